@@ -1,0 +1,259 @@
+#include "data/packetcodec.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace sup {
+
+namespace {
+
+[[noreturn]] void bad(const QString &what)
+{
+    throw PacketError(QStringLiteral("Pacote de dados inválido: %1.").arg(what).toStdString());
+}
+
+QJsonValue cellToJson(const Variant &v, FieldType type)
+{
+    if (v.isNull())
+        return QJsonValue(QJsonValue::Null);
+    switch (type) {
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo: return v.toString();
+    case FieldType::Integer: return QJsonValue(v.toInt());
+    case FieldType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            bad(QStringLiteral("número não finito"));
+        return d;
+    }
+    case FieldType::DateTime: return v.toDateTime().toIso();
+    case FieldType::Boolean: return v.toBool();
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+Variant cellFromJson(const QJsonValue &j, FieldType type, const QString &field)
+{
+    if (j.isNull())
+        return Variant();
+    switch (type) {
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        if (!j.isString())
+            bad(QStringLiteral("o campo %1 espera texto").arg(field));
+        return j.toString();
+    case FieldType::Integer: {
+        if (!j.isDouble())
+            bad(QStringLiteral("o campo %1 espera inteiro").arg(field));
+        const double d = j.toDouble();
+        if (d != std::trunc(d))
+            bad(QStringLiteral("o campo %1 espera inteiro").arg(field));
+        return j.toInteger();
+    }
+    case FieldType::Float:
+        if (!j.isDouble())
+            bad(QStringLiteral("o campo %1 espera número").arg(field));
+        return j.toDouble();
+    case FieldType::DateTime: {
+        DateTime d;
+        if (!j.isString() || !DateTime::fromIso(j.toString(), d))
+            bad(QStringLiteral("o campo %1 espera data/hora").arg(field));
+        return d;
+    }
+    case FieldType::Boolean:
+        if (!j.isBool())
+            bad(QStringLiteral("o campo %1 espera lógico").arg(field));
+        return j.toBool();
+    }
+    return Variant();
+}
+
+} // namespace
+
+QJsonValue packetToJson(const DataPacket &packet)
+{
+    QJsonArray fields;
+    for (const FieldDef &f : packet.fields) {
+        QJsonObject o{{QStringLiteral("name"), f.name}, {QStringLiteral("type"), fieldTypeName(f.type)}};
+        if (f.size > 0)
+            o.insert(QStringLiteral("size"), f.size);
+        if (f.required)
+            o.insert(QStringLiteral("required"), true);
+        fields.append(o);
+    }
+    QJsonArray rows;
+    for (const auto &row : packet.rows) {
+        if (row.size() != packet.fields.size())
+            bad(QStringLiteral("linha com %1 valores para %2 campos").arg(row.size()).arg(packet.fields.size()));
+        QJsonArray r;
+        for (int i = 0; i < row.size(); ++i)
+            r.append(cellToJson(row.at(i), packet.fields.at(i).type));
+        rows.append(r);
+    }
+    QJsonObject o{{QStringLiteral("fields"), fields}, {QStringLiteral("rows"), rows}};
+    if (packet.isDelta()) {
+        if (packet.kinds.size() != packet.rows.size())
+            bad(QStringLiteral("tipos de linha não correspondem às linhas"));
+        QJsonArray kinds;
+        for (RowKind k : packet.kinds)
+            kinds.append(rowKindName(k));
+        o.insert(QStringLiteral("kinds"), kinds);
+    }
+    return o;
+}
+
+DataPacket packetFromJson(const QJsonValue &json)
+{
+    if (!json.isObject())
+        bad(QStringLiteral("esperado um objeto"));
+    const QJsonObject o = json.toObject();
+    const QJsonValue fv = o.value(QLatin1String("fields"));
+    const QJsonValue rv = o.value(QLatin1String("rows"));
+    if (!fv.isArray() || !rv.isArray())
+        bad(QStringLiteral("faltam \"fields\" ou \"rows\""));
+    DataPacket p;
+    const QJsonArray fields = fv.toArray();
+    p.fields.reserve(fields.size());
+    for (const QJsonValue &f : fields) {
+        if (!f.isObject())
+            bad(QStringLiteral("definição de campo inválida"));
+        const QJsonObject fo = f.toObject();
+        FieldDef d;
+        d.name = fo.value(QLatin1String("name")).toString();
+        if (d.name.isEmpty())
+            bad(QStringLiteral("campo sem nome"));
+        if (!fieldTypeFromName(fo.value(QLatin1String("type")).toString(), d.type))
+            bad(QStringLiteral("tipo desconhecido no campo %1").arg(d.name));
+        const QJsonValue size = fo.value(QLatin1String("size"));
+        if (!size.isUndefined()) {
+            if (!size.isDouble() || size.toDouble() < 0 || size.toDouble() > 1e9)
+                bad(QStringLiteral("tamanho inválido no campo %1").arg(d.name));
+            d.size = size.toInt();
+        }
+        d.required = fo.value(QLatin1String("required")).toBool(false);
+        if (p.fieldIndex(d.name) >= 0)
+            bad(QStringLiteral("campo repetido %1").arg(d.name));
+        p.fields.append(d);
+    }
+    const QJsonArray rows = rv.toArray();
+    p.rows.reserve(rows.size());
+    for (const QJsonValue &r : rows) {
+        if (!r.isArray())
+            bad(QStringLiteral("linha inválida"));
+        const QJsonArray ra = r.toArray();
+        if (ra.size() != p.fields.size())
+            bad(QStringLiteral("linha com %1 valores para %2 campos").arg(ra.size()).arg(p.fields.size()));
+        QList<Variant> row;
+        row.reserve(ra.size());
+        for (int i = 0; i < ra.size(); ++i)
+            row.append(cellFromJson(ra.at(i), p.fields.at(i).type, p.fields.at(i).name));
+        p.rows.append(std::move(row));
+    }
+    const QJsonValue kv = o.value(QLatin1String("kinds"));
+    if (!kv.isUndefined()) {
+        if (!kv.isArray() || kv.toArray().size() != p.rows.size())
+            bad(QStringLiteral("tipos de linha não correspondem às linhas"));
+        for (const QJsonValue &k : kv.toArray()) {
+            RowKind kind;
+            if (!rowKindFromName(k.toString(), kind))
+                bad(QStringLiteral("tipo de linha desconhecido"));
+            p.kinds.append(kind);
+        }
+    }
+    return p;
+}
+
+QJsonValue variantToJson(const Variant &v)
+{
+    const auto tagged = [](const char *type, const QJsonValue &value) {
+        return QJsonObject{{QStringLiteral("type"), QLatin1String(type)}, {QStringLiteral("value"), value}};
+    };
+    switch (v.type()) {
+    case Variant::Type::Null: return QJsonObject{{QStringLiteral("type"), QStringLiteral("null")}};
+    case Variant::Type::String: return tagged("string", v.toString());
+    case Variant::Type::Integer: return tagged("integer", QJsonValue(v.toInt()));
+    case Variant::Type::Double: {
+        if (!std::isfinite(v.toDouble()))
+            bad(QStringLiteral("número não finito"));
+        return tagged("double", v.toDouble());
+    }
+    case Variant::Type::Boolean: return tagged("boolean", v.toBool());
+    case Variant::Type::DateTime: return tagged("datetime", v.toDateTime().toIso());
+    case Variant::Type::Packet: return tagged("packet", packetToJson(v.toPacket()));
+    case Variant::Type::Array: {
+        QJsonArray a;
+        for (const Variant &e : v.toArray())
+            a.append(variantToJson(e));
+        return tagged("array", a);
+    }
+    }
+    return QJsonValue();
+}
+
+Variant variantFromJson(const QJsonValue &json)
+{
+    if (!json.isObject())
+        bad(QStringLiteral("valor sem tipo"));
+    const QJsonObject o = json.toObject();
+    const QString type = o.value(QLatin1String("type")).toString();
+    const QJsonValue value = o.value(QLatin1String("value"));
+    if (type == QLatin1String("null"))
+        return Variant();
+    if (type == QLatin1String("string")) {
+        if (!value.isString())
+            bad(QStringLiteral("texto esperado"));
+        return value.toString();
+    }
+    if (type == QLatin1String("integer")) {
+        if (!value.isDouble() || value.toDouble() != std::trunc(value.toDouble()))
+            bad(QStringLiteral("inteiro esperado"));
+        return value.toInteger();
+    }
+    if (type == QLatin1String("double")) {
+        if (!value.isDouble())
+            bad(QStringLiteral("número esperado"));
+        return value.toDouble();
+    }
+    if (type == QLatin1String("boolean")) {
+        if (!value.isBool())
+            bad(QStringLiteral("lógico esperado"));
+        return value.toBool();
+    }
+    if (type == QLatin1String("datetime")) {
+        DateTime d;
+        if (!value.isString() || !DateTime::fromIso(value.toString(), d))
+            bad(QStringLiteral("data/hora esperada"));
+        return d;
+    }
+    if (type == QLatin1String("packet"))
+        return packetFromJson(value);
+    if (type == QLatin1String("array")) {
+        if (!value.isArray())
+            bad(QStringLiteral("lista esperada"));
+        VariantList list;
+        for (const QJsonValue &e : value.toArray())
+            list.append(variantFromJson(e));
+        return list;
+    }
+    bad(QStringLiteral("tipo de valor desconhecido \"%1\"").arg(type.left(20)));
+}
+
+QByteArray encodePacket(const DataPacket &packet)
+{
+    return QJsonDocument(packetToJson(packet).toObject()).toJson(QJsonDocument::Compact);
+}
+
+DataPacket decodePacket(const QByteArray &bytes)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError)
+        bad(QStringLiteral("JSON malformado (%1)").arg(err.errorString()));
+    return packetFromJson(doc.object());
+}
+
+} // namespace sup
