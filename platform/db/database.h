@@ -1,0 +1,73 @@
+#pragma once
+// Database connections on SQLite (a file, WAL mode, busy timeout) and PostgreSQL (a libpq
+// connection string), through Qt Sql. A Database hands every thread its own connection, opened
+// on first use and closed when the thread ends or the Database goes away; Qt connections must
+// not cross threads.
+//
+// Both engines get the functions NVLSTR and PARAM, so that look-up texts run unchanged:
+//   NVLSTR(a, b)  gives b when a is null or the empty text, a otherwise (the empty text counts
+//                 as "not given", as a blank field does in the screens);
+//   PARAM(x)      a table of one row and one column PARAM holding x, so that a query can name a
+//                 parameter once as a row source: "FROM T, PARAM(:P_X) P_X WHERE ... P_X.PARAM".
+// On SQLite they are registered on every connection this class opens; on PostgreSQL the store's
+// migrations create them (see dialectFunctionsSql()).
+#include "db/dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace sup {
+
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ConnectionSettings {
+    enum class Engine { SQLite, PostgreSQL };
+    Engine engine = Engine::SQLite;
+    QString sqlitePath;     // file of the SQLite store
+    QString pgConnInfo;     // "host=127.0.0.1 port=5433 dbname=x user=y [password=...]"
+    int busyTimeoutMs = 10000;  // SQLite: how long a writer waits for the file lock
+
+    static ConnectionSettings sqlite(const QString &path);
+    static ConnectionSettings postgres(const QString &conninfo);
+    // The connection string without its password, for logs and messages.
+    QString describe() const;
+};
+
+// Splits a libpq connection string into its key/value pairs (values may be single-quoted, with
+// \' and \\ escapes). Raises DbError on a malformed text.
+QList<std::pair<QString, QString>> parseConnInfo(const QString &conninfo);
+
+class Database {
+public:
+    explicit Database(ConnectionSettings settings);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const ConnectionSettings &settings() const { return m_settings; }
+    Dialect dialect() const;
+
+    // The calling thread's connection, opened on first use. Raises DbError when it cannot open.
+    QSqlDatabase connection() const;
+    // Closes the calling thread's connection (the next connection() opens a new one).
+    void closeThreadConnection() const;
+
+    // Hook run on every newly opened connection (after the built-in set-up).
+    void setOnOpen(std::function<void(QSqlDatabase &)> hook);
+
+private:
+    struct Private;
+    ConnectionSettings m_settings;
+    std::shared_ptr<Private> d;
+};
+
+// Registers NVLSTR and PARAM on an open QSQLITE connection (done by Database for its own).
+void registerSqliteFunctions(QSqlDatabase &db);
+
+} // namespace sup

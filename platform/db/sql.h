@@ -1,0 +1,59 @@
+#pragma once
+// Running SQL with named parameters (":P_X"), and RAII transactions. Every failure raises
+// DbError with the driver's text and the SQL text (never the bound values: they may be secrets).
+#include "db/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <initializer_list>
+#include <utility>
+
+namespace sup {
+
+using SqlParams = QList<std::pair<QString, QVariant>>;
+
+// Value as the store keeps it: on SQLite date-times are text "yyyy-MM-dd HH:mm:ss" and dates
+// "yyyy-MM-dd" (so that text comparison orders them); PostgreSQL takes them as they are.
+QVariant toSqlValue(Dialect d, const QVariant &v);
+// Reads a date-time column on either engine (text or native); null stays invalid.
+QDateTime dateTimeFromSql(const QVariant &v);
+QDate dateFromSql(const QVariant &v);
+
+// Prepares sql and binds each ":NAME" of params (a name absent from the text is an error).
+QSqlQuery prepare(const QSqlDatabase &db, const QString &sql);
+void bind(QSqlQuery &q, const SqlParams &params, Dialect d);
+// Prepare, bind, execute; the query is positioned before its first row.
+QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});
+// Executes a prepared and bound query; raises on failure.
+void execPrepared(QSqlQuery &q);
+// Runs a statement without parameters (DDL, PRAGMA, SET).
+void execDirect(const QSqlDatabase &db, const QString &sql);
+// First column of the first row, or an invalid QVariant when there is no row.
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});
+
+// Field name of a result column in upper case: PostgreSQL folds unquoted names to lower case,
+// the screens and packets use the names as written.
+QString upperFieldName(const QSqlRecord &rec, int i);
+
+// A transaction on one connection: commits on commit(), rolls back when destroyed without it.
+// On SQLite it begins IMMEDIATE, so that two writers wait for each other at the start instead
+// of failing at their first write.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+    void rollback();
+    bool active() const { return m_active; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+};
+
+} // namespace sup

@@ -1,0 +1,426 @@
+#include "store/schema.h"
+
+#include "db/sql.h"
+
+#include <stdexcept>
+
+namespace sup::store {
+
+namespace {
+
+Column V(const char *name, int size, bool notNull = false, const char *def = nullptr)
+{
+    Column c;
+    c.name = QString::fromLatin1(name);
+    c.type = ColType::Varchar;
+    c.size = size;
+    c.notNull = notNull;
+    if (def)
+        c.defaultValue = QString::fromLatin1(def);
+    return c;
+}
+Column T(const char *name, ColType type, bool notNull = false, const char *def = nullptr)
+{
+    Column c;
+    c.name = QString::fromLatin1(name);
+    c.type = type;
+    c.notNull = notNull;
+    if (def)
+        c.defaultValue = QString::fromLatin1(def);
+    return c;
+}
+Column secretV(const char *name, int size)
+{
+    Column c = V(name, size);
+    c.secret = true;
+    return c;
+}
+Index I(const char *name, QStringList cols, bool unique = false)
+{
+    return Index{QString::fromLatin1(name), std::move(cols), unique};
+}
+MigrationStep create(Table t)
+{
+    MigrationStep s;
+    s.kind = MigrationStep::Kind::CreateTable;
+    s.table = std::move(t);
+    return s;
+}
+MigrationStep sql(QString sqlite, QString postgres)
+{
+    MigrationStep s;
+    s.kind = MigrationStep::Kind::Sql;
+    s.sqliteSql = std::move(sqlite);
+    s.postgresSql = std::move(postgres);
+    return s;
+}
+
+constexpr ColType Int = ColType::Integer;
+constexpr ColType Dbl = ColType::Double;
+constexpr ColType Dt = ColType::Date;
+constexpr ColType DtTm = ColType::DateTime;
+
+// Version 1: the company tables the screens read directly and the server's own tables.
+Migration version1()
+{
+    Migration m;
+    m.version = 1;
+    m.description = QStringLiteral("tabelas da empresa e dos pedidos de coleta");
+    auto &s = m.steps;
+
+    // ---- company tables -------------------------------------------------------------------
+    // Branches; a branch without a central purchasing branch is its own central.
+    s << create({"FILIAL",
+                 {V("CDFILIAL", 4, true), V("NMFILIAL", 30, true), V("CDFILCENTCMP", 4),
+                  V("IDCENTCMP", 1, true, "'N'"), V("NRINSJURFILI", 20), V("IDATIVO", 1, true, "'S'")},
+                 {"CDFILIAL"},
+                 {I("IXFILIAL_CENT", {"CDFILCENTCMP"})}});
+    // Addresses of a branch by type; type 'P' carries the branch's outgoing mail settings.
+    s << create({"ENDEFILI",
+                 {V("CDFILIAL", 4, true), V("IDTPENDEFILI", 1, true), V("DSENDEFILI", 60),
+                  V("NMBAIRFILI", 40), V("NMCIDADE", 40), V("SGESTADO", 2), V("NRCEPFILI", 9),
+                  V("NRTELEFILI", 20), V("DSEMAILFILI", 40), V("DSSMTPEMAILF", 40),
+                  secretV("CDSENHEMAILF", 200)},
+                 {"CDFILIAL", "IDTPENDEFILI"},
+                 {}});
+    s << create({"REGIAO", {V("CDREGIAO", 3, true), V("NMREGIAO", 30, true)}, {"CDREGIAO"}, {}});
+    // Operators of the system; IDOPERATIVO 'A' = active. DSSENHAHASH: argon2id hash of the
+    // login password; CDSENEMAILOP: the operator's e-mail password, sealed.
+    s << create({"OPERADOR",
+                 {V("CDOPERADOR", 12, true), V("NMOPERADOR", 40, true), V("IDOPERATIVO", 1, true, "'A'"),
+                  V("CDFILIAL", 4), V("DSEMAILOPER", 60), secretV("CDSENEMAILOP", 200),
+                  secretV("DSSENHAHASH", 255)},
+                 {"CDOPERADOR"},
+                 {}});
+    // Buyers are operators listed here, each attached to a central purchasing branch.
+    s << create({"COMPRADOR",
+                 {V("CDOPERADOR", 12, true), V("CDFILIAL", 4), V("IDATIVO", 1, true, "'S'")},
+                 {"CDOPERADOR"},
+                 {}});
+    // Suppliers: IDTPIJURFORN F (CPF), I, J (CNPJ) or O; NRINSJURFORN digits only.
+    s << create({"FORNECEDOR",
+                 {V("CDFORNECED", 21, true), V("IDTPIJURFORN", 1, true), V("NRINSJURFORN", 20),
+                  V("NMFANTFORN", 40, true), V("NMRAZSOCFORN", 40, true), V("DSEMAILCOT", 40),
+                  V("DSMAILCOTCOP", 400), V("IDUTILZIPAF", 1, true, "'N'"), V("NMCIDADE", 40),
+                  V("SGESTADO", 2)},
+                 {"CDFORNECED"},
+                 {I("IXFORNECEDOR_INSC", {"IDTPIJURFORN", "NRINSJURFORN"})}});
+    s << create({"GRUPPROD", {V("CDGRUPPROD", 10, true), V("NMGRUPPROD", 40, true)}, {"CDGRUPPROD"}, {}});
+    s << create({"SUBGRUPPROD",
+                 {V("CDGRUPPROD", 10, true), V("CDSUBGRPROD", 10, true), V("NMSUBGRPROD", 40, true)},
+                 {"CDGRUPPROD", "CDSUBGRPROD"},
+                 {}});
+    s << create({"MARCA", {V("CDMARCA", 5, true), V("NMMARCA", 20, true)}, {"CDMARCA"}, {}});
+    // Products: CDPRODUTO is the key, CDARVPROD the tree code users type (with the picture's
+    // literals), CDNVPRODUTO the level of the code in the tree.
+    s << create({"PRODUTO",
+                 {V("CDPRODUTO", 10, true), V("CDARVPROD", 20, true), V("NMPRODUTO", 100, true),
+                  V("CDNVPRODUTO", 2), V("SGUNIDADE", 5), V("CDGRUPPROD", 10), V("CDSUBGRPROD", 10),
+                  V("IDATIVO", 1, true, "'S'")},
+                 {"CDPRODUTO"},
+                 {I("IXPRODUTO_ARV", {"CDARVPROD"}, true), I("IXPRODUTO_SUBGR", {"CDGRUPPROD", "CDSUBGRPROD"})}});
+    // Brands a product is sold under.
+    s << create({"PRODMARCA",
+                 {V("CDPRODUTO", 10, true), V("CDMARCA", 5, true)},
+                 {"CDPRODUTO", "CDMARCA"},
+                 {}});
+
+    // ---- server tables --------------------------------------------------------------------
+    // General parameters of the company (one row, NRPARAMGERAL = 1).
+    s << create({"PARAMGERAL",
+                 {T("NRPARAMGERAL", Int, true), V("IDUTINTMERCADUM", 1, true, "'N'"),
+                  V("DSURLMERCADUM", 200)},
+                 {"NRPARAMGERAL"},
+                 {}});
+    // Supply parameters of a central purchasing branch: list status of generated quotations,
+    // product group of the equalization, price basis of the comparison (empty, '1', '2').
+    s << create({"PARASUPRI",
+                 {V("CDFILIAL", 4, true), V("IDUTSTATUSLISPR", 1, true, "'P'"), V("CDGRUPPROD", 10),
+                  V("IDTIPOAPUR", 1), T("NRDIASEXPIRA", Int, true, "2")},
+                 {"CDFILIAL"},
+                 {}});
+    // Collection orders: one supplier and one region of a purchase request (NRPEDIDOCOL).
+    // Validity DTINIVALPEDCOL..DTFINVALPEDCOL (dates, inclusive). IDSITUPEDCOLETA: NA NR NN SN SS
+    // SA SR. CDCOMPRADOR: buyer in charge; CDOPERADOR: operator who entered the order.
+    // IDSITUENVPEDMCD: marketplace update state ('S' done, 'N' not yet).
+    s << create({"PEDCOLETA",
+                 {V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true),
+                  V("CDREGIAO", 3, true), V("NRPEDIDOCOL", 10, true), T("DTPEDCOLETA", DtTm, true),
+                  T("DTINIVALPEDCOL", Dt, true), T("DTFINVALPEDCOL", Dt, true), T("DTEXPIRAPEDCOL", DtTm),
+                  V("IDSITUPEDCOLETA", 2, true, "'NN'"), V("CDLEILAO", 10), V("IDSITUENVPEDMCD", 1),
+                  V("CDCOMPRADOR", 12), V("CDOPERADOR", 12), V("DSEMAILPEDCOLFO", 100),
+                  V("DSMAILPEDCOLCOP", 400), T("DTRESPPEDCOL", DtTm), T("DTULTALTPEDCOL", DtTm)},
+                 {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"},
+                 {I("IXPEDCOLETA_VAL", {"DTINIVALPEDCOL", "DTFINVALPEDCOL"}),
+                  I("IXPEDCOLETA_PEDIDO", {"CDFILIAL", "NRPEDIDOCOL", "CDREGIAO"})}});
+    // Items of an order: product and brand with the supplier's answer. NRPEDIDOCOL repeats the
+    // order's request so that the totals per request and region need no join.
+    // IDSELELEILAO 'S' = selected as the best price; IDITPEDPRIONEG 'S' = in negotiation;
+    // IDITEMPEDCOLALT 'S' = price changed by the buyer, DSJUSTITPEDCOL why, VRITEMPEDCOLORI the
+    // supplier's price before the change.
+    s << create({"ITPEDCOLETA",
+                 {V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true),
+                  V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true), V("CDMARCA", 5, true),
+                  V("NRPEDIDOCOL", 10, true), T("QTPRODPEDCOL", Dbl, true, "0"),
+                  T("QTDISPPRODMARC", Dbl, true, "0"), T("VRITEMPEDCOL", Dbl, true, "0"),
+                  T("VRECONITPEDCOL", Dbl, true, "0"), T("VRECONPIITPCOL", Dbl, true, "0"),
+                  T("VRPERDESITM", Dbl, true, "0"), V("IDSELELEILAO", 1, true, "'N'"),
+                  T("VRPRECOOBJETIVO", Dbl), V("IDITPEDPRIONEG", 1, true, "'N'"),
+                  V("IDITEMPEDCOLALT", 1, true, "'N'"), V("DSJUSTITPEDCOL", 100),
+                  T("VRITEMPEDCOLORI", Dbl), T("QTACOMPRAR", Dbl)},
+                 {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"},
+                 {I("IXITPEDCOLETA_PEDIDO", {"CDFILIAL", "NRPEDIDOCOL", "CDREGIAO"}),
+                  I("IXITPEDCOLETA_ANT", {"CDFILIAL", "CDREGIAO", "CDFORNECED", "CDPRODUTO", "CDMARCA"})}});
+    // Observations of an item for its renegotiation; NRSEQOBS counts them per item.
+    s << create({"OBSITPEDCOL",
+                 {V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true),
+                  V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true), V("CDMARCA", 5, true),
+                  T("NRSEQOBS", Int, true), V("NRPEDIDOCOL", 10), V("DSOBSRENEGOCIA", 2000),
+                  V("CDOPERADOR", 12), T("DTOBSRENEGOCIA", DtTm)},
+                 {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA", "NRSEQOBS"},
+                 {}});
+    // Price quotations generated from accepted orders: one NRCOLEPRECO per item (product and
+    // brand) of an order; the validity and weeks of the quotation; whether it enters the
+    // price list (IDENTRALISPR).
+    s << create({"COLEPRECO",
+                 {V("CDFILIAL", 4, true), V("NRCOLEPRECO", 10, true), V("NRPEDIDOCOL", 10, true),
+                  V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true), V("CDREGIAO", 3, true),
+                  V("CDPRODUTO", 10, true), V("CDMARCA", 5, true), T("VRCOLEPRECO", Dbl, true, "0"),
+                  T("VRECONCOLEPRECO", Dbl, true, "0"), T("DTCOLEPRECO", DtTm, true),
+                  T("DTINIVALCOLE", Dt), T("DTFINVALCOLE", Dt), T("NRSEMINICOLE", Int),
+                  T("NRSEMFINCOLE", Int), V("IDENTRALISPR", 1, true, "'N'"), V("CDOPERADOR", 12)},
+                 {"CDFILIAL", "NRCOLEPRECO"},
+                 {I("IXCOLEPRECO_PEDIDO", {"CDFILIAL", "NRPEDIDOCOL", "CDREGIAO", "CDFORNECED"}),
+                  I("IXCOLEPRECO_ITEM", {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"}),
+                  I("IXCOLEPRECO_HIST", {"CDFORNECED", "CDPRODUTO", "DTCOLEPRECO"})}});
+    // Price lists of a central branch per validity; IDSTATUSLISPR 'P' provisional or
+    // 'D' definitive; IDJAFOIDEFIN 'S' once it has ever been definitive.
+    s << create({"LISTAPRECO",
+                 {V("CDFILIAL", 4, true), V("NRLISTAPRECO", 10, true), T("DTINIVALLISPR", Dt, true),
+                  T("DTFINVALLISPR", Dt, true), V("IDSTATUSLISPR", 1, true, "'P'"),
+                  V("IDJAFOIDEFIN", 1, true, "'N'"), T("DTCRIALISPR", DtTm)},
+                 {"CDFILIAL", "NRLISTAPRECO"},
+                 {I("IXLISTAPRECO_VAL", {"CDFILIAL", "DTINIVALLISPR", "DTFINVALLISPR"})}});
+    s << create({"ITLISTAPRECO",
+                 {V("CDFILIAL", 4, true), V("NRLISTAPRECO", 10, true), V("CDREGIAO", 3, true),
+                  V("CDPRODUTO", 10, true), V("CDMARCA", 5, true), V("CDFORNECED", 21, true),
+                  V("NRCOLEPRECO", 10), T("VRITLISTAPRECO", Dbl, true, "0")},
+                 {"CDFILIAL", "NRLISTAPRECO", "CDREGIAO", "CDPRODUTO", "CDMARCA", "CDFORNECED"},
+                 {}});
+    // Failed supplier e-mails reported by the screens (kind 'R' return notice, 'A' price change).
+    s << create({"ERROEMAILPEDCOL",
+                 {T("NRSEQERRO", ColType::Serial, true), V("CDFILIAL", 4), V("NRPEDIDOCOL", 10),
+                  V("CDFORNECED", 21), V("IDTIPOEMAILPCOL", 1), V("DSASSUNTOPEDCOL", 500),
+                  V("DSMENSPEDCOL", 2000), V("DSEMAILPEDCOL", 400), V("CDOPERADOR", 12),
+                  T("DTERROEMAIL", DtTm)},
+                 {"NRSEQERRO"},
+                 {}});
+    // Print lists: the orders chosen for a report, kept until the report drops the list.
+    s << create({"LISTAPEDIMP",
+                 {V("NRLISTAPED", 10, true), V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true),
+                  V("CDFORNECED", 21, true), V("CDREGIAO", 3, true), V("NRPEDIDOCOL", 10),
+                  V("CDOPERADOR", 12), T("DTLISTAPED", DtTm)},
+                 {"NRLISTAPED", "CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"},
+                 {}});
+    // Purchase history per branch, region, product and brand: what was bought and sold, the
+    // base of the quantity to buy.
+    s << create({"HISTCOMPRA",
+                 {V("CDFILIAL", 4, true), V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true),
+                  V("CDMARCA", 5, true), T("DTHISTCOMPRA", Dt, true), V("CDFORNECED", 21),
+                  T("QTCOMPRADA", Dbl, true, "0"), T("QTVENDIDA", Dbl, true, "0"),
+                  T("QTESTOQUE", Dbl, true, "0"), T("VRUNITCOMPRA", Dbl, true, "0")},
+                 {"CDFILIAL", "CDREGIAO", "CDPRODUTO", "CDMARCA", "DTHISTCOMPRA"},
+                 {}});
+    // Numbering of orders, requests, quotations, price lists and print lists.
+    s << create({"NUMERADOR",
+                 {V("NMNUMERADOR", 30, true), T("NRULTIMO", Int, true, "0")},
+                 {"NMNUMERADOR"},
+                 {}});
+    return m;
+}
+
+// Version 2: NVLSTR and PARAM on PostgreSQL (SQLite gets them on every connection).
+Migration version2()
+{
+    Migration m;
+    m.version = 2;
+    m.description = QStringLiteral("funções NVLSTR e PARAM");
+    m.steps << sql({},
+                   QStringLiteral("CREATE OR REPLACE FUNCTION NVLSTR(a text, b text) RETURNS text "
+                                  "LANGUAGE sql IMMUTABLE AS "
+                                  "$$ SELECT CASE WHEN $1 IS NULL OR $1 = '' THEN $2 ELSE $1 END $$"));
+    m.steps << sql({},
+                   QStringLiteral("CREATE OR REPLACE FUNCTION PARAM(x text) RETURNS TABLE (PARAM text) "
+                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT $1 $$"));
+    return m;
+}
+
+QString typeSql(const Column &c, Dialect d)
+{
+    const bool pg = d == Dialect::PostgreSQL;
+    switch (c.type) {
+    case ColType::Varchar: return QStringLiteral("VARCHAR(%1)").arg(c.size);
+    case ColType::Integer: return pg ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    case ColType::Double: return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    case ColType::Date: return pg ? QStringLiteral("DATE") : QStringLiteral("TEXT");
+    case ColType::DateTime: return pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT");
+    case ColType::Serial:
+        return pg ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY") : QStringLiteral("INTEGER");
+    }
+    return {};
+}
+
+} // namespace
+
+const Column *Table::column(const QString &n) const
+{
+    for (const Column &c : columns)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+const QList<Migration> &migrations()
+{
+    static const QList<Migration> all = {version1(), version2()};
+    return all;
+}
+
+int latestSchemaVersion() { return migrations().constLast().version; }
+
+const QList<Table> &currentTables()
+{
+    static const QList<Table> tables = [] {
+        QList<Table> out;
+        auto find = [&](const QString &name) -> Table & {
+            for (Table &t : out)
+                if (t.name == name)
+                    return t;
+            throw std::out_of_range("schema: no table " + name.toStdString());
+        };
+        for (const Migration &m : migrations())
+            for (const MigrationStep &s : m.steps) {
+                switch (s.kind) {
+                case MigrationStep::Kind::CreateTable: out << s.table; break;
+                case MigrationStep::Kind::AddColumn: find(s.table.name).columns << s.column; break;
+                case MigrationStep::Kind::CreateIndex: find(s.table.name).indexes << s.index; break;
+                case MigrationStep::Kind::Sql: break;
+                }
+            }
+        return out;
+    }();
+    return tables;
+}
+
+const Table &currentTable(const QString &name)
+{
+    for (const Table &t : currentTables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    throw std::out_of_range("schema: no table " + name.toStdString());
+}
+
+QString columnSql(const Column &c, Dialect d)
+{
+    QString s = c.name + QLatin1Char(' ') + typeSql(c, d);
+    if (c.notNull)
+        s += QStringLiteral(" NOT NULL");
+    if (!c.defaultValue.isEmpty())
+        s += QStringLiteral(" DEFAULT ") + c.defaultValue;
+    return s;
+}
+
+QString createTableSql(const Table &t, Dialect d)
+{
+    QStringList parts;
+    bool serialKey = false;
+    for (const Column &c : t.columns) {
+        if (c.type == ColType::Serial && t.primaryKey == QStringList{c.name}) {
+            // SQLite numbers an INTEGER PRIMARY KEY itself; PostgreSQL through the identity.
+            parts << columnSql(c, d) + QStringLiteral(" PRIMARY KEY");
+            serialKey = true;
+        } else {
+            parts << columnSql(c, d);
+        }
+    }
+    if (!serialKey)
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(t.primaryKey.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, parts.join(QStringLiteral(", ")));
+}
+
+QString createIndexSql(const QString &table, const Index &i, Dialect)
+{
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, table,
+             i.columns.join(QStringLiteral(", ")));
+}
+
+int schemaVersion(const QSqlDatabase &db)
+{
+    const QStringList tables = db.tables();
+    bool has = false;
+    for (const QString &t : tables)
+        if (t.compare(QLatin1String("SCHEMAVERSAO"), Qt::CaseInsensitive) == 0)
+            has = true;
+    if (!has)
+        return 0;
+    const QVariant v = scalar(db, QStringLiteral("SELECT MAX(NRVERSAO) FROM SCHEMAVERSAO"));
+    return v.isNull() ? 0 : v.toInt();
+}
+
+int migrate(QSqlDatabase &db, Dialect d)
+{
+    if (d != Dialect::SQLite && d != Dialect::PostgreSQL)
+        throw DbError("store: only SQLite and PostgreSQL stores can be migrated");
+    Transaction tx(db);
+    if (d == Dialect::PostgreSQL) {
+        // Several server processes may open one database at the same time.
+        execDirect(db, QStringLiteral("SELECT pg_advisory_xact_lock(3600036)"));
+        execDirect(db, QStringLiteral("CREATE TABLE IF NOT EXISTS SCHEMAVERSAO (NRVERSAO BIGINT NOT NULL "
+                                      "PRIMARY KEY, DSVERSAO VARCHAR(200), DTAPLICACAO TIMESTAMP(0))"));
+    } else {
+        execDirect(db, QStringLiteral("CREATE TABLE IF NOT EXISTS SCHEMAVERSAO (NRVERSAO INTEGER NOT NULL "
+                                      "PRIMARY KEY, DSVERSAO VARCHAR(200), DTAPLICACAO TEXT)"));
+    }
+    const QVariant cur = scalar(db, QStringLiteral("SELECT MAX(NRVERSAO) FROM SCHEMAVERSAO"));
+    const int current = cur.isNull() ? 0 : cur.toInt();
+    if (current > latestSchemaVersion())
+        throw DbError(QStringLiteral("store: the database has schema version %1, newer than this "
+                                     "program's %2")
+                          .arg(current)
+                          .arg(latestSchemaVersion())
+                          .toStdString());
+    for (const Migration &m : migrations()) {
+        if (m.version <= current)
+            continue;
+        for (const MigrationStep &s : m.steps) {
+            switch (s.kind) {
+            case MigrationStep::Kind::CreateTable:
+                execDirect(db, createTableSql(s.table, d));
+                for (const Index &i : s.table.indexes)
+                    execDirect(db, createIndexSql(s.table.name, i, d));
+                break;
+            case MigrationStep::Kind::AddColumn:
+                execDirect(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(s.table.name, columnSql(s.column, d)));
+                break;
+            case MigrationStep::Kind::CreateIndex:
+                execDirect(db, createIndexSql(s.table.name, s.index, d));
+                break;
+            case MigrationStep::Kind::Sql: {
+                const QString text = d == Dialect::PostgreSQL ? s.postgresSql : s.sqliteSql;
+                if (!text.isEmpty())
+                    execDirect(db, text);
+                break;
+            }
+            }
+        }
+        exec(db, QStringLiteral("INSERT INTO SCHEMAVERSAO (NRVERSAO, DSVERSAO, DTAPLICACAO) VALUES (:V, :D, :T)"),
+             {{QStringLiteral(":V"), m.version},
+              {QStringLiteral(":D"), m.description},
+              {QStringLiteral(":T"), QDateTime::currentDateTime()}});
+    }
+    tx.commit();
+    return latestSchemaVersion();
+}
+
+} // namespace sup::store

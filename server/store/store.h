@@ -1,0 +1,90 @@
+#pragma once
+// The application server's store: the company database that the methods read and write, on a
+// SQLite file (the embedded default) or on PostgreSQL. Opening a store brings its schema up to
+// the latest version (store/schema.h); every thread of the server gets its own connection.
+//
+// Typical use in a method:
+//
+//   auto rows = store.inTransaction([&](QSqlDatabase &db) {
+//       return sup::exec(db, "SELECT ... WHERE CDFILIAL = :P_CDFILIAL", {{":P_CDFILIAL", x}});
+//   });
+//
+// Names: tables and columns are written in upper case without quotes; PostgreSQL keeps them in
+// lower case, so result field names must be read through sup::upperFieldName().
+#include "db/database.h"
+#include "db/sql.h"
+#include "store/secrets.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace sup::store {
+
+struct StoreSettings {
+    ConnectionSettings connection;
+    // Key of the enciphered stored secrets (e-mail passwords): 32 bytes. Empty: the store opens,
+    // but sealing or opening a secret raises.
+    QByteArray secretKey;
+
+    // From command-line style values: exactly one of sqlitePath and pgConnInfo is non-empty.
+    // The key comes from keyHex or, when that is empty, from the environment variable
+    // SUP_STORE_KEY (64 hexadecimal digits); a malformed key raises DbError.
+    static StoreSettings from(const QString &sqlitePath, const QString &pgConnInfo,
+                              const QString &keyHex = {});
+};
+
+class Store {
+public:
+    // Opens the database and applies the pending migrations (in one transaction, serialised
+    // between processes). Raises DbError.
+    static std::unique_ptr<Store> open(const StoreSettings &settings);
+    ~Store();
+
+    Dialect dialect() const;
+    int schemaVersion() const;
+    const StoreSettings &settings() const { return m_settings; }
+
+    // The calling thread's connection.
+    QSqlDatabase connection() const;
+    Database &database() { return *m_db; }
+
+    // Runs f(db) in one transaction on the thread's connection: committed when f returns,
+    // rolled back when it raises (the exception goes on).
+    template <class F>
+    auto inTransaction(F &&f) -> std::invoke_result_t<F, QSqlDatabase &>
+    {
+        QSqlDatabase db = connection();
+        Transaction tx(db);
+        if constexpr (std::is_void_v<std::invoke_result_t<F, QSqlDatabase &>>) {
+            f(db);
+            tx.commit();
+        } else {
+            auto r = f(db);
+            tx.commit();
+            return r;
+        }
+    }
+
+    // Enciphers and deciphers stored e-mail passwords (see store/secrets.h).
+    const SecretBox &secrets() const { return m_secrets; }
+
+private:
+    explicit Store(const StoreSettings &settings);
+    StoreSettings m_settings;
+    std::unique_ptr<Database> m_db;
+    SecretBox m_secrets;
+};
+
+// Operator passwords: argon2id hashes (libsodium's crypto_pwhash_str) in OPERADOR.DSSENHAHASH.
+QString hashPassword(const QString &password);
+bool verifyPassword(const QString &hash, const QString &password);
+// Raises DbError when the operator does not exist.
+void setOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password);
+// False for an unknown operator, an operator without a password, an inactive one or a wrong
+// password.
+bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password);
+
+} // namespace sup::store
