@@ -61,8 +61,9 @@ public:
     // Hook run on every newly opened connection (after the built-in set-up).
     void setOnOpen(std::function<void(QSqlDatabase &)> hook);
 
-private:
     struct Private;
+
+private:
     ConnectionSettings m_settings;
     std::shared_ptr<Private> d;
 };

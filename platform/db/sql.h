@@ -15,15 +15,17 @@ namespace sup {
 
 using SqlParams = QList<std::pair<QString, QVariant>>;
 
-// Value as the store keeps it: on SQLite date-times are text "yyyy-MM-dd HH:mm:ss" and dates
-// "yyyy-MM-dd" (so that text comparison orders them); PostgreSQL takes them as they are.
+// Value as bound: date-times become the text "yyyy-MM-dd HH:mm:ss" and dates "yyyy-MM-dd" on
+// both engines. SQLite keeps them so (text order is time order); PostgreSQL reads the text
+// into its DATE and TIMESTAMP columns without any time-zone shift.
 QVariant toSqlValue(Dialect d, const QVariant &v);
 // Reads a date-time column on either engine (text or native); null stays invalid.
 QDateTime dateTimeFromSql(const QVariant &v);
 QDate dateFromSql(const QVariant &v);
 
-// Prepares sql and binds each ":NAME" of params (a name absent from the text is an error).
+// Prepares sql (raises on a syntax error the driver reports at preparation).
 QSqlQuery prepare(const QSqlDatabase &db, const QString &sql);
+// Binds each ":NAME" of params, converting dates and date-times as toSqlValue() does.
 void bind(QSqlQuery &q, const SqlParams &params, Dialect d);
 // Prepare, bind, execute; the query is positioned before its first row.
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});

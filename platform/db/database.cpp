@@ -1,0 +1,264 @@
+#include "db/database.h"
+
+#include "db/sql.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QThread>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace sup {
+
+ConnectionSettings ConnectionSettings::sqlite(const QString &path)
+{
+    ConnectionSettings s;
+    s.engine = Engine::SQLite;
+    s.sqlitePath = path;
+    return s;
+}
+
+ConnectionSettings ConnectionSettings::postgres(const QString &conninfo)
+{
+    ConnectionSettings s;
+    s.engine = Engine::PostgreSQL;
+    s.pgConnInfo = conninfo;
+    return s;
+}
+
+QString ConnectionSettings::describe() const
+{
+    if (engine == Engine::SQLite)
+        return QStringLiteral("sqlite:") + sqlitePath;
+    QStringList parts;
+    try {
+        for (const auto &[k, v] : parseConnInfo(pgConnInfo))
+            parts << k + QLatin1Char('=') + (k == QLatin1String("password") ? QStringLiteral("***") : v);
+    } catch (const DbError &) {
+        return QStringLiteral("postgresql:(malformed connection string)");
+    }
+    return QStringLiteral("postgresql:") + parts.join(QLatin1Char(' '));
+}
+
+QList<std::pair<QString, QString>> parseConnInfo(const QString &s)
+{
+    QList<std::pair<QString, QString>> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto skipBlanks = [&] {
+        while (i < n && s[i].isSpace())
+            ++i;
+    };
+    while (true) {
+        skipBlanks();
+        if (i >= n)
+            break;
+        const qsizetype k0 = i;
+        while (i < n && s[i] != QLatin1Char('=') && !s[i].isSpace())
+            ++i;
+        const QString key = s.mid(k0, i - k0);
+        skipBlanks();
+        if (key.isEmpty() || i >= n || s[i] != QLatin1Char('='))
+            throw DbError("connection string: expected key=value");
+        ++i;
+        skipBlanks();
+        QString value;
+        if (i < n && s[i] == QLatin1Char('\'')) {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (s[i] == QLatin1Char('\\') && i + 1 < n) {
+                    value += s[i + 1];
+                    i += 2;
+                } else if (s[i] == QLatin1Char('\'')) {
+                    ++i;
+                    closed = true;
+                    break;
+                } else {
+                    value += s[i++];
+                }
+            }
+            if (!closed)
+                throw DbError("connection string: unterminated quoted value");
+        } else {
+            while (i < n && !s[i].isSpace()) {
+                if (s[i] == QLatin1Char('\\') && i + 1 < n) {
+                    value += s[i + 1];
+                    i += 2;
+                } else {
+                    value += s[i++];
+                }
+            }
+        }
+        out.append({key, value});
+    }
+    return out;
+}
+
+struct Database::Private {
+    quint64 serial = 0;
+    ConnectionSettings settings;
+    std::mutex mutex;
+    QStringList names;  // every connection opened for this Database, on any thread
+    std::function<void(QSqlDatabase &)> onOpen;
+};
+
+namespace {
+
+std::atomic<quint64> g_serial{0};
+
+// The connections of one thread, removed when the thread ends.
+struct ThreadConnections {
+    std::map<quint64, std::pair<std::weak_ptr<Database::Private>, QString>> byDatabase;
+    ~ThreadConnections()
+    {
+        for (auto &[serial, entry] : byDatabase) {
+            if (auto p = entry.first.lock()) {
+                {
+                    std::lock_guard lock(p->mutex);
+                    p->names.removeAll(entry.second);
+                }
+                QSqlDatabase::removeDatabase(entry.second);
+            }
+        }
+    }
+};
+
+thread_local ThreadConnections t_connections;
+
+QString quoteConnValue(const QString &v)
+{
+    QString q = v;
+    q.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+void openSqlite(QSqlDatabase &db, const ConnectionSettings &s)
+{
+    db.setDatabaseName(s.sqlitePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.busyTimeoutMs));
+    if (!db.open())
+        throw DbError(QStringLiteral("cannot open SQLite store %1: %2")
+                          .arg(s.sqlitePath, db.lastError().text())
+                          .toStdString());
+    // WAL lets readers go on while one writer writes; NORMAL sync is safe with WAL.
+    execDirect(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    execDirect(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    execDirect(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+    registerSqliteFunctions(db);
+}
+
+void openPostgres(QSqlDatabase &db, const ConnectionSettings &s)
+{
+    QStringList options;
+    for (const auto &[k, v] : parseConnInfo(s.pgConnInfo)) {
+        if (k == QLatin1String("host"))
+            db.setHostName(v);
+        else if (k == QLatin1String("port"))
+            db.setPort(v.toInt());
+        else if (k == QLatin1String("dbname"))
+            db.setDatabaseName(v);
+        else if (k == QLatin1String("user"))
+            db.setUserName(v);
+        else if (k == QLatin1String("password"))
+            db.setPassword(v);
+        else
+            options << k + QLatin1Char('=') + quoteConnValue(v);
+    }
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open())
+        throw DbError(QStringLiteral("cannot open PostgreSQL store %1: %2")
+                          .arg(s.describe(), db.lastError().text())
+                          .toStdString());
+    execDirect(db, QStringLiteral("SET datestyle TO ISO, YMD"));
+}
+
+} // namespace
+
+Database::Database(ConnectionSettings settings) : m_settings(std::move(settings)), d(std::make_shared<Private>())
+{
+    d->serial = ++g_serial;
+    d->settings = m_settings;
+}
+
+Database::~Database()
+{
+    QStringList names;
+    {
+        std::lock_guard lock(d->mutex);
+        names = d->names;
+        d->names.clear();
+    }
+    t_connections.byDatabase.erase(d->serial);
+    for (const QString &n : names)
+        QSqlDatabase::removeDatabase(n);
+}
+
+Dialect Database::dialect() const
+{
+    return m_settings.engine == ConnectionSettings::Engine::SQLite ? Dialect::SQLite : Dialect::PostgreSQL;
+}
+
+void Database::setOnOpen(std::function<void(QSqlDatabase &)> hook)
+{
+    std::lock_guard lock(d->mutex);
+    d->onOpen = std::move(hook);
+}
+
+QSqlDatabase Database::connection() const
+{
+    auto it = t_connections.byDatabase.find(d->serial);
+    if (it != t_connections.byDatabase.end()) {
+        QSqlDatabase db = QSqlDatabase::database(it->second.second, false);
+        if (db.isValid() && db.isOpen())
+            return db;
+        closeThreadConnection();
+    }
+    const QString name = QStringLiteral("sup_db_%1_%2")
+                             .arg(d->serial)
+                             .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()), 0, 16);
+    const bool sqlite = m_settings.engine == ConnectionSettings::Engine::SQLite;
+    std::function<void(QSqlDatabase &)> hook;
+    {
+        std::lock_guard lock(d->mutex);
+        hook = d->onOpen;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        try {
+            if (sqlite)
+                openSqlite(db, m_settings);
+            else
+                openPostgres(db, m_settings);
+            if (hook)
+                hook(db);
+        } catch (...) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+    }
+    {
+        std::lock_guard lock(d->mutex);
+        d->names << name;
+    }
+    t_connections.byDatabase[d->serial] = {d, name};
+    return QSqlDatabase::database(name, false);
+}
+
+void Database::closeThreadConnection() const
+{
+    auto it = t_connections.byDatabase.find(d->serial);
+    if (it == t_connections.byDatabase.end())
+        return;
+    const QString name = it->second.second;
+    t_connections.byDatabase.erase(it);
+    {
+        std::lock_guard lock(d->mutex);
+        d->names.removeAll(name);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace sup

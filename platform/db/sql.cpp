@@ -1,0 +1,147 @@
+#include "db/sql.h"
+
+#include <QSqlError>
+
+namespace sup {
+
+namespace {
+
+[[noreturn]] void fail(const QSqlError &e, const QString &sql)
+{
+    throw DbError(QStringLiteral("%1 [%2]").arg(e.text().trimmed(), sql.left(500)).toStdString());
+}
+
+} // namespace
+
+QVariant toSqlValue(Dialect, const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                            : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd")))
+                           : QVariant(QMetaType::fromType<QString>());
+    }
+    default: return v;
+    }
+}
+
+QDateTime dateTimeFromSql(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString s = v.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+QDate dateFromSql(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return dateTimeFromSql(v).date();
+}
+
+QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q.lastError(), sql);
+    return q;
+}
+
+void bind(QSqlQuery &q, const SqlParams &params, Dialect d)
+{
+    for (const auto &[name, value] : params)
+        q.bindValue(name, toSqlValue(d, value));
+}
+
+void execPrepared(QSqlQuery &q)
+{
+    if (!q.exec())
+        fail(q.lastError(), q.lastQuery());
+}
+
+QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params)
+{
+    QSqlQuery q = prepare(db, sql);
+    bind(q, params, dialectOf(db));
+    execPrepared(q);
+    return q;
+}
+
+void execDirect(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        fail(q.lastError(), sql);
+}
+
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const SqlParams &params)
+{
+    QSqlQuery q = exec(db, sql, params);
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+QString upperFieldName(const QSqlRecord &rec, int i)
+{
+    return rec.fieldName(i).toUpper();
+}
+
+Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
+{
+    if (dialectOf(m_db) == Dialect::SQLite) {
+        execDirect(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    } else if (!m_db.transaction()) {
+        fail(m_db.lastError(), QStringLiteral("BEGIN"));
+    }
+    m_active = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_active)
+        throw DbError("commit without an open transaction");
+    m_active = false;
+    if (!m_db.commit()) {
+        const QSqlError e = m_db.lastError();
+        m_db.rollback();
+        fail(e, QStringLiteral("COMMIT"));
+    }
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_db.rollback();
+}
+
+} // namespace sup

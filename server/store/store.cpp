@@ -1,0 +1,109 @@
+#include "store/store.h"
+
+#include "store/schema.h"
+
+#include <sodium.h>
+
+namespace sup::store {
+
+StoreSettings StoreSettings::from(const QString &sqlitePath, const QString &pgConnInfo, const QString &keyHex)
+{
+    if (sqlitePath.isEmpty() == pgConnInfo.isEmpty())
+        throw DbError("store: give either a SQLite file or a PostgreSQL connection string");
+    StoreSettings s;
+    s.connection = sqlitePath.isEmpty() ? ConnectionSettings::postgres(pgConnInfo) : ConnectionSettings::sqlite(sqlitePath);
+    const QString hex = keyHex.isEmpty() ? QString::fromLocal8Bit(qgetenv("SUP_STORE_KEY")) : keyHex;
+    if (!hex.isEmpty()) {
+        try {
+            s.secretKey = SecretBox::keyFromHex(hex);
+        } catch (const SecretError &e) {
+            throw DbError(std::string("store: ") + e.what());
+        }
+    }
+    return s;
+}
+
+Store::Store(const StoreSettings &settings)
+    : m_settings(settings), m_db(std::make_unique<Database>(settings.connection)),
+      m_secrets(settings.secretKey.isEmpty() ? SecretBox() : SecretBox(settings.secretKey))
+{
+}
+
+Store::~Store() = default;
+
+std::unique_ptr<Store> Store::open(const StoreSettings &settings)
+{
+    std::unique_ptr<Store> s(new Store(settings));
+    QSqlDatabase db = s->connection();
+    migrate(db, s->dialect());
+    return s;
+}
+
+Dialect Store::dialect() const { return m_db->dialect(); }
+
+int Store::schemaVersion() const { return sup::store::schemaVersion(connection()); }
+
+QSqlDatabase Store::connection() const { return m_db->connection(); }
+
+namespace {
+
+void initSodium()
+{
+    if (sodium_init() < 0)
+        throw DbError("libsodium cannot start");
+}
+
+} // namespace
+
+QString hashPassword(const QString &password)
+{
+    initSodium();
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                              crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
+        throw DbError("password hash: out of memory");
+    return QString::fromLatin1(out);
+}
+
+bool verifyPassword(const QString &hash, const QString &password)
+{
+    initSodium();
+    if (hash.isEmpty())
+        return false;
+    const QByteArray h = hash.toLatin1();
+    const QByteArray pw = password.toUtf8();
+    return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+}
+
+void setOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password)
+{
+    QSqlQuery q = exec(db, QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = :H WHERE CDOPERADOR = :C"),
+                       {{QStringLiteral(":H"), hashPassword(password)}, {QStringLiteral(":C"), cdOperador}});
+    if (q.numRowsAffected() != 1)
+        throw DbError("no such operator: " + cdOperador.toStdString());
+}
+
+bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password)
+{
+    QSqlQuery q = exec(db, QStringLiteral("SELECT DSSENHAHASH, IDOPERATIVO FROM OPERADOR WHERE CDOPERADOR = :C"),
+                       {{QStringLiteral(":C"), cdOperador}});
+    QString hash;
+    bool active = false;
+    if (q.next()) {
+        hash = q.value(0).toString();
+        active = q.value(1).toString() == QLatin1String("A");
+    }
+    if (hash.isEmpty()) {
+        // Spend the same time as a real check, so that the answer time does not tell which
+        // operator codes exist.
+        static const QString dummy = hashPassword(QStringLiteral("sup-dummy"));
+        verifyPassword(dummy, password);
+        return false;
+    }
+    return verifyPassword(hash, password) && active;
+}
+
+} // namespace sup::store
