@@ -1,0 +1,50 @@
+#pragma once
+// Settings of the ERP client: where the application server is, the company database, the
+// product-code picture, the module file and the demo's user. They come from an INI file and the
+// command line (the command line wins). No password is ever part of the settings: the password is
+// typed in the login dialog or, for the demo, read once from standard input.
+//
+// INI file:
+//   [Server]   Host=127.0.0.1  Port=8036
+//   [Database] SQLite=/path/store.sqlite   or   PostgreSQL=host=... dbname=...
+//   [Pictures] Product=<picture of the product code>
+//   [Module]   File=/path/libsup036.so
+//   [Demo]     Operator=<code>  Branch=<code>  Login=true  OpenMain=true
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace sup::app {
+
+struct ClientSettings {
+    QString serverHost = QStringLiteral("127.0.0.1");
+    int serverPort = 8036;
+    QString sqlitePath;
+    QString pgConnInfo;
+    QString productPicture;
+    QString moduleFile;
+
+    QString demoOperator;
+    QString demoBranch;
+    // Log in as the demo user at start, with the password read from standard input.
+    bool demoLogin = false;
+    // Call the module's IniProc right after the login.
+    bool openMain = false;
+    // Save a picture of the main window once the main screen is open, then quit.
+    QString screenshotFile;
+
+    // Reads an INI file over the current values; false with an error text when the file is
+    // missing or unreadable.
+    bool readIni(const QString &fileName, QString *error);
+
+    // Settings from the command line (arguments[0] is the program): --config FILE is read first,
+    // then the options override it. Empty with an error text (or the help text, with *helpOnly)
+    // on bad arguments.
+    static std::optional<ClientSettings> fromArguments(const QStringList &arguments, QString *error,
+                                                       bool *helpOnly = nullptr);
+
+    // Default module file: libsup036.so beside the executable.
+    static QString defaultModuleFile();
+};
+
+} // namespace sup::app

@@ -1,0 +1,16 @@
+#pragma once
+// The decision cube's global memory capacity: the number of bytes a cube may use for its cells.
+// The module sets it once at load from the machine's free memory; every cube built afterwards
+// reads it.
+#include <QtGlobal>
+
+namespace sup::cube {
+
+// Largest capacity the cube accepts (the largest signed 32-bit value).
+inline constexpr qint64 kMaxMemoryCapacity = 2147483647;
+
+// Values outside 0..kMaxMemoryCapacity are clamped. Until it is set, the capacity is the largest.
+void SetMemoryCapacity(qint64 bytes);
+qint64 GetMemoryCapacity();
+
+} // namespace sup::cube
