@@ -1,0 +1,261 @@
+// Connections, dialects, binding and transactions, and the NVLSTR/PARAM functions on both
+// engines (PostgreSQL cases run against a database of the test cluster, where the store's
+// function definitions are created as the migration does).
+#include "db/database.h"
+#include "db/sql.h"
+#include "support/pgtest.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+using namespace sup;
+
+namespace {
+
+struct DialectCase {
+    const char *driver;
+    const char *dbName;
+    Dialect want;
+};
+
+TEST(Dialect, FromDriverName)
+{
+    const DialectCase cases[] = {
+        {"QSQLITE", "x.db", Dialect::SQLite},
+        {"qsqlite", "", Dialect::SQLite},
+        {"QPSQL", "erp", Dialect::PostgreSQL},
+        {"QOCI", "erp", Dialect::Oracle},
+        {"QIBASE", "erp.fdb", Dialect::InterBase},
+        {"QTDS", "erp", Dialect::MSSQL},
+        {"QODBC", "DRIVER={SQL Server};SERVER=x", Dialect::MSSQL},
+        {"QODBC", "DRIVER={Oracle in OraClient};DBQ=x", Dialect::Oracle},
+        {"QODBC", "DRIVER={Firebird/InterBase(r) driver}", Dialect::InterBase},
+        {"QODBC", "some dsn", Dialect::Unknown},
+        {"QMYSQL", "erp", Dialect::Unknown},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dialectFromDriverName(QString::fromLatin1(c.driver), QString::fromLatin1(c.dbName)), c.want)
+            << c.driver << " " << c.dbName;
+    EXPECT_EQ(dialectName(Dialect::MSSQL), QStringLiteral("MSSQL"));
+}
+
+TEST(ConnInfo, Parse)
+{
+    auto kv = parseConnInfo(QStringLiteral("host=127.0.0.1  port=5433 dbname=x user=y password='a b\\'c'"));
+    ASSERT_EQ(kv.size(), 5);
+    EXPECT_EQ(kv[0].first, QStringLiteral("host"));
+    EXPECT_EQ(kv[1].second, QStringLiteral("5433"));
+    EXPECT_EQ(kv[4].second, QStringLiteral("a b'c"));
+    EXPECT_THROW(parseConnInfo(QStringLiteral("host")), DbError);
+    EXPECT_THROW(parseConnInfo(QStringLiteral("password='abc")), DbError);
+    EXPECT_TRUE(parseConnInfo(QStringLiteral("  ")).isEmpty());
+    // The password never shows in a description.
+    const auto s = ConnectionSettings::postgres(QStringLiteral("host=h password=segredo dbname=d"));
+    EXPECT_FALSE(s.describe().contains(QStringLiteral("segredo")));
+    EXPECT_TRUE(s.describe().contains(QStringLiteral("dbname=d")));
+}
+
+// One engine under test: an open Database and what the test needs to clean up.
+struct Engine {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<test::PgDatabase> pg;
+    std::unique_ptr<Database> db;
+    std::string skip;
+};
+
+const char *kPgFunctions[] = {
+    "CREATE OR REPLACE FUNCTION NVLSTR(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "$$ SELECT CASE WHEN $1 IS NULL OR $1 = '' THEN $2 ELSE $1 END $$",
+    "CREATE OR REPLACE FUNCTION PARAM(x text) RETURNS TABLE (PARAM text) LANGUAGE sql IMMUTABLE AS $$ SELECT $1 $$",
+};
+
+Engine openEngine(const std::string &which, const char *testName)
+{
+    Engine e;
+    if (which == "sqlite") {
+        e.dir = std::make_unique<QTemporaryDir>();
+        e.db = std::make_unique<Database>(ConnectionSettings::sqlite(e.dir->filePath(QStringLiteral("t.db"))));
+    } else {
+        e.pg = std::make_unique<test::PgDatabase>(testName);
+        if (!e.pg->ok()) {
+            e.skip = e.pg->skipReason();
+            return e;
+        }
+        e.db = std::make_unique<Database>(ConnectionSettings::postgres(QString::fromStdString(e.pg->connInfo())));
+        QSqlDatabase c = e.db->connection();
+        for (const char *f : kPgFunctions)
+            execDirect(c, QString::fromLatin1(f));
+    }
+    return e;
+}
+
+class EngineTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        e = openEngine(GetParam(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (!e.db)
+            GTEST_SKIP() << e.skip;
+    }
+    void TearDown() override
+    {
+        e.db.reset();
+        e.pg.reset();
+    }
+    Engine e;
+};
+
+struct NvlCase {
+    const char *expr;   // SQL expression
+    QVariant want;      // invalid = NULL
+};
+
+TEST_P(EngineTest, NvlstrTreatsNullAndEmptyAsAbsent)
+{
+    QSqlDatabase db = e.db->connection();
+    const NvlCase cases[] = {
+        {"NVLSTR(NULL, 'b')", QStringLiteral("b")},
+        {"NVLSTR('', 'b')", QStringLiteral("b")},
+        {"NVLSTR('a', 'b')", QStringLiteral("a")},
+        {"NVLSTR(' ', 'b')", QStringLiteral(" ")},   // a blank is a value
+        {"NVLSTR(NULL, NULL)", QVariant()},
+        {"NVLSTR('', NULL)", QVariant()},
+        {"NVLSTR('x', NULL)", QStringLiteral("x")},
+    };
+    for (const auto &c : cases) {
+        const QVariant v = scalar(db, QStringLiteral("SELECT %1").arg(QLatin1String(c.expr)));
+        if (!c.want.isValid())
+            EXPECT_TRUE(v.isNull()) << c.expr;
+        else
+            EXPECT_EQ(v.toString(), c.want.toString()) << c.expr;
+    }
+    // Bound parameters behave like literals.
+    for (const QVariant &p : {QVariant(QMetaType::fromType<QString>()), QVariant(QString())}) {
+        const QVariant v = scalar(db, QStringLiteral("SELECT NVLSTR(:P_A, 'dflt')"), {{":P_A", p}});
+        EXPECT_EQ(v.toString(), QStringLiteral("dflt"));
+    }
+}
+
+TEST_P(EngineTest, ParamGivesOneRowWithTheValue)
+{
+    QSqlDatabase db = e.db->connection();
+    for (const QVariant &p : {QVariant(QStringLiteral("abc")), QVariant(QStringLiteral("")),
+                              QVariant(QMetaType::fromType<QString>())}) {
+        QSqlQuery q = exec(db, QStringLiteral("SELECT P_X.PARAM FROM PARAM(:P_X) P_X"), {{":P_X", p}});
+        ASSERT_TRUE(q.next());
+        if (p.isNull())
+            EXPECT_TRUE(q.value(0).isNull());
+        else
+            EXPECT_EQ(q.value(0).toString(), p.toString());
+        EXPECT_FALSE(q.next()) << "PARAM must give exactly one row";
+    }
+    // Joined with a table, it filters through NVLSTR: null lists everything, a value one row.
+    execDirect(db, QStringLiteral("CREATE TABLE T1 (CD VARCHAR(5) NOT NULL PRIMARY KEY)"));
+    for (const char *v : {"A", "B", "C"})
+        exec(db, QStringLiteral("INSERT INTO T1 (CD) VALUES (:V)"), {{":V", QString::fromLatin1(v)}});
+    const QString sql = QStringLiteral("SELECT T1.CD FROM T1, PARAM(:P_CD) P_CD WHERE T1.CD = NVLSTR(P_CD.PARAM, T1.CD) ORDER BY T1.CD");
+    auto count = [&](const QVariant &p) {
+        QSqlQuery q = exec(db, sql, {{":P_CD", p}});
+        int n = 0;
+        while (q.next())
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(QVariant(QMetaType::fromType<QString>())), 3);
+    EXPECT_EQ(count(QStringLiteral("")), 3);
+    EXPECT_EQ(count(QStringLiteral("B")), 1);
+    EXPECT_EQ(count(QStringLiteral("Z")), 0);
+}
+
+TEST_P(EngineTest, TransactionRollsBackUnlessCommitted)
+{
+    QSqlDatabase db = e.db->connection();
+    execDirect(db, QStringLiteral("CREATE TABLE T2 (N INTEGER NOT NULL)"));
+    {
+        Transaction tx(db);
+        exec(db, QStringLiteral("INSERT INTO T2 (N) VALUES (:N)"), {{":N", 1}});
+    }
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T2")).toInt(), 0);
+    try {
+        Transaction tx(db);
+        exec(db, QStringLiteral("INSERT INTO T2 (N) VALUES (:N)"), {{":N", 2}});
+        exec(db, QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)"));
+        tx.commit();
+        FAIL() << "the insert into a missing table must raise";
+    } catch (const DbError &err) {
+        EXPECT_TRUE(QString::fromUtf8(err.what()).contains(QStringLiteral("NO_SUCH_TABLE")));
+    }
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T2")).toInt(), 0);
+    {
+        Transaction tx(db);
+        exec(db, QStringLiteral("INSERT INTO T2 (N) VALUES (:N)"), {{":N", 3}});
+        tx.commit();
+    }
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT SUM(N) FROM T2")).toInt(), 3);
+}
+
+TEST_P(EngineTest, DatesRoundTripAndCompareInOrder)
+{
+    QSqlDatabase db = e.db->connection();
+    const bool pg = e.db->dialect() == Dialect::PostgreSQL;
+    execDirect(db, QStringLiteral("CREATE TABLE T3 (D %1 NOT NULL, DT %2 NOT NULL)")
+                       .arg(pg ? QStringLiteral("DATE") : QStringLiteral("TEXT"),
+                            pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT")));
+    const QDateTime dt(QDate(2026, 3, 9), QTime(23, 59, 58));
+    exec(db, QStringLiteral("INSERT INTO T3 (D, DT) VALUES (:D, :DT)"), {{":D", QDate(2026, 3, 9)}, {":DT", dt}});
+    QSqlQuery q = exec(db, QStringLiteral("SELECT D, DT FROM T3 WHERE D >= :A AND D <= :B"),
+                       {{":A", QDate(2026, 3, 9)}, {":B", QDate(2026, 3, 10)}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(dateFromSql(q.value(0)), QDate(2026, 3, 9));
+    EXPECT_EQ(dateTimeFromSql(q.value(1)), dt);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T3 WHERE D > :A"), {{":A", QDate(2026, 3, 9)}}).toInt(), 0);
+}
+
+TEST_P(EngineTest, EveryThreadGetsItsOwnConnection)
+{
+    QSqlDatabase mine = e.db->connection();
+    EXPECT_EQ(mine.connectionName(), e.db->connection().connectionName());
+    execDirect(mine, QStringLiteral("CREATE TABLE T4 (N INTEGER NOT NULL)"));
+    QString other;
+    std::string error;
+    // std::thread: join() returns after the thread's exit handlers, which close its connection.
+    std::thread t([&] {
+        try {
+            QSqlDatabase c = e.db->connection();
+            other = c.connectionName();
+            exec(c, QStringLiteral("INSERT INTO T4 (N) VALUES (:N)"), {{":N", 7}});
+        } catch (const std::exception &ex) {
+            error = ex.what();
+        }
+    });
+    t.join();
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_FALSE(other.isEmpty());
+    EXPECT_NE(other, mine.connectionName());
+    // The thread's connection went away with the thread.
+    EXPECT_FALSE(QSqlDatabase::contains(other));
+    EXPECT_EQ(scalar(mine, QStringLiteral("SELECT SUM(N) FROM T4")).toInt(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto &info) { return info.param; });
+
+TEST(SqliteStore, OpensInWalModeWithBusyTimeout)
+{
+    QTemporaryDir dir;
+    Database db(ConnectionSettings::sqlite(dir.filePath(QStringLiteral("w.db"))));
+    QSqlDatabase c = db.connection();
+    EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA journal_mode")).toString().toLower(), QStringLiteral("wal"));
+    EXPECT_EQ(scalar(c, QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
+    EXPECT_EQ(dialectOf(c), Dialect::SQLite);
+}
+
+TEST(SqliteStore, UnopenableFileRaises)
+{
+    Database db(ConnectionSettings::sqlite(QStringLiteral("/nonexistent-dir/x/y.db")));
+    EXPECT_THROW(db.connection(), DbError);
+}
+
+} // namespace
