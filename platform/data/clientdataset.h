@@ -128,6 +128,9 @@ public:
     void setFiltered(bool filtered);
     bool filtered() const;
     void setFilterCaseInsensitive(bool caseInsensitive);
+    // A text as a filter literal, apostrophes doubled: build expressions with it, never by
+    // pasting outside text between quotes.
+    static QString quoteFilterText(const QString &text);
     // Extra row test while filtered (reads the active record); false hides the row.
     std::function<bool(ClientDataSet &)> onFilterRecord;
 
@@ -142,8 +145,9 @@ public:
     // One entry per changed row: a modified loaded row, an inserted row, a deleted loaded
     // row. Edits of an inserted row keep it one inserted row; deleting it drops it.
     int changeCount() const;
-    // Modified rows as an Original row (values as loaded) followed by a Modified row (values
-    // now), then Inserted and Deleted rows (values as loaded), in load order.
+    // Loaded rows in load order, then inserted rows in the order they were posted: a modified
+    // row as an Original row (values as loaded) followed by a Modified row (values now), a
+    // deleted row as a Deleted row (values as loaded), an inserted row as one Inserted row.
     DataPacket delta() const;
     void mergeChangeLog(); // the current rows become the base
     void cancelUpdates();  // back to the base; a pending edit is cancelled first
