@@ -45,8 +45,13 @@ DateTime DateTime::fromQDateTime(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return DateTime();
-    const double d = fromQDate(dateTime.date()).days();
-    const double t = fromQTime(dateTime.time()).days();
+    return fromDateAndTime(dateTime.date(), dateTime.time());
+}
+
+DateTime DateTime::fromDateAndTime(const QDate &date, const QTime &time)
+{
+    const double d = fromQDate(date).days();
+    const double t = fromQTime(time).days();
     return DateTime(d >= 0 ? d + t : d - t);
 }
 
@@ -118,9 +123,7 @@ bool DateTime::fromIso(const QString &text, DateTime &out)
         if (!tm.isValid())
             return false;
     }
-    const double day = fromQDate(d).days();
-    const double frac = fromQTime(tm).days();
-    out = DateTime(day >= 0 ? day + frac : day - frac);
+    out = fromDateAndTime(d, tm);
     return true;
 }
 

@@ -18,6 +18,9 @@ public:
     static DateTime fromQDate(const QDate &date);
     static DateTime fromQTime(const QTime &time);
     static DateTime fromQDateTime(const QDateTime &dateTime);
+    // A date and a time of day; before 30/12/1899 the time moves the count away from zero, as
+    // fromQDateTime counts it.
+    static DateTime fromDateAndTime(const QDate &date, const QTime &time);
     static DateTime now();
     static DateTime today();
 

@@ -77,7 +77,7 @@ bool parseDate(const QString &text, DateTime &out)
             if (!tm.isValid())
                 return false;
         }
-        out = DateTime(DateTime::fromQDate(d).days() + DateTime::fromQTime(tm).days());
+        out = DateTime::fromDateAndTime(d, tm);
         return true;
     }
     return DateTime::fromIso(t, out);

@@ -1,0 +1,159 @@
+// Conversions of server and field values, and the day-count date-time.
+#include "core/packet.h"
+#include "core/variant.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace sup;
+
+namespace {
+
+constexpr double kDay = 46374; // 18/12/2026
+
+DataPacket onePacket()
+{
+    DataPacket p;
+    p.fields = {FieldDef{QStringLiteral("CDFILIAL"), FieldType::String, 4, true}};
+    p.rows = {{Variant(QStringLiteral("0001"))}};
+    return p;
+}
+
+// Expected result of one conversion; nullopt: ConversionError.
+struct Row {
+    const char *name;
+    Variant value;
+    std::optional<QString> str;
+    std::optional<qint64> i;
+    std::optional<double> d;
+    std::optional<bool> b;
+    std::optional<double> dt;
+};
+
+const std::nullopt_t X = std::nullopt;
+
+TEST(Variant, ConversionTable)
+{
+    const Row rows[] = {
+        {"null", Variant(), QString(), 0, 0.0, X, 0.0},
+        {"text 12", Variant("12"), QStringLiteral("12"), 12, 12.0, X, X},
+        {"text pt-BR", Variant("1.234,5"), QStringLiteral("1.234,5"), X, 1234.5, X, X},
+        {"text 1.234", Variant("1.234"), QStringLiteral("1.234"), 1234, 1234.0, X, X},
+        {"text abc", Variant("abc"), QStringLiteral("abc"), X, X, X, X},
+        {"text true", Variant("True"), QStringLiteral("True"), X, X, true, X},
+        {"text date", Variant("18/12/2026 18:00"), QStringLiteral("18/12/2026 18:00"), X, X, X, kDay + 0.75},
+        {"text iso", Variant("2026-12-18T06:00:00"), QStringLiteral("2026-12-18T06:00:00"), X, X, X, kDay + 0.25},
+        {"text empty", Variant(""), QString(), X, X, X, 0.0},
+        {"integer", Variant(7), QStringLiteral("7"), 7, 7.0, true, 7.0},
+        {"integer 0", Variant(0), QStringLiteral("0"), 0, 0.0, false, 0.0},
+        {"double", Variant(2.5), QStringLiteral("2,5"), 3, 2.5, true, 2.5},
+        {"double neg", Variant(-2.5), QStringLiteral("-2,5"), -3, -2.5, true, -2.5},
+        {"double huge", Variant(1e300), QStringLiteral("1E300"), X, 1e300, true, 1e300},
+        {"boolean", Variant(true), QStringLiteral("True"), 1, 1.0, true, X},
+        {"date-time", Variant(DateTime(kDay + 0.75)), QStringLiteral("18/12/2026 18:00:00"), static_cast<qint64>(kDay), kDay + 0.75, X, kDay + 0.75},
+        {"date", Variant(DateTime(kDay)), QStringLiteral("18/12/2026"), static_cast<qint64>(kDay), kDay, X, kDay},
+        {"packet", Variant(onePacket()), X, X, X, X, X},
+        {"array", Variant(VariantList{1, "a"}), X, X, X, X, X},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto check = [&](const char *target, auto expected, auto convert) {
+            if (expected) {
+                EXPECT_EQ(convert(), *expected) << target;
+                return;
+            }
+            try {
+                convert();
+                ADD_FAILURE() << target << ": no error";
+            } catch (const ConversionError &e) {
+                // The text names the value's type and the wanted one.
+                const QString msg = QString::fromStdString(e.what());
+                EXPECT_TRUE(msg.contains(Variant::typeName(r.value.type()))) << msg.toStdString();
+                EXPECT_TRUE(msg.endsWith(QString::fromUtf8(target) + QLatin1Char('.'))) << msg.toStdString();
+                if (r.value.isString()) {
+                    EXPECT_TRUE(msg.contains(QLatin1Char('\'') + r.value.toString() + QLatin1Char('\'')));
+                }
+            }
+        };
+        check("texto", r.str, [&] { return r.value.toString(); });
+        check("inteiro", r.i, [&] { return r.value.toInt(); });
+        check("número real", r.d, [&] { return r.value.toDouble(); });
+        check("lógico", r.b, [&] { return r.value.toBool(); });
+        check("data/hora", r.dt, [&] { return r.value.toDateTime().days(); });
+        if (!r.value.isPacket()) {
+            EXPECT_THROW(r.value.toPacket(), ConversionError);
+        }
+        if (!r.value.isArray()) {
+            EXPECT_THROW(r.value.toArray(), ConversionError);
+        }
+    }
+}
+
+TEST(Variant, PacketsArraysAndReferences)
+{
+    const Variant p(onePacket());
+    EXPECT_EQ(p.toPacket(), onePacket());
+    EXPECT_EQ(p, Variant(onePacket()));
+
+    const Variant a(VariantList{1, "a", Variant()});
+    EXPECT_EQ(a.arraySize(), 3);
+    EXPECT_EQ(a[1].toString(), QStringLiteral("a"));
+    EXPECT_TRUE(a[2].isNull());
+    EXPECT_THROW(a[3], ConversionError);
+    EXPECT_THROW(a[-1], ConversionError);
+    EXPECT_EQ(Variant(1), Variant(1.0)); // numbers compare by value
+    EXPECT_NE(Variant("1"), Variant(1));
+
+    VarRef ref(Variant("antes"));
+    const Arg byRef(ref);
+    const Arg byValue(5);
+    byRef.writeBack(Variant(3));
+    byValue.writeBack(Variant(9));
+    EXPECT_EQ(ref.get(), Variant(3));
+    EXPECT_EQ(byValue.value(), Variant(5));
+    EXPECT_TRUE(byRef.byRef());
+}
+
+TEST(DateTime, RoundTripsWithQDateTimeAndIso)
+{
+    // Every 97th day from 1800 to 2100 with a time of day, so dates before 30/12/1899 count too.
+    const QTime time(13, 45, 30, 250);
+    for (QDate d(1800, 1, 1); d.year() <= 2100; d = d.addDays(97)) {
+        const QDateTime qdt(d, time);
+        const DateTime v = DateTime::fromQDateTime(qdt);
+        ASSERT_EQ(v.toQDateTime(), qdt) << d.toString(Qt::ISODate).toStdString();
+        ASSERT_EQ(v.date(), d);
+        ASSERT_EQ(v.datePart().date(), d);
+        ASSERT_EQ(v.timePart().time(), time);
+        DateTime back;
+        ASSERT_TRUE(DateTime::fromIso(v.toIso(), back));
+        ASSERT_EQ(back, v);
+    }
+}
+
+TEST(DateTime, ZeroAndNegativeDays)
+{
+    EXPECT_TRUE(DateTime().isZero());
+    EXPECT_EQ(DateTime().toIso(), QStringLiteral("1899-12-30T00:00:00.000"));
+    EXPECT_EQ(DateTime(0.5).toIso(), QStringLiteral("1899-12-30T12:00:00.000"));
+    EXPECT_EQ(DateTime(-1.25).toIso(), QStringLiteral("1899-12-29T06:00:00.000"));
+    EXPECT_EQ(DateTime(-1.25).datePart(), DateTime(-1));
+    EXPECT_EQ(DateTime(-1.25).timePart(), DateTime(0.25));
+    EXPECT_EQ(DateTime::fromDate(1899, 12, 30), DateTime());
+    EXPECT_EQ(DateTime::fromDate(1900, 1, 1), DateTime(2));
+    EXPECT_EQ(DateTime::fromDate(2026, 12, 18), DateTime(kDay));
+    EXPECT_TRUE(DateTime::fromQDate(QDate()).isZero());
+    DateTime out;
+    EXPECT_TRUE(DateTime::fromIso(QStringLiteral("1899-12-29T06:00"), out));
+    EXPECT_EQ(out, DateTime(-1.25));
+    EXPECT_EQ(Variant("29/12/1899 06:00").toDateTime(), DateTime(-1.25));
+    for (const char *bad : {"", "2026-13-01", "2026-12-18T25:00", "18/12/2026"})
+        EXPECT_FALSE(DateTime::fromIso(QString::fromUtf8(bad), out)) << bad;
+    // A time a hair short of midnight rounds into the next day, not to 24:00.
+    EXPECT_EQ(DateTime(kDay + 0.9999999999).date(), QDate(2026, 12, 19));
+    EXPECT_EQ(DateTime(kDay + 0.9999999999).time(), QTime(0, 0));
+}
+
+} // namespace
