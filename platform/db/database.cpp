@@ -172,6 +172,8 @@ void openPostgres(QSqlDatabase &db, const ConnectionSettings &s)
                           .arg(s.describe(), db.lastError().text())
                           .toStdString());
     execDirect(db, QStringLiteral("SET datestyle TO ISO, YMD"));
+    // Notices ("already exists, skipping") are not for the server's log.
+    execDirect(db, QStringLiteral("SET client_min_messages TO WARNING"));
 }
 
 } // namespace
