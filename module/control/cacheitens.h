@@ -1,0 +1,57 @@
+#pragma once
+// vCacheItens: the item packets of the orders seen since the last reload, so that browsing back
+// to an order costs no server call. One entry per order key (the five key strings, all compared),
+// searched linearly from the first entry; entries are never removed one by one, only the whole
+// cache is emptied (verify, entering the filter panel, the item observation, closing the
+// equalization screen).
+//
+// An entry whose call raised keeps its key and holds no packet. Such an entry, like one whose
+// result was no data packet, is fetched again the next time its order becomes current, in the
+// same place, rather than staying broken until the cache is emptied: a passing server fault then
+// does not hide an order's items for the rest of the session.
+#include "core/variant.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace Cli_sup03600 {
+
+// CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL of an order.
+struct ChavePedido {
+    QString cdFilial;
+    QString nrPedColeta;
+    QString cdForneced;
+    QString cdRegiao;
+    QString nrPedidoCol;
+
+    bool operator==(const ChavePedido &) const = default;
+};
+
+class CacheItens {
+public:
+    struct Entrada {
+        ChavePedido chave;
+        sup::Variant itens; // as GetItemPedCol returned it; null until a call succeeded
+    };
+    using Busca = std::function<sup::Variant(const ChavePedido &)>;
+
+    // Null: nothing cached (the screen's "vCacheItens is null").
+    bool isNull() const { return m_entradas.empty(); }
+    void clear() { m_entradas.clear(); }
+    int count() const { return static_cast<int>(m_entradas.size()); }
+    const Entrada &entrada(int i) const { return m_entradas.at(static_cast<size_t>(i)); }
+
+    // Index of the first entry with this key; -1 when there is none.
+    int indexOf(const ChavePedido &chave) const;
+
+    // The items of the order: the cached packet, or what `busca` returns for a new key or for an
+    // entry without a packet. A new entry is added with its key before the call, so a call that
+    // raises leaves it without a packet; the exception goes on to the caller.
+    sup::Variant itens(const ChavePedido &chave, const Busca &busca);
+
+private:
+    std::vector<Entrada> m_entradas;
+};
+
+} // namespace Cli_sup03600

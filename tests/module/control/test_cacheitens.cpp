@@ -1,0 +1,128 @@
+// The per-order item cache.
+#include "control/cacheitens.h"
+
+#include "core/packet.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Cli_sup03600;
+
+namespace {
+
+ChavePedido chave(const char *pedido, const char *requisicao = "R1")
+{
+    return {QStringLiteral("0001"), QString::fromLatin1(pedido), QStringLiteral("F1"),
+            QStringLiteral("001"), QString::fromLatin1(requisicao)};
+}
+
+sup::Variant pacote(const QString &produto)
+{
+    sup::DataPacket p;
+    p.fields = {{QStringLiteral("CDPRODUTO"), sup::FieldType::String, 10}};
+    p.rows = {{sup::Variant(produto)}};
+    return sup::Variant(p);
+}
+
+struct Servidor {
+    QList<ChavePedido> chamadas;
+    bool falha = false;
+    CacheItens::Busca busca()
+    {
+        return [this](const ChavePedido &c) {
+            chamadas.append(c);
+            if (falha)
+                throw std::runtime_error("falha do servidor");
+            return pacote(c.nrPedColeta);
+        };
+    }
+};
+
+TEST(CacheItens, VaiVoltaChamaUmaVez)
+{
+    CacheItens cache;
+    Servidor s;
+    EXPECT_TRUE(cache.isNull());
+    cache.itens(chave("1"), s.busca());
+    cache.itens(chave("2"), s.busca());
+    const sup::Variant v = cache.itens(chave("1"), s.busca());
+    ASSERT_EQ(s.chamadas.size(), 2);
+    EXPECT_EQ(s.chamadas[0], chave("1"));
+    EXPECT_EQ(s.chamadas[1], chave("2"));
+    EXPECT_EQ(v.toPacket().rows.at(0).at(0), sup::Variant("1"));
+    EXPECT_EQ(cache.count(), 2);
+}
+
+TEST(CacheItens, ChavesQueDiferemSoNaRequisicao)
+{
+    CacheItens cache;
+    Servidor s;
+    cache.itens(chave("1", "R1"), s.busca());
+    cache.itens(chave("1", "R2"), s.busca());
+    cache.itens(chave("1", "R2"), s.busca());
+    EXPECT_EQ(s.chamadas.size(), 2);
+    ASSERT_EQ(cache.count(), 2);
+    EXPECT_EQ(cache.indexOf(chave("1", "R1")), 0);
+    EXPECT_EQ(cache.indexOf(chave("1", "R2")), 1);
+}
+
+TEST(CacheItens, EsvaziadoBuscaDeNovo)
+{
+    CacheItens cache;
+    Servidor s;
+    cache.itens(chave("1"), s.busca());
+    cache.clear();
+    EXPECT_TRUE(cache.isNull());
+    cache.itens(chave("1"), s.busca());
+    EXPECT_EQ(s.chamadas.size(), 2);
+}
+
+TEST(CacheItens, EntradaQueFalhouFicaComAChaveEBuscaOutraVez)
+{
+    CacheItens cache;
+    Servidor s;
+    s.falha = true;
+    EXPECT_THROW(cache.itens(chave("1"), s.busca()), std::runtime_error);
+    ASSERT_EQ(cache.count(), 1);
+    EXPECT_EQ(cache.entrada(0).chave, chave("1"));
+    EXPECT_TRUE(cache.entrada(0).itens.isNull());
+
+    s.falha = false;
+    const sup::Variant v = cache.itens(chave("1"), s.busca());
+    EXPECT_TRUE(v.isPacket());
+    EXPECT_EQ(cache.count(), 1); // the same entry, not a second one
+    EXPECT_EQ(s.chamadas.size(), 2);
+    cache.itens(chave("1"), s.busca());
+    EXPECT_EQ(s.chamadas.size(), 2);
+}
+
+TEST(CacheItens, ResultadoQueNaoEPacoteBuscaOutraVez)
+{
+    CacheItens cache;
+    int chamadas = 0;
+    const auto texto = [&](const ChavePedido &) {
+        ++chamadas;
+        return sup::Variant("erro");
+    };
+    EXPECT_EQ(cache.itens(chave("1"), texto), sup::Variant("erro"));
+    cache.itens(chave("1"), texto);
+    EXPECT_EQ(chamadas, 2);
+    EXPECT_EQ(cache.count(), 1);
+}
+
+TEST(CacheItens, EsvaziadoDuranteAChamada)
+{
+    CacheItens cache;
+    Servidor s;
+    cache.itens(chave("1"), s.busca());
+    const sup::Variant v = cache.itens(chave("2"), [&](const ChavePedido &c) {
+        cache.clear();
+        return pacote(c.nrPedColeta);
+    });
+    EXPECT_TRUE(v.isPacket());
+    ASSERT_EQ(cache.count(), 1);
+    EXPECT_EQ(cache.entrada(0).chave, chave("2"));
+}
+
+} // namespace
