@@ -4,6 +4,8 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QThread>
 #include <atomic>
 #include <map>
@@ -142,8 +144,26 @@ void openSqlite(QSqlDatabase &db, const ConnectionSettings &s)
         throw DbError(QStringLiteral("cannot open SQLite store %1: %2")
                           .arg(s.sqlitePath, db.lastError().text())
                           .toStdString());
-    // WAL lets readers go on while one writer writes; NORMAL sync is safe with WAL.
-    execDirect(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    // WAL lets readers go on while one writer writes; NORMAL sync is safe with WAL. The mode is
+    // kept in the file; switching it needs the file to itself, and SQLite does not wait for that
+    // through the busy timeout, so a connection opened beside another one retries.
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next()
+            && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            break;
+        q.finish();
+        if (q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next()
+            && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            break;
+        if (waited.elapsed() > s.busyTimeoutMs)
+            throw DbError(QStringLiteral("cannot switch SQLite store %1 to WAL mode: %2")
+                              .arg(s.sqlitePath, q.lastError().text())
+                              .toStdString());
+        QThread::msleep(20);
+    }
     execDirect(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
     execDirect(db, QStringLiteral("PRAGMA foreign_keys=ON"));
     registerSqliteFunctions(db);
