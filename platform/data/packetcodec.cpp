@@ -14,6 +14,19 @@ namespace {
     throw PacketError(QStringLiteral("Pacote de dados inválido: %1.").arg(what).toStdString());
 }
 
+// An integral JSON number that fits in 64 bits; fractions and huge values are refused.
+bool jsonInteger(const QJsonValue &j, qint64 &out)
+{
+    if (!j.isDouble())
+        return false;
+    const qint64 a = j.toInteger(0);
+    const qint64 b = j.toInteger(1);
+    if (a != b)
+        return false;
+    out = a;
+    return true;
+}
+
 QJsonValue cellToJson(const Variant &v, FieldType type)
 {
     if (v.isNull())
@@ -47,12 +60,10 @@ Variant cellFromJson(const QJsonValue &j, FieldType type, const QString &field)
             bad(QStringLiteral("o campo %1 espera texto").arg(field));
         return j.toString();
     case FieldType::Integer: {
-        if (!j.isDouble())
+        qint64 i = 0;
+        if (!jsonInteger(j, i))
             bad(QStringLiteral("o campo %1 espera inteiro").arg(field));
-        const double d = j.toDouble();
-        if (d != std::trunc(d))
-            bad(QStringLiteral("o campo %1 espera inteiro").arg(field));
-        return j.toInteger();
+        return i;
     }
     case FieldType::Float:
         if (!j.isDouble())
@@ -209,9 +220,10 @@ Variant variantFromJson(const QJsonValue &json)
         return value.toString();
     }
     if (type == QLatin1String("integer")) {
-        if (!value.isDouble() || value.toDouble() != std::trunc(value.toDouble()))
+        qint64 i = 0;
+        if (!jsonInteger(value, i))
             bad(QStringLiteral("inteiro esperado"));
-        return value.toInteger();
+        return i;
     }
     if (type == QLatin1String("double")) {
         if (!value.isDouble())
