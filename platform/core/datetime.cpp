@@ -43,7 +43,9 @@ DateTime DateTime::fromQTime(const QTime &time)
 
 DateTime DateTime::fromQDateTime(const QDateTime &dateTime)
 {
-    if (!dateTime.isValid())
+    // Read by its fields, whatever its time spec; a local time in a daylight-saving gap is
+    // invalid but keeps them.
+    if (!dateTime.date().isValid() || !dateTime.time().isValid())
         return DateTime();
     return fromDateAndTime(dateTime.date(), dateTime.time());
 }
@@ -95,7 +97,12 @@ QTime DateTime::time() const
 
 QDateTime DateTime::toQDateTime() const
 {
-    return QDateTime(date(), time());
+    const QDateTime local(date(), time());
+    if (local.isValid())
+        return local;
+    // The local clock skipped this time (a daylight-saving change at midnight, as Brazil had):
+    // the same fields in UTC stay valid, so a stored date is never lost on the way.
+    return QDateTime(date(), time(), Qt::UTC);
 }
 
 QString DateTime::toIso() const

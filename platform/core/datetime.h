@@ -34,6 +34,8 @@ public:
     // Calendar values; a time is rounded to the nearest millisecond.
     QDate date() const;
     QTime time() const;
+    // A local date-time; where the local clock skipped that time (a daylight-saving gap) the
+    // same fields in UTC, so that the value stays valid.
     QDateTime toQDateTime() const;
 
     // ISO 8601 local text, "yyyy-MM-ddTHH:mm:ss.zzz", as the wire carries it.

@@ -2,8 +2,14 @@
 
 #include "core/variant.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace sup {
 
@@ -118,42 +124,44 @@ void roundDigits(double a, int decimals, QString &intDigits, QString &fracDigits
     fracDigits = QString(decimals, QLatin1Char('0'));
     if (a == 0.0)
         return;
-    const QString e = QString::number(a, 'e', 14); // d.ddddddddddddddde±XX
-    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
-    QString digits = e.left(1) + e.mid(2, ePos - 2);
-    int point = e.mid(ePos + 1).toInt() + 1; // digits before the decimal point
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+    const std::string_view e(buf, static_cast<size_t>(res.ptr - buf)); // d.ddddddddddddddde±XX
+    const size_t ePos = e.find('e');
+    std::string digits;
+    digits.reserve(static_cast<size_t>(std::max(decimals, 0)) + 40);
+    digits.push_back(e[0]);
+    digits.append(e.substr(2, ePos - 2));
+    int point = std::atoi(e.data() + ePos + 1) + 1; // digits before the decimal point
     const int keep = point + decimals;
     if (keep < 0)
         return;
-    if (keep < digits.size()) {
-        const bool up = digits.at(keep) >= QLatin1Char('5');
-        digits.truncate(keep);
+    if (static_cast<size_t>(keep) < digits.size()) {
+        const bool up = digits[static_cast<size_t>(keep)] >= '5';
+        digits.resize(static_cast<size_t>(keep));
         if (up) {
             int i = keep - 1;
-            for (; i >= 0; --i) {
-                if (digits.at(i) == QLatin1Char('9')) {
-                    digits[i] = QLatin1Char('0');
-                } else {
-                    digits[i] = QChar(digits.at(i).unicode() + 1);
-                    break;
-                }
-            }
-            if (i < 0) {
-                digits.prepend(QLatin1Char('1'));
+            for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i)
+                digits[static_cast<size_t>(i)] = '0';
+            if (i >= 0) {
+                ++digits[static_cast<size_t>(i)];
+            } else {
+                digits.insert(digits.begin(), '1');
                 ++point;
             }
         }
     } else {
-        digits.append(QString(keep - digits.size(), QLatin1Char('0')));
+        digits.append(static_cast<size_t>(keep) - digits.size(), '0');
     }
     if (point <= 0) {
-        fracDigits = QString(-point, QLatin1Char('0')) + digits;
-    } else {
-        intDigits = digits.left(point);
-        fracDigits = digits.mid(point);
+        fracDigits = QString(-point, QLatin1Char('0')) + QLatin1String(digits.data(), digits.size());
+        return;
     }
-    while (intDigits.startsWith(QLatin1Char('0')))
-        intDigits.remove(0, 1);
+    size_t lead = 0;
+    while (lead < static_cast<size_t>(point) && digits[lead] == '0')
+        ++lead;
+    intDigits = QLatin1String(digits.data() + lead, static_cast<qsizetype>(point) - static_cast<qsizetype>(lead));
+    fracDigits = QLatin1String(digits.data() + point, static_cast<qsizetype>(digits.size()) - point);
 }
 
 bool allZero(const QString &s)
@@ -194,24 +202,59 @@ bool roundsToZero(const NumberPattern &p, double magnitude)
 
 } // namespace
 
+namespace {
+struct FloatPattern {
+    NumberPattern positive;
+    std::optional<NumberPattern> negative, zero;
+};
+
+// Patterns are a handful of constants of the screens; each is read once per thread.
+const FloatPattern &compiled(const QString &pattern)
+{
+    thread_local QHash<QString, FloatPattern> cache;
+    auto it = cache.constFind(pattern);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 256)
+        cache.clear();
+    const QStringList sections = splitSections(pattern);
+    FloatPattern p{parseSection(sections.at(0)), std::nullopt, std::nullopt};
+    if (sections.size() > 1 && !sections.at(1).isEmpty())
+        p.negative = parseSection(sections.at(1));
+    if (sections.size() > 2 && !sections.at(2).isEmpty())
+        p.zero = parseSection(sections.at(2));
+    return *cache.insert(pattern, p);
+}
+} // namespace
+
 QString FormatFloat(const QString &pattern, double value, const FormatSettings &fs)
 {
     if (pattern.isEmpty() || !std::isfinite(value))
         return FloatToStr(value);
-    const QStringList sections = splitSections(pattern);
-    const NumberPattern first = parseSection(sections.at(0));
+    const FloatPattern &p = compiled(pattern);
     const double magnitude = std::fabs(value);
-    if (sections.size() > 2 && !sections.at(2).isEmpty() && roundsToZero(first, magnitude))
-        return render(parseSection(sections.at(2)), 0.0, false, fs);
-    if (value < 0 && sections.size() > 1 && !sections.at(1).isEmpty())
-        return render(parseSection(sections.at(1)), magnitude, false, fs);
-    return render(first, magnitude, value < 0, fs);
+    if (p.zero && roundsToZero(p.positive, magnitude))
+        return render(*p.zero, 0.0, false, fs);
+    if (value < 0 && p.negative)
+        return render(*p.negative, magnitude, false, fs);
+    return render(p.positive, magnitude, value < 0, fs);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Number parsing
 
 namespace {
+// Parsers run for every cell of a grid: their expressions are compiled once per pattern (the
+// patterns depend only on the separators of the settings).
+const QRegularExpression &cached(const QString &pattern)
+{
+    thread_local QHash<QString, QRegularExpression> cache;
+    auto it = cache.find(pattern);
+    if (it == cache.end())
+        it = cache.insert(pattern, QRegularExpression(pattern));
+    return *it;
+}
+
 // The Str* forms: the Try* form's value, or ConversionError with the text in quotes.
 template <typename T, typename Try>
 T parsedOrRaise(const QString &text, const FormatSettings &fs, Try tryParse, const char *what)
@@ -226,15 +269,42 @@ T parsedOrRaise(const QString &text, const FormatSettings &fs, Try tryParse, con
 
 bool TryStrToFloat(const QString &text, double &out, const FormatSettings &fs)
 {
-    const QString dec = QRegularExpression::escape(QString(fs.decimalSeparator));
-    const QRegularExpression re(
-        QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(dec));
-    QString t = text.trimmed();
-    if (!re.match(t).hasMatch())
+    // By hand rather than by expression: the equalization reads back every cell it draws.
+    const QString t = text.trimmed();
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    QByteArray c; // the number in C notation
+    c.reserve(n);
+    const auto digits = [&] {
+        qsizetype count = 0;
+        for (; i < n && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'); ++i, ++count)
+            c.append(static_cast<char>(t.at(i).unicode()));
+        return count;
+    };
+    const auto sign = [&] {
+        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+            c.append(static_cast<char>(t.at(i++).unicode()));
+    };
+    sign();
+    qsizetype mantissa = digits();
+    if (i < n && t.at(i) == fs.decimalSeparator) {
+        c.append('.');
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
         return false;
-    t.replace(fs.decimalSeparator, QLatin1Char('.'));
+    if (i < n && (t.at(i) == QLatin1Char('e') || t.at(i) == QLatin1Char('E'))) {
+        c.append('e');
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
     bool ok = false;
-    const double d = t.toDouble(&ok);
+    const double d = c.toDouble(&ok);
     if (!ok || !std::isfinite(d))
         return false;
     out = d;
@@ -368,7 +438,8 @@ QString FormatDateTime(const QString &pattern, DateTime value, const FormatSetti
 bool TryStrToDate(const QString &text, DateTime &out, const FormatSettings &fs)
 {
     const QString sep = QRegularExpression::escape(QString(fs.dateSeparator));
-    const QRegularExpression re(QStringLiteral("^(\\d{1,2})%1(\\d{1,2})%1(\\d{1,2}|\\d{4})$").arg(sep));
+    const QRegularExpression &re =
+        cached(QStringLiteral("^(\\d{1,2})%1(\\d{1,2})%1(\\d{1,2}|\\d{4})$").arg(sep));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return false;
@@ -395,7 +466,7 @@ namespace {
 bool parseTime(const QString &text, QTime &out, const FormatSettings &fs)
 {
     const QString sep = QRegularExpression::escape(QString(fs.timeSeparator));
-    const QRegularExpression re(
+    const QRegularExpression &re = cached(
         QStringLiteral("^(\\d{1,2})\\s*%1\\s*(\\d{1,2})(?:\\s*%1\\s*(\\d{1,2})(?:[.,](\\d{1,3}))?)?$").arg(sep));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 
 using namespace sup;
@@ -154,6 +155,31 @@ TEST(DateTime, ZeroAndNegativeDays)
     // A time a hair short of midnight rounds into the next day, not to 24:00.
     EXPECT_EQ(DateTime(kDay + 0.9999999999).date(), QDate(2026, 12, 19));
     EXPECT_EQ(DateTime(kDay + 0.9999999999).time(), QTime(0, 0));
+}
+
+// Brazil moved its clocks from 00:00 to 01:00 on 4/11/2018: that midnight never happened there.
+TEST(DateTime, MidnightSkippedByDaylightSavingKeepsTheDate)
+{
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    const DateTime day = DateTime::fromDate(2018, 11, 4);
+    const QDateTime q = day.toQDateTime();
+    const DateTime back = DateTime::fromQDateTime(q);
+    const DateTime later = DateTime::fromDateAndTime(QDate(2018, 11, 4), QTime(13, 0));
+    const QDateTime qLater = later.toQDateTime();
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+
+    EXPECT_TRUE(q.isValid());
+    EXPECT_EQ(q.date(), QDate(2018, 11, 4));
+    EXPECT_EQ(q.time(), QTime(0, 0));
+    EXPECT_EQ(back, day);
+    EXPECT_EQ(qLater.timeSpec(), Qt::LocalTime); // outside the gap: plain local time
+    EXPECT_EQ(DateTime::fromQDateTime(qLater), later);
 }
 
 } // namespace
