@@ -6,7 +6,8 @@
 // rounds to zero). In a section: "0" a digit always shown, "#" a digit shown when significant,
 // "." the place of the decimal separator, "," anywhere in the integer part turns on thousands
 // grouping, text between ' or " quotes and any other character are copied as they are ("%" is
-// such a character: the value is not scaled). Rounding is half away from zero at the last shown
+// such a character: the value is not scaled); text before the first placeholder precedes the
+// number, text after it follows the number. Rounding is half away from zero at the last shown
 // digit, on the value's 15 significant decimal digits, so 1.005 with "0.00" is "1,01". An empty
 // pattern gives FloatToStr.
 //
