@@ -1,0 +1,30 @@
+#pragma once
+// Flat toolbar buttons: a hint (tool tip and status text) and an optional picture; TButtonFlat
+// adds the down state that a screen sets (SetDown) for toggles.
+#include <QToolButton>
+
+namespace sup {
+
+class SpeedButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SpeedButton(QWidget *parent = nullptr);
+    SpeedButton(const QString &name, const QString &hint, QWidget *parent = nullptr);
+
+    QString hint() const { return m_hint; }
+    void setHint(const QString &hint);
+
+private:
+    QString m_hint;
+};
+
+class TButtonFlat : public SpeedButton {
+    Q_OBJECT
+public:
+    using SpeedButton::SpeedButton;
+
+    void SetDown(bool down);
+    bool down() const { return isChecked(); }
+};
+
+} // namespace sup

@@ -1,0 +1,42 @@
+#pragma once
+// The host's validation routines that screens call by name, with the pure routines of the
+// platform (format, strings, weeks) re-exported so that a screen needs only this header.
+#include "core/format.h"
+#include "core/strings.h"
+#include "core/variant.h"
+#include "core/weeks.h"
+
+#include <QChar>
+#include <QString>
+
+namespace sup {
+
+// Shows the error box with the text. With stop, ends the operation silently afterwards (throws
+// the silent abort that the handler dispatch swallows: the remaining steps of the handler do not
+// run and nothing else is reported). Moves no focus: the caller puts it first.
+void MensErro(const QString &text, bool stop = true);
+
+// Registration mask (an edit mask) for a legal type, by its first letter in any case:
+//   "F" (individual, CPF)             "999.999.999-99;0;_"
+//   "J" (company, CNPJ)               "99.999.999/9999-99;0;_"
+//   "I" (state registration)          "999.999.999.999;0;_"
+//   "O" (other) and anything else     ""  (the number is shown as stored)
+// The masks keep no literals, as the numbers are stored as digits only.
+QString PictPess(const QString &legalType);
+
+// A number as the screens show it ("1.234,56", "12,5 %", "-3"): thousands separators removed,
+// "," as the decimal separator, a trailing "%" allowed; an empty text is 0. Raises
+// ConversionError on any other text.
+double FloatMaskOut(const QString &text);
+
+// Digit-limit check of number edits: whether typing key into text, whose selection starts at
+// selStart and is selLength long, keeps at most intDigits digits before the decimal separator
+// "," and decDigits after it. Control keys (backspace and the like) pass; a second "," or a ","
+// when no decimals are allowed, a "-" anywhere but at the start, and any other character are
+// refused. Thousands separators "." are not counted.
+bool MaxNumber(QChar key, const QString &text, int selStart, int selLength, int intDigits, int decDigits);
+
+// The largest value with those digit limits: 999,99 for 3 and 2.
+double MaxNumberValue(int intDigits, int decDigits);
+
+} // namespace sup

@@ -1,0 +1,55 @@
+#pragma once
+// Login data of the session and the host services that screens reach by name: the logged-in
+// operator, the processing branch, the application server's address, the pictures of coded
+// fields, opening a screen of another module by its code, and a dialog's message hook.
+// The ERP client fills the session after the login (setSession); nothing here holds a password.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "core/variant.h"
+
+class QEvent;
+class QWidget;
+
+namespace sup {
+
+struct KavrelSession {
+    QString operador;      // operator code
+    QString filiProc;      // processing branch
+    QString webUrl = QStringLiteral("127.0.0.1");
+    int webPort = 8036;
+    // Picture (edit mask) of the product code CDARVPROD, as typed and stored with its literals.
+    QString productPicture = defaultProductPicture();
+
+    static QString defaultProductPicture() { return QStringLiteral("99.99.999-9;1;_"); }
+};
+
+const KavrelSession &session();
+// Replaces the session; an empty product picture falls back to the default.
+void setSession(const KavrelSession &s);
+
+QString Operador();
+QString FiliProc();
+QString WebURL();
+int WebPort();
+
+// Picture (edit mask) of a kind of coded field: 0 is the product code. Other kinds have none.
+QString DBPict(int pictureType);
+constexpr int PictProduto = 0;
+
+// Screens of other modules, opened by their screen code ("SUP01717"). A module registers an
+// opener for each screen it offers; LoadBPL with a code nobody registered shows
+// "Tela <code> não disponível: o módulo que a contém não está carregado." and returns false.
+using ScreenOpener = std::function<void(const VariantList &params)>;
+void registerScreen(const QString &screenCode, ScreenOpener opener);
+void unregisterScreen(const QString &screenCode);
+bool hasScreen(const QString &screenCode);
+bool LoadBPL(const QString &screenCode, const VariantList &params = {});
+
+// A dialog's message hook: when set, base screens pass it every event first, and an event for
+// which it returns true goes no further. Dialogs that want none clear it (MsgEventForm() = {}).
+using MsgEventHook = std::function<bool(QWidget *screen, QEvent *event)>;
+MsgEventHook &MsgEventForm();
+
+} // namespace sup

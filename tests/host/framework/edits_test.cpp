@@ -1,0 +1,256 @@
+// Edits as a person uses them: real focus, real keys.
+#include "framework/dateeditplus.h"
+#include "framework/kavrel.h"
+#include "framework/maskedit.h"
+#include "framework/numberedit.h"
+#include "framework/promptscript.h"
+#include "framework/spinedit.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace sup;
+
+namespace {
+
+// A window with the edit under test and a plain edit to move the focus to.
+template <class Edit>
+struct EditWindow {
+    QWidget window;
+    Edit *edit = new Edit(&window);
+    QLineEdit *other = new QLineEdit(&window);
+
+    EditWindow()
+    {
+        auto *l = new QVBoxLayout(&window);
+        l->addWidget(edit);
+        l->addWidget(other);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // Tabs into the edit from the other one, as a person would.
+    void focusEdit()
+    {
+        other->setFocus(Qt::TabFocusReason);
+        edit->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+    }
+    void leave()
+    {
+        other->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(MaskEdit, TimeMaskStartsBlankAndKeepsItsLiterals)
+{
+    EditWindow<MaskEdit> w;
+    w.edit->setEditMask("99:99;1; ");
+    EXPECT_EQ(w.edit->text(), "  :  ");
+    EXPECT_TRUE(w.edit->isEmptyText());
+    w.focusEdit();
+    w.edit->home(false);
+    QTest::keyClicks(w.edit, "1230");
+    EXPECT_EQ(w.edit->text(), "12:30");
+    EXPECT_FALSE(w.edit->isEmptyText());
+}
+
+TEST(MaskEdit, MaskWithoutLiteralsGivesTheTypedCharacters)
+{
+    EditWindow<MaskEdit> w;
+    w.edit->setEditMask("99:99;0;_");
+    EXPECT_EQ(w.edit->editText(), "__:__");
+    w.focusEdit();
+    w.edit->home(false);
+    QTest::keyClicks(w.edit, "0815");
+    EXPECT_EQ(w.edit->text(), "0815");
+    EXPECT_EQ(w.edit->editText(), "08:15");
+}
+
+TEST(MaskEdit, SettingTextThroughTheMask)
+{
+    struct Case {
+        const char *mask, *set, *text;
+    };
+    const Case cases[] = {
+        {"99:99;1; ", "07:45", "07:45"},
+        {"99:99;1; ", "0745", "07:45"},
+        {"99:99;0; ", "07:45", "0745"},
+        {"!99/99/9999;1;_", "", "  /  /    "},
+        {"", "livre", "livre"},
+    };
+    for (const Case &c : cases) {
+        MaskEdit e;
+        e.setEditMask(c.mask);
+        e.setText(c.set);
+        EXPECT_EQ(e.text(), QString::fromLatin1(c.text)) << c.mask << " <- " << c.set;
+    }
+}
+
+TEST(MaskEdit, ProductPictureIsASetting)
+{
+    const KavrelSession saved = session();
+    EXPECT_EQ(DBPict(PictProduto), KavrelSession::defaultProductPicture());
+    EXPECT_EQ(DBPict(1), QString());
+    {
+        EditWindow<MaskEdit> w;
+        w.edit->setEditMask(DBPict(PictProduto));
+        EXPECT_EQ(w.edit->editText(), "__.__.___-_");
+        w.focusEdit();
+        w.edit->home(false);
+        QTest::keyClicks(w.edit, "12345678");
+        EXPECT_EQ(w.edit->text(), "12.34.567-8");
+        // Letters have no place in the picture.
+        w.edit->setText(QString());
+        w.edit->home(false);
+        QTest::keyClicks(w.edit, "ab1");
+        EXPECT_EQ(w.edit->text(), "1 .  .   - ");
+    }
+    KavrelSession other = saved;
+    other.productPicture = "999-999;1;_";
+    setSession(other);
+    {
+        EditWindow<MaskEdit> w;
+        w.edit->setEditMask(DBPict(PictProduto));
+        w.focusEdit();
+        w.edit->home(false);
+        QTest::keyClicks(w.edit, "123456");
+        EXPECT_EQ(w.edit->text(), "123-456");
+    }
+    other.productPicture.clear();
+    setSession(other);
+    EXPECT_EQ(DBPict(PictProduto), KavrelSession::defaultProductPicture());
+    setSession(saved);
+}
+
+TEST(NumberEdit, DigitLimitsWhileTyping)
+{
+    struct Case {
+        int intDigits, decDigits, decimals;
+        const char *typed;
+        double number;
+        const char *shownAfterLeaving;
+    };
+    const Case cases[] = {
+        {10, 5, 5, "123456789012", 1234567890.0, "1.234.567.890,00000"},
+        {10, 5, 5, "98765,1234567", 98765.12345, "98.765,12345"},
+        {3, 2, 2, "12345", 123.0, "123,00"},
+        {3, 2, 2, "12,345", 12.34, "12,34"},
+        {3, 2, 3, "1,2345", 1.23, "1,230"}, // shows 3 decimals, only 2 typed
+    };
+    for (const Case &c : cases) {
+        EditWindow<TNumberEdit> w;
+        w.edit->setDecimals(c.decimals);
+        w.edit->setMaxDigits(c.intDigits, c.decDigits);
+        w.focusEdit();
+        QTest::keyClicks(w.edit, c.typed);
+        EXPECT_DOUBLE_EQ(w.edit->GetNumber(), c.number) << c.typed;
+        w.leave();
+        EXPECT_EQ(w.edit->QLineEdit::text(), QString::fromLatin1(c.shownAfterLeaving)) << c.typed;
+    }
+}
+
+TEST(NumberEdit, MinusRefusedWhereAsked)
+{
+    EditWindow<TNumberEdit> w;
+    w.edit->setAllowNegative(false);
+    w.focusEdit();
+    QTest::keyClicks(w.edit, "-12,5");
+    EXPECT_DOUBLE_EQ(w.edit->GetNumber(), 12.5);
+    w.edit->SetNumber(-4);
+    EXPECT_DOUBLE_EQ(w.edit->GetNumber(), 0.0);
+
+    w.edit->setAllowNegative(true);
+    w.edit->selectAll();
+    QTest::keyClicks(w.edit, "-7");
+    EXPECT_DOUBLE_EQ(w.edit->GetNumber(), -7.0);
+}
+
+TEST(NumberEdit, KeyPressHookCanRefuseAKey)
+{
+    EditWindow<TNumberEdit> w;
+    w.edit->onKeyPress = [](QChar &key) {
+        if (key == QLatin1Char('5'))
+            key = QChar();
+    };
+    w.focusEdit();
+    QTest::keyClicks(w.edit, "1525");
+    EXPECT_DOUBLE_EQ(w.edit->GetNumber(), 12.0);
+}
+
+TEST(DateEditPlus, TypedDateIsValidBlueAndHasItsWeekday)
+{
+    EditWindow<TDateEditPlus> w;
+    int changes = 0;
+    QObject::connect(w.edit, &TDateEditPlus::dateChanged, [&] { ++changes; });
+    EXPECT_EQ(w.edit->text(), "");
+    EXPECT_FALSE(w.edit->IsDateValid());
+    w.focusEdit();
+    w.edit->home(false);
+    QTest::keyClicks(w.edit, "25122026");
+    EXPECT_TRUE(w.edit->IsDateValid());
+    EXPECT_EQ(w.edit->GetDate(), DateTime::fromDate(2026, 12, 25));
+    EXPECT_EQ(w.edit->weekDayName(), "Sexta");
+    EXPECT_EQ(w.edit->palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_EQ(changes, 1);
+
+    w.edit->SetDate(DateTime::fromDate(2026, 12, 27).addDays(0.75)); // the time part is dropped
+    EXPECT_EQ(w.edit->text(), "27/12/2026");
+    EXPECT_EQ(w.edit->GetDate().days(), DateTime::fromDate(2026, 12, 27).days());
+    EXPECT_EQ(w.edit->weekDayName(), "Domingo");
+    EXPECT_EQ(changes, 2);
+    w.edit->SetDate(DateTime());
+    EXPECT_EQ(w.edit->text(), "");
+    EXPECT_NE(w.edit->palette().color(QPalette::Text), QColor(Qt::blue));
+}
+
+TEST(DateEditPlus, LeavingAnInvalidDateKeepsTheFocusAndStops)
+{
+    EditWindow<TDateEditPlus> w;
+    w.focusEdit();
+    int exits = 0;
+    QObject::connect(w.edit, &TDateEditPlus::exited, [&] { ++exits; });
+    w.edit->home(false);
+    QTest::keyClicks(w.edit, "31022026");
+    EXPECT_FALSE(w.edit->IsDateValid());
+    {
+        PromptScript script;
+        script.expectError("Data inválida.");
+        w.leave();
+    }
+    EXPECT_TRUE(w.edit->hasFocus());
+    EXPECT_EQ(exits, 0);
+
+    w.edit->SetDate(DateTime::fromDate(2026, 2, 28));
+    w.leave();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(w.other->hasFocus());
+}
+
+TEST(SpinEdit, TypedValueStaysForTheHandlerAndCanBeBlank)
+{
+    EditWindow<SpinEdit> w;
+    w.edit->setMinValue(1);
+    w.edit->setMaxValue(53);
+    w.edit->setValue(1);
+    int changes = 0;
+    QObject::connect(w.edit, &SpinEdit::changed, [&] { ++changes; });
+    w.focusEdit();
+    w.edit->selectAll();
+    QTest::keyClicks(w.edit, "60");
+    EXPECT_EQ(w.edit->text(), "60");
+    EXPECT_EQ(w.edit->value(), 53);
+    EXPECT_GE(changes, 2);
+    w.edit->setValue(53);
+    EXPECT_EQ(w.edit->text(), "53");
+    w.edit->clear();
+    EXPECT_TRUE(w.edit->isBlank());
+    EXPECT_EQ(w.edit->text(), "");
+    QTest::keyClick(w.edit, Qt::Key_Up);
+    EXPECT_EQ(w.edit->value(), 2);
+}

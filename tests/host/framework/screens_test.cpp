@@ -1,0 +1,211 @@
+// Base screens, their life and modal runs, the progress animation and the host's screen loader.
+#include "framework/basescreens.h"
+#include "framework/kavrel.h"
+#include "framework/progressanimation.h"
+#include "framework/promptscript.h"
+
+#include <QEventLoop>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace sup;
+
+namespace {
+
+int g_createRuns = 0;
+int g_destroyRuns = 0;
+
+class TfrmTeste : public TfrmRotiGeral {
+public:
+    explicit TfrmTeste(bool hideOnClose = false) : m_hide(hideOnClose)
+    {
+        setObjectName("frmTeste");
+        setWindowTitle("Teste");
+        setScreenCode("SUP99901");
+        edtNome = new QLineEdit(panClient);
+        edtNome->setObjectName("edtNome");
+        panClient->layout()->addWidget(edtNome);
+    }
+    QLineEdit *edtNome;
+    QStringList steps;
+
+protected:
+    void FormCreate() override
+    {
+        TfrmRotiGeral::FormCreate();
+        ++g_createRuns;
+    }
+    void FormClose(CloseAction &action) override
+    {
+        TfrmRotiGeral::FormClose(action);
+        if (m_hide)
+            action = CloseAction::Hide;
+    }
+    void FormDestroy() override
+    {
+        TfrmRotiGeral::FormDestroy();
+        ++g_destroyRuns;
+    }
+    void sbtConfirmaClick() override
+    {
+        steps << "base";
+        TfrmRotiGeral::sbtConfirmaClick();
+        steps << "own";
+    }
+
+private:
+    bool m_hide;
+};
+
+} // namespace
+
+TEST(Screens, ModalDialogIsFilledConfirmedAndFreed)
+{
+    g_createRuns = g_destroyRuns = 0;
+    QPointer<TfrmTeste> frm = createForm<TfrmTeste>();
+    EXPECT_EQ(g_createRuns, 1);
+    PromptScript script;
+    script.modal("frmTeste", [](QWidget *w) {
+        auto *f = static_cast<TfrmTeste *>(w);
+        EXPECT_EQ(f->panCabecalho->lblCodTela->text(), "SUP99901");
+        f->edtNome->setFocus();
+        QTest::keyClicks(f->edtNome, "Fornecedor A");
+        QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+    });
+    EXPECT_EQ(frm->showModal(), ModalResult::Ok);
+    // The caller reads the results before the screen goes away.
+    ASSERT_TRUE(frm);
+    EXPECT_EQ(frm->edtNome->text(), "Fornecedor A");
+    EXPECT_EQ(frm->steps, QStringList({"base", "own"}));
+    EXPECT_EQ(g_createRuns, 1);
+    flushDeferredDeletes();
+    EXPECT_FALSE(frm);
+    EXPECT_EQ(g_destroyRuns, 1);
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].result, ModalResult::Ok);
+}
+
+TEST(Screens, EscapeCancelsAndHideKeepsTheScreen)
+{
+    g_destroyRuns = 0;
+    QPointer<TfrmTeste> frm = createForm<TfrmTeste>(true);
+    PromptScript script;
+    script.modal("frmTeste", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); })
+        .modal("frmTeste", [](QWidget *) {}); // left open: the script cancels it
+    EXPECT_EQ(frm->showModal(), ModalResult::Cancel);
+    flushDeferredDeletes();
+    ASSERT_TRUE(frm);
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_EQ(frm->showModal(), ModalResult::Cancel);
+    flushDeferredDeletes();
+    ASSERT_TRUE(frm);
+    frm->free();
+    EXPECT_FALSE(frm);
+    EXPECT_EQ(g_destroyRuns, 1);
+}
+
+TEST(Screens, MdiChildIsRestoredAndFreedByItsClose)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    QPointer<TfrmTeste> frm = createForm<TfrmTeste>();
+    frm->showMdiChild(&area);
+    ASSERT_TRUE(frm->mdiSubWindow());
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    frm->mdiSubWindow()->showMinimized();
+    EXPECT_TRUE(frm->isScreenMinimized());
+    frm->setWindowStateNormal();
+    EXPECT_FALSE(frm->isScreenMinimized());
+    EXPECT_TRUE(frm->closeScreen());
+    flushDeferredDeletes();
+    EXPECT_FALSE(frm);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+TEST(Screens, MessageHookSeesEventsFirst)
+{
+    QPointer<TfrmTeste> frm = createForm<TfrmTeste>();
+    frm->show();
+    int seen = 0;
+    MsgEventForm() = [&](QWidget *, QEvent *e) {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        ++seen;
+        return true;
+    };
+    QTest::keyClick(frm.data(), Qt::Key_Escape); // swallowed: the dialog stays
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(frm->isVisible());
+    MsgEventForm() = {};
+    frm->free();
+}
+
+TEST(ProgressAnimation, MovesWhileALoopWithoutUserInputRuns)
+{
+    QWidget main;
+    main.resize(640, 480);
+    main.show();
+    ActiveShowAvi(&main, 6, "Recebendo dados do servidor...");
+    ProgressAnimation *a = ProgressAnimation::current();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->parentWidget(), &main);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(a->kind(), 6);
+    EXPECT_EQ(a->text(), "Recebendo dados do servidor...");
+    // A server call waits like this; the animation still advances.
+    QEventLoop loop;
+    const int start = a->frame();
+    while (a->frame() < start + 3)
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    EXPECT_GE(a->frame(), start + 3);
+
+    ActiveShowAvi(&main, 1); // nested: same animation, new kind
+    EXPECT_EQ(ProgressAnimation::current(), a);
+    EXPECT_EQ(a->kind(), 1);
+    DeactiveShowAvi();
+    EXPECT_TRUE(ShowAviActive());
+    DeactiveShowAvi();
+    EXPECT_FALSE(ShowAviActive());
+    EXPECT_EQ(ProgressAnimation::current(), nullptr);
+    DeactiveShowAvi(); // one too many is harmless
+    {
+        ShowAviGuard guard(&main, 6);
+        EXPECT_TRUE(ShowAviActive());
+    }
+    EXPECT_FALSE(ShowAviActive());
+}
+
+TEST(Kavrel, LoadBPLOpensRegisteredScreensAndRefusesUnknownOnes)
+{
+    VariantList got;
+    registerScreen("SUP01717", [&](const VariantList &params) { got = params; });
+    EXPECT_TRUE(LoadBPL("sup01717", {"P", qint64(42), -1, true}));
+    ASSERT_EQ(got.size(), 4);
+    EXPECT_EQ(got[0].toString(), "P");
+    EXPECT_EQ(got[1].toInt(), 42);
+    unregisterScreen("SUP01717");
+    PromptScript script;
+    script.expectError("Tela SUP01717 não disponível: o módulo que a contém não está carregado.");
+    EXPECT_FALSE(LoadBPL("SUP01717"));
+}
+
+TEST(Kavrel, SessionData)
+{
+    const KavrelSession saved = session();
+    KavrelSession s;
+    s.operador = "COMPRADOR1";
+    s.filiProc = "0001";
+    s.webUrl = "127.0.0.1";
+    s.webPort = 18036;
+    setSession(s);
+    EXPECT_EQ(Operador(), "COMPRADOR1");
+    EXPECT_EQ(FiliProc(), "0001");
+    EXPECT_EQ(WebURL(), "127.0.0.1");
+    EXPECT_EQ(WebPort(), 18036);
+    setSession(saved);
+}
