@@ -1,0 +1,42 @@
+#pragma once
+// The real transport: HTTP/1.1 to the application server (docs/protocol.md) through Qt
+// Network. A call waits in a local event loop that excludes user input, so the windows keep
+// painting (and the progress animation moves) while the user cannot start anything else.
+// An object serves the thread that created it.
+#include "net/transport.h"
+
+#include <QUrl>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace sup {
+
+class HttpTransport : public Transport {
+public:
+    HttpTransport();
+    ~HttpTransport() override;
+
+    // Longest wait for one answer; a server that takes longer is a transport failure.
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int timeoutMs() const { return m_timeoutMs; }
+
+    void open(const QString &host, int port) override;
+    void close() override;
+    LoginReply login(const QString &operador, const QString &password) override;
+    void logout(const QString &token) override;
+    CallReply call(const QString &token, const CallRequest &request) override;
+
+    // Raw exchange, for tests of the protocol: POST body to path, gives the HTTP status and
+    // the body. Raises TransportError when no HTTP answer arrives.
+    std::pair<int, QByteArray> post(const QString &path, const QByteArray &body, const QString &token = {});
+
+private:
+    QUrl url(const QString &path) const;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    QString m_host;
+    int m_port = 0;
+    int m_timeoutMs = 300000;
+};
+
+} // namespace sup

@@ -1,0 +1,47 @@
+#pragma once
+// The JSON bodies of the protocol (docs/protocol.md): call requests and replies, login
+// requests and replies, error bodies. Values and packets use the codec of data/packetcodec.h.
+// A body that is not JSON, or JSON of the wrong shape, raises WireError with the error code
+// (errc::Json or errc::Request) and a text for the user.
+#include "net/transport.h"
+
+#include <QByteArray>
+#include <stdexcept>
+
+namespace sup {
+
+class WireError : public std::runtime_error {
+public:
+    WireError(const char *code, const QString &message)
+        : std::runtime_error(message.toStdString()), m_code(QString::fromLatin1(code)), m_message(message)
+    {
+    }
+    const QString &code() const { return m_code; }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_code;
+    QString m_message;
+};
+
+QByteArray encodeCallRequest(const CallRequest &request);
+CallRequest decodeCallRequest(const QByteArray &body);
+
+// An ok reply gives {"result": ..., "refs": [...]}, a failed one the error body.
+QByteArray encodeCallReply(const CallReply &reply);
+CallReply decodeCallReply(const QByteArray &body);
+
+QByteArray encodeErrorBody(const QString &code, const QString &message);
+// True when body is an error body; code and message are filled.
+bool decodeErrorBody(const QByteArray &body, QString *code, QString *message);
+
+struct LoginRequest {
+    QString operador;
+    QString password;
+};
+QByteArray encodeLoginRequest(const LoginRequest &request);
+LoginRequest decodeLoginRequest(const QByteArray &body);
+QByteArray encodeLoginReply(const LoginReply &reply);
+LoginReply decodeLoginReply(const QByteArray &body);
+
+} // namespace sup

@@ -1,0 +1,44 @@
+#pragma once
+// The HTTP front of the application server (docs/protocol.md): POST /login, POST /logout,
+// POST /call and GET /health, on cpp-httplib's worker threads, each call handed to the
+// dispatcher. One line per login, logout and call goes to the log sink (stderr in the
+// executable): time, kind, method, operator, duration and outcome, never a password, a token or
+// an argument value.
+#include "rdm/dispatcher.h"
+#include "server/settings.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace sup::server {
+
+class HttpFront {
+public:
+    HttpFront(rdm::Dispatcher &dispatcher, const ServerSettings &settings);
+    ~HttpFront();
+    HttpFront(const HttpFront &) = delete;
+    HttpFront &operator=(const HttpFront &) = delete;
+
+    // Binds the listening socket; port 0 picks a free one. Gives the port; raises
+    // std::runtime_error when the address cannot be bound.
+    int bind();
+    // Serves until stop() (from any thread).
+    void run();
+    void stop();
+    int port() const { return m_port; }
+
+    void setLogSink(std::function<void(const QString &)> sink);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    int m_port = 0;
+};
+
+// The log line of one call.
+QString formatLogLine(const rdm::CallLog &log);
+// HTTP status of an error code of the protocol.
+int httpStatusFor(const QString &errorCode);
+
+} // namespace sup::server

@@ -1,0 +1,162 @@
+// sup036-server: the application server of the collection-order module.
+#include "rdm/dispatcher.h"
+#include "server/httpfront.h"
+#include "server/settings.h"
+#include "store/demo.h"
+#include "store/store.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace sup;
+
+namespace {
+
+void say(const QString &text)
+{
+    const QByteArray b = text.toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
+}
+
+store::StoreSettings storeSettings(const server::ServerSettings &s)
+{
+    return store::StoreSettings::from(s.sqlitePath, s.pgConnInfo);
+}
+
+int initStore(const server::ServerSettings &s)
+{
+    auto st = store::Store::open(storeSettings(s));
+    say(QStringLiteral("sup036-server: store %1 at schema version %2")
+            .arg(st->settings().connection.describe())
+            .arg(st->schemaVersion()));
+    if (!s.demo)
+        return 0;
+    store::DemoOptions o;
+    o.size = s.demoSize == QLatin1String("large") ? store::DemoOptions::Size::Large : store::DemoOptions::Size::Small;
+    o.demoPassword = qEnvironmentVariable(s.demoPasswordEnv.toLocal8Bit().constData());
+    if (o.demoPassword.isEmpty())
+        say(QStringLiteral("sup036-server: %1 is not set: the demo buyer gets no password and cannot log in").arg(s.demoPasswordEnv));
+    const store::DemoReport r = store::generateDemo(*st, o);
+    say(QStringLiteral("sup036-server: demo data: %1 orders, %2 items, %3 quotations, %4 suppliers, %5 products in %6 ms")
+            .arg(r.orders)
+            .arg(r.items)
+            .arg(r.quotations)
+            .arg(r.suppliers)
+            .arg(r.products)
+            .arg(r.milliseconds));
+    return 0;
+}
+
+int setPassword(const server::ServerSettings &s)
+{
+    // The password comes from standard input, never from the command line (other users of the
+    // machine can read command lines).
+    const bool tty = ::isatty(STDIN_FILENO);
+    termios old{};
+    if (tty) {
+        std::fprintf(stderr, "password for %s: ", s.setPasswordOf.toLocal8Bit().constData());
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
+    const QString password = QString::fromUtf8(line.c_str()).trimmed();
+    if (password.isEmpty()) {
+        say(QStringLiteral("sup036-server: empty password refused"));
+        return 2;
+    }
+    auto st = store::Store::open(storeSettings(s));
+    st->inTransaction([&](QSqlDatabase &db) { store::setOperatorPassword(db, s.setPasswordOf, password); });
+    say(QStringLiteral("sup036-server: password of %1 set").arg(s.setPasswordOf));
+    return 0;
+}
+
+int serve(const server::ServerSettings &s)
+{
+    // SIGTERM and SIGINT are taken by one thread with sigwait, so that the stop happens outside
+    // a signal handler; every thread started later inherits the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    auto st = store::Store::open(storeSettings(s));
+    rdm::MethodRegistry registry;
+    rdm::registerAllMethods(registry);
+    rdm::SessionManager sessions(std::chrono::seconds(s.sessionLifetimeSeconds));
+    rdm::Dispatcher dispatcher(*st, registry, sessions);
+    server::HttpFront front(dispatcher, s);
+    const int port = front.bind();
+    say(QStringLiteral("sup036-server: serving %1 on http://%2:%3 (store %4, %5 methods)")
+            .arg(QString::fromLatin1(rdm::ServerName), s.address)
+            .arg(port)
+            .arg(st->settings().connection.describe())
+            .arg(registry.names().size()));
+
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> finished{false};
+    std::thread waiter([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        stopping = true;
+        // A stop() that lands before the server loop runs does nothing: repeat it until the
+        // loop has ended.
+        while (!finished) {
+            front.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    front.run();
+    finished = true;
+    if (!stopping)
+        pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    say(QStringLiteral("sup036-server: stopped"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    server::ServerSettings s;
+    try {
+        s = server::ServerSettings::parse(app.arguments());
+    } catch (const server::SettingsError &e) {
+        say(QStringLiteral("sup036-server: %1").arg(QString::fromUtf8(e.what())));
+        say(server::ServerSettings::usage());
+        return 2;
+    }
+    if (s.help) {
+        std::fputs(server::ServerSettings::usage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    try {
+        if (!s.setPasswordOf.isEmpty())
+            return setPassword(s);
+        if (s.initStore)
+            return initStore(s);
+        return serve(s);
+    } catch (const std::exception &e) {
+        say(QStringLiteral("sup036-server: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+}

@@ -1,0 +1,336 @@
+#include "rdm/dispatcher.h"
+
+#include "db/sql.h"
+#include "store/store.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <condition_variable>
+#include <cmath>
+#include <mutex>
+
+namespace sup::rdm {
+
+namespace {
+
+const char *kMissingSession = "Sessão não informada: faça o login no servidor de aplicação.";
+const char *kUnknownSession = "Sessão inválida: faça o login no servidor de aplicação novamente.";
+const char *kExpiredSession = "Sessão expirada: faça o login no servidor de aplicação novamente.";
+
+QString typeText(Variant::Type t)
+{
+    switch (t) {
+    case Variant::Type::Null: return QStringLiteral("nulo");
+    case Variant::Type::String: return QStringLiteral("texto");
+    case Variant::Type::Integer: return QStringLiteral("inteiro");
+    case Variant::Type::Double: return QStringLiteral("número");
+    case Variant::Type::Boolean: return QStringLiteral("lógico");
+    case Variant::Type::DateTime: return QStringLiteral("data");
+    case Variant::Type::Packet: return QStringLiteral("pacote de dados");
+    case Variant::Type::Array: return QStringLiteral("lista de valores");
+    }
+    return {};
+}
+
+// Converts v to the declared type, or gives false.
+bool coerce(Variant &v, ArgType t)
+{
+    switch (t) {
+    case ArgType::Any: return true;
+    case ArgType::Text:
+        if (v.isNull())
+            v = QString();
+        return v.isString();
+    case ArgType::Date: return v.type() == Variant::Type::DateTime;
+    case ArgType::Number: return v.isNumber();
+    case ArgType::Integer:
+        if (v.type() == Variant::Type::Double) {
+            const double d = v.toDouble();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15) {
+                v = static_cast<qint64>(d);
+                return true;
+            }
+            return false;
+        }
+        return v.type() == Variant::Type::Integer;
+    case ArgType::Packet: return v.isPacket();
+    case ArgType::Array: return v.isArray();
+    }
+    return false;
+}
+
+// A read-only method runs in a transaction that cannot write: a deferred one with query_only
+// on SQLite (so readers do not queue behind writers), READ ONLY on PostgreSQL.
+class ReadTransaction {
+public:
+    ReadTransaction(QSqlDatabase &db, Dialect d) : m_db(db), m_dialect(d)
+    {
+        if (d == Dialect::SQLite) {
+            execDirect(m_db, QStringLiteral("PRAGMA query_only = ON"));
+            m_queryOnly = true;
+            execDirect(m_db, QStringLiteral("BEGIN DEFERRED"));
+        } else {
+            if (!m_db.transaction())
+                throw DbError(m_db.lastError().text().toStdString());
+            execDirect(m_db, QStringLiteral("SET TRANSACTION READ ONLY"));
+        }
+        m_active = true;
+    }
+    ~ReadTransaction()
+    {
+        if (m_active) {
+            if (m_dialect == Dialect::SQLite) {
+                QSqlQuery q(m_db);
+                q.exec(QStringLiteral("ROLLBACK"));
+            } else {
+                m_db.rollback();
+            }
+        }
+        if (m_queryOnly) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("PRAGMA query_only = OFF"));
+        }
+    }
+    void commit()
+    {
+        m_active = false;
+        if (m_dialect == Dialect::SQLite)
+            execDirect(m_db, QStringLiteral("COMMIT"));
+        else if (!m_db.commit())
+            throw DbError(m_db.lastError().text().toStdString());
+    }
+
+private:
+    QSqlDatabase &m_db;
+    Dialect m_dialect;
+    bool m_active = false;
+    bool m_queryOnly = false;
+};
+
+} // namespace
+
+QString argTypeName(ArgType t)
+{
+    switch (t) {
+    case ArgType::Text: return QStringLiteral("texto");
+    case ArgType::Date: return QStringLiteral("data");
+    case ArgType::Number: return QStringLiteral("número");
+    case ArgType::Integer: return QStringLiteral("inteiro");
+    case ArgType::Packet: return QStringLiteral("pacote de dados");
+    case ArgType::Array: return QStringLiteral("lista de valores");
+    case ArgType::Any: return QStringLiteral("qualquer valor");
+    }
+    return {};
+}
+
+void MethodRegistry::add(MethodDef def)
+{
+    const QString key = def.name.toUpper();
+    if (m_methods.contains(key))
+        throw std::logic_error("method registered twice: " + def.name.toStdString());
+    if (!def.run)
+        throw std::logic_error("method without body: " + def.name.toStdString());
+    m_methods.insert(key, std::move(def));
+}
+
+const MethodDef *MethodRegistry::find(const QString &name) const
+{
+    auto it = m_methods.constFind(name.toUpper());
+    return it == m_methods.constEnd() ? nullptr : &it.value();
+}
+
+QStringList MethodRegistry::names() const
+{
+    QStringList out;
+    for (const MethodDef &m : m_methods)
+        out << m.name;
+    return out;
+}
+
+struct Dispatcher::LoginGate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int free = 4;
+};
+
+Dispatcher::Dispatcher(store::Store &store, const MethodRegistry &registry, SessionManager &sessions)
+    : m_store(store), m_registry(registry), m_sessions(sessions), m_throttle(5, std::chrono::seconds(60)),
+      m_gate(std::make_shared<LoginGate>())
+{
+}
+
+void Dispatcher::setMaxConcurrentLogins(int n)
+{
+    std::lock_guard lock(m_gate->mutex);
+    m_gate->free = std::max(1, n);
+}
+
+void Dispatcher::report(const CallLog &log) const
+{
+    if (m_logger)
+        m_logger(log);
+}
+
+LoginReply Dispatcher::login(const QString &operador, const QString &password)
+{
+    QElapsedTimer timer;
+    timer.start();
+    CallLog log;
+    log.kind = QStringLiteral("login");
+    log.operador = operador.left(20);
+    LoginReply reply;
+    auto refuse = [&](const char *code, const QString &message) {
+        reply.ok = false;
+        reply.errorCode = QString::fromLatin1(code);
+        reply.errorMessage = message;
+        log.outcome = reply.errorCode;
+    };
+    const QString code = operador.trimmed();
+    if (code.isEmpty() || code.size() > 12 || password.isEmpty() || password.size() > 1024) {
+        refuse(errc::Login, QStringLiteral("Operador ou senha inválidos."));
+    } else if (m_throttle.locked(code)) {
+        refuse(errc::Login, QStringLiteral("Login bloqueado por tentativas inválidas; tente novamente em um minuto."));
+    } else {
+        bool ok = false;
+        try {
+            {
+                std::unique_lock lock(m_gate->mutex);
+                m_gate->cv.wait(lock, [&] { return m_gate->free > 0; });
+                --m_gate->free;
+            }
+            struct Release {
+                LoginGate &g;
+                ~Release()
+                {
+                    {
+                        std::lock_guard lock(g.mutex);
+                        ++g.free;
+                    }
+                    g.cv.notify_one();
+                }
+            } release{*m_gate};
+            ok = m_store.inTransaction([&](QSqlDatabase &db) { return store::checkOperatorPassword(db, code, password); });
+        } catch (const std::exception &e) {
+            log.detail = QString::fromUtf8(e.what());
+            refuse(errc::Database, QStringLiteral("Falha ao acessar o banco de dados do servidor de aplicação."));
+            log.micros = timer.nsecsElapsed() / 1000;
+            report(log);
+            return reply;
+        }
+        if (ok) {
+            m_throttle.succeeded(code);
+            reply.ok = true;
+            reply.operador = code;
+            reply.token = m_sessions.open(code);
+            reply.lifetimeSeconds = static_cast<int>(m_sessions.lifetime().count());
+            log.outcome = QStringLiteral("ok");
+        } else {
+            m_throttle.failed(code);
+            refuse(errc::Login, QStringLiteral("Operador ou senha inválidos."));
+        }
+    }
+    log.micros = timer.nsecsElapsed() / 1000;
+    report(log);
+    return reply;
+}
+
+void Dispatcher::logout(const QString &token)
+{
+    CallLog log;
+    log.kind = QStringLiteral("logout");
+    QString op;
+    if (m_sessions.use(token, &op) == SessionManager::Check::Ok)
+        log.operador = op;
+    m_sessions.close(token);
+    log.outcome = QStringLiteral("ok");
+    report(log);
+}
+
+CallReply Dispatcher::call(const QString &token, const CallRequest &request)
+{
+    QElapsedTimer timer;
+    timer.start();
+    CallLog log;
+    log.kind = QStringLiteral("call");
+    log.method = request.method.left(40);
+    CallReply reply;
+    QString operador;
+    switch (m_sessions.use(token, &operador)) {
+    case SessionManager::Check::Ok: break;
+    case SessionManager::Check::Missing: reply = CallReply::failure(errc::Session, QString::fromUtf8(kMissingSession)); break;
+    case SessionManager::Check::Unknown: reply = CallReply::failure(errc::Session, QString::fromUtf8(kUnknownSession)); break;
+    case SessionManager::Check::Expired: reply = CallReply::failure(errc::Session, QString::fromUtf8(kExpiredSession)); break;
+    }
+    log.operador = operador;
+    if (!operador.isEmpty()) {
+        const MethodDef *m = nullptr;
+        if (request.server.compare(QString::fromLatin1(ServerName), Qt::CaseInsensitive) != 0) {
+            reply = CallReply::failure(errc::Server, QStringLiteral("Servidor \"%1\" desconhecido; este é o \"%2\".")
+                                                         .arg(request.server.left(60), QString::fromLatin1(ServerName)));
+        } else if (!(m = m_registry.find(request.method))) {
+            reply = CallReply::failure(errc::Method, QStringLiteral("Método \"%1\" desconhecido no servidor %2.")
+                                                         .arg(request.method.left(60), QString::fromLatin1(ServerName)));
+        } else {
+            log.method = m->name;
+            reply = run(operador, *m, request, log);
+        }
+    }
+    log.outcome = reply.ok ? QStringLiteral("ok") : reply.errorCode;
+    log.micros = timer.nsecsElapsed() / 1000;
+    report(log);
+    return reply;
+}
+
+CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const CallRequest &request, CallLog &log)
+{
+    if (request.args.size() != m.args.size())
+        return CallReply::failure(errc::Arguments, QStringLiteral("O método %1 recebe %2 argumento(s); foram enviados %3.")
+                                                       .arg(m.name)
+                                                       .arg(m.args.size())
+                                                       .arg(request.args.size()));
+    QList<Variant> args;
+    args.reserve(request.args.size());
+    for (int i = 0; i < m.args.size(); ++i) {
+        const ArgSpec &spec = m.args.at(i);
+        Variant v = request.args.at(i).value;
+        if (!coerce(v, spec.type))
+            return CallReply::failure(errc::Arguments, QStringLiteral("Argumento %1 (%2) do método %3: esperado %4, recebido %5.")
+                                                           .arg(i + 1)
+                                                           .arg(spec.name, m.name, argTypeName(spec.type), typeText(v.type())));
+        if (spec.operatorCode && v.toString().trimmed().compare(operador, Qt::CaseInsensitive) != 0)
+            return CallReply::failure(errc::Operator, QStringLiteral("O operador informado no método %1 não é o operador da sessão.")
+                                                          .arg(m.name));
+        args.append(std::move(v));
+    }
+
+    CallReply reply;
+    try {
+        QSqlDatabase db = m_store.connection();
+        const Dialect d = m_store.dialect();
+        CallContext ctx{db, d, m_store, operador, args};
+        if (m.access == Access::Read) {
+            ReadTransaction tx(db, d);
+            reply.result = m.run(ctx);
+            tx.commit();
+        } else {
+            reply.result = m_store.inTransaction([&](QSqlDatabase &) { return m.run(ctx); });
+        }
+        reply.ok = true;
+    } catch (const RuleError &e) {
+        return CallReply::failure(errc::Rule, e.message());
+    } catch (const DbError &e) {
+        log.detail = QString::fromUtf8(e.what());
+        return CallReply::failure(errc::Database, QStringLiteral("Falha ao acessar o banco de dados no método %1.").arg(m.name));
+    } catch (const ConversionError &e) {
+        return CallReply::failure(errc::Arguments, QStringLiteral("Método %1: %2").arg(m.name, QString::fromUtf8(e.what())));
+    } catch (const std::exception &e) {
+        log.detail = QString::fromUtf8(e.what());
+        return CallReply::failure(errc::Internal, QStringLiteral("Erro interno do servidor de aplicação no método %1.").arg(m.name));
+    }
+    for (int i = 0; i < request.args.size(); ++i)
+        if (request.args.at(i).byRef)
+            reply.refs.append({i, args.at(i)});
+    return reply;
+}
+
+} // namespace sup::rdm

@@ -1,0 +1,136 @@
+#pragma once
+// The remote data module "Sup03600.rdmCtrlPedColeta": the table of its methods and the one
+// place where every call is checked and run, shared by the HTTP front and the in-process
+// transport.
+//
+// A call is accepted only with a valid session, the right server name, a known method and
+// arguments of the declared count and types; an argument declared as the operator code must
+// hold the session's own operator. The method then runs in one database transaction (read
+// only for methods that only read) and its by-reference arguments go back to the caller with
+// the values the method left in them. Every failure becomes an error reply with a text for the
+// user; database and internal failures are logged with their detail and shown without it.
+//
+// Methods live in methods/, one file per group of what they serve; each group has a
+// register function that methods.cpp calls.
+#include "core/variant.h"
+#include "db/dialect.h"
+#include "net/transport.h"
+#include "rdm/sessions.h"
+
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace sup::store {
+class Store;
+}
+
+namespace sup::rdm {
+
+inline constexpr const char *ServerName = "Sup03600.rdmCtrlPedColeta";
+
+enum class ArgType {
+    Text,    // a text (null is taken as "")
+    Date,    // a date-time value
+    Number,  // integer or double
+    Integer, // integer (a double without fraction is taken)
+    Packet,  // a data packet
+    Array,   // an array of values
+    Any,     // anything, checked by the method
+};
+QString argTypeName(ArgType t);
+
+struct ArgSpec {
+    QString name;             // for messages: "lista de fornecedores"
+    ArgType type = ArgType::Text;
+    bool byRef = false;       // the client passes it by reference (documentation)
+    bool operatorCode = false; // must be the session's operator
+};
+
+// A method refused its input: the text goes to the user as it is.
+class RuleError : public std::runtime_error {
+public:
+    explicit RuleError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct CallContext {
+    QSqlDatabase &db;
+    Dialect dialect;
+    store::Store &store;
+    const QString &operador;      // the session's operator
+    QList<Variant> &args;         // checked arguments; a method may replace by-reference ones
+    const Variant &arg(int i) const { return args.at(i); }
+    QString text(int i) const { return args.at(i).toString(); }
+};
+
+enum class Access { Read, Write };
+
+struct MethodDef {
+    QString name;
+    QList<ArgSpec> args;
+    Access access = Access::Read;
+    std::function<Variant(CallContext &)> run;
+};
+
+class MethodRegistry {
+public:
+    // Raises std::logic_error on a repeated name.
+    void add(MethodDef def);
+    // Method names are compared without regard to letter case, as late-bound calls are.
+    const MethodDef *find(const QString &name) const;
+    QStringList names() const;
+
+private:
+    QMap<QString, MethodDef> m_methods; // by upper-case name
+};
+
+// Fills the registry with every method the server has (methods/methods.cpp).
+void registerAllMethods(MethodRegistry &registry);
+
+struct CallLog {
+    QString kind;      // "call", "login", "logout"
+    QString method;
+    QString operador;
+    qint64 micros = 0;
+    QString outcome;   // "ok" or the error code
+    QString detail;    // for the log only (database text); never values of arguments
+};
+
+class Dispatcher {
+public:
+    Dispatcher(store::Store &store, const MethodRegistry &registry, SessionManager &sessions);
+
+    LoginReply login(const QString &operador, const QString &password);
+    void logout(const QString &token);
+    CallReply call(const QString &token, const CallRequest &request);
+
+    // Called once per login, logout and call (from the calling thread).
+    void setLogger(std::function<void(const CallLog &)> logger) { m_logger = std::move(logger); }
+    // At most this many password checks at once (each argon2id check holds its memory).
+    void setMaxConcurrentLogins(int n);
+
+    SessionManager &sessions() { return m_sessions; }
+    store::Store &store() { return m_store; }
+    const MethodRegistry &registry() const { return m_registry; }
+
+private:
+    CallReply run(const QString &operador, const MethodDef &m, const CallRequest &request, CallLog &log);
+    void report(const CallLog &log) const;
+
+    store::Store &m_store;
+    const MethodRegistry &m_registry;
+    SessionManager &m_sessions;
+    LoginThrottle m_throttle;
+    std::function<void(const CallLog &)> m_logger;
+    struct LoginGate;
+    std::shared_ptr<LoginGate> m_gate;
+};
+
+} // namespace sup::rdm

@@ -1,0 +1,101 @@
+#include "rdm/lists.h"
+
+#include "rdm/dispatcher.h"
+
+namespace sup::rdm {
+
+QStringList splitList(const QString &text, int maxValues)
+{
+    QStringList out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto add = [&](const QString &v) {
+        const QString t = v.trimmed();
+        if (t.isEmpty())
+            return;
+        if (out.size() >= maxValues)
+            throw RuleError(QStringLiteral("A lista tem valores demais (máximo %1).").arg(maxValues));
+        out << t;
+    };
+    while (i < n) {
+        if (text.at(i) == QLatin1Char('_')) {
+            ++i;
+            continue;
+        }
+        // Skip blanks before a value, so that a quote after them opens a quoted value.
+        qsizetype j = i;
+        while (j < n && text.at(j).isSpace())
+            ++j;
+        if (j < n && (text.at(j) == QLatin1Char('\'') || text.at(j) == QLatin1Char('"'))) {
+            const QChar q = text.at(j);
+            QString v;
+            qsizetype k = j + 1;
+            bool closed = false;
+            while (k < n) {
+                if (text.at(k) == q) {
+                    if (k + 1 < n && text.at(k + 1) == q) {
+                        v += q;
+                        k += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++k;
+                    break;
+                }
+                v += text.at(k++);
+            }
+            if (!closed)
+                throw RuleError(QStringLiteral("Lista de códigos inválida: aspas sem fechamento."));
+            // Anything after the closing quote up to the next "_" belongs to no value.
+            while (k < n && text.at(k) != QLatin1Char('_')) {
+                if (!text.at(k).isSpace())
+                    throw RuleError(QStringLiteral("Lista de códigos inválida: texto após as aspas."));
+                ++k;
+            }
+            add(v);
+            i = k;
+        } else {
+            qsizetype k = i;
+            while (k < n && text.at(k) != QLatin1Char('_'))
+                ++k;
+            add(text.mid(i, k - i));
+            i = k;
+        }
+    }
+    return out;
+}
+
+CodeFilter codeFilter(const QString &flag, const QString &list)
+{
+    CodeFilter f;
+    if (flag.trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
+        return f;
+    f.all = false;
+    f.values = splitList(list);
+    return f;
+}
+
+QString SqlBuilder::bind(const QVariant &value)
+{
+    const QString name = QStringLiteral(":P%1").arg(m_params.size());
+    m_params.append({name, value});
+    return name;
+}
+
+QString SqlBuilder::in(const QString &column, const QStringList &values)
+{
+    if (values.isEmpty())
+        return QStringLiteral("1 = 0");
+    QStringList names;
+    names.reserve(values.size());
+    for (const QString &v : values)
+        names << bind(v);
+    return QStringLiteral("%1 IN (%2)").arg(column, names.join(QStringLiteral(", ")));
+}
+
+QString SqlBuilder::filter(const QString &column, const CodeFilter &f)
+{
+    return f.all ? QStringLiteral("1 = 1") : in(column, f.values);
+}
+
+} // namespace sup::rdm

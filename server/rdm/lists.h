@@ -1,0 +1,43 @@
+#pragma once
+// List arguments and the pieces of SQL they become. The screens send lists of codes as runs
+// of "_" followed by a value ("_001_002", "_001_002_": a trailing "_" ends the list); a value
+// may be quoted with ' or " (a quoted value may hold "_"; a doubled quote inside stands for
+// one). Blanks around a value are dropped; empty values are skipped.
+//
+// Lists never become SQL text: each value is bound to a placeholder of its own, and the SQL
+// holds only the placeholder names that SqlBuilder makes up.
+#include "db/sql.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace sup::rdm {
+
+// Raises RuleError when the list holds more than maxValues values or a quote is not closed.
+QStringList splitList(const QString &text, int maxValues = 20000);
+
+// A filter by a code list: all (flag "T") or the values.
+struct CodeFilter {
+    bool all = true;
+    QStringList values;
+};
+// flag: the "all" flag argument ("T" = all, anything else = the list); the list argument is
+// split only when the flag is not "T".
+CodeFilter codeFilter(const QString &flag, const QString &list);
+
+// Collects SQL text and its bound values with generated placeholder names.
+class SqlBuilder {
+public:
+    // A placeholder for one value: ":P3".
+    QString bind(const QVariant &value);
+    // "COLUMN IN (:P4, :P5)" for the values, or "1 = 0" for none (matches nothing).
+    QString in(const QString &column, const QStringList &values);
+    // The condition for a code filter: "1 = 1" for all.
+    QString filter(const QString &column, const CodeFilter &f);
+    const SqlParams &params() const { return m_params; }
+
+private:
+    SqlParams m_params;
+};
+
+} // namespace sup::rdm

@@ -1,0 +1,276 @@
+// The control screen's order list (GetPedColeta) and the items of one order (GetItemPedCol).
+// Rules in docs/server-rules.md.
+#include "rdm/lists.h"
+#include "rdm/methods/methods.h"
+#include "rdm/packets.h"
+
+#include "db/sql.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace sup::rdm {
+
+namespace {
+
+struct ProductRange {
+    QString from;
+    QString to;
+    bool given() const { return !from.isEmpty() || !to.isEmpty(); }
+};
+
+ProductRange productRange(const QString &from, const QString &to)
+{
+    return {from.trimmed(), to.trimmed()};
+}
+
+// Conditions on PRODUTO alias pr for the range; empty when the range is open.
+QString rangeCondition(SqlBuilder &b, const QString &pr, const ProductRange &r)
+{
+    QStringList c;
+    if (!r.from.isEmpty())
+        c << QStringLiteral("%1.CDARVPROD >= %2").arg(pr, b.bind(r.from));
+    if (!r.to.isEmpty())
+        c << QStringLiteral("%1.CDARVPROD <= %2").arg(pr, b.bind(r.to));
+    return c.join(QStringLiteral(" AND "));
+}
+
+QDate dateOf(const Variant &v) { return v.toDateTime().date(); }
+
+// The WHERE text over PEDCOLETA P for the 14 arguments of GetPedColeta.
+QString orderFilter(SqlBuilder &b, const QList<Variant> &a)
+{
+    QStringList w;
+    const QDate ini = dateOf(a.at(4));
+    const QDate fin = dateOf(a.at(5));
+    if (!ini.isValid() || !fin.isValid())
+        throw RuleError(QStringLiteral("Datas de validade inválidas."));
+    w << QStringLiteral("P.DTINIVALPEDCOL <= %1").arg(b.bind(fin));
+    w << QStringLiteral("P.DTFINVALPEDCOL >= %1").arg(b.bind(ini));
+
+    w << b.filter(QStringLiteral("P.CDFORNECED"), codeFilter(a.at(1).toString(), a.at(0).toString()));
+    w << b.filter(QStringLiteral("P.CDREGIAO"), codeFilter(a.at(3).toString(), a.at(2).toString()));
+    w << b.filter(QStringLiteral("P.CDCOMPRADOR"), codeFilter(a.at(9).toString(), a.at(8).toString()));
+    // The operator list has no flag of its own: "T" alone is all.
+    const QString operators = a.at(10).toString();
+    w << b.filter(QStringLiteral("P.CDOPERADOR"), codeFilter(operators.trimmed() == QLatin1String("T") ? operators : QString(), operators));
+
+    const QString gerados = a.at(6).toString().trimmed().toUpper();
+    const QString quoted = QStringLiteral("EXISTS (SELECT 1 FROM COLEPRECO C WHERE C.CDFILIAL = P.CDFILIAL AND "
+                                          "C.NRPEDCOLETA = P.NRPEDCOLETA AND C.CDFORNECED = P.CDFORNECED AND "
+                                          "C.CDREGIAO = P.CDREGIAO)");
+    if (gerados == QLatin1String("G"))
+        w << quoted;
+    else if (gerados == QLatin1String("N"))
+        w << QStringLiteral("NOT ") + quoted;
+    else if (gerados != QLatin1String("GN"))
+        throw RuleError(QStringLiteral("Filtro de cotação inválido: use \"G\", \"N\" ou \"GN\"."));
+
+    QStringList codes;
+    for (const QString &c : splitList(a.at(13).toString()))
+        if (!codes.contains(c))
+            codes << c;
+    if (splitList(a.at(7).toString()).contains(QLatin1String("S")) && !codes.contains(QLatin1String("SS")))
+        codes << QStringLiteral("SS");
+    w << b.in(QStringLiteral("P.IDSITUPEDCOLETA"), codes);
+
+    const ProductRange range = productRange(a.at(11).toString(), a.at(12).toString());
+    if (range.given())
+        w << QStringLiteral("EXISTS (SELECT 1 FROM ITPEDCOLETA X JOIN PRODUTO XP ON XP.CDPRODUTO = X.CDPRODUTO "
+                            "WHERE X.CDFILIAL = P.CDFILIAL AND X.NRPEDCOLETA = P.NRPEDCOLETA AND "
+                            "X.CDFORNECED = P.CDFORNECED AND X.CDREGIAO = P.CDREGIAO AND %1)")
+                 .arg(rangeCondition(b, QStringLiteral("XP"), range));
+    return w.join(QStringLiteral(" AND "));
+}
+
+DataPacket countPacket(bool perRegion, const char *valueField)
+{
+    DataPacket p;
+    p.fields << textField("CDFILIAL", 4);
+    if (perRegion)
+        p.fields << textField("CDREGIAO", 3);
+    p.fields << textField("NRPEDIDOCOL", 10) << integerField(valueField);
+    return p;
+}
+
+Variant getPedColeta(CallContext &ctx)
+{
+    SqlBuilder b;
+    const QString where = orderFilter(b, ctx.args);
+
+    DataPacket orders;
+    orders.fields = {textField("CDFILIAL", 4),       textField("NMFILIAL", 30),       textField("NRPEDCOLETA", 10),
+                     dateTimeField("DTPEDCOLETA"),   textField("NRPEDGRID", 10),      textField("CDFORNECED", 21),
+                     textField("CDREGIAO", 3),       fixedField("IDMARCADO", 1),      textField("IDTPIJURFORN", 1),
+                     textField("NRINSJURFORN", 20),  textField("NMREGIAO", 30),       textField("NMFANTFORN", 40),
+                     textField("CDLEILAO", 10),      textField("NRPEDIDOCOL", 10),    fixedField("IDSITUPEDCOLETA", 2),
+                     dateTimeField("DTEXPIRAPEDCOL"), textField("IDSITUENVPEDMCD", 1)};
+    {
+        QSqlQuery q = exec(ctx.db,
+                           QStringLiteral("SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, P.DTPEDCOLETA, P.NRPEDIDOCOL, "
+                                          "P.CDFORNECED, P.CDREGIAO, 'N', FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, "
+                                          "FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, P.DTEXPIRAPEDCOL, "
+                                          "P.IDSITUENVPEDMCD "
+                                          "FROM PEDCOLETA P "
+                                          "LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
+                                          "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO "
+                                          "LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = P.CDFORNECED "
+                                          "WHERE %1 "
+                                          "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), "
+                                          "COALESCE(FO.NMFANTFORN, ''), P.CDFORNECED, P.NRPEDCOLETA")
+                               .arg(where),
+                           b.params());
+        readRows(q, orders);
+    }
+
+    // Totals over all orders of every listed request.
+    DataPacket countRegion = countPacket(true, "QTDETOTALREGIAO");
+    DataPacket count = countPacket(false, "QTDETOTAL");
+    DataPacket pricedRegion = countPacket(true, "QTDETOTALREGIAO");
+    DataPacket priced = countPacket(false, "QTDETOTAL");
+    if (!orders.rows.isEmpty()) {
+        QSet<QString> listedRegions;
+        for (const auto &row : orders.rows)
+            listedRegions.insert(row.at(0).toString() + QChar(1) + row.at(6).toString() + QChar(1) + row.at(13).toString());
+        QSqlQuery q = exec(ctx.db,
+                           QStringLiteral("SELECT I.CDFILIAL, I.CDREGIAO, I.NRPEDIDOCOL, COUNT(*), "
+                                          "SUM(CASE WHEN I.VRITEMPEDCOL > 0 THEN 1 ELSE 0 END) "
+                                          "FROM (SELECT DISTINCT P.CDFILIAL, P.NRPEDIDOCOL FROM PEDCOLETA P WHERE %1) RQ "
+                                          "JOIN ITPEDCOLETA I ON I.CDFILIAL = RQ.CDFILIAL AND I.NRPEDIDOCOL = RQ.NRPEDIDOCOL "
+                                          "GROUP BY I.CDFILIAL, I.NRPEDIDOCOL, I.CDREGIAO "
+                                          "ORDER BY I.CDFILIAL, I.NRPEDIDOCOL, I.CDREGIAO")
+                               .arg(where),
+                           b.params());
+        struct Sum {
+            qint64 all = 0, priced = 0;
+        };
+        QList<std::pair<QString, QString>> requests; // in query order
+        QHash<QString, Sum> perRequest;
+        while (q.next()) {
+            const QString fil = q.value(0).toString(), reg = q.value(1).toString(), ped = q.value(2).toString();
+            const qint64 all = q.value(3).toLongLong(), withPrice = q.value(4).toLongLong();
+            const QString rk = fil + QChar(1) + ped;
+            if (!perRequest.contains(rk))
+                requests.append({fil, ped});
+            Sum &s = perRequest[rk];
+            s.all += all;
+            s.priced += withPrice;
+            if (listedRegions.contains(fil + QChar(1) + reg + QChar(1) + ped)) {
+                countRegion.rows.append({fil, reg, ped, all});
+                pricedRegion.rows.append({fil, reg, ped, withPrice});
+            }
+        }
+        for (const auto &[fil, ped] : requests) {
+            const Sum s = perRequest.value(fil + QChar(1) + ped);
+            count.rows.append({fil, ped, s.all});
+            priced.rows.append({fil, ped, s.priced});
+        }
+    }
+
+    DataPacket quotations;
+    quotations.fields = {textField("CDFILIAL", 4), textField("NRPEDIDOCOL", 10), textField("NRCOLEPRECO", 10),
+                         textField("CDREGIAO", 3), textField("CDFORNECED", 21),  textField("CDMARCA", 5),
+                         textField("CDPRODUTO", 10)};
+    if (!orders.rows.isEmpty()) {
+        QSqlQuery q = exec(ctx.db,
+                           QStringLiteral("SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, "
+                                          "C.CDMARCA, C.CDPRODUTO "
+                                          "FROM (SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO "
+                                          "FROM PEDCOLETA P WHERE %1) L "
+                                          "JOIN COLEPRECO C ON C.CDFILIAL = L.CDFILIAL AND C.NRPEDCOLETA = L.NRPEDCOLETA "
+                                          "AND C.CDFORNECED = L.CDFORNECED AND C.CDREGIAO = L.CDREGIAO "
+                                          "ORDER BY C.CDFILIAL, C.NRPEDIDOCOL, C.CDREGIAO, C.CDFORNECED, C.CDPRODUTO, "
+                                          "C.CDMARCA, C.NRCOLEPRECO")
+                               .arg(where),
+                           b.params());
+        readRows(q, quotations);
+    }
+
+    return VariantList{orders, countRegion, count, pricedRegion, priced, quotations};
+}
+
+Variant getItemPedCol(CallContext &ctx)
+{
+    const QString fil = ctx.text(0), nrPed = ctx.text(1), forn = ctx.text(2), reg = ctx.text(3), pedido = ctx.text(4);
+    const ProductRange range = productRange(ctx.text(5), ctx.text(6));
+    const QStringList letters = splitList(ctx.text(7));
+    const bool negotiationOnly = letters == QStringList{QStringLiteral("S")};
+
+    // The region's previous request: the greatest number below this one (a shorter number is
+    // smaller, so unpadded numbers compare as numbers).
+    QVariant previous;
+    {
+        QSqlQuery q = exec(ctx.db,
+                           QStringLiteral("SELECT NRPEDIDOCOL FROM PEDCOLETA WHERE CDFILIAL = :F AND CDREGIAO = :R AND "
+                                          "(LENGTH(NRPEDIDOCOL) < :L OR (LENGTH(NRPEDIDOCOL) = :L AND NRPEDIDOCOL < :P)) "
+                                          "ORDER BY LENGTH(NRPEDIDOCOL) DESC, NRPEDIDOCOL DESC LIMIT 1"),
+                           {{QStringLiteral(":F"), fil},
+                            {QStringLiteral(":R"), reg},
+                            {QStringLiteral(":L"), static_cast<int>(pedido.size())},
+                            {QStringLiteral(":P"), pedido}});
+        if (q.next())
+            previous = q.value(0);
+    }
+
+    SqlBuilder b;
+    const QString prevPrice =
+        previous.isValid()
+            ? QStringLiteral("COALESCE((SELECT MAX(A.VRITEMPEDCOL) FROM ITPEDCOLETA A WHERE A.CDFILIAL = I.CDFILIAL "
+                             "AND A.CDREGIAO = I.CDREGIAO AND A.CDFORNECED = I.CDFORNECED AND A.CDPRODUTO = I.CDPRODUTO "
+                             "AND A.CDMARCA = I.CDMARCA AND A.NRPEDIDOCOL = %1), 0)")
+                  .arg(b.bind(previous.toString()))
+            : QStringLiteral("0");
+    QStringList w{QStringLiteral("I.CDFILIAL = %1").arg(b.bind(fil)), QStringLiteral("I.NRPEDCOLETA = %1").arg(b.bind(nrPed)),
+                  QStringLiteral("I.CDFORNECED = %1").arg(b.bind(forn)), QStringLiteral("I.CDREGIAO = %1").arg(b.bind(reg)),
+                  QStringLiteral("I.NRPEDIDOCOL = %1").arg(b.bind(pedido))};
+    if (range.given())
+        w << rangeCondition(b, QStringLiteral("PR"), range);
+    if (negotiationOnly)
+        w << QStringLiteral("I.IDITPEDPRIONEG = 'S'");
+
+    DataPacket p;
+    p.fields = {textField("CDPRODUTO", 10),    textField("CDMARCA", 5),      textField("NMPRODUTO", 50),
+                textField("NMMARCA", 20),      floatField("QTPRODPEDCOL"),   floatField("VRITEMPEDCOL"),
+                textField("IDSELELEILAO", 1),  floatField("QTDISPPRODMARC"), floatField("VRANTITPEDCOL"),
+                floatField("VRPRECOOBJETIVO"), textField("IDITPEDPRIONEG", 10)};
+    QSqlQuery q = exec(ctx.db,
+                       QStringLiteral("SELECT I.CDPRODUTO, I.CDMARCA, RTRIM(PR.NMPRODUTO), M.NMMARCA, I.QTPRODPEDCOL, "
+                                      "I.VRITEMPEDCOL, I.IDSELELEILAO, I.QTDISPPRODMARC, %1, I.VRPRECOOBJETIVO, "
+                                      "I.IDITPEDPRIONEG "
+                                      "FROM ITPEDCOLETA I "
+                                      "LEFT JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO "
+                                      "LEFT JOIN MARCA M ON M.CDMARCA = I.CDMARCA "
+                                      "WHERE %2 "
+                                      "ORDER BY COALESCE(PR.NMPRODUTO, ''), I.CDPRODUTO, I.CDMARCA")
+                           .arg(prevPrice, w.join(QStringLiteral(" AND "))),
+                       b.params());
+    readRows(q, p);
+    for (auto &row : p.rows)
+        if (row[2].isString())
+            row[2] = row[2].toString().trimmed();
+    return p;
+}
+
+ArgSpec text(const char *name, bool byRef = true) { return {QString::fromUtf8(name), ArgType::Text, byRef, false}; }
+ArgSpec date(const char *name) { return {QString::fromUtf8(name), ArgType::Date, false, false}; }
+
+} // namespace
+
+void registerOrderListMethods(MethodRegistry &r)
+{
+    r.add({QStringLiteral("GetPedColeta"),
+           {text("lista de fornecedores"), text("todos os fornecedores"), text("lista de regiões"),
+            text("todas as regiões"), date("validade inicial"), date("validade final"), text("filtro de cotação"),
+            text("letras de situação"), text("lista de compradores"), text("todos os compradores"),
+            text("lista de operadores"), text("produto inicial", false), text("produto final", false),
+            text("códigos de situação")},
+           Access::Read,
+           getPedColeta});
+    r.add({QStringLiteral("GetItemPedCol"),
+           {text("central"), text("número do pedido"), text("fornecedor"), text("região"), text("pedido de compra"),
+            text("produto inicial", false), text("produto final", false), text("letras de situação")},
+           Access::Read,
+           getItemPedCol});
+}
+
+} // namespace sup::rdm

@@ -1,0 +1,64 @@
+#include "rdm/packets.h"
+
+#include "core/datetime.h"
+#include "db/sql.h"
+
+namespace sup::rdm {
+
+namespace {
+FieldDef def(const char *name, FieldType t, int size)
+{
+    FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.type = t;
+    f.size = size;
+    return f;
+}
+} // namespace
+
+FieldDef textField(const char *name, int size) { return def(name, FieldType::String, size); }
+FieldDef fixedField(const char *name, int size) { return def(name, FieldType::FixedString, size); }
+FieldDef floatField(const char *name) { return def(name, FieldType::Float, 0); }
+FieldDef integerField(const char *name) { return def(name, FieldType::Integer, 0); }
+FieldDef dateTimeField(const char *name) { return def(name, FieldType::DateTime, 0); }
+
+Variant cellValue(const QSqlQuery &q, int i, const FieldDef &f)
+{
+    const QVariant v = q.value(i);
+    if (v.isNull())
+        return Variant();
+    switch (f.type) {
+    case FieldType::String:
+    case FieldType::FixedString: {
+        QString s = v.toString();
+        if (f.size > 0 && s.size() > f.size)
+            s.truncate(f.size);
+        return s;
+    }
+    case FieldType::Memo: return v.toString();
+    case FieldType::Integer: return static_cast<qint64>(v.toLongLong());
+    case FieldType::Float: return v.toDouble();
+    case FieldType::Boolean: return v.toBool();
+    case FieldType::DateTime: {
+        const QDateTime dt = dateTimeFromSql(v);
+        if (!dt.isValid())
+            return Variant();
+        return DateTime::fromQDateTime(dt);
+    }
+    }
+    return Variant();
+}
+
+void readRows(QSqlQuery &q, DataPacket &p)
+{
+    const int n = static_cast<int>(p.fields.size());
+    while (q.next()) {
+        QList<Variant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(cellValue(q, i, p.fields.at(i)));
+        p.rows.append(std::move(row));
+    }
+}
+
+} // namespace sup::rdm

@@ -1,0 +1,23 @@
+#pragma once
+// Reading query results into data packets with the field definitions the client datasets
+// expect: the query's columns come in the order of the definitions; texts are cut to their
+// field size, dates of either engine become date-time values, nulls stay null.
+#include "core/packet.h"
+
+#include <QSqlQuery>
+
+namespace sup::rdm {
+
+FieldDef textField(const char *name, int size);
+FieldDef fixedField(const char *name, int size);
+FieldDef floatField(const char *name);
+FieldDef integerField(const char *name);
+FieldDef dateTimeField(const char *name);
+
+// The value of column i of the current row as field f holds it.
+Variant cellValue(const QSqlQuery &q, int i, const FieldDef &f);
+
+// Appends every remaining row of q to p (one column per field of p).
+void readRows(QSqlQuery &q, DataPacket &p);
+
+} // namespace sup::rdm

@@ -1,0 +1,68 @@
+#pragma once
+// Login sessions of one server process, kept in memory. A session belongs to one operator and
+// expires after a period without calls (the session lifetime): every accepted call renews it.
+// The token (32 random bytes, 64 hexadecimal digits) is handed to the client once; the table
+// keeps only its hash, so a memory dump does not hand out live tokens.
+#include <QHash>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace sup::rdm {
+
+struct Session {
+    QString operador;
+    std::chrono::steady_clock::time_point lastUse;
+};
+
+class SessionManager {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit SessionManager(std::chrono::seconds lifetime, Clock clock = {});
+
+    std::chrono::seconds lifetime() const { return m_lifetime; }
+
+    // A new session for the operator; gives its token.
+    QString open(const QString &operador);
+
+    enum class Check { Ok, Missing, Unknown, Expired };
+    // Validates the token and renews the session; the operator is set when Ok.
+    Check use(const QString &token, QString *operador);
+    void close(const QString &token);
+    int count() const;
+
+private:
+    static QByteArray key(const QString &token);
+    void purgeLocked(std::chrono::steady_clock::time_point now);
+
+    std::chrono::seconds m_lifetime;
+    Clock m_clock;
+    mutable std::mutex m_mutex;
+    QHash<QByteArray, Session> m_sessions;
+    std::chrono::steady_clock::time_point m_lastPurge;
+};
+
+// Refuses an operator for a while after repeated failed logins, whether the code exists or
+// not, so that guessing passwords over the network is slow.
+class LoginThrottle {
+public:
+    LoginThrottle(int maxFailures, std::chrono::seconds lockTime, SessionManager::Clock clock = {});
+    bool locked(const QString &operador);
+    void failed(const QString &operador);
+    void succeeded(const QString &operador);
+
+private:
+    struct Entry {
+        int failures = 0;
+        std::chrono::steady_clock::time_point lockedUntil;
+    };
+    int m_maxFailures;
+    std::chrono::seconds m_lockTime;
+    SessionManager::Clock m_clock;
+    std::mutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
+
+} // namespace sup::rdm

@@ -1,0 +1,38 @@
+#pragma once
+// Settings of sup036-server, from an INI file (--config FILE, section [server]) and the command
+// line; the command line wins. The store key for sealed secrets comes from SUP_STORE_KEY (see
+// store/store.h), never from the command line.
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace sup::server {
+
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ServerSettings {
+    QString address = QStringLiteral("127.0.0.1");
+    int port = 8036;
+    QString sqlitePath;              // store: a SQLite file ...
+    QString pgConnInfo;              // ... or a PostgreSQL connection string
+    int sessionLifetimeSeconds = 8 * 3600;
+    qint64 maxRequestBytes = 32 * 1024 * 1024;
+    int threads = 32;                // worker threads (one per open client connection)
+
+    // Store set-up instead of serving.
+    bool initStore = false;
+    bool demo = false;
+    QString demoSize = QStringLiteral("small");
+    QString demoPasswordEnv = QStringLiteral("SUP_DEMO_PASSWORD"); // environment variable of the demo buyer's password
+    QString setPasswordOf;           // --set-password CODE: new password read from standard input
+    bool help = false;
+
+    // Raises SettingsError with a text for the operator of the server.
+    static ServerSettings parse(const QStringList &arguments);
+    static QString usage();
+};
+
+} // namespace sup::server
