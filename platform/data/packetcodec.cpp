@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <cstdio>
 
 namespace sup {
 
@@ -12,6 +13,18 @@ namespace {
 [[noreturn]] void bad(const QString &what)
 {
     throw PacketError(QStringLiteral("Pacote de dados inválido: %1.").arg(what).toStdString());
+}
+
+// "yyyy-MM-ddTHH:mm:ss.zzz" written from the parts: no formatter, no time zone.
+QString isoText(DateTime value)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    char buf[32];
+    const int y = d.year();
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y < 0 ? 0 : y, d.month(), d.day(),
+                  t.hour(), t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(buf);
 }
 
 // An integral JSON number that fits in 64 bits; fractions and huge values are refused.
@@ -42,7 +55,7 @@ QJsonValue cellToJson(const Variant &v, FieldType type)
             bad(QStringLiteral("número não finito"));
         return d;
     }
-    case FieldType::DateTime: return v.toDateTime().toIso();
+    case FieldType::DateTime: return isoText(v.toDateTime());
     case FieldType::Boolean: return v.toBool();
     }
     return QJsonValue(QJsonValue::Null);
@@ -71,7 +84,7 @@ Variant cellFromJson(const QJsonValue &j, FieldType type, const QString &field)
         return j.toDouble();
     case FieldType::DateTime: {
         DateTime d;
-        if (!j.isString() || !DateTime::fromIso(j.toString(), d))
+        if (!j.isString() || !parseIsoDateTime(j.toString(), d))
             bad(QStringLiteral("o campo %1 espera data/hora").arg(field));
         return d;
     }
@@ -193,7 +206,7 @@ QJsonValue variantToJson(const Variant &v)
         return tagged("double", v.toDouble());
     }
     case Variant::Type::Boolean: return tagged("boolean", v.toBool());
-    case Variant::Type::DateTime: return tagged("datetime", v.toDateTime().toIso());
+    case Variant::Type::DateTime: return tagged("datetime", isoText(v.toDateTime()));
     case Variant::Type::Packet: return tagged("packet", packetToJson(v.toPacket()));
     case Variant::Type::Array: {
         QJsonArray a;
@@ -237,7 +250,7 @@ Variant variantFromJson(const QJsonValue &json)
     }
     if (type == QLatin1String("datetime")) {
         DateTime d;
-        if (!value.isString() || !DateTime::fromIso(value.toString(), d))
+        if (!value.isString() || !parseIsoDateTime(value.toString(), d))
             bad(QStringLiteral("data/hora esperada"));
         return d;
     }
@@ -252,20 +265,6 @@ Variant variantFromJson(const QJsonValue &json)
         return list;
     }
     bad(QStringLiteral("tipo de valor desconhecido \"%1\"").arg(type.left(20)));
-}
-
-QByteArray encodePacket(const DataPacket &packet)
-{
-    return QJsonDocument(packetToJson(packet).toObject()).toJson(QJsonDocument::Compact);
-}
-
-DataPacket decodePacket(const QByteArray &bytes)
-{
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (err.error != QJsonParseError::NoError)
-        bad(QStringLiteral("JSON malformado (%1)").arg(err.errorString()));
-    return packetFromJson(doc.object());
 }
 
 } // namespace sup

@@ -6,6 +6,9 @@
 #include "core/variant.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
 #include <QJsonValue>
 #include <stdexcept>
 
@@ -23,8 +26,19 @@ DataPacket packetFromJson(const QJsonValue &json);
 QJsonValue variantToJson(const Variant &value);
 Variant variantFromJson(const QJsonValue &json);
 
-// Whole documents, compact UTF-8 JSON.
+// Whole documents, compact UTF-8 JSON, written and read in one pass without a JSON tree: the
+// fast path for big packets. Same format as the functions above.
 QByteArray encodePacket(const DataPacket &packet);
-DataPacket decodePacket(const QByteArray &bytes);
+DataPacket decodePacket(QByteArrayView bytes);
+QByteArray encodeVariant(const Variant &value);
+Variant decodeVariant(QByteArrayView bytes);
+
+// The members of a JSON object document as raw texts, in document order, so that an envelope
+// can hand a big member to decodeVariant or decodePacket without building a tree.
+QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes);
+
+// The wire's date-time text: "yyyy-MM-dd" optionally followed by "T" (or a blank) and
+// "HH:mm", "HH:mm:ss" or "HH:mm:ss.zzz" (1 to 3 digits of fraction).
+bool parseIsoDateTime(QStringView text, DateTime &out);
 
 } // namespace sup

@@ -109,6 +109,13 @@ TEST(PacketCodec, MalformedPacketsRaiseAClearError)
         {"truncated", R"({"fields":[{"name":"A","type":"string"}],"rows":[["a")"},
         {"bad utf8", QByteArray("{\"fields\":[{\"name\":\"\xff\xfe\",\"type\":\"string\"}],\"rows\":[]}")},
         {"deep nesting", QByteArray(100000, '[')},
+        {"deep object", R"({"fields":[],"rows":[],"x":)" + QByteArray(5000, '[')},
+        {"trailing text", R"({"fields":[],"rows":[]} x)"},
+        {"control character", "{\"fields\":[{\"name\":\"A\x01\",\"type\":\"string\"}],\"rows\":[]}"},
+        {"lone surrogate", R"({"fields":[{"name":"\ud800","type":"string"}],"rows":[]})"},
+        {"overlong utf8", QByteArray("{\"fields\":[{\"name\":\"\xc0\xaf\",\"type\":\"string\"}],\"rows\":[]}")},
+        {"repeated rows", R"({"fields":[],"rows":[],"rows":[]})"},
+        {"leading zero", R"({"fields":[{"name":"A","type":"integer"}],"rows":[[01]]})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +126,72 @@ TEST(PacketCodec, MalformedPacketsRaiseAClearError)
             EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Pacote de dados inválido")) << e.what();
         }
     }
+}
+
+TEST(PacketCodec, TreeAndOnePassFormsAgree)
+{
+    const DataPacket p = everyType();
+    const QByteArray fast = encodePacket(p);
+    const QByteArray tree = QJsonDocument(packetToJson(p).toObject()).toJson(QJsonDocument::Indented);
+    EXPECT_EQ(decodePacket(tree), p);
+    EXPECT_EQ(packetFromJson(QJsonDocument::fromJson(fast).object()), p);
+    const Variant v(VariantList{Variant(p), "x", qint64(-3), Variant()});
+    EXPECT_EQ(decodeVariant(encodeVariant(v)), v);
+    EXPECT_EQ(variantFromJson(QJsonDocument::fromJson(encodeVariant(v)).object()), v);
+}
+
+TEST(PacketCodec, ReaderTakesAnyMemberOrderAndIgnoresUnknownKeys)
+{
+    const QByteArray json = R"( { "rows" : [ ["a\u00e7\u00e3o \ud83d\ude42", 1.5e2, null] ],
+        "extra": {"x": [1, 2, {"y": null}]},
+        "fields": [ {"type": "string", "name": "S", "future": true}, {"name": "N", "type": "integer"},
+                    {"name": "B", "type": "boolean"} ] } )";
+    const DataPacket p = decodePacket(json);
+    ASSERT_EQ(p.rowCount(), 1);
+    EXPECT_EQ(p.rows[0][0], Variant(QString::fromUtf8("ação 🙂")));
+    EXPECT_EQ(p.rows[0][1], Variant(qint64(150)));
+    EXPECT_TRUE(p.rows[0][2].isNull());
+    EXPECT_EQ(decodeVariant(R"({"value": 5, "type": "integer"})"), Variant(qint64(5)));
+}
+
+TEST(PacketCodec, ObjectMembersAsRawTexts)
+{
+    const QByteArray body = R"({"result": {"type":"integer","value":7}, "refs": [ ], "n": "t"})";
+    const auto members = jsonObjectMembers(body);
+    ASSERT_EQ(members.size(), 3);
+    EXPECT_EQ(members[0].first, "result");
+    EXPECT_EQ(decodeVariant(members[0].second), Variant(qint64(7)));
+    EXPECT_EQ(members[1].second, QByteArrayView("[ ]"));
+    EXPECT_THROW(jsonObjectMembers(R"({"a": 1} x)"), PacketError);
+    EXPECT_THROW(jsonObjectMembers(R"({"a": })"), PacketError);
+}
+
+TEST(PacketCodec, DamagedBytesNeverCrashTheReader)
+{
+    // Every single-byte change and every cut of a valid document either decodes or raises
+    // PacketError; the suite runs this under the sanitizers.
+    DataPacket p = everyType();
+    p.kinds = {RowKind::Original, RowKind::Modified, RowKind::Inserted, RowKind::Deleted};
+    const QByteArray good = encodeVariant(Variant(VariantList{Variant(p), "¤¥ø¿«£"}));
+    const char replacements[] = {'"', '\\', '[', ']', '{', '}', ',', ':', '0', '-', 'e', '\xff', '\0', ' '};
+    int raised = 0;
+    for (qsizetype i = 0; i < good.size(); ++i) {
+        for (char c : replacements) {
+            QByteArray bad = good;
+            bad[i] = c;
+            try {
+                decodeVariant(bad);
+            } catch (const PacketError &) {
+                ++raised;
+            }
+        }
+        try {
+            decodeVariant(good.left(i));
+            ADD_FAILURE() << "a cut document decoded at " << i;
+        } catch (const PacketError &) {
+        }
+    }
+    EXPECT_GT(raised, 0);
 }
 
 TEST(PacketCodec, MalformedVariantsRaiseAClearError)
@@ -141,6 +214,7 @@ TEST(PacketCodec, MalformedVariantsRaiseAClearError)
         const QJsonDocument doc = QJsonDocument::fromJson(c);
         const QJsonValue v = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
         EXPECT_THROW(variantFromJson(v), PacketError);
+        EXPECT_THROW(decodeVariant(c), PacketError);
     }
 }
 

@@ -1,0 +1,34 @@
+// Packet codec: encode and decode of order lists of 1k, 10k and 100k rows.
+#include "data/packetcodec.h"
+#include "orderlist.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_EncodeJson(benchmark::State &state)
+{
+    const sup::DataPacket p = benchdata::orderList(int(state.range(0)));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const QByteArray b = sup::encodePacket(p);
+        bytes = size_t(b.size());
+        benchmark::DoNotOptimize(b.constData());
+    }
+    state.counters["bytes"] = double(bytes);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EncodeJson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeJson(benchmark::State &state)
+{
+    const QByteArray b = sup::encodePacket(benchdata::orderList(int(state.range(0))));
+    for (auto _ : state) {
+        const sup::DataPacket p = sup::decodePacket(b);
+        benchmark::DoNotOptimize(p.rows.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DecodeJson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
