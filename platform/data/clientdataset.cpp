@@ -445,6 +445,43 @@ struct ClientDataSet::Private {
         return a < b;
     }
 
+    // Sorts the view under the active index. A case-insensitive index folds each text key once
+    // instead of folding both sides of every comparison; the order is the same as lessRec's.
+    void sortView()
+    {
+        const bool fold = keyCase == Qt::CaseInsensitive &&
+                          std::any_of(keyFields.begin(), keyFields.end(), [this](int f) { return isText(cols[f].type); });
+        if (!fold) {
+            std::sort(view.begin(), view.end(), [this](quint32 a, quint32 b) { return lessRec(a, b); });
+            return;
+        }
+        std::vector<std::vector<QString>> folded(keyFields.size());
+        for (size_t k = 0; k < keyFields.size(); ++k) {
+            const Column &c = cols[keyFields[k]];
+            if (!isText(c.type))
+                continue;
+            folded[k].resize(recs.size());
+            for (quint32 r : view)
+                if (!c.nul[r])
+                    folded[k][r] = c.s[r].toCaseFolded();
+        }
+        std::sort(view.begin(), view.end(), [&](quint32 a, quint32 b) {
+            for (size_t k = 0; k < keyFields.size(); ++k) {
+                const Column &c = cols[keyFields[k]];
+                int cmp;
+                if (folded[k].empty()) {
+                    cmp = c.compare(a, b, keyCase);
+                } else {
+                    const bool na = c.nul[a], nb = c.nul[b];
+                    cmp = (na || nb) ? (na == nb ? 0 : (na ? -1 : 1)) : folded[k][a].compare(folded[k][b]);
+                }
+                if (cmp != 0)
+                    return keyDescending ? cmp > 0 : cmp < 0;
+            }
+            return a < b;
+        });
+    }
+
     bool passes(quint32 r) const
     {
         if (!filtered)
@@ -493,7 +530,7 @@ struct ClientDataSet::Private {
             if (passes(r))
                 view.push_back(r);
         if (!keyFields.empty())
-            std::sort(view.begin(), view.end(), [this](quint32 a, quint32 b) { return lessRec(a, b); });
+            sortView();
         pos = view.empty() ? -1 : 0;
         if (keep >= 0) {
             const auto it = std::find(view.begin(), view.end(), quint32(keep));
@@ -912,15 +949,20 @@ void ClientDataSet::setData(const DataPacket &packet)
     }
     std::vector<Column> cols;
     cols.reserve(types.size());
-    for (size_t c = 0; c < types.size(); ++c) {
-        Column col(types[c]);
-        col.reserve(size_t(rowCount));
-        const int src = source[c];
-        for (int r = 0; r < rowCount; ++r) {
+    for (FieldType t : types) {
+        cols.emplace_back(t);
+        cols.back().reserve(size_t(rowCount));
+    }
+    // Row by row: each row of the packet is read once, while it is in cache.
+    for (int r = 0; r < rowCount; ++r) {
+        const QList<Variant> &row = packet.rows.at(r);
+        for (size_t c = 0; c < cols.size(); ++c) {
+            Column &col = cols[c];
             col.pushNull();
+            const int src = source[c];
             if (src < 0)
                 continue;
-            const Variant &v = packet.rows.at(r).at(src);
+            const Variant &v = row.at(src);
             if (v.isNull())
                 continue;
             try {
@@ -932,7 +974,6 @@ void ClientDataSet::setData(const DataPacket &packet)
                           .arg(d->name(), QString::fromUtf8(e.what())));
             }
         }
-        cols.push_back(std::move(col));
     }
 
     d->state = DataSetState::Inactive; // quietly; Browse is announced once loaded
