@@ -1,0 +1,234 @@
+// TNetConnection over the scripted transport, CheckResultServ and the wire codec.
+#include "core/packet.h"
+#include "net/checkresult.h"
+#include "net/netconnection.h"
+#include "net/scriptedtransport.h"
+#include "net/wire.h"
+
+#include <gtest/gtest.h>
+
+using namespace sup;
+
+namespace {
+
+DataPacket onePacket(const QString &value)
+{
+    DataPacket p;
+    p.fields = {FieldDef{QStringLiteral("IDUTINTMERCADUM"), FieldType::String, 1, false}};
+    p.rows = {{Variant(value)}};
+    return p;
+}
+
+struct Connected {
+    std::shared_ptr<ScriptedTransport> t = std::make_shared<ScriptedTransport>();
+    TNetConnection net{t};
+    QStringList failures;
+    Connected()
+    {
+        t->setFailureHandler([this](const QString &m) { failures << m; });
+    }
+};
+
+TEST(NetConnection, DefaultsAreTheModulesSettings)
+{
+    TNetConnection net;
+    EXPECT_EQ(net.serverName(), "Sup03600.rdmCtrlPedColeta");
+    EXPECT_FALSE(net.throwException());
+    EXPECT_FALSE(net.connected());
+}
+
+TEST(NetConnection, BeforeConnectSetsHostAndPortEveryTime)
+{
+    Connected c;
+    int runs = 0;
+    c.net.beforeConnect = [&](TNetConnection &n) {
+        ++runs;
+        n.setHost(QStringLiteral("10.0.0.%1").arg(runs));
+        n.setPort(7000 + runs);
+    };
+    c.net.connect();
+    EXPECT_EQ(c.net.host(), "10.0.0.1");
+    EXPECT_EQ(c.net.port(), 7001);
+    c.net.disconnect();
+    EXPECT_FALSE(c.t->isOpen());
+    c.net.connect();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(c.net.port(), 7002);
+    EXPECT_TRUE(c.t->isOpen());
+}
+
+TEST(NetConnection, CallConnectsRecordsArgumentsAndWritesReferencesBack)
+{
+    Connected c;
+    c.t->expect(QStringLiteral("GetPedColeta"), VariantList{onePacket("S")}, {{0, QStringLiteral("_A_B")}, {2, 42}});
+    VarRef lista(QStringLiteral("T"));
+    VarRef outro(QStringLiteral("x"));
+    const DateTime d = DateTime::fromDate(2026, 12, 1);
+    const Variant r = c.net.call(QStringLiteral("GetPedColeta"), {lista, d, outro, QStringLiteral("por valor")});
+    EXPECT_TRUE(c.net.connected());
+    ASSERT_TRUE(r.isArray());
+    EXPECT_EQ(r[0].toPacket(), onePacket("S"));
+    EXPECT_EQ(lista->toString(), "_A_B");
+    EXPECT_EQ(outro->toInt(), 42);
+    ASSERT_EQ(c.t->calls().size(), 1);
+    const auto &call = c.t->calls().at(0);
+    EXPECT_EQ(call.server, "Sup03600.rdmCtrlPedColeta");
+    EXPECT_EQ(call.args, (QList<Variant>{QStringLiteral("T"), d, QStringLiteral("x"), QStringLiteral("por valor")}));
+    EXPECT_EQ(call.byRef, (QList<bool>{true, false, true, false}));
+    EXPECT_EQ(c.t->pendingAnswers(), 0);
+    EXPECT_TRUE(c.failures.isEmpty());
+}
+
+TEST(NetConnection, ServerErrorIsAResultUnlessThrowException)
+{
+    Connected c;
+    c.t->expectError(QStringLiteral("GetParamGeral"), QStringLiteral("Falha na regra."));
+    const Variant r = c.net.call(QStringLiteral("GetParamGeral"));
+    QString code, message;
+    ASSERT_TRUE(isServerErrorResult(r, &code, &message));
+    EXPECT_EQ(message, "Falha na regra.");
+    EXPECT_EQ(code, "regra");
+    try {
+        CheckResultServ(r, true, 0);
+        FAIL() << "CheckResultServ did not raise";
+    } catch (const ServerError &e) {
+        EXPECT_EQ(e.message(), "Falha na regra.");
+    }
+    EXPECT_TRUE(CheckResultServ(r, false, 0).isNull());
+
+    c.net.setThrowException(true);
+    c.t->expectError(QStringLiteral("GetParamGeral"), QStringLiteral("De novo."));
+    EXPECT_THROW(c.net.call(QStringLiteral("GetParamGeral")), ServerError);
+}
+
+TEST(NetConnection, TransportFailureRaisesAtOnce)
+{
+    Connected c;
+    c.t->expectTransportFailure(QStringLiteral("GetParamGeral"), QStringLiteral("conexão recusada"));
+    EXPECT_THROW(c.net.call(QStringLiteral("GetParamGeral")), TransportError);
+}
+
+TEST(NetConnection, UnscriptedCallFailsLoudly)
+{
+    Connected c;
+    EXPECT_THROW(c.net.call(QStringLiteral("GetParamGeral")), ScriptError);
+    ASSERT_EQ(c.failures.size(), 1);
+    EXPECT_TRUE(c.failures.at(0).contains("GetParamGeral"));
+    c.t->expect(QStringLiteral("GetPedColeta"), Variant());
+    EXPECT_THROW(c.net.call(QStringLiteral("GetItemPedCol")), ScriptError);
+    EXPECT_EQ(c.failures.size(), 2);
+    // A write-back into an argument passed by value is a script mistake too.
+    c.t->expect(QStringLiteral("GetPedColeta"), Variant(), {{0, 1}});
+    EXPECT_THROW(c.net.call(QStringLiteral("GetPedColeta"), {QStringLiteral("por valor")}), ScriptError);
+    EXPECT_EQ(c.failures.size(), 3);
+}
+
+TEST(NetConnection, LoginRefusedRaisesEvenWithoutThrowException)
+{
+    Connected c;
+    c.t->setLoginOperator(QStringLiteral("DEMO"));
+    EXPECT_THROW(c.net.login(QStringLiteral("OUTRO"), QStringLiteral("x")), ServerError);
+    c.net.login(QStringLiteral("DEMO"), QStringLiteral("x"));
+    EXPECT_EQ(c.net.operador(), "DEMO");
+    c.t->expect(QStringLiteral("GetParamGeral"), onePacket("N"));
+    c.net.call(QStringLiteral("GetParamGeral"));
+    EXPECT_EQ(c.t->calls().at(0).token, c.net.sessionToken());
+}
+
+TEST(CheckResultServ, Modes)
+{
+    struct Row {
+        Variant result;
+        int mode;
+        bool raises;
+        QString text; // for text modes
+    };
+    const DataPacket p = onePacket("S");
+    const QList<Row> rows = {
+        {p, 0, false, {}},
+        {VariantList{p, p}, 0, false, {}},
+        {QStringLiteral("S"), 0, true, {}},
+        {Variant(), 0, true, {}},
+        {QStringLiteral("?"), 1, false, QStringLiteral("?")},
+        {Variant(), 1, false, QString()},
+        {7, 1, false, QStringLiteral("7")},
+        {p, 1, true, {}},
+        {QStringLiteral("LISTA01"), 10, false, QStringLiteral("LISTA01")},
+        {VariantList{QStringLiteral("#SUP-ERRO#"), QStringLiteral("x")}, 0, false, {}}, // two texts: not an error
+        {serverErrorResult(QStringLiteral("regra"), QStringLiteral("não")), 1, true, {}},
+        {serverErrorResult(QStringLiteral("regra"), QStringLiteral("não")), 10, true, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.mode);
+        if (r.raises) {
+            EXPECT_THROW(CheckResultServ(r.result, true, r.mode), ServerError);
+        } else if (r.mode == 0) {
+            EXPECT_EQ(CheckResultServ(r.result, true, 0), r.result);
+        } else {
+            EXPECT_EQ(CheckResultServ(r.result, true, r.mode).toString(), r.text);
+        }
+    }
+    EXPECT_THROW(CheckResultServ(p, true, 2), std::invalid_argument);
+}
+
+TEST(Wire, CallRequestAndReplyRoundTrip)
+{
+    CallRequest req;
+    req.server = QStringLiteral("Sup03600.rdmCtrlPedColeta");
+    req.method = QStringLiteral("GetPedColeta");
+    req.args = {{QStringLiteral("_A_B"), true}, {DateTime::fromDateAndTime(QDate(2026, 1, 31), QTime(23, 59, 58)), false},
+                {onePacket("Ç"), false}, {VariantList{1, 2.5, Variant(), true}, true}};
+    const CallRequest back = decodeCallRequest(encodeCallRequest(req));
+    EXPECT_EQ(back.server, req.server);
+    EXPECT_EQ(back.method, req.method);
+    ASSERT_EQ(back.args.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(back.args.at(i).value, req.args.at(i).value);
+        EXPECT_EQ(back.args.at(i).byRef, req.args.at(i).byRef);
+    }
+    CallReply rep;
+    rep.ok = true;
+    rep.result = VariantList{onePacket("N")};
+    rep.refs = {{0, QStringLiteral("novo")}};
+    const CallReply rb = decodeCallReply(encodeCallReply(rep));
+    EXPECT_TRUE(rb.ok);
+    EXPECT_EQ(rb.result, rep.result);
+    ASSERT_EQ(rb.refs.size(), 1);
+    EXPECT_EQ(rb.refs.at(0).first, 0);
+    EXPECT_EQ(rb.refs.at(0).second, Variant(QStringLiteral("novo")));
+    const CallReply err = decodeCallReply(encodeCallReply(CallReply::failure("sessao", "Sessão expirada.")));
+    EXPECT_FALSE(err.ok);
+    EXPECT_EQ(err.errorCode, "sessao");
+    EXPECT_EQ(err.errorMessage, "Sessão expirada.");
+}
+
+TEST(Wire, MalformedRequestsRaiseWireError)
+{
+    struct Row {
+        const char *body;
+        const char *code;
+    };
+    const Row rows[] = {
+        {"{", errc::Json},
+        {"", errc::Json},
+        {"[1,2]", errc::Request},
+        {"{\"method\":\"GetParamGeral\"}", errc::Request},
+        {"{\"server\":\"S\",\"method\":\"M\",\"args\":{}}", errc::Request},
+        {"{\"server\":\"S\",\"method\":\"M\",\"args\":[1]}", errc::Request},
+        {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"alien\",\"value\":1}]}", errc::Request},
+        {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"datetime\",\"value\":\"ontem\"}]}", errc::Request},
+        {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"string\",\"value\":\"x\",\"ref\":\"sim\"}]}", errc::Request},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.body);
+        try {
+            decodeCallRequest(QByteArray(r.body));
+            ADD_FAILURE() << "accepted";
+        } catch (const WireError &e) {
+            EXPECT_EQ(e.code(), QString::fromLatin1(r.code));
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}
+
+} // namespace
