@@ -81,6 +81,11 @@ struct BadCase {
     const char *errorPart;
 };
 
+void PrintTo(const BadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ClientSettingsBad : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ClientSettingsBad, RefusedWithAClearText)
