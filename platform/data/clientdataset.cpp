@@ -655,9 +655,17 @@ struct ClientDataSet::Private {
     // --- scrolling ---------------------------------------------------------------------------
 
     // Posts a pending edit; false when the post was aborted and the row is still being edited.
+    // The calculation pass may read and set calculated fields, nothing else.
+    void checkNotCalculating() const
+    {
+        if (state == DataSetState::CalcFields)
+            raise(QStringLiteral("Operação não permitida em %1 durante o cálculo de campos.").arg(name()));
+    }
+
     bool checkBrowseMode()
     {
         checkActive();
+        checkNotCalculating();
         if (state == DataSetState::Edit || state == DataSetState::Insert)
             q->post();
         return state == DataSetState::Browse;
@@ -840,6 +848,7 @@ QList<FieldDef> ClientDataSet::fieldDefs() const
 
 void ClientDataSet::createDataSet()
 {
+    d->checkNotCalculating();
     if (d->fields.empty())
         raise(QStringLiteral("%1 não tem campos definidos.").arg(d->name()));
     d->resetRows();
@@ -856,6 +865,7 @@ void ClientDataSet::createDataSet()
 
 void ClientDataSet::close()
 {
+    d->checkNotCalculating();
     if (d->state == DataSetState::Inactive)
         return;
     d->run(beforeClose);
@@ -881,6 +891,7 @@ void ClientDataSet::setData(const Variant &packet)
 
 void ClientDataSet::setData(const DataPacket &packet)
 {
+    d->checkNotCalculating();
     const bool declared =
         !d->dynamicFields && std::any_of(d->fields.begin(), d->fields.end(), [](const auto &f) { return !f->calculated(); });
     const int rowCount = packet.rowCount();
@@ -1011,7 +1022,15 @@ void ClientDataSet::setData(const DataPacket &packet)
         d->notifyData();
         throw;
     }
-    d->calcAll();
+    try {
+        d->calcAll();
+    } catch (...) {
+        // A failing calculation still leaves a usable dataset behind it.
+        d->rebuildView(-1);
+        d->each([](DataSource *s) { emit s->stateChanged(DataSetState::Browse); });
+        d->notifyData();
+        throw;
+    }
     d->rebuildView(-1);
     d->each([](DataSource *s) { emit s->stateChanged(DataSetState::Browse); });
     d->notifyData();
@@ -1044,6 +1063,7 @@ DataPacket ClientDataSet::data() const
 void ClientDataSet::emptyDataSet()
 {
     d->checkActive();
+    d->checkNotCalculating();
     d->resetRows();
     d->setState(DataSetState::Browse);
     d->notifyData();
@@ -1168,6 +1188,7 @@ DataSetState ClientDataSet::state() const
 void ClientDataSet::edit()
 {
     d->checkActive();
+    d->checkNotCalculating();
     if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
         return;
     if (d->view.empty()) {
@@ -1306,6 +1327,7 @@ void ClientDataSet::cancel()
 void ClientDataSet::deleteRecord()
 {
     d->checkActive();
+    d->checkNotCalculating();
     if (d->state == DataSetState::Insert) {
         cancel();
         return;
@@ -1671,6 +1693,7 @@ void ClientDataSet::mergeChangeLog()
 
 void ClientDataSet::cancelUpdates()
 {
+    d->checkNotCalculating();
     d->checkActive();
     if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
         cancel();

@@ -721,3 +721,93 @@ TEST(Loading, CreateDataSetAndTag)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CalcFields, TheCalculationPassCannotChangeTheDataSet)
+{
+    ClientDataSet ds;
+    ds.addField("V", FieldType::Integer);
+    ds.addCalcField("W", FieldType::Integer);
+    std::function<void(ClientDataSet &)> misuse;
+    ds.onCalcFields = [&](ClientDataSet &d) {
+        if (misuse)
+            misuse(d);
+    };
+    DataPacket p;
+    p.fields = ds.fieldDefs();
+    p.rows = {{qint64(1)}, {qint64(2)}};
+    ds.setData(p);
+    const std::function<void(ClientDataSet &)> misuses[] = {
+        [](ClientDataSet &d) { d.next(); },
+        [](ClientDataSet &d) { d.edit(); },
+        [](ClientDataSet &d) { d.append(); },
+        [](ClientDataSet &d) { d.deleteRecord(); },
+        [](ClientDataSet &d) { d.fieldByName("V").setValue(3); },
+        [](ClientDataSet &d) { d.close(); },
+    };
+    for (const auto &m : misuses) {
+        misuse = m;
+        EXPECT_THROW(ds.first(), DataSetError);
+        misuse = nullptr;
+        EXPECT_EQ(ds.state(), DataSetState::Browse);
+        EXPECT_EQ(ds.recordCount(), 2);
+        EXPECT_EQ(ds.changeCount(), 0);
+    }
+    // A calculation that fails while loading leaves the rows loaded and the error on its way.
+    misuse = [](ClientDataSet &) { throw std::runtime_error("falha"); };
+    EXPECT_THROW(ds.setData(p), std::runtime_error);
+    misuse = nullptr;
+    EXPECT_EQ(ds.recordCount(), 2);
+    ds.last();
+    EXPECT_EQ(ds.fieldByName("V").asInteger(), 2);
+}
+
+TEST(Filters, OddExpressionsParseOrRaise)
+{
+    ClientDataSet ds;
+    ds.addField("A", FieldType::String, 5);
+    ds.addField("N", FieldType::Float);
+    ds.addField("B", FieldType::Boolean);
+    ds.createDataSet();
+    ds.append();
+    ds.fieldByName("A").setValue("x");
+    ds.fieldByName("N").setValue(2.0);
+    ds.fieldByName("B").setValue(true);
+    ds.post();
+    struct Case {
+        QString expr;
+        int rows; // -1: a DataSetError
+    };
+    const Case cases[] = {
+        {QString(300, '(') + "A = 'x'" + QString(300, ')'), -1}, // nested too deep
+        {QString(50, '(') + "A = 'x'" + QString(50, ')'), 1},
+        {"B", 1},
+        {"NOT B", 0},
+        {"A", -1},
+        {"N = '2'", 1},
+        {"N > 'abc'", 0},
+        {"A = \"x\"", 1},
+        {"[ A ] = 'x'", 1},
+        {"A = 'x' AND", -1},
+        {"A = 'x'' OR ''1''=''1'", 0},
+        {"N = -2", 0},
+        {"N <> -2", 1},
+        {QString::fromUtf8("A = '\xC2\xA4'"), 0},
+        {"]", -1},
+        {"A = 1.2.3", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expr.left(60).toStdString());
+        ds.setFiltered(false);
+        ds.setFilter(c.expr);
+        if (c.rows < 0) {
+            EXPECT_THROW(ds.setFiltered(true), DataSetError);
+        } else {
+            ds.setFiltered(true);
+            EXPECT_EQ(ds.recordCount(), c.rows);
+        }
+    }
+}
+
+} // namespace
