@@ -62,7 +62,9 @@ QDate dateFromSql(const QVariant &v)
 QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    // Forward-only on PostgreSQL streams the rows, and the next query on the same connection
+    // then discards them; so there the whole result is fetched at once and queries may nest.
+    q.setForwardOnly(dialectOf(db) == Dialect::SQLite);
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
     return q;

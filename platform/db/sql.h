@@ -23,7 +23,8 @@ QVariant toSqlValue(Dialect d, const QVariant &v);
 QDateTime dateTimeFromSql(const QVariant &v);
 QDate dateFromSql(const QVariant &v);
 
-// Prepares sql (raises on a syntax error the driver reports at preparation).
+// Prepares sql (raises on a syntax error the driver reports at preparation). A query may be
+// read while other queries run on the same connection, on both engines.
 QSqlQuery prepare(const QSqlDatabase &db, const QString &sql);
 // Binds each ":NAME" of params, converting dates and date-times as toSqlValue() does.
 void bind(QSqlQuery &q, const SqlParams &params, Dialect d);

@@ -239,6 +239,22 @@ TEST_P(EngineTest, EveryThreadGetsItsOwnConnection)
     EXPECT_EQ(scalar(mine, QStringLiteral("SELECT SUM(N) FROM T4")).toInt(), 7);
 }
 
+TEST_P(EngineTest, QueriesNestOnOneConnection)
+{
+    QSqlDatabase db = e.db->connection();
+    execDirect(db, QStringLiteral("CREATE TABLE T5 (N INTEGER NOT NULL)"));
+    for (int i = 1; i <= 3; ++i)
+        exec(db, QStringLiteral("INSERT INTO T5 (N) VALUES (:N)"), {{":N", i}});
+    QSqlQuery outer = exec(db, QStringLiteral("SELECT N FROM T5 ORDER BY N"));
+    int sum = 0, rows = 0;
+    while (outer.next()) {
+        ++rows;
+        sum += scalar(db, QStringLiteral("SELECT N * 10 FROM T5 WHERE N = :N"), {{":N", outer.value(0)}}).toInt();
+    }
+    EXPECT_EQ(rows, 3) << "the inner queries must not end the outer one";
+    EXPECT_EQ(sum, 60);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto &info) { return info.param; });
 

@@ -1,0 +1,87 @@
+// sup036-store: creates or migrates a store and fills it with demo data.
+//   sup036-store --init [--demo [--size small|large] [--seed N] [--today yyyy-mm-dd]]
+//                (--sqlite FILE | --pg CONNINFO) [--hash]
+// Settings from the environment: SUP_STORE_KEY (64 hex digits, key of the enciphered e-mail
+// passwords), SUP_DEMO_PASSWORD (password of the demo buyer), SUP_DEMO_SMTP_PASSWORD.
+#include "store/demo.h"
+#include "store/schema.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace sup;
+using namespace sup::store;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sup036-store"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Cria o banco do servidor de pedidos de coleta e gera dados de demonstração."));
+    p.addHelpOption();
+    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Cria ou atualiza o esquema do banco."));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Gera dados de demonstração (banco vazio)."));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Tamanho: small ou large."), QStringLiteral("size"), QStringLiteral("small"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Semente dos dados."), QStringLiteral("n"), QStringLiteral("3600"));
+    const QCommandLineOption today(QStringLiteral("today"), QStringLiteral("Data de referência (aaaa-mm-dd)."), QStringLiteral("date"));
+    const QCommandLineOption sqlite(QStringLiteral("sqlite"), QStringLiteral("Arquivo SQLite."), QStringLiteral("file"));
+    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("Conexão PostgreSQL (host=... dbname=...)."), QStringLiteral("conninfo"));
+    const QCommandLineOption hash(QStringLiteral("hash"), QStringLiteral("Mostra o hash do conteúdo."));
+    p.addOptions({init, demo, size, seed, today, sqlite, pg, hash});
+    p.process(app);
+
+    if (!p.isSet(init) && !p.isSet(hash)) {
+        std::fprintf(stderr, "sup036-store: nada a fazer (use --init ou --hash)\n");
+        return 2;
+    }
+    if (p.isSet(sqlite) == p.isSet(pg)) {
+        std::fprintf(stderr, "sup036-store: informe --sqlite ARQUIVO ou --pg CONEXAO\n");
+        return 2;
+    }
+    DemoOptions o;
+    if (p.value(size) == QLatin1String("large"))
+        o.size = DemoOptions::Size::Large;
+    else if (p.value(size) != QLatin1String("small")) {
+        std::fprintf(stderr, "sup036-store: --size deve ser small ou large\n");
+        return 2;
+    }
+    bool ok = false;
+    o.seed = p.value(seed).toULongLong(&ok);
+    if (!ok) {
+        std::fprintf(stderr, "sup036-store: --seed inválida\n");
+        return 2;
+    }
+    if (p.isSet(today)) {
+        o.today = QDate::fromString(p.value(today), QStringLiteral("yyyy-MM-dd"));
+        if (!o.today.isValid()) {
+            std::fprintf(stderr, "sup036-store: --today inválida\n");
+            return 2;
+        }
+    }
+    o.demoPassword = QString::fromLocal8Bit(qgetenv("SUP_DEMO_PASSWORD"));
+    o.smtpPassword = QString::fromLocal8Bit(qgetenv("SUP_DEMO_SMTP_PASSWORD"));
+    try {
+        const StoreSettings settings = StoreSettings::from(p.value(sqlite), p.value(pg));
+        auto store = Store::open(settings);
+        std::fprintf(stderr, "sup036-store: %s, esquema versão %d\n", qPrintable(settings.connection.describe()),
+                     store->schemaVersion());
+        if (p.isSet(demo)) {
+            if (o.demoPassword.isEmpty())
+                std::fprintf(stderr, "sup036-store: SUP_DEMO_PASSWORD não definida; o comprador %s fica sem senha\n",
+                             qPrintable(o.demoBuyer));
+            if (!o.smtpPassword.isEmpty() && settings.secretKey.isEmpty())
+                std::fprintf(stderr, "sup036-store: SUP_STORE_KEY não definida; a senha SMTP não é gravada\n");
+            const DemoReport r = generateDemo(*store, o);
+            std::fprintf(stderr, "sup036-store: %lld pedidos, %lld itens, %lld cotações em %lld ms\n",
+                         static_cast<long long>(r.orders), static_cast<long long>(r.items),
+                         static_cast<long long>(r.quotations), static_cast<long long>(r.milliseconds));
+        }
+        if (p.isSet(hash))
+            std::printf("%s\n", qPrintable(contentHash(*store)));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sup036-store: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
