@@ -72,6 +72,8 @@ struct HttpFront::Impl {
     httplib::Server http;
     std::mutex logMutex;
     std::function<void(const QString &)> sink;
+    std::mutex stopMutex;
+    bool stopIssued = false;
 
     Impl(rdm::Dispatcher &d, const ServerSettings &s) : dispatcher(d), settings(s) {}
 
@@ -219,10 +221,18 @@ int HttpFront::bind()
 
 void HttpFront::run() { d->http.listen_after_bind(); }
 
-void HttpFront::stop()
+bool HttpFront::running() const { return d->http.is_running(); }
+
+bool HttpFront::stop()
 {
-    if (d->http.is_running())
-        d->http.stop();
+    std::lock_guard lock(d->stopMutex);
+    if (d->stopIssued)
+        return true;
+    if (!d->http.is_running())
+        return false;
+    d->http.stop();
+    d->stopIssued = true;
+    return true;
 }
 
 } // namespace sup::server

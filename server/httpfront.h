@@ -25,7 +25,10 @@ public:
     int bind();
     // Serves until stop() (from any thread).
     void run();
-    void stop();
+    // Ends run(). Gives false while the server is not running yet, so a caller that must stop
+    // it repeats the call until it gives true; further calls do nothing.
+    bool stop();
+    bool running() const;
     int port() const { return m_port; }
 
     void setLogSink(std::function<void(const QString &)> sink);
