@@ -1,0 +1,222 @@
+// The ERP client against a real sup036-server on loopback: login, the module loaded from its
+// built file, the menu entry that opens the main screen, and the end of the session.
+#include "app/clientapp.h"
+#include "app/mainwindow.h"
+#include "demoserver.h"
+#include "framework/kavrel.h"
+#include "framework/promptscript.h"
+#include "net/netconnection.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sup;
+using sup::app::ClientApp;
+using sup::app::ClientSettings;
+
+namespace {
+
+class ClientAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new DemoServer;
+        ASSERT_TRUE(server->start()) << server->error().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(server, nullptr);
+        setSession(KavrelSession());
+    }
+
+    static ClientSettings settings(bool demoLogin)
+    {
+        ClientSettings s;
+        s.serverHost = "127.0.0.1";
+        s.serverPort = server->port();
+        s.sqlitePath = server->storeFile();
+        s.productPicture = "99.999.9999;1;_";
+        s.moduleFile = QStringLiteral(SUP036_MODULE_FILE);
+        s.demoOperator = DemoServer::Operator;
+        s.demoBranch = DemoServer::Branch;
+        s.demoLogin = demoLogin;
+        return s;
+    }
+
+    static QList<QMdiSubWindow *> mainScreens(ClientApp &client)
+    {
+        QList<QMdiSubWindow *> r;
+        const auto subs = client.mainWindow()->mdiArea()->subWindowList();
+        for (QMdiSubWindow *w : subs) {
+            if (w->widget() && w->widget()->objectName() == "frmCtrlPedColeta" && w->isVisible())
+                r.append(w);
+        }
+        return r;
+    }
+
+    static DemoServer *server;
+};
+DemoServer *ClientAppTest::server = nullptr;
+
+QString password()
+{
+    return QString::fromUtf8(DemoServer::Password);
+}
+
+// Every text the client shows or keeps where a person or a file could read it.
+QStringList visibleTexts()
+{
+    QStringList r;
+    const auto windows = QApplication::allWidgets();
+    for (QWidget *w : windows) {
+        r << w->windowTitle() << w->toolTip() << w->statusTip();
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            r << e->text() << e->displayText();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            r << l->text();
+    }
+    return r;
+}
+
+} // namespace
+
+TEST_F(ClientAppTest, DemoLoginLoadsTheModuleAndTheMenuOpensTheMainScreen)
+{
+    PromptScript script; // no box expected
+    ClientApp client(settings(true));
+    client.setPasswordSource(&password);
+    ASSERT_TRUE(client.start()) << client.errorText().toStdString();
+    EXPECT_TRUE(client.module().isLoaded());
+    EXPECT_EQ(Operador(), "DEMO");
+    EXPECT_EQ(FiliProc(), "0001");
+    EXPECT_EQ(WebPort(), server->port());
+    EXPECT_EQ(DBPict(PictProduto), "99.999.9999;1;_");
+    EXPECT_FALSE(client.connection().sessionToken().isEmpty());
+
+    app::MainWindow *main = client.mainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    EXPECT_TRUE(main->windowTitle().contains("DEMO"));
+    QAction *entry = main->ctrlPedColetaAction();
+    EXPECT_EQ(entry->text(), "Controle de Pedido de Coleta Via Internet");
+    ASSERT_TRUE(entry->isEnabled());
+    EXPECT_TRUE(mainScreens(client).isEmpty());
+
+    entry->trigger();
+    ASSERT_EQ(mainScreens(client).size(), 1);
+    QWidget *screen = mainScreens(client).first()->widget();
+    auto *code = screen->findChild<QLabel *>("lblCodTela");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), "SUP03600");
+    EXPECT_EQ(mainScreens(client).first()->windowTitle(), "Controle de Pedido de Coleta Via Internet");
+
+    entry->trigger();
+    EXPECT_EQ(mainScreens(client).size(), 1);
+    EXPECT_EQ(mainScreens(client).first()->widget(), screen);
+
+    client.shutdown();
+    EXPECT_FALSE(client.module().isLoaded());
+    EXPECT_TRUE(client.connection().sessionToken().isEmpty());
+}
+
+TEST_F(ClientAppTest, OpenMainAtStartAndTakeAScreenshot)
+{
+    PromptScript script;
+    ClientSettings s = settings(true);
+    s.openMain = true;
+    ClientApp client(s);
+    client.setPasswordSource(&password);
+    ASSERT_TRUE(client.start()) << client.errorText().toStdString();
+    ASSERT_EQ(mainScreens(client).size(), 1);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("client.png");
+    ASSERT_TRUE(client.saveScreenshot(file));
+    QImage image(file);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), client.mainWindow()->size() * client.mainWindow()->devicePixelRatio());
+}
+
+TEST_F(ClientAppTest, WrongDemoPasswordShowsTheMessageThenTheLoginDialog)
+{
+    PromptScript script;
+    script.expectError("Operador ou senha inválidos.");
+    script.modal("frmLogin", [](QWidget *dialog) {
+        // The dialog comes with the demo's operator and branch; the person gives up.
+        EXPECT_EQ(dialog->findChild<QLineEdit *>("edtOperador")->text(), "DEMO");
+        EXPECT_EQ(dialog->findChild<QLineEdit *>("edtFilial")->text(), "0001");
+        QTest::mouseClick(dialog->findChild<QWidget *>("btnCancelar"), Qt::LeftButton);
+    });
+    ClientApp client(settings(true));
+    client.setPasswordSource([] { return QStringLiteral("senha-errada"); });
+    EXPECT_FALSE(client.start());
+    EXPECT_TRUE(client.connection().sessionToken().isEmpty());
+    EXPECT_TRUE(Operador().isEmpty());
+    EXPECT_EQ(client.mainWindow(), nullptr);
+}
+
+TEST_F(ClientAppTest, LoginDialogAgainstTheServerAndNoPasswordKeptInClear)
+{
+    PromptScript script;
+    script.expectError("Operador ou senha inválidos.");
+    script.modal("frmLogin", [](QWidget *dialog) {
+        auto *senha = dialog->findChild<QLineEdit *>("edtSenha");
+        senha->setFocus();
+        QTest::keyClicks(senha, "errada");
+        QTest::keyClick(senha, Qt::Key_Return);
+        senha->setFocus();
+        QTest::keyClicks(senha, password());
+        QTest::keyClick(senha, Qt::Key_Return);
+    });
+    ClientApp client(settings(false));
+    ASSERT_TRUE(client.start());
+    EXPECT_EQ(Operador(), "DEMO");
+    EXPECT_EQ(FiliProc(), "0001");
+
+    // The session keeps the token, not the password; nothing on screen or in the login data
+    // holds it, and the client has written no settings.
+    const QString token = client.connection().sessionToken();
+    EXPECT_FALSE(token.isEmpty());
+    EXPECT_FALSE(token.contains(password()));
+    const KavrelSession &s = session();
+    for (const QString &field : {s.operador, s.filiProc, s.webUrl, s.productPicture})
+        EXPECT_FALSE(field.contains(password()));
+    for (const QString &text : visibleTexts())
+        EXPECT_FALSE(text.contains(password())) << text.toStdString();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDirIterator files(config, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains(DemoServer::Password)) << f.fileName().toStdString();
+    }
+}
+
+TEST_F(ClientAppTest, MissingModuleStopsTheDemoWithAClearText)
+{
+    PromptScript script;
+    ClientSettings s = settings(true);
+    s.openMain = true;
+    s.moduleFile = "/nonexistent/libsup036.so";
+    ClientApp client(s);
+    client.setPasswordSource(&password);
+    EXPECT_FALSE(client.start());
+    EXPECT_TRUE(client.errorText().contains("Não foi possível carregar o módulo")) << client.errorText().toStdString();
+}

@@ -1,0 +1,60 @@
+#include "demoserver.h"
+
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/types.h>
+
+DemoServer::DemoServer() = default;
+
+DemoServer::~DemoServer()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
+        if (!m_process->waitForFinished(30000)) {
+            ::kill(static_cast<pid_t>(m_process->processId()), SIGKILL);
+            m_process->waitForFinished(-1);
+        }
+    }
+}
+
+bool DemoServer::start()
+{
+    const QString server = QStringLiteral(SUP036_SERVER_FILE);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SUP_DEMO_PASSWORD", Password);
+    env.insert("SUP_STORE_KEY", QString(64, QChar('7')));
+
+    QProcess init;
+    init.setProcessEnvironment(env);
+    init.start(server, {"--init-store", "--demo", "--sqlite", storeFile()});
+    if (!init.waitForFinished(300000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
+        m_error = "store set-up failed: " + QString::fromUtf8(init.readAllStandardError());
+        return false;
+    }
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(env);
+    m_process->start(server, {"--address", "127.0.0.1", "--port", "0", "--sqlite", storeFile()});
+    if (!m_process->waitForStarted(30000)) {
+        m_error = "server did not start: " + m_process->errorString();
+        return false;
+    }
+    // The server says on its error output where it serves.
+    static const QRegularExpression serving(QStringLiteral("serving .* on http://127\\.0\\.0\\.1:(\\d+)"));
+    QString said;
+    m_process->setReadChannel(QProcess::StandardError);
+    for (int quietMinutes = 0; m_process->state() == QProcess::Running && quietMinutes < 5;) {
+        if (!m_process->waitForReadyRead(60000)) {
+            ++quietMinutes; // still opening the store, or ended
+            continue;
+        }
+        said += QString::fromUtf8(m_process->readAllStandardError());
+        const auto m = serving.match(said);
+        if (m.hasMatch()) {
+            m_port = m.captured(1).toInt();
+            return true;
+        }
+    }
+    m_error = "server ended before serving: " + said + QString::fromUtf8(m_process->readAllStandardError());
+    return false;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A real sup036-server for a test: a fresh SQLite demo store in a temporary folder, the demo
+// buyer's password given through the environment, served on 127.0.0.1 on a free port. The
+// destructor stops the process it started (by its process id) and waits for it.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class DemoServer {
+public:
+    static constexpr const char *Operator = "DEMO";
+    static constexpr const char *Branch = "0001";
+    static constexpr const char *Password = "senha-de-teste-3600";
+
+    DemoServer();
+    ~DemoServer();
+
+    // False with error() when the store could not be made or the server did not start.
+    bool start();
+    int port() const { return m_port; }
+    QString storeFile() const { return m_dir.filePath("store.sqlite"); }
+    QString error() const { return m_error; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_error;
+};
