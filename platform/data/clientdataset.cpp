@@ -222,6 +222,15 @@ int compareProbe(const Column &c, quint32 r, const Probe &p, Qt::CaseSensitivity
     return int(c.b[r] != 0) - int(p.b);
 }
 
+// Equality for locate: a text of another length can never match (simple case folding keeps
+// lengths), which spares most comparisons.
+bool matchesProbe(const Column &c, quint32 r, const Probe &p, Qt::CaseSensitivity cs, bool partial)
+{
+    if (!partial && isText(c.type) && !p.isNull && !c.nul[r])
+        return c.s[r].size() == p.s.size() && c.s[r].compare(p.s, cs) == 0;
+    return compareProbe(c, r, p, cs, partial) == 0;
+}
+
 QStringList splitNames(const QString &names)
 {
     QStringList out;
@@ -626,6 +635,38 @@ struct ClientDataSet::Private {
             cols.emplace_back(f->dataType());
     }
 
+    // A new empty row at the given places of `order` and `view`, current and in insert state.
+    void startInsert(size_t orderAt, int viewAt)
+    {
+        const quint32 r = newRecord(false);
+        order.insert(order.begin() + qsizetype(orderAt), r);
+        view.insert(view.begin() + viewAt, r);
+        pos = viewAt;
+        bof = eof = false;
+        editRec = r;
+        backup.clear();
+        modified = false;
+        state = DataSetState::Insert;
+        bool ok = false;
+        try {
+            ok = run(q->onNewRecord);
+        } catch (...) {
+            discardInsert(); // a failed default leaves no half-made row behind
+            state = DataSetState::Browse;
+            throw;
+        }
+        if (!ok) {
+            discardInsert();
+            state = DataSetState::Browse;
+            return;
+        }
+        calcRecord(r);
+        each([](DataSource *s) { emit s->stateChanged(DataSetState::Insert); });
+        notifyData();
+        notifyScroll();
+        run(q->afterInsert);
+    }
+
     // Takes the row being inserted out again (cancel, or an aborted onNewRecord).
     void discardInsert()
     {
@@ -706,7 +747,7 @@ struct ClientDataSet::Private {
             const quint32 r = view[i];
             bool all = true;
             for (const Probe &p : probes)
-                if (compareProbe(cols[p.field], r, p, cs, partial) != 0) {
+                if (!matchesProbe(cols[p.field], r, p, cs, partial)) {
                     all = false;
                     break;
                 }
@@ -1211,7 +1252,7 @@ void ClientDataSet::insert()
         return;
     if (!d->run(beforeInsert))
         return;
-    const quint32 r = d->newRecord(false);
+    // Before the current row, in the view and in load order.
     size_t orderAt = d->order.size();
     int viewAt = 0;
     if (d->pos >= 0) {
@@ -1219,24 +1260,7 @@ void ClientDataSet::insert()
         const auto it = std::find(d->order.begin(), d->order.end(), d->view[d->pos]);
         orderAt = size_t(it - d->order.begin());
     }
-    d->order.insert(d->order.begin() + qsizetype(orderAt), r);
-    d->view.insert(d->view.begin() + viewAt, r);
-    d->pos = viewAt;
-    d->bof = d->eof = false;
-    d->editRec = r;
-    d->backup.clear();
-    d->modified = false;
-    d->state = DataSetState::Insert;
-    if (!d->run(onNewRecord)) {
-        d->discardInsert();
-        d->state = DataSetState::Browse;
-        return;
-    }
-    d->calcRecord(r);
-    d->each([](DataSource *s) { emit s->stateChanged(DataSetState::Insert); });
-    d->notifyData();
-    d->notifyScroll();
-    d->run(afterInsert);
+    d->startInsert(orderAt, viewAt);
 }
 
 void ClientDataSet::append()
@@ -1245,25 +1269,7 @@ void ClientDataSet::append()
         return;
     if (!d->run(beforeInsert))
         return;
-    const quint32 r = d->newRecord(false);
-    d->order.push_back(r);
-    d->view.push_back(r);
-    d->pos = int(d->view.size()) - 1;
-    d->bof = d->eof = false;
-    d->editRec = r;
-    d->backup.clear();
-    d->modified = false;
-    d->state = DataSetState::Insert;
-    if (!d->run(onNewRecord)) {
-        d->discardInsert();
-        d->state = DataSetState::Browse;
-        return;
-    }
-    d->calcRecord(r);
-    d->each([](DataSource *s) { emit s->stateChanged(DataSetState::Insert); });
-    d->notifyData();
-    d->notifyScroll();
-    d->run(afterInsert);
+    d->startInsert(d->order.size(), int(d->view.size()));
 }
 
 void ClientDataSet::post()

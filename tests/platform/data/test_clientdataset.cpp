@@ -493,6 +493,25 @@ TEST_F(DataSetTest, AbortsOfOtherEventsAreSilentAndOtherErrorsGoOn)
     EXPECT_EQ(ds.state(), DataSetState::Browse);
 }
 
+TEST_F(DataSetTest, AFailingOnNewRecordLeavesNoRow)
+{
+    for (bool abort : {true, false}) {
+        ds.onNewRecord = [abort](ClientDataSet &d) {
+            d.fieldByName("IDMARCADO").setValue("S");
+            if (abort)
+                Abort();
+            throw std::runtime_error("padrão");
+        };
+        if (abort)
+            EXPECT_NO_THROW(ds.append());
+        else
+            EXPECT_THROW(ds.insert(), std::runtime_error);
+        EXPECT_EQ(ds.state(), DataSetState::Browse);
+        EXPECT_EQ(ds.recordCount(), 4);
+        EXPECT_EQ(ds.data(), orders());
+    }
+}
+
 TEST_F(DataSetTest, EventOrder)
 {
     QStringList log;
