@@ -1,0 +1,121 @@
+// sup036-server as a process: store set-up with demo data, serving on a free port, the health
+// endpoint, a login and a call, and a clean stop on SIGTERM and SIGINT.
+#include "core/packet.h"
+#include "net/checkresult.h"
+#include "net/httptransport.h"
+#include "net/netconnection.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+
+using namespace sup;
+
+namespace {
+
+const QString kServer = QStringLiteral(SUP_SERVER_EXE);
+
+struct Finished {
+    int exitCode = -1;
+    QString err;
+};
+
+Finished runToEnd(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kServer, args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+class Serving {
+public:
+    explicit Serving(const QString &store)
+    {
+        m_p.start(kServer, {QStringLiteral("--sqlite"), store, QStringLiteral("--port"), QStringLiteral("0")});
+        const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
+        for (int i = 0; i < 100 && m_port == 0 && m_p.state() != QProcess::NotRunning; ++i) {
+            m_p.setReadChannel(QProcess::StandardError);
+            m_p.waitForReadyRead(200);
+            m_err += QString::fromUtf8(m_p.readAllStandardError());
+            const auto m = re.match(m_err);
+            if (m.hasMatch())
+                m_port = m.captured(1).toInt();
+        }
+    }
+    ~Serving()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(m_p.processId()), SIGKILL);
+            m_p.waitForFinished(5000);
+        }
+    }
+    int port() const { return m_port; }
+    // Sends the signal and waits for the end; gives the exit code (-1 for a crash or no end).
+    int stopWith(int sig)
+    {
+        ::kill(static_cast<pid_t>(m_p.processId()), sig);
+        if (!m_p.waitForFinished(20000))
+            return -1;
+        m_err += QString::fromUtf8(m_p.readAllStandardError());
+        return m_p.exitStatus() == QProcess::NormalExit ? m_p.exitCode() : -1;
+    }
+    const QString &err() const { return m_err; }
+
+private:
+    QProcess m_p;
+    QString m_err;
+    int m_port = 0;
+};
+
+TEST(ServerExecutable, OptionsAreChecked)
+{
+    EXPECT_EQ(runToEnd({QStringLiteral("--help")}).exitCode, 0);
+    const Finished noStore = runToEnd({QStringLiteral("--port"), QStringLiteral("1")});
+    EXPECT_EQ(noStore.exitCode, 2);
+    EXPECT_TRUE(noStore.err.contains(QStringLiteral("--sqlite"))) << noStore.err.toStdString();
+    EXPECT_EQ(runToEnd({QStringLiteral("--sqlite"), QStringLiteral("x"), QStringLiteral("--port"), QStringLiteral("70000")}).exitCode, 2);
+    EXPECT_EQ(runToEnd({QStringLiteral("--bogus")}).exitCode, 2);
+}
+
+TEST(ServerExecutable, DemoStoreServesAndStopsCleanly)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("demo.sqlite"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
+    const Finished init = runToEnd({QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    EXPECT_FALSE(init.err.contains(QStringLiteral("demo-pw")));
+
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        Serving s(store);
+        ASSERT_GT(s.port(), 0) << s.err().toStdString();
+        httplib::Client http("127.0.0.1", s.port());
+        const auto health = http.Get("/health");
+        ASSERT_TRUE(health);
+        EXPECT_EQ(health->status, 200);
+        EXPECT_NE(health->body.find("\"status\":\"ok\""), std::string::npos);
+
+        TNetConnection net(std::make_shared<HttpTransport>());
+        net.setPort(s.port());
+        net.login(QStringLiteral("DEMO"), QStringLiteral("demo-pw"));
+        const DataPacket p = CheckResultServ(net.call(QStringLiteral("GetParamGeral")), true, 0).toPacket();
+        EXPECT_EQ(p.rowCount(), 1);
+        net.disconnect();
+
+        EXPECT_EQ(s.stopWith(sig), 0) << s.err().toStdString();
+        EXPECT_TRUE(s.err().contains(QStringLiteral("call GetParamGeral operador=DEMO"))) << s.err().toStdString();
+        EXPECT_TRUE(s.err().contains(QStringLiteral("sup036-server: stopped")));
+        EXPECT_FALSE(s.err().contains(QStringLiteral("demo-pw")));
+        EXPECT_FALSE(s.err().contains(net.sessionToken()));
+    }
+}
+
+} // namespace
