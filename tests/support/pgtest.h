@@ -12,7 +12,8 @@
 //   use pg.connInfo() ("host=127.0.0.1 port=... dbname=... user=postgres")
 //
 // The cluster's connection string is read from $SUP_PG_CONNINFO when set (a server of your
-// own), otherwise from $SUP_BINARY_DIR/pg-test/conninfo, which the fixture writes. Without
+// own), otherwise from the file $SUP_PG_CONNINFO_FILE (set by sup_use_pg) or
+// $SUP_BINARY_DIR/pg-test/conninfo, which the fixture writes. Without
 // either (no PostgreSQL binaries, or a test binary run by hand) the test is skipped with the
 // reason.
 #include <libpq-fe.h>
@@ -31,13 +32,17 @@ inline std::string pgServerConnInfo(std::string *why = nullptr)
 {
     if (const char *env = std::getenv("SUP_PG_CONNINFO"); env && *env)
         return env;
-    const char *bin = std::getenv("SUP_BINARY_DIR");
-    if (!bin || !*bin) {
+    std::string file;
+    if (const char *f = std::getenv("SUP_PG_CONNINFO_FILE"); f && *f)
+        file = f;
+    else if (const char *bin = std::getenv("SUP_BINARY_DIR"); bin && *bin)
+        file = std::string(bin) + "/pg-test/conninfo";
+    if (file.empty()) {
         if (why)
-            *why = "PostgreSQL tests run through ctest (SUP_BINARY_DIR is not set)";
+            *why = "PostgreSQL tests run through ctest, whose pg fixture starts the cluster";
         return {};
     }
-    std::ifstream in(std::string(bin) + "/pg-test/conninfo");
+    std::ifstream in(file);
     std::string line;
     if (!in || !std::getline(in, line) || line.empty()) {
         if (why)
