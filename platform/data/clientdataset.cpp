@@ -790,9 +790,14 @@ ClientDataSet::ClientDataSet(QObject *parent) : QObject(parent), d(std::make_uni
 
 ClientDataSet::~ClientDataSet()
 {
-    for (const QPointer<DataSource> &s : d->sources)
-        if (s)
+    // Sources (and the grids on them) hear that their dataset is gone, and find no dataset.
+    const auto sources = d->sources;
+    for (const QPointer<DataSource> &s : sources)
+        if (s) {
             s->m_dataSet = nullptr;
+            emit s->dataSetChanged();
+            emit s->dataChanged();
+        }
 }
 
 // --- Fields ------------------------------------------------------------------------------------

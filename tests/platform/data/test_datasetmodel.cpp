@@ -108,6 +108,28 @@ TEST_F(ModelTest, FollowsTheDataSet)
     EXPECT_GE(reset.count(), 4);
 }
 
+TEST(Model, OutlivesItsDataSet)
+{
+    g_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->addField("A", FieldType::String, 3);
+    ds->createDataSet();
+    ds->append();
+    ds->post();
+    DataSource src(ds.get());
+    DatasetModel model(&src);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_EQ(model.rowCount(), 1);
+    ds.reset();
+    EXPECT_EQ(src.dataSet(), nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
+    EXPECT_EQ(src.state(), DataSetState::Inactive);
+    qInstallMessageHandler(old);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+}
+
 TEST_F(ModelTest, DisabledControlsHoldTheModel)
 {
     DatasetModel model(&src);
