@@ -567,16 +567,14 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                         }
                     }
             hc.finish();
-            BulkWriter nu(db, QStringLiteral("NUMERADOR"), {"NMNUMERADOR", "NRULTIMO"});
             qint64 cotMax = 0;
             for (qint64 n : nrCot)
                 cotMax = std::max(cotMax, n);
-            nu.text("NRCOLEPRECO").integer(cotMax).endRow();
-            nu.text("NRLISTAPED").integer(0).endRow();
-            nu.text("NRLISTAPRECO").integer(nrLista).endRow();
-            nu.text("NRPEDCOLETA").integer(nrPed).endRow();
-            nu.text("NRPEDIDOCOL").integer(nrPedido).endRow();
-            nu.finish();
+            const std::pair<const char *, qint64> last[] = {
+                {"NRCOLEPRECO", cotMax}, {"NRLISTAPRECO", nrLista}, {"NRPEDCOLETA", nrPed}, {"NRPEDIDOCOL", nrPedido}};
+            for (const auto &[name, value] : last)
+                exec(db, QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = :V WHERE NMNUMERADOR = :N"),
+                     {{":V", value}, {":N", QString::fromLatin1(name)}});
         }
         for (const QString &t : bigTables)
             for (const Index &i : currentTable(t).indexes)

@@ -115,7 +115,7 @@ Migration version1()
     // literals), CDNVPRODUTO the level of the code in the tree.
     s << create({"PRODUTO",
                  {V("CDPRODUTO", 10, true), V("CDARVPROD", 20, true), V("NMPRODUTO", 100, true),
-                  V("CDNVPRODUTO", 2), V("SGUNIDADE", 5), V("CDGRUPPROD", 10), V("CDSUBGRPROD", 10),
+                  V("CDNVPRODUTO", 2), V("SGUNIDADE", 10), V("CDGRUPPROD", 10), V("CDSUBGRPROD", 10),
                   V("IDATIVO", 1, true, "'S'")},
                  {"CDPRODUTO"},
                  {I("IXPRODUTO_ARV", {"CDARVPROD"}, true), I("IXPRODUTO_SUBGR", {"CDGRUPPROD", "CDSUBGRPROD"})}});
@@ -236,6 +236,9 @@ Migration version1()
                  {V("NMNUMERADOR", 30, true), T("NRULTIMO", Int, true, "0")},
                  {"NMNUMERADOR"},
                  {}});
+    const QString seed = QStringLiteral("INSERT INTO NUMERADOR (NMNUMERADOR, NRULTIMO) VALUES ('NRPEDCOLETA', 0), "
+                                        "('NRPEDIDOCOL', 0), ('NRCOLEPRECO', 0), ('NRLISTAPRECO', 0), ('NRLISTAPED', 0)");
+    s << sql(seed, seed);
     return m;
 }
 

@@ -45,6 +45,18 @@ int Store::schemaVersion() const { return sup::store::schemaVersion(connection()
 
 QSqlDatabase Store::connection() const { return m_db->connection(); }
 
+QString nextNumber(QSqlDatabase &db, const QString &name, int width)
+{
+    QSqlQuery u = exec(db, QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = NRULTIMO + 1 WHERE NMNUMERADOR = :N"),
+                       {{QStringLiteral(":N"), name}});
+    if (u.numRowsAffected() != 1)
+        throw DbError("no numbering named " + name.toStdString());
+    const qint64 n = scalar(db, QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = :N"),
+                            {{QStringLiteral(":N"), name}})
+                         .toLongLong();
+    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+}
+
 namespace {
 
 void initSodium()

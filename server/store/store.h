@@ -78,6 +78,12 @@ private:
     SecretBox m_secrets;
 };
 
+// The next number of a numbering (NUMERADOR: "NRPEDCOLETA", "NRPEDIDOCOL", "NRCOLEPRECO",
+// "NRLISTAPRECO", "NRLISTAPED"), written with leading zeros to width digits. Call it inside the
+// transaction that uses the number: the row stays locked until it ends, so two callers never
+// get the same number. An unknown name raises DbError.
+QString nextNumber(QSqlDatabase &db, const QString &name, int width = 8);
+
 // Operator passwords: argon2id hashes (libsodium's crypto_pwhash_str) in OPERADOR.DSSENHAHASH.
 QString hashPassword(const QString &password);
 bool verifyPassword(const QString &hash, const QString &password);

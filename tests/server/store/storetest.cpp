@@ -3,6 +3,7 @@
 #include "enginefixture.h"
 #include "store/schema.h"
 
+#include <QSet>
 #include <QSqlRecord>
 #include <thread>
 
@@ -281,6 +282,46 @@ TEST_P(StoreEngine, OperatorPasswords)
     for (const auto &c : cases)
         EXPECT_EQ(checkOperatorPassword(db, QString::fromLatin1(c.op), QString::fromLatin1(c.pw)), c.ok) << c.op << "/" << c.pw;
     EXPECT_THROW(setOperatorPassword(db, QStringLiteral("NOBODY"), QStringLiteral("x")), DbError);
+}
+
+TEST_P(StoreEngine, NumberingNeverRepeatsAcrossThreads)
+{
+    open();
+    EXPECT_EQ(store->inTransaction([](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NRPEDCOLETA")); }),
+              QStringLiteral("00000001"));
+    // A rolled-back transaction gives its number back.
+    try {
+        store->inTransaction([](QSqlDatabase &db) {
+            nextNumber(db, QStringLiteral("NRPEDCOLETA"));
+            throw DbError("abandon");
+        });
+    } catch (const DbError &) {
+    }
+    constexpr int kThreads = 4, kEach = 10;
+    std::vector<QStringList> got(kThreads);
+    std::vector<std::string> errors(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                for (int i = 0; i < kEach; ++i)
+                    got[t] << store->inTransaction([](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NRPEDCOLETA")); });
+            } catch (const std::exception &e) {
+                errors[t] = e.what();
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    QSet<QString> all;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(errors[t], "");
+        for (const QString &n : got[t])
+            all << n;
+    }
+    EXPECT_EQ(all.size(), kThreads * kEach);
+    EXPECT_TRUE(all.contains(QStringLiteral("00000002")));
+    EXPECT_TRUE(all.contains(QStringLiteral("00000041")));
+    EXPECT_THROW(store->inTransaction([](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NADA")); }), DbError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreEngine, ::testing::Values("sqlite", "postgres"), storetest::engineName);
