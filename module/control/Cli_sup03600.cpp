@@ -193,10 +193,16 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent) : sup::TfrmPadraoGrid(pare
 
 TfrmCtrlPedColeta::~TfrmCtrlPedColeta()
 {
-    // The grids and data sources go before the datasets they show.
-    dtsPadrao->setDataSet(nullptr);
-    cdsPedColeta->afterScroll = nullptr;
-    cdsItemPedCol->afterScroll = nullptr;
+    // The children outlive this part of the screen (QWidget deletes them later): nothing they
+    // or the application signal may reach its handlers any more.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    const QList<QObject *> filhos = findChildren<QObject *>();
+    for (QObject *o : filhos)
+        QObject::disconnect(o, nullptr, this, nullptr);
+    for (sup::ClientDataSet *ds : findChildren<sup::ClientDataSet *>()) {
+        ds->afterScroll = nullptr;
+        ds->onCalcFields = nullptr;
+    }
     if (frmCtrlPedColeta == this) {
         frmCtrlPedColeta = nullptr;
         boStCriado = false;
