@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 void BM_EncodeJson(benchmark::State &state)
@@ -30,5 +33,52 @@ void BM_DecodeJson(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DecodeJson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The tree form (QJsonValue), as envelopes that embed packets use it.
+void BM_PacketToJsonTree(benchmark::State &state)
+{
+    const sup::DataPacket p = benchdata::orderList(int(state.range(0)));
+    for (auto _ : state) {
+        const QJsonValue v = sup::packetToJson(p);
+        benchmark::DoNotOptimize(&v);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PacketToJsonTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PacketFromJsonTree(benchmark::State &state)
+{
+    const QJsonValue v = sup::packetToJson(benchdata::orderList(int(state.range(0))));
+    for (auto _ : state) {
+        const sup::DataPacket p = sup::packetFromJson(v);
+        benchmark::DoNotOptimize(p.rows.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PacketFromJsonTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_QtParseOnly(benchmark::State &state)
+{
+    const QByteArray b = sup::encodePacket(benchdata::orderList(int(state.range(0))));
+    for (auto _ : state) {
+        const QJsonDocument d = QJsonDocument::fromJson(b);
+        benchmark::DoNotOptimize(&d);
+    }
+}
+BENCHMARK(BM_QtParseOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_QtWriteOnly(benchmark::State &state)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(sup::encodePacket(benchdata::orderList(int(state.range(0)))));
+    for (auto _ : state) {
+        const QByteArray b = d.toJson(QJsonDocument::Compact);
+        benchmark::DoNotOptimize(b.constData());
+    }
+}
+BENCHMARK(BM_QtWriteOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

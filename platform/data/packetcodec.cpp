@@ -40,27 +40,6 @@ bool jsonInteger(const QJsonValue &j, qint64 &out)
     return true;
 }
 
-QJsonValue cellToJson(const Variant &v, FieldType type)
-{
-    if (v.isNull())
-        return QJsonValue(QJsonValue::Null);
-    switch (type) {
-    case FieldType::String:
-    case FieldType::FixedString:
-    case FieldType::Memo: return v.toString();
-    case FieldType::Integer: return QJsonValue(v.toInt());
-    case FieldType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d))
-            bad(QStringLiteral("número não finito"));
-        return d;
-    }
-    case FieldType::DateTime: return isoText(v.toDateTime());
-    case FieldType::Boolean: return v.toBool();
-    }
-    return QJsonValue(QJsonValue::Null);
-}
-
 Variant cellFromJson(const QJsonValue &j, FieldType type, const QString &field)
 {
     if (j.isNull())
@@ -100,34 +79,13 @@ Variant cellFromJson(const QJsonValue &j, FieldType type, const QString &field)
 
 QJsonValue packetToJson(const DataPacket &packet)
 {
-    QJsonArray fields;
-    for (const FieldDef &f : packet.fields) {
-        QJsonObject o{{QStringLiteral("name"), f.name}, {QStringLiteral("type"), fieldTypeName(f.type)}};
-        if (f.size > 0)
-            o.insert(QStringLiteral("size"), f.size);
-        if (f.required)
-            o.insert(QStringLiteral("required"), true);
-        fields.append(o);
-    }
-    QJsonArray rows;
-    for (const auto &row : packet.rows) {
-        if (row.size() != packet.fields.size())
-            bad(QStringLiteral("linha com %1 valores para %2 campos").arg(row.size()).arg(packet.fields.size()));
-        QJsonArray r;
-        for (int i = 0; i < row.size(); ++i)
-            r.append(cellToJson(row.at(i), packet.fields.at(i).type));
-        rows.append(r);
-    }
-    QJsonObject o{{QStringLiteral("fields"), fields}, {QStringLiteral("rows"), rows}};
-    if (packet.isDelta()) {
-        if (packet.kinds.size() != packet.rows.size())
-            bad(QStringLiteral("tipos de linha não correspondem às linhas"));
-        QJsonArray kinds;
-        for (RowKind k : packet.kinds)
-            kinds.append(rowKindName(k));
-        o.insert(QStringLiteral("kinds"), kinds);
-    }
-    return o;
+    // Qt's parser builds a big tree several times faster than a tree grows value by value, so
+    // the tree is read back from the one-pass text (which also checks the packet).
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(encodePacket(packet), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        bad(QStringLiteral("JSON malformado (%1)").arg(err.errorString()));
+    return doc.object();
 }
 
 DataPacket packetFromJson(const QJsonValue &json)
