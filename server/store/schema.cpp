@@ -2,6 +2,7 @@
 
 #include "db/sql.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sup::store {
@@ -258,6 +259,23 @@ Migration version2()
     return m;
 }
 
+// Version 3: the region's previous request (previous prices of the items) and the orders of
+// a buyer, found through an index each.
+Migration version3()
+{
+    Migration m;
+    m.version = 3;
+    m.description = QStringLiteral("índices do pedido anterior da região e do comprador");
+    MigrationStep prev;
+    prev.kind = MigrationStep::Kind::CreateIndex;
+    prev.table.name = QStringLiteral("PEDCOLETA");
+    prev.index = I("IXPEDCOLETA_REGIAO", {"CDFILIAL", "CDREGIAO", "NRPEDIDOCOL"});
+    MigrationStep buyer = prev;
+    buyer.index = I("IXPEDCOLETA_COMPRADOR", {"CDCOMPRADOR", "DTINIVALPEDCOL"});
+    m.steps << prev << buyer;
+    return m;
+}
+
 QString typeSql(const Column &c, Dialect d)
 {
     const bool pg = d == Dialect::PostgreSQL;
@@ -285,7 +303,7 @@ const Column *Table::column(const QString &n) const
 
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2()};
+    static const QList<Migration> all = {version1(), version2(), version3()};
     return all;
 }
 
@@ -371,8 +389,10 @@ int schemaVersion(const QSqlDatabase &db)
     return v.isNull() ? 0 : v.toInt();
 }
 
-int migrate(QSqlDatabase &db, Dialect d)
+int migrate(QSqlDatabase &db, Dialect d, int target)
 {
+    if (target <= 0 || target > latestSchemaVersion())
+        target = latestSchemaVersion();
     if (d != Dialect::SQLite && d != Dialect::PostgreSQL)
         throw DbError("store: only SQLite and PostgreSQL stores can be migrated");
     Transaction tx(db);
@@ -394,7 +414,7 @@ int migrate(QSqlDatabase &db, Dialect d)
                           .arg(latestSchemaVersion())
                           .toStdString());
     for (const Migration &m : migrations()) {
-        if (m.version <= current)
+        if (m.version <= current || m.version > target)
             continue;
         for (const MigrationStep &s : m.steps) {
             switch (s.kind) {
@@ -423,7 +443,7 @@ int migrate(QSqlDatabase &db, Dialect d)
               {QStringLiteral(":T"), QDateTime::currentDateTime()}});
     }
     tx.commit();
-    return latestSchemaVersion();
+    return std::max(current, target);
 }
 
 } // namespace sup::store

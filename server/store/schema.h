@@ -70,9 +70,10 @@ QString createTableSql(const Table &t, Dialect d);
 QString createIndexSql(const QString &table, const Index &i, Dialect d);
 QString columnSql(const Column &c, Dialect d);
 
-// Applies the pending migrations on db in one transaction; on PostgreSQL an advisory lock keeps
-// two server processes from migrating at once. Returns the version afterwards.
-int migrate(QSqlDatabase &db, Dialect d);
+// Applies the pending migrations up to target (0: the latest) on db in one transaction; on
+// PostgreSQL an advisory lock keeps two server processes from migrating at once. Returns the
+// version afterwards.
+int migrate(QSqlDatabase &db, Dialect d, int target = 0);
 // The version recorded in SCHEMAVERSAO, 0 for an empty database.
 int schemaVersion(const QSqlDatabase &db);
 

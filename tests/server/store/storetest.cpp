@@ -63,6 +63,37 @@ TEST_P(StoreEngine, ReopenIsIdempotent)
               QStringLiteral("Norte"));
 }
 
+bool indexExists(QSqlDatabase &db, Dialect d, const QString &name)
+{
+    const QString sql = d == Dialect::SQLite
+                            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND UPPER(name) = :N")
+                            : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE UPPER(indexname) = :N");
+    return scalar(db, sql, {{":N", name.toUpper()}}).toInt() == 1;
+}
+
+TEST_P(StoreEngine, AnOlderStoreIsBroughtUpToDate)
+{
+    ASSERT_GE(latestSchemaVersion(), 3);
+    {
+        Database raw(env->settings.connection);
+        QSqlDatabase db = raw.connection();
+        EXPECT_EQ(migrate(db, raw.dialect(), 1), 1);
+        EXPECT_EQ(schemaVersion(db), 1);
+        EXPECT_FALSE(indexExists(db, raw.dialect(), QStringLiteral("IXPEDCOLETA_REGIAO")));
+        exec(db, QStringLiteral("INSERT INTO REGIAO (CDREGIAO, NMREGIAO) VALUES ('001', 'Norte')"));
+    }
+    Store &s = open();
+    QSqlDatabase db = s.connection();
+    EXPECT_EQ(s.schemaVersion(), latestSchemaVersion());
+    for (const Table &t : currentTables())
+        for (const Index &i : t.indexes)
+            EXPECT_TRUE(indexExists(db, s.dialect(), i.name)) << i.name.toStdString();
+    // NVLSTR and PARAM (version 2) work on the upgraded store.
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT NVLSTR(P.PARAM, 'x') FROM PARAM(:P) P"), {{":P", QStringLiteral("")}}).toString(),
+              QStringLiteral("x"));
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM REGIAO")).toInt(), 1);
+}
+
 TEST_P(StoreEngine, TwoOpenersAtOnceBothSucceed)
 {
     std::string e1, e2;
