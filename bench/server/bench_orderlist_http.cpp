@@ -1,0 +1,233 @@
+// GetPedColeta end to end over loopback HTTP on the large demo store, beside the same rows read
+// straight from the store with the SQLite C API, in one run. Prints a table; asserts nothing.
+//
+//   bench_orderlist_http [STORE]   (default: bench-large.sqlite in the working folder; created
+//                                   with the large demo data when absent, which takes a while)
+//
+// The server runs as its own process (sup036-server), so the client's peak memory is the
+// client's alone: the peak resident size of this process while the call runs and the order list
+// dataset loads, read from /proc/self/status (VmHWM, reset before each phase).
+#include "core/packet.h"
+#include "data/clientdataset.h"
+#include "net/checkresult.h"
+#include "net/httptransport.h"
+#include "net/netconnection.h"
+#include "store/demo.h"
+#include "store/store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+using namespace sup;
+
+namespace {
+
+const char *kPassword = "bench-senha";
+
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(strlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+struct Period {
+    QDate ini, fin;
+    long orders = 0;
+};
+
+long countOrders(sqlite3 *db, const QDate &ini, const QDate &fin)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL <= ?1 AND DTFINVALPEDCOL >= ?2", -1, &st, nullptr);
+    const QByteArray f = fin.toString(Qt::ISODate).toLatin1(), i = ini.toString(Qt::ISODate).toLatin1();
+    sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, i.constData(), -1, SQLITE_TRANSIENT);
+    long n = 0;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        n = static_cast<long>(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    return n;
+}
+
+// The period around the middle of the data whose overlap count is nearest to target.
+Period periodFor(sqlite3 *db, long target)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MIN(DTINIVALPEDCOL), MAX(DTFINVALPEDCOL) FROM PEDCOLETA", -1, &st, nullptr);
+    sqlite3_step(st);
+    const QDate lo = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), Qt::ISODate);
+    const QDate hi = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), Qt::ISODate);
+    sqlite3_finalize(st);
+    const QDate mid = lo.addDays(lo.daysTo(hi) / 2);
+    Period best{lo, hi, countOrders(db, lo, hi)};
+    for (qint64 half = 0; half <= lo.daysTo(hi); ++half) {
+        const Period p{mid.addDays(-half), mid.addDays(half), countOrders(db, mid.addDays(-half), mid.addDays(half))};
+        if (std::labs(p.orders - target) < std::labs(best.orders - target))
+            best = p;
+        if (p.orders >= target)
+            break;
+    }
+    return best;
+}
+
+// The server's list query (every filter "all"), read row by row into memory.
+long readDirect(sqlite3 *db, const Period &p)
+{
+    static const char *sql =
+        "SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, P.DTPEDCOLETA, P.NRPEDIDOCOL, P.CDFORNECED, P.CDREGIAO, 'N', "
+        "FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, "
+        "P.DTEXPIRAPEDCOL, P.IDSITUENVPEDMCD FROM PEDCOLETA P LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
+        "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = P.CDFORNECED "
+        "WHERE P.DTINIVALPEDCOL <= ?1 AND P.DTFINVALPEDCOL >= ?2 "
+        "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), COALESCE(FO.NMFANTFORN, ''), P.CDFORNECED, P.NRPEDCOLETA";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return -1;
+    const QByteArray f = p.fin.toString(Qt::ISODate).toLatin1(), i = p.ini.toString(Qt::ISODate).toLatin1();
+    sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, i.constData(), -1, SQLITE_TRANSIENT);
+    std::vector<std::vector<std::string>> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row(17);
+        for (int c = 0; c < 17; ++c)
+            if (const unsigned char *t = sqlite3_column_text(st, c))
+                row[c] = reinterpret_cast<const char *>(t);
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return static_cast<long>(rows.size());
+}
+
+ArgList orderArgs(const Period &p)
+{
+    return {VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")),
+            DateTime::fromQDate(p.ini), DateTime::fromQDate(p.fin), VarRef(QStringLiteral("GN")),
+            VarRef(QStringLiteral("_A_R_N_S")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")), QString(), QString(), VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("bench-large.sqlite");
+    if (!QFileInfo::exists(path)) {
+        std::printf("creating the large demo store %s ...\n", path.toLocal8Bit().constData());
+        std::fflush(stdout);
+        auto st = store::Store::open(store::StoreSettings::from(path, {}));
+        store::DemoOptions o;
+        o.size = store::DemoOptions::Size::Large;
+        o.demoPassword = QString::fromLatin1(kPassword);
+        const store::DemoReport r = store::generateDemo(*st, o);
+        std::printf("  %lld orders, %lld items in %lld ms\n", r.orders, r.items, r.milliseconds);
+    }
+
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", path.toLocal8Bit().constData());
+        return 1;
+    }
+    const Period small = periodFor(db, 10000);
+    const Period large = periodFor(db, 100000);
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(QStringLiteral(SUP_SERVER_EXE), {QStringLiteral("--sqlite"), path, QStringLiteral("--port"), QStringLiteral("0")});
+    int port = 0;
+    QString err;
+    const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
+    server.setReadChannel(QProcess::StandardError);
+    for (int i = 0; i < 200 && port == 0 && server.state() != QProcess::NotRunning; ++i) {
+        server.waitForReadyRead(100);
+        err += QString::fromUtf8(server.readAllStandardError());
+        if (const auto m = re.match(err); m.hasMatch())
+            port = m.captured(1).toInt();
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "the server did not start: %s\n", err.toLocal8Bit().constData());
+        return 1;
+    }
+    server.closeReadChannel(QProcess::StandardError); // the call log is not wanted here
+
+    TNetConnection net(std::make_shared<HttpTransport>());
+    net.setPort(port);
+    net.login(QStringLiteral("DEMO"), QString::fromLatin1(kPassword));
+
+    std::printf("\n%-8s %8s %12s %12s %12s %8s %12s %12s\n", "period", "orders", "http+load ms", "min ms", "direct ms",
+                "ratio", "rss base MB", "rss peak MB");
+    for (const Period *p : {&small, &large}) {
+        const int reps = 5;
+        std::vector<double> endToEnd, direct;
+        long loaded = 0, directRows = 0;
+        const long baseKb = statusKb("VmRSS:");
+        long peakKb = 0;
+        {
+            // one warm-up of each, then the measured runs interleaved
+            ClientDataSet warm;
+            warm.setData(CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs(*p)), true, 0)[0]);
+            readDirect(db, *p);
+        }
+        for (int r = 0; r < reps; ++r) {
+            resetPeak();
+            QElapsedTimer t;
+            t.start();
+            {
+                const Variant result = CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs(*p)), true, 0);
+                ClientDataSet totals[5];
+                for (int i = 0; i < 5; ++i)
+                    totals[i].setData(result[i + 1]);
+                ClientDataSet orders;
+                orders.setData(result[0]);
+                loaded = orders.recordCount();
+                endToEnd.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+                peakKb = std::max(peakKb, statusKb("VmHWM:"));
+            }
+            QElapsedTimer d;
+            d.start();
+            directRows = readDirect(db, *p);
+            direct.push_back(static_cast<double>(d.nsecsElapsed()) / 1e6);
+        }
+        const double e = median(endToEnd), s = median(direct);
+        std::printf("%-8s %8ld %12.1f %12.1f %12.1f %8.1f %12.1f %12.1f\n", p == &small ? "~10k" : "~100k", loaded, e,
+                    *std::min_element(endToEnd.begin(), endToEnd.end()), s, s > 0 ? e / s : 0.0, baseKb / 1024.0,
+                    peakKb / 1024.0);
+        if (loaded != directRows || loaded != p->orders)
+            std::printf("  (rows differ: dataset %ld, direct %ld, count %ld)\n", loaded, directRows, p->orders);
+        std::printf("  period %s to %s\n", p->ini.toString(Qt::ISODate).toLatin1().constData(),
+                    p->fin.toString(Qt::ISODate).toLatin1().constData());
+    }
+    net.disconnect();
+    sqlite3_close(db);
+    ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+    server.waitForFinished(20000);
+    return 0;
+}

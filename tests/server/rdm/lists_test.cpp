@@ -1,0 +1,126 @@
+// List arguments: how "_A_B_" runs are split, and the SQL pieces they become.
+#include "rdm/dispatcher.h"
+#include "rdm/lists.h"
+#include "rdm/sessions.h"
+
+#include <gtest/gtest.h>
+
+using namespace sup;
+using namespace sup::rdm;
+
+namespace {
+
+TEST(Lists, Split)
+{
+    struct Row {
+        const char *text;
+        QStringList values;
+    };
+    const Row rows[] = {
+        {"", {}},
+        {"_", {}},
+        {"_A", {"A"}},
+        {"_A_B", {"A", "B"}},
+        {"_A_B_", {"A", "B"}},
+        {"A_B", {"A", "B"}},
+        {"__A___B__", {"A", "B"}},
+        {"_ A _ B ", {"A", "B"}},
+        {"_'A_1'_\"B\"", {"A_1", "B"}},
+        {"_'O''BRIEN'_X", {"O'BRIEN", "X"}},
+        {"_ 'A' _B", {"A", "B"}},
+        {"_''_A", {"A"}},
+        {"_F1' OR '1'='1", {"F1' OR '1'='1"}},
+        {"_001;DELETE FROM PEDCOLETA", {"001;DELETE FROM PEDCOLETA"}},
+        {"_Ação_São", {"Ação", "São"}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(splitList(QString::fromUtf8(r.text)), r.values);
+    }
+}
+
+TEST(Lists, SplitRefusals)
+{
+    for (const char *bad : {"_'A", "_\"A_B", "_'A'B", "_'A'x_C"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(splitList(QString::fromUtf8(bad)), RuleError);
+    }
+    EXPECT_THROW(splitList(QStringLiteral("_A_B_C"), 2), RuleError);
+    EXPECT_EQ(splitList(QStringLiteral("_A_B"), 2).size(), 2);
+}
+
+TEST(Lists, FlagsAndSqlPieces)
+{
+    EXPECT_TRUE(codeFilter(QStringLiteral("T"), QStringLiteral("_A")).all);
+    EXPECT_TRUE(codeFilter(QStringLiteral(" t "), QStringLiteral("_A")).all);
+    const CodeFilter f = codeFilter(QStringLiteral(" "), QStringLiteral("_A_B"));
+    EXPECT_FALSE(f.all);
+    EXPECT_EQ(f.values, (QStringList{"A", "B"}));
+
+    SqlBuilder b;
+    EXPECT_EQ(b.filter(QStringLiteral("X.C"), CodeFilter{}), "1 = 1");
+    EXPECT_EQ(b.in(QStringLiteral("X.C"), {}), "1 = 0");
+    const QString sql = b.in(QStringLiteral("X.C"), {QStringLiteral("a'); DROP TABLE T; --"), QStringLiteral("b")});
+    EXPECT_EQ(sql, "X.C IN (:P0, :P1)");
+    ASSERT_EQ(b.params().size(), 2);
+    EXPECT_EQ(b.params().at(0).second.toString(), "a'); DROP TABLE T; --");
+    EXPECT_EQ(b.bind(5), ":P2");
+}
+
+TEST(Sessions, LifetimeRenewalAndEnd)
+{
+    auto now = std::chrono::steady_clock::now();
+    SessionManager s(std::chrono::seconds(60), [&] { return now; });
+    const QString t = s.open(QStringLiteral("OP1"));
+    EXPECT_EQ(t.size(), 64);
+    EXPECT_NE(s.open(QStringLiteral("OP1")), t);
+    QString op;
+    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
+    EXPECT_EQ(op, "OP1");
+    now += std::chrono::seconds(59);
+    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
+    now += std::chrono::seconds(59);
+    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
+    now += std::chrono::seconds(61);
+    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Expired);
+    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Unknown);
+    EXPECT_EQ(s.use(QString(), &op), SessionManager::Check::Missing);
+    EXPECT_EQ(s.use(QStringLiteral("abc"), &op), SessionManager::Check::Unknown);
+    const QString u = s.open(QStringLiteral("OP2"));
+    s.close(u);
+    EXPECT_EQ(s.use(u, &op), SessionManager::Check::Unknown);
+}
+
+TEST(Sessions, AbandonedSessionsAreSwept)
+{
+    auto now = std::chrono::steady_clock::now();
+    SessionManager s(std::chrono::seconds(60), [&] { return now; });
+    for (int i = 0; i < 10; ++i)
+        s.open(QStringLiteral("OP%1").arg(i));
+    EXPECT_EQ(s.count(), 10);
+    now += std::chrono::minutes(10);
+    s.open(QStringLiteral("NEW"));
+    EXPECT_EQ(s.count(), 1);
+}
+
+TEST(LoginThrottle, LocksAfterRepeatedFailuresAndUnlocksLater)
+{
+    auto now = std::chrono::steady_clock::now();
+    LoginThrottle t(3, std::chrono::seconds(60), [&] { return now; });
+    t.failed(QStringLiteral("A"));
+    t.failed(QStringLiteral("A"));
+    EXPECT_FALSE(t.locked(QStringLiteral("A")));
+    t.failed(QStringLiteral("A"));
+    EXPECT_TRUE(t.locked(QStringLiteral("A")));
+    EXPECT_FALSE(t.locked(QStringLiteral("B")));
+    now += std::chrono::seconds(61);
+    EXPECT_FALSE(t.locked(QStringLiteral("A")));
+    t.failed(QStringLiteral("A"));
+    EXPECT_FALSE(t.locked(QStringLiteral("A"))) << "the count starts again after the lock";
+    t.succeeded(QStringLiteral("A"));
+    t.failed(QStringLiteral("A"));
+    t.failed(QStringLiteral("A"));
+    EXPECT_FALSE(t.locked(QStringLiteral("A")));
+}
+
+} // namespace
