@@ -19,7 +19,7 @@ struct ServerSettings {
     QString sqlitePath;              // store: a SQLite file ...
     QString pgConnInfo;              // ... or a PostgreSQL connection string
     int sessionLifetimeSeconds = 8 * 3600;
-    qint64 maxRequestBytes = 32 * 1024 * 1024;
+    qint64 maxRequestBytes = 64 * 1024 * 1024;  // whole order lists travel as arguments
     int threads = 32;                // worker threads (one per open client connection)
 
     // Store set-up instead of serving.

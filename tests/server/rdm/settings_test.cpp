@@ -1,0 +1,81 @@
+// Settings of sup036-server from the command line and an INI file.
+#include "server/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using sup::server::ServerSettings;
+using sup::server::SettingsError;
+
+namespace {
+
+ServerSettings parse(QStringList args)
+{
+    args.prepend(QStringLiteral("sup036-server"));
+    return ServerSettings::parse(args);
+}
+
+TEST(ServerSettings, DefaultsAndCommandLine)
+{
+    const ServerSettings d = parse({"--sqlite", "s.db"});
+    EXPECT_EQ(d.address, "127.0.0.1");
+    EXPECT_EQ(d.port, 8036);
+    EXPECT_EQ(d.sqlitePath, "s.db");
+    EXPECT_GT(d.sessionLifetimeSeconds, 0);
+    EXPECT_GT(d.maxRequestBytes, 1024);
+    const ServerSettings s = parse({"--pg", "host=127.0.0.1 dbname=x", "--port=9000", "--address", "0.0.0.0",
+                                    "--session-lifetime", "60", "--max-request", "2048", "--threads", "4"});
+    EXPECT_EQ(s.pgConnInfo, "host=127.0.0.1 dbname=x");
+    EXPECT_EQ(s.port, 9000);
+    EXPECT_EQ(s.address, "0.0.0.0");
+    EXPECT_EQ(s.sessionLifetimeSeconds, 60);
+    EXPECT_EQ(s.maxRequestBytes, 2048);
+    EXPECT_EQ(s.threads, 4);
+    const ServerSettings i = parse({"--init-store", "--demo", "--size", "large", "--sqlite", "x"});
+    EXPECT_TRUE(i.initStore && i.demo);
+    EXPECT_EQ(i.demoSize, "large");
+}
+
+TEST(ServerSettings, Refusals)
+{
+    const QList<QStringList> bad = {
+        {},                                        // no store
+        {"--sqlite", "a", "--pg", "b"},            // two stores
+        {"--sqlite", "a", "--port", "70000"},
+        {"--sqlite", "a", "--port", "x"},
+        {"--sqlite", "a", "--session-lifetime", "0"},
+        {"--sqlite", "a", "--unknown", "1"},
+        {"--sqlite"},                              // value missing
+        {"--sqlite", "a", "--demo"},               // demo without init
+        {"--sqlite", "a", "--init-store", "--demo", "--size", "huge"},
+        {"stray"},
+        {"--config", "/nonexistent/server.ini", "--sqlite", "a"},
+    };
+    for (const QStringList &args : bad) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_THROW(parse(args), SettingsError);
+    }
+}
+
+TEST(ServerSettings, IniFileUnderTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("server.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[server]\nport=9100\nsqlite=/tmp/x.sqlite\nsession-lifetime=120\n");
+    f.close();
+    const ServerSettings s = parse({"--config", ini, "--port", "9200"});
+    EXPECT_EQ(s.port, 9200);
+    EXPECT_EQ(s.sqlitePath, "/tmp/x.sqlite");
+    EXPECT_EQ(s.sessionLifetimeSeconds, 120);
+    QFile g(ini);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("[server]\nbogus=1\nsqlite=a\n");
+    g.close();
+    EXPECT_THROW(parse({"--config", ini}), SettingsError);
+}
+
+} // namespace
