@@ -665,6 +665,7 @@ struct ClientDataSet::Private {
         notifyData();
         notifyScroll();
         run(q->afterInsert);
+        run(q->afterScroll); // the new row is a move of the cursor, as grids and handlers expect
     }
 
     // Takes the row being inserted out again (cancel, or an aborted onNewRecord).
@@ -1255,7 +1256,7 @@ void ClientDataSet::insert()
 {
     if (!d->checkBrowseMode())
         return;
-    if (!d->run(beforeInsert))
+    if (!d->run(beforeInsert) || !d->run(beforeScroll))
         return;
     // Before the current row, in the view and in load order.
     size_t orderAt = d->order.size();
@@ -1272,7 +1273,7 @@ void ClientDataSet::append()
 {
     if (!d->checkBrowseMode())
         return;
-    if (!d->run(beforeInsert))
+    if (!d->run(beforeInsert) || !d->run(beforeScroll))
         return;
     d->startInsert(d->order.size(), int(d->view.size()));
 }
@@ -1319,8 +1320,11 @@ void ClientDataSet::cancel()
         return;
     if (!d->run(beforeCancel))
         return;
+    const bool inserting = d->state == DataSetState::Insert;
+    if (inserting && !d->run(beforeScroll))
+        return;
     const quint32 r = d->editRec;
-    if (d->state == DataSetState::Edit) {
+    if (!inserting) {
         for (size_t f = 0; f < d->fields.size(); ++f)
             d->cols[f].set(r, d->backup[f]);
     } else {
@@ -1333,6 +1337,8 @@ void ClientDataSet::cancel()
     d->notifyData();
     d->notifyScroll();
     d->run(afterCancel);
+    if (inserting)
+        d->endScroll();
 }
 
 void ClientDataSet::deleteRecord()
@@ -1345,7 +1351,7 @@ void ClientDataSet::deleteRecord()
     }
     if (d->view.empty())
         raise(QStringLiteral("Não há registro para excluir em %1.").arg(d->name()));
-    if (!d->run(beforeDelete))
+    if (!d->run(beforeDelete) || !d->run(beforeScroll))
         return;
     if (d->state == DataSetState::Edit) {
         const quint32 e = d->editRec;

@@ -157,7 +157,9 @@ public:
 
     // --- Events -------------------------------------------------------------------------
     // A before-handler that throws AbortError cancels its operation silently; any other
-    // exception leaves the dataset as it was and goes on to the caller.
+    // exception leaves the dataset as it was and goes on to the caller. Scroll events run on
+    // every move of the cursor: first/last/next/prior/moveBy/goToRow, a successful locate or
+    // key search, a load, insert and append, deleteRecord, and the cancel of an insert.
     Handler beforeEdit, afterEdit;
     Handler beforeInsert, afterInsert, onNewRecord;
     Handler beforePost, afterPost;

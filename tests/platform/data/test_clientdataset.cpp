@@ -7,6 +7,14 @@
 
 using namespace sup;
 
+// Readable failure output for texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 // A small order list: key, supplier name, region, mark, price.
@@ -535,9 +543,17 @@ TEST_F(DataSetTest, EventOrder)
     EXPECT_EQ(f("IDMARCADO").asString(), "N");
     ds.post();
     ds.setData(orders());
+    ds.beforeDelete = rec("beforeDelete");
+    ds.afterDelete = rec("afterDelete");
+    ds.afterCancel = rec("afterCancel");
+    ds.deleteRecord();
+    ds.append();
+    ds.cancel();
     EXPECT_EQ(log, (QStringList{"beforeEdit", "afterEdit", "beforePost", "afterPost", "beforeScroll", "afterScroll",
-                                "beforeInsert", "onNewRecord", "afterInsert", "beforePost", "afterPost", "afterOpen",
-                                "afterScroll"}));
+                                "beforeInsert", "beforeScroll", "onNewRecord", "afterInsert", "afterScroll",
+                                "beforePost", "afterPost", "afterOpen", "afterScroll", "beforeDelete", "beforeScroll",
+                                "afterDelete", "afterScroll", "beforeInsert", "beforeScroll", "onNewRecord",
+                                "afterInsert", "afterScroll", "beforeScroll", "afterCancel", "afterScroll"}));
 }
 
 // --- calculated fields -------------------------------------------------------------------------
