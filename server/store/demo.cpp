@@ -285,8 +285,13 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                 if (i % 9 == 8)
                     w.null().null();  // suppliers without e-mail
                 else
-                    w.text(QStringLiteral("cotacao%1@exemplo.test").arg(cd))
-                        .text(i % 3 == 0 ? QStringLiteral("vendas%1@exemplo.test;gerencia%1@exemplo.test").arg(cd) : QString());
+                {
+                    w.text(QStringLiteral("cotacao%1@exemplo.test").arg(cd));
+                    if (i % 3 == 0)
+                        w.text(QStringLiteral("vendas%1@exemplo.test;gerencia%1@exemplo.test").arg(cd));
+                    else
+                        w.null();
+                }
                 w.text(i % 7 == 0 ? "S" : "N").text(i % 2 ? "São Paulo" : "Curitiba").text(i % 2 ? "SP" : "PR").endRow();
                 suppliers.push_back(cd);
             }
