@@ -161,6 +161,30 @@ private:
     PromptHandler *m_previous = nullptr;
 };
 
+// Outside a script a test answers nothing: any prompt fails the test and gets Cancel, so that no
+// real box waits for a person who is not there. Installed as soon as a test includes this header.
+class StrictPrompts : public PromptHandler {
+public:
+    int message(const Prompt &p) override
+    {
+        ADD_FAILURE() << "Unexpected prompt (no script): " << PromptScript::describe(p).toStdString();
+        return ModalResult::Cancel;
+    }
+    int modal(const Prompt &p, const std::function<int()> &, const std::function<void(int)> &) override
+    {
+        ADD_FAILURE() << "Unexpected prompt (no script): " << PromptScript::describe(p).toStdString();
+        return ModalResult::Cancel;
+    }
+    static bool install()
+    {
+        static StrictPrompts strict;
+        if (!Prompts::handler())
+            Prompts::setHandler(&strict);
+        return true;
+    }
+};
+inline const bool kStrictPromptsInstalled = StrictPrompts::install();
+
 // Deletes the screens freed since the last call (their deferred deletions), as the event loop
 // would between two user actions.
 inline void flushDeferredDeletes()

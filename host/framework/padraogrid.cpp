@@ -1,0 +1,403 @@
+#include "framework/padraogrid.h"
+
+#include "framework/consiste.h"
+#include "framework/handlers.h"
+#include "framework/search.h"
+
+#include <QHBoxLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace sup {
+
+namespace {
+SpeedButton *toolButton(QWidget *owner, QBoxLayout *layout, const char *name, const char *hint,
+                        QStyle::StandardPixmap icon)
+{
+    auto *b = new SpeedButton(QString::fromLatin1(name), QString::fromUtf8(hint), owner);
+    b->setIcon(owner->style()->standardIcon(icon));
+    layout->addWidget(b);
+    return b;
+}
+
+QAction *menuEntry(QMenu *menu, const char *name, const char *caption)
+{
+    QAction *a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+} // namespace
+
+TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
+{
+    resize(800, 560);
+    msgMensagensPadroes = new TMessages(
+        {{"Excl", "Confirma exclusão?"},
+         {"Canc", "Confirma cancelamento das alterações?"},
+         {"Conf", "Confirma as alterações?"},
+         {"N_Dados", "Não há dados a serem listados."},
+         {"Reg_NEnc", "Registro não encontrado."},
+         {"Sem_Listagem", "Não há listagem disponível para esta tela."}},
+        this);
+    msgMensagensPadroes->setObjectName(QStringLiteral("msgMensagensPadroes"));
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+
+    mnuPrincipal = new QMenuBar(this);
+    mnuPrincipal->setObjectName(QStringLiteral("mnuPrincipal"));
+    mnuManutencao = mnuPrincipal->addMenu(QStringLiteral("&Manutenção"));
+    mnuManutencao->setObjectName(QStringLiteral("mnuManutencao"));
+    mnuVerificar = menuEntry(mnuManutencao, "mnuVerificar", "&Verificar");
+    mnuProcurar = menuEntry(mnuManutencao, "mnuProcurar", "&Procurar");
+    mnuManutencao->addSeparator();
+    mnuIncluir = menuEntry(mnuManutencao, "mnuIncluir", "&Incluir");
+    mnuAlterar = menuEntry(mnuManutencao, "mnuAlterar", "&Alterar");
+    mnuExcluir = menuEntry(mnuManutencao, "mnuExcluir", "&Excluir");
+    mnuManutencao->addSeparator();
+    mnuConfirmar = menuEntry(mnuManutencao, "mnuConfirmar", "C&onfirmar");
+    mnuCancelar = menuEntry(mnuManutencao, "mnuCancelar", "Ca&ncelar");
+    mnuOperacoes = mnuPrincipal->addMenu(QStringLiteral("&Operações"));
+    mnuOperacoes->setObjectName(QStringLiteral("mnuOperacoes"));
+    mnuImprimir = menuEntry(mnuOperacoes, "mnuImprimir", "Imp&rimir");
+    mnuListagem = menuEntry(mnuOperacoes, "mnuListagem", "&Listagem");
+    mnuConfigImpressora = menuEntry(mnuOperacoes, "mnuConfigImpressora", "&Configurar Impressora");
+    mnuOperacoes->addSeparator();
+    mnuAjuda = menuEntry(mnuOperacoes, "mnuAjuda", "A&juda");
+    mnuFechar = menuEntry(mnuOperacoes, "mnuFechar", "&Fechar");
+    l->setMenuBar(mnuPrincipal);
+
+    panBotoes = new QFrame(this);
+    panBotoes->setObjectName(QStringLiteral("panBotoes"));
+    panBotoes->setFrameShape(QFrame::StyledPanel);
+    auto *bl = new QHBoxLayout(panBotoes);
+    bl->setContentsMargins(4, 2, 4, 2);
+    bl->setSpacing(1);
+    sbtVerificar = toolButton(this, bl, "sbtVerificar", "Verificar", QStyle::SP_BrowserReload);
+    sbtProcurar = toolButton(this, bl, "sbtProcurar", "Procurar", QStyle::SP_FileDialogContentsView);
+    sbtIncluir = toolButton(this, bl, "sbtIncluir", "Incluir", QStyle::SP_FileIcon);
+    sbtAlterar = toolButton(this, bl, "sbtAlterar", "Alterar", QStyle::SP_FileDialogDetailedView);
+    sbtExcluir = toolButton(this, bl, "sbtExcluir", "Excluir", QStyle::SP_TrashIcon);
+    sbtConfirmar = toolButton(this, bl, "sbtConfirmar", "Confirmar", QStyle::SP_DialogApplyButton);
+    sbtCancelar = toolButton(this, bl, "sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton);
+    sbtImprimir = toolButton(this, bl, "sbtImprimir", "Imprimir", QStyle::SP_FileDialogListView);
+    sbtAjuda = toolButton(this, bl, "sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton);
+    sbtFechar = toolButton(this, bl, "sbtFechar", "Fechar", QStyle::SP_DialogCloseButton);
+    bl->addStretch(1);
+    lblCodTela = new QLabel(this);
+    lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
+    bl->addWidget(lblCodTela);
+    l->addWidget(panBotoes);
+
+    panClient = new QWidget(this);
+    panClient->setObjectName(QStringLiteral("panClient"));
+    auto *cl = new QVBoxLayout(panClient);
+    cl->setContentsMargins(0, 0, 0, 0);
+    dtsPadrao = new DataSource(this);
+    dtsPadrao->setObjectName(QStringLiteral("dtsPadrao"));
+    dbgPadrao = new DBGrid(panClient);
+    dbgPadrao->setObjectName(QStringLiteral("dbgPadrao"));
+    dbgPadrao->setRowSelect(true);
+    dbgPadrao->setDataSource(dtsPadrao);
+    cl->addWidget(dbgPadrao);
+    l->addWidget(panClient, 1);
+
+    panNavegador = new QFrame(this);
+    panNavegador->setObjectName(QStringLiteral("panNavegador"));
+    panNavegador->setFrameShape(QFrame::StyledPanel);
+    auto *nl = new QHBoxLayout(panNavegador);
+    nl->setContentsMargins(6, 2, 6, 2);
+    l->addWidget(panNavegador);
+
+    const std::pair<SpeedButton *, std::function<void()>> buttons[] = {
+        {sbtVerificar, [this] { sbtVerificarClick(); }}, {sbtProcurar, [this] { sbtProcurarClick(); }},
+        {sbtIncluir, [this] { sbtIncluirClick(); }},     {sbtAlterar, [this] { sbtAlterarClick(); }},
+        {sbtExcluir, [this] { sbtExcluirClick(); }},     {sbtConfirmar, [this] { sbtConfirmarClick(); }},
+        {sbtCancelar, [this] { sbtCancelarClick(); }},   {sbtImprimir, [this] { sbtImprimirClick(); }},
+        {sbtAjuda, [this] { sbtAjudaClick(); }},         {sbtFechar, [this] { sbtFecharClick(); }},
+    };
+    for (const auto &b : buttons)
+        connectHandler(b.first, &QToolButton::clicked, this, b.second);
+    const std::pair<QAction *, SpeedButton *> twins[] = {
+        {mnuVerificar, sbtVerificar}, {mnuProcurar, sbtProcurar},   {mnuIncluir, sbtIncluir},
+        {mnuAlterar, sbtAlterar},     {mnuExcluir, sbtExcluir},     {mnuConfirmar, sbtConfirmar},
+        {mnuCancelar, sbtCancelar},   {mnuImprimir, sbtImprimir},   {mnuAjuda, sbtAjuda},
+        {mnuFechar, sbtFechar},
+    };
+    for (const auto &t : twins) {
+        SpeedButton *b = t.second;
+        QObject::connect(t.first, &QAction::triggered, b, [b] {
+            if (b->isEnabled())
+                b->click();
+        });
+    }
+    connectHandler(mnuListagem, &QAction::triggered, this, [this] { mnuListagemClick(); });
+    connectHandler(mnuConfigImpressora, &QAction::triggered, this, [this] { mnuConfigImpressoraClick(); });
+    connectHandler(dtsPadrao, &DataSource::stateChanged, this, [this] { dtsPadraoStateChange(); });
+    connectHandler(dtsPadrao, &DataSource::dataSetChanged, this, [this] { dtsPadraoStateChange(); });
+
+    dbgPadrao->onDblClick = [this] { dbgPadraoDblClick(); };
+    dbgPadrao->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { dbgPadraoKeyDown(key, shift); };
+    dbgPadrao->onTitleClick = [this](const DBGridColumn &c, int i) { dbgPadraoTitleClick(c, i); };
+    dbgPadrao->onDrawColumnCell = [this](DrawCellArgs &a) { dbgPadraoDrawColumnCell(a); };
+    dtsPadraoStateChange();
+}
+
+void TfrmPadraoGrid::setScreenCode(const QString &code)
+{
+    lblCodTela->setText(code);
+}
+
+void TfrmPadraoGrid::enableCommand(SpeedButton *button, QAction *entry, bool enabled)
+{
+    if (button)
+        button->setEnabled(enabled);
+    if (entry)
+        entry->setEnabled(enabled);
+}
+
+void TfrmPadraoGrid::sbtProcurarClick()
+{
+    Procura(dtsPadrao->dataSet());
+}
+
+void TfrmPadraoGrid::sbtIncluirClick()
+{
+    if (ClientDataSet *ds = dtsPadrao->dataSet(); ds && ds->active())
+        ds->append();
+}
+
+void TfrmPadraoGrid::sbtAlterarClick()
+{
+    if (ClientDataSet *ds = dtsPadrao->dataSet(); ds && ds->active() && !ds->isEmpty())
+        ds->edit();
+}
+
+void TfrmPadraoGrid::sbtExcluirClick()
+{
+    ClientDataSet *ds = dtsPadrao->dataSet();
+    if (!ds || !ds->active() || ds->isEmpty())
+        return;
+    if (msgMensagensPadroes->ShowMsg(QStringLiteral("Excl"), DialogType::Confirmation,
+                                     DialogButton::Yes | DialogButton::No) == ModalResult::Yes)
+        ds->deleteRecord();
+}
+
+void TfrmPadraoGrid::sbtConfirmarClick()
+{
+    if (ClientDataSet *ds = dtsPadrao->dataSet(); ds && ds->active())
+        ds->post();
+}
+
+void TfrmPadraoGrid::sbtCancelarClick()
+{
+    ClientDataSet *ds = dtsPadrao->dataSet();
+    if (!ds || !ds->active() || ds->state() == DataSetState::Browse)
+        return;
+    if (msgMensagensPadroes->ShowMsg(QStringLiteral("Canc"), DialogType::Confirmation,
+                                     DialogButton::Yes | DialogButton::No) == ModalResult::Yes)
+        ds->cancel();
+}
+
+void TfrmPadraoGrid::sbtAjudaClick()
+{
+    showNoHelp();
+}
+
+void TfrmPadraoGrid::sbtFecharClick()
+{
+    closeScreen();
+}
+
+void TfrmPadraoGrid::mnuListagemClick()
+{
+    Prompts::information(msgMensagensPadroes->Msg(QStringLiteral("Sem_Listagem")));
+}
+
+void TfrmPadraoGrid::mnuConfigImpressoraClick()
+{
+    QPrinter printer;
+    QPageSetupDialog dlg(&printer, this);
+    dlg.setObjectName(QStringLiteral("dlgConfigImpressora"));
+    Prompts::modal(
+        &dlg, [&] { return dlg.exec() == QDialog::Accepted ? ModalResult::Ok : ModalResult::Cancel; },
+        [&](int r) { dlg.done(r == ModalResult::Ok ? QDialog::Accepted : QDialog::Rejected); });
+}
+
+void TfrmPadraoGrid::dtsPadraoStateChange()
+{
+    const ClientDataSet *ds = dtsPadrao->dataSet();
+    const DataSetState st = ds ? ds->state() : DataSetState::Inactive;
+    const bool editing = st == DataSetState::Edit || st == DataSetState::Insert;
+    const bool browsing = st == DataSetState::Browse;
+    const bool rows = browsing && !ds->isEmpty();
+    enableCommand(sbtVerificar, mnuVerificar, !editing);
+    enableCommand(sbtProcurar, mnuProcurar, rows);
+    enableCommand(sbtIncluir, mnuIncluir, browsing);
+    enableCommand(sbtAlterar, mnuAlterar, rows);
+    enableCommand(sbtExcluir, mnuExcluir, rows);
+    enableCommand(sbtConfirmar, mnuConfirmar, editing);
+    enableCommand(sbtCancelar, mnuCancelar, editing);
+}
+
+void ReportParams::add(const QString &name, const Variant &value)
+{
+    if (!contains(name))
+        m_items.append({name, value});
+}
+
+bool ReportParams::contains(const QString &name) const
+{
+    for (const auto &it : m_items)
+        if (it.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void ReportParams::setValue(const QString &name, const Variant &value)
+{
+    for (auto &it : m_items)
+        if (it.first.compare(name, Qt::CaseInsensitive) == 0) {
+            it.second = value;
+            return;
+        }
+    m_items.append({name, value});
+}
+
+Variant ReportParams::value(const QString &name) const
+{
+    for (const auto &it : m_items)
+        if (it.first.compare(name, Qt::CaseInsensitive) == 0)
+            return it.second;
+    return Variant();
+}
+
+QStringList ReportParams::names() const
+{
+    QStringList out;
+    for (const auto &it : m_items)
+        out << it.first;
+    return out;
+}
+
+bool ExistParam(const ReportParams &params, const QString &name)
+{
+    return params.contains(name);
+}
+
+namespace {
+std::shared_ptr<ReportEngine> &defaultEngineRef()
+{
+    static std::shared_ptr<ReportEngine> e;
+    return e;
+}
+} // namespace
+
+ReportDesigner::ReportDesigner(QObject *parent) : QObject(parent), engine(defaultEngineRef())
+{
+    setObjectName(QStringLiteral("rpddPadrao"));
+}
+
+void ReportDesigner::setDefaultEngine(std::shared_ptr<ReportEngine> engine)
+{
+    defaultEngineRef() = std::move(engine);
+}
+
+std::shared_ptr<ReportEngine> ReportDesigner::defaultEngine()
+{
+    return defaultEngineRef();
+}
+
+TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent) : Form(parent), rpddPadrao(new ReportDesigner(this))
+{
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    panBotoes = new QFrame(this);
+    panBotoes->setObjectName(QStringLiteral("panBotoes"));
+    panBotoes->setFrameShape(QFrame::StyledPanel);
+    auto *bl = new QHBoxLayout(panBotoes);
+    bl->setContentsMargins(4, 2, 4, 2);
+    cbbReportNames = new QComboBox(this);
+    cbbReportNames->setObjectName(QStringLiteral("cbbReportNames"));
+    cbbReportNames->setMinimumWidth(240);
+    bl->addWidget(cbbReportNames);
+    sbtVisualizar = toolButton(this, bl, "sbtVisualizar", "Visualizar", QStyle::SP_FileDialogContentsView);
+    sbtImprimir = toolButton(this, bl, "sbtImprimir", "Imprimir", QStyle::SP_FileDialogListView);
+    sbtSalvarComo = toolButton(this, bl, "sbtSalvarComo", "Salvar como", QStyle::SP_DialogSaveButton);
+    sbtEditar = toolButton(this, bl, "sbtEditar", "Editar relatório", QStyle::SP_FileDialogDetailedView);
+    sbtAjuda = toolButton(this, bl, "sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton);
+    sbtFechar = toolButton(this, bl, "sbtFechar", "Fechar", QStyle::SP_DialogCloseButton);
+    bl->addStretch(1);
+    lblCodTela = new QLabel(this);
+    lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
+    bl->addWidget(lblCodTela);
+    panClient = new QWidget(this);
+    panClient->setObjectName(QStringLiteral("panClient"));
+    new QVBoxLayout(panClient);
+    l->addWidget(panBotoes);
+    l->addWidget(panClient, 1);
+    connectHandler(sbtVisualizar, &QToolButton::clicked, this, [this] { sbtVisualizarClick(); });
+    connectHandler(sbtImprimir, &QToolButton::clicked, this, [this] { sbtImprimirClick(); });
+    connectHandler(sbtSalvarComo, &QToolButton::clicked, this, [this] { sbtSalvarComoClick(); });
+    connectHandler(sbtEditar, &QToolButton::clicked, this, [this] { sbtEditarClick(); });
+    connectHandler(sbtAjuda, &QToolButton::clicked, this, [this] { sbtAjudaClick(); });
+    connectHandler(sbtFechar, &QToolButton::clicked, this, [this] { sbtFecharClick(); });
+}
+
+void TfrmDadosGerRel::setScreenCode(const QString &code)
+{
+    lblCodTela->setText(code);
+}
+
+void TfrmDadosGerRel::loadReports(const QString &reportCode)
+{
+    rpddPadrao->reportCode = reportCode;
+    cbbReportNames->clear();
+    if (rpddPadrao->engine)
+        cbbReportNames->addItems(rpddPadrao->engine->reportNames(reportCode));
+    if (cbbReportNames->count() > 0)
+        cbbReportNames->setCurrentIndex(0);
+}
+
+ReportEngine &TfrmDadosGerRel::engineOrStop()
+{
+    if (!rpddPadrao->engine)
+        MensErro(noEngineText(), true);
+    return *rpddPadrao->engine;
+}
+
+void TfrmDadosGerRel::sbtVisualizarClick()
+{
+    engineOrStop().preview(*rpddPadrao, cbbReportNames->currentText());
+}
+
+void TfrmDadosGerRel::sbtImprimirClick()
+{
+    engineOrStop().print(*rpddPadrao, cbbReportNames->currentText());
+}
+
+void TfrmDadosGerRel::sbtSalvarComoClick()
+{
+    engineOrStop().saveAs(*rpddPadrao, cbbReportNames->currentText());
+}
+
+void TfrmDadosGerRel::sbtEditarClick()
+{
+    engineOrStop().edit(*rpddPadrao, cbbReportNames->currentText());
+}
+
+void TfrmDadosGerRel::sbtAjudaClick()
+{
+    showNoHelp();
+}
+
+void TfrmDadosGerRel::sbtFecharClick()
+{
+    closeScreen();
+}
+
+} // namespace sup

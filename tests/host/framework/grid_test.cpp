@@ -1,0 +1,380 @@
+// The data-aware grid, the list and record searches and the grid base screen, driven with
+// real keys and clicks on a small dataset.
+#include "framework/handlers.h"
+#include "framework/kavrel.h"
+#include "framework/padraogrid.h"
+#include "framework/promptscript.h"
+#include "framework/search.h"
+
+#include <QHeaderView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace sup;
+
+namespace {
+
+// Regions: CDREGIAO, NMREGIAO, IDMARCADO.
+struct Regions {
+    ClientDataSet cds;
+    DataSource dts{&cds};
+    Regions()
+    {
+        cds.addField("CDREGIAO", FieldType::String, 3).setDisplayLabel("Código");
+        cds.addField("NMREGIAO", FieldType::String, 30).setDisplayLabel("Nome");
+        cds.addField("IDMARCADO", FieldType::FixedString, 1).setVisible(false);
+        cds.createDataSet();
+        const char *rows[][2] = {{"001", "Sul"}, {"002", "Sudeste"}, {"003", "Norte"}, {"004", "Nordeste"}};
+        for (const auto &r : rows) {
+            cds.append();
+            cds.fieldByName("CDREGIAO").setAsString(r[0]);
+            cds.fieldByName("NMREGIAO").setAsString(r[1]);
+            cds.fieldByName("IDMARCADO").setAsString("N");
+            cds.post();
+        }
+        cds.first();
+    }
+};
+
+void showActive(QWidget *w)
+{
+    w->resize(500, 300);
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+QPoint cellCenter(DBGrid &g, int row, int column)
+{
+    return g.visualRect(g.model()->index(row, column)).center();
+}
+
+} // namespace
+
+TEST(DBGrid, FollowsTheCursorBothWays)
+{
+    Regions r;
+    DBGrid grid;
+    grid.setRowSelect(true);
+    grid.setDataSource(&r.dts);
+    showActive(&grid);
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    EXPECT_EQ(grid.columnCount(), 2); // the visible fields
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "Nome");
+    r.cds.last();
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    grid.setFocus();
+    QTest::keyClick(grid.viewport(), Qt::Key_Up);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(r.cds.recNo(), 2);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 0, 1));
+    EXPECT_EQ(r.cds.fieldByName("NMREGIAO").asString(), "Sul");
+    EXPECT_EQ(grid.selectedIndex(), 1);
+    EXPECT_EQ(grid.selectedField()->fieldName(), "NMREGIAO");
+}
+
+TEST(DBGrid, KeyHandlerCanSwallowAKey)
+{
+    Regions r;
+    DBGrid grid;
+    grid.setDataSource(&r.dts);
+    QList<int> seen;
+    grid.onKeyDown = [&](int &key, Qt::KeyboardModifiers shift) {
+        if (key != Qt::Key_Alt)
+            seen << key;
+        if (key == Qt::Key_Down && shift.testFlag(Qt::AltModifier))
+            key = 0; // swallowed: the cursor stays
+    };
+    showActive(&grid);
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(r.cds.recNo(), 1);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(r.cds.recNo(), 2);
+    EXPECT_EQ(seen, QList<int>({Qt::Key_Down, Qt::Key_Down}));
+}
+
+TEST(DBGrid, TitleClickAndDoubleClick)
+{
+    Regions r;
+    DBGrid grid;
+    grid.setRowSelect(true);
+    grid.setDataSource(&r.dts);
+    grid.addColumn("IDMARCADO", "4").titleFont = QFont("Monotype Sorts");
+    grid.addColumn("NMREGIAO", "Região");
+    QStringList titles;
+    grid.onTitleClick = [&](const DBGridColumn &c, int index) { titles << QString("%1:%2").arg(index).arg(c.fieldName); };
+    int doubles = 0;
+    grid.onDblClick = [&] {
+        ++doubles;
+        r.cds.edit();
+        r.cds.fieldByName("IDMARCADO").setAsString(r.cds.fieldByName("IDMARCADO").asString() == "S" ? "N" : "S");
+        r.cds.post();
+    };
+    showActive(&grid);
+    EXPECT_EQ(IndiceCol(&grid, "nmregiao"), 1);
+    EXPECT_EQ(IndiceCol(&grid, "CDREGIAO"), -1);
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), "4");
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().family(), "Monotype Sorts");
+
+    QHeaderView *h = grid.horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
+    EXPECT_EQ(titles, QStringList({"1:NMREGIAO", "0:IDMARCADO"}));
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 2, 1));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 2, 1));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(r.cds.recNo(), 3);
+    EXPECT_EQ(r.cds.fieldByName("IDMARCADO").asString(), "S");
+    EXPECT_EQ(grid.model()->index(2, 0).data().toString(), "S");
+}
+
+TEST(DBGrid, DrawingHookSeesTheDrawnRowAndCopiesATransparentPicture)
+{
+    Regions r;
+    DBGrid grid;
+    grid.setDataSource(&r.dts);
+    grid.addColumn("IDMARCADO", "X", 40);
+    grid.addColumn("NMREGIAO");
+    const QColor olive(128, 128, 0);
+    QPixmap check(16, 16);
+    check.fill(olive);
+    {
+        QPainter p(&check);
+        p.fillRect(4, 4, 8, 8, Qt::red);
+    }
+    QStringList drawn;
+    grid.onDrawColumnCell = [&](DrawCellArgs &a) {
+        if (a.field && a.field->fieldName() == "IDMARCADO") {
+            drawn << r.cds.fieldByName("CDREGIAO").asString();
+            a.fillCell();
+            a.drawTransparent(a.rect.left() + 2, a.rect.top(), check, olive);
+        }
+    };
+    showActive(&grid);
+    const QImage shot = grid.viewport()->grab().toImage();
+    EXPECT_TRUE(drawn.contains("001"));
+    EXPECT_TRUE(drawn.contains("004"));
+    const QRect cell = grid.visualRect(grid.model()->index(1, 0));
+    const qreal dpr = shot.devicePixelRatio();
+    auto px = [&](int x, int y) { return shot.pixelColor(int(x * dpr), int(y * dpr)); };
+    EXPECT_EQ(px(cell.left() + 2 + 8, cell.top() + 8), QColor(Qt::red));
+    // The olive border of the picture is transparent: the cell's own fill shows.
+    EXPECT_NE(px(cell.left() + 2 + 1, cell.top() + 1), olive);
+    EXPECT_EQ(transparentPixmap(check, olive).toImage().pixelColor(0, 0).alpha(), 0);
+}
+
+TEST(DBGrid, DisplayHeldWhileControlsAreDisabled)
+{
+    Regions r;
+    DBGrid grid;
+    grid.setDataSource(&r.dts);
+    showActive(&grid);
+    r.cds.disableControls();
+    r.cds.last();
+    r.cds.append();
+    r.cds.fieldByName("CDREGIAO").setAsString("005");
+    r.cds.post();
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    r.cds.enableControls();
+    EXPECT_EQ(grid.model()->rowCount(), 5);
+    EXPECT_EQ(grid.currentIndex().row(), r.cds.currentRow());
+}
+
+TEST(DBGrid, InPlaceEditingWhereTheColumnAllows)
+{
+    Regions r;
+    DBGrid grid;
+    grid.setDataSource(&r.dts);
+    grid.addColumn("CDREGIAO").readOnly = true;
+    grid.addColumn("NMREGIAO");
+    grid.setEditing(true);
+    showActive(&grid);
+    EXPECT_FALSE(grid.model()->flags(grid.model()->index(0, 0)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(grid.model()->flags(grid.model()->index(0, 1)).testFlag(Qt::ItemIsEditable));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 1, 1));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, &grid);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "Centro-Oeste");
+    QTest::keyClick(editor, Qt::Key_Return); // the view commits from its event loop
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.cds.fieldByName("NMREGIAO").asString() != "Sudeste"; }));
+    EXPECT_EQ(r.cds.recNo(), 2);
+    EXPECT_EQ(r.cds.fieldByName("NMREGIAO").asString(), "Centro-Oeste");
+    EXPECT_EQ(r.cds.state(), DataSetState::Browse);
+}
+
+TEST(PesquisaLista, PicksRowsIntoTheListFormat)
+{
+    Regions r;
+    QString list = "_002_"; // already picked rows start marked
+    PromptScript script;
+    script.modal("frmPesquisaLista", [](QWidget *w) {
+        auto *f = static_cast<TfrmPesquisaLista *>(w);
+        EXPECT_EQ(f->windowTitle(), "Regiao");
+        EXPECT_TRUE(f->isMarked(1));
+        DBGrid *g = f->dbgPesquisa;
+        g->setFocus();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(*g, 3, 1));
+        QTest::keyClick(g, Qt::Key_Space);                                       // marks Nordeste
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cellCenter(*g, 0, 2)); // marks Sul
+        QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+    });
+    EXPECT_TRUE(PesquisaLista(&r.dts, "CDREGIAO", "Regiao|Não há região cadastrada.", false, list));
+    EXPECT_EQ(list, "_001_002_004_");
+    flushDeferredDeletes();
+}
+
+TEST(PesquisaLista, CancelKeepsTheListAndAnEmptyListShowsItsText)
+{
+    Regions r;
+    QString list;
+    {
+        PromptScript script;
+        script.modal("frmPesquisaLista", [](QWidget *w) {
+            auto *f = static_cast<TfrmPesquisaLista *>(w);
+            QTest::mouseClick(f->sbtMarcarTodos, Qt::LeftButton);
+            QTest::mouseClick(f->sbtCancel, Qt::LeftButton);
+        });
+        EXPECT_FALSE(PesquisaLista(&r.dts, "CDREGIAO", "Regiao", false, list));
+        EXPECT_EQ(list, "");
+    }
+    flushDeferredDeletes();
+    r.cds.emptyDataSet();
+    PromptScript script;
+    script.expectInformation("Não há região cadastrada.");
+    EXPECT_FALSE(PesquisaLista(&r.dts, "CDREGIAO", "Regiao|Não há região cadastrada.", false, list));
+    EXPECT_EQ(keysOfList("_A_BC_"), QStringList({"A", "BC"}));
+}
+
+TEST(TBtnPesquisa, PicksOneRowForItsEdit)
+{
+    Regions r;
+    QWidget w;
+    auto *edt = new QLineEdit(&w);
+    auto *btn = new TBtnPesquisa(&w);
+    btn->setEdit(edt);
+    btn->setDataSource(&r.dts);
+    btn->setTitle("Região");
+    btn->setKeyField("CDREGIAO");
+    QStringList events;
+    btn->beforePesquisa = [&] { events << "before"; };
+    btn->afterPesquisa = [&] { events << "after:" + r.cds.fieldByName("NMREGIAO").asString(); };
+    showActive(&w);
+    PromptScript script;
+    script.modal("frmPesquisaLista", [](QWidget *d) {
+        auto *f = static_cast<TfrmPesquisaLista *>(d);
+        EXPECT_EQ(f->windowTitle(), "Região");
+        QTest::mouseDClick(f->dbgPesquisa->viewport(), Qt::LeftButton, {}, cellCenter(*f->dbgPesquisa, 2, 0));
+    });
+    QTest::mouseClick(btn, Qt::LeftButton);
+    EXPECT_EQ(edt->text(), "003");
+    EXPECT_EQ(events, QStringList({"before", "after:Norte"}));
+    flushDeferredDeletes();
+}
+
+TEST(ValidEx, KnownCodePassesUnknownStops)
+{
+    ClientDataSet cds;
+    const QString pict = "99.99.999-9;1;_";
+    KavrelSession s = session();
+    s.productPicture = pict;
+    setSession(s);
+    cds.addField("CDARVPROD", FieldType::String, 20).setEditMask(pict);
+    cds.addField("NMPRODUTO", FieldType::String, 50);
+    cds.createDataSet();
+    for (const char *c : {"01.01.001-1", "01.01.002-2"}) {
+        cds.append();
+        cds.fieldByName("CDARVPROD").setAsString(c);
+        cds.fieldByName("NMPRODUTO").setAsString(QString("Produto ") + c);
+        cds.post();
+    }
+    DataSource dts(&cds);
+    QString text = "01.01.002-2";
+    EXPECT_TRUE(ValidEx(&dts, PictProduto, text));
+    EXPECT_EQ(cds.fieldByName("NMPRODUTO").asString(), "Produto 01.01.002-2");
+    QString typed = "01010011"; // without the literals of the picture
+    EXPECT_TRUE(ValidEx(&dts, PictProduto, typed));
+    EXPECT_EQ(typed, "01.01.001-1");
+    QString blank = "  .  .   - ";
+    EXPECT_TRUE(ValidEx(&dts, PictProduto, blank));
+
+    PromptScript script;
+    script.expectError("Produto não cadastrado.").expectError("Código inexistente.");
+    QString unknown = "09.09.009-9";
+    bool wentOn = false;
+    EXPECT_FALSE(runHandler([&] {
+        ValidEx(&dts, PictProduto, unknown, ValidExOption::FormatText, QString(), false);
+        wentOn = true;
+    }));
+    EXPECT_FALSE(wentOn);
+    EXPECT_FALSE(ValidEx(&dts, PictProduto, unknown, {}, "Código inexistente.", true));
+}
+
+namespace {
+class TfrmGrade : public TfrmPadraoGrid {
+public:
+    QStringList calls;
+
+protected:
+    void sbtVerificarClick() override
+    {
+        TfrmPadraoGrid::sbtVerificarClick();
+        calls << "verificar";
+    }
+};
+} // namespace
+
+TEST(TfrmPadraoGrid, CommandsFollowTheDatasetAndMenuEntriesRunTheButtons)
+{
+    Regions r;
+    QPointer<TfrmGrade> frm = createForm<TfrmGrade>();
+    frm->setScreenCode("SUP99902");
+    frm->dtsPadrao->setDataSet(&r.cds);
+    showActive(frm);
+    EXPECT_EQ(frm->dbgPadrao->model()->rowCount(), 4);
+    EXPECT_TRUE(frm->sbtExcluir->isEnabled());
+    EXPECT_FALSE(frm->sbtConfirmar->isEnabled());
+    QTest::mouseClick(frm->sbtAlterar, Qt::LeftButton);
+    EXPECT_EQ(r.cds.state(), DataSetState::Edit);
+    EXPECT_TRUE(frm->sbtConfirmar->isEnabled());
+    EXPECT_TRUE(frm->mnuCancelar->isEnabled());
+    EXPECT_FALSE(frm->mnuExcluir->isEnabled());
+    {
+        PromptScript script;
+        script.expectMessage(DialogType::Confirmation, "Confirma cancelamento das alterações?", ModalResult::Yes);
+        frm->mnuCancelar->trigger();
+    }
+    EXPECT_EQ(r.cds.state(), DataSetState::Browse);
+    frm->mnuVerificar->trigger();
+    EXPECT_EQ(frm->calls, QStringList({"verificar"}));
+    {
+        PromptScript script;
+        script.expectMessage(DialogType::Confirmation, "Confirma exclusão?", ModalResult::No);
+        QTest::mouseClick(frm->sbtExcluir, Qt::LeftButton);
+    }
+    EXPECT_EQ(r.cds.recordCount(), 4);
+    TfrmPadraoGrid::enableCommand(frm->sbtImprimir, frm->mnuImprimir, false);
+    EXPECT_FALSE(frm->mnuImprimir->isEnabled());
+    frm->mnuFechar->trigger();
+    flushDeferredDeletes();
+    EXPECT_FALSE(frm);
+}
+
+TEST(TfrmDadosGerRel, WithoutAnEngineTheButtonsSaySo)
+{
+    QPointer<TfrmDadosGerRel> frm = createForm<TfrmDadosGerRel>();
+    frm->loadReports("SUP03608");
+    EXPECT_EQ(frm->cbbReportNames->count(), 0);
+    showActive(frm);
+    PromptScript script;
+    script.expectError("Gerador de relatórios não disponível.");
+    QTest::mouseClick(frm->sbtVisualizar, Qt::LeftButton);
+    ReportParams params;
+    params.add("L_PEDIDO");
+    EXPECT_TRUE(ExistParam(params, "l_pedido"));
+    EXPECT_FALSE(ExistParam(params, "P_CDFILIAL"));
+    frm->free();
+}
