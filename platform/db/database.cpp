@@ -2,9 +2,9 @@
 
 #include "db/sql.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
@@ -98,11 +98,12 @@ QList<std::pair<QString, QString>> parseConnInfo(const QString &s)
     return out;
 }
 
-struct Database::Private {
+struct Database::Private
+{
     quint64 serial = 0;
     ConnectionSettings settings;
     std::mutex mutex;
-    QStringList names;  // every connection opened for this Database, on any thread
+    QStringList names; // every connection opened for this Database, on any thread
     std::function<void(QSqlDatabase &)> onOpen;
 };
 
@@ -111,7 +112,8 @@ namespace {
 std::atomic<quint64> g_serial{0};
 
 // The connections of one thread, removed when the thread ends.
-struct ThreadConnections {
+struct ThreadConnections
+{
     std::map<quint64, std::pair<std::weak_ptr<Database::Private>, QString>> byDatabase;
     ~ThreadConnections()
     {
@@ -151,12 +153,12 @@ void openSqlite(QSqlDatabase &db, const ConnectionSettings &s)
     waited.start();
     while (true) {
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next()
-            && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+            q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
             break;
         q.finish();
-        if (q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next()
-            && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        if (q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next() &&
+            q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
             break;
         if (waited.elapsed() > s.busyTimeoutMs)
             throw DbError(QStringLiteral("cannot switch SQLite store %1 to WAL mode: %2")
@@ -198,7 +200,8 @@ void openPostgres(QSqlDatabase &db, const ConnectionSettings &s)
 
 } // namespace
 
-Database::Database(ConnectionSettings settings) : m_settings(std::move(settings)), d(std::make_shared<Private>())
+Database::Database(ConnectionSettings settings)
+    : m_settings(std::move(settings)), d(std::make_shared<Private>())
 {
     d->serial = ++g_serial;
     d->settings = m_settings;
@@ -247,7 +250,8 @@ QSqlDatabase Database::connection() const
         hook = d->onOpen;
     }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
         try {
             if (sqlite)
                 openSqlite(db, m_settings);

@@ -21,17 +21,19 @@
 
 namespace sup {
 
-class DbError : public std::runtime_error {
+class DbError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct ConnectionSettings {
+struct ConnectionSettings
+{
     enum class Engine { SQLite, PostgreSQL };
     Engine engine = Engine::SQLite;
-    QString sqlitePath;     // file of the SQLite store
-    QString pgConnInfo;     // "host=127.0.0.1 port=5433 dbname=x user=y [password=...]"
-    int busyTimeoutMs = 10000;  // SQLite: how long a writer waits for the file lock
+    QString sqlitePath;        // file of the SQLite store
+    QString pgConnInfo;        // "host=127.0.0.1 port=5433 dbname=x user=y [password=...]"
+    int busyTimeoutMs = 10000; // SQLite: how long a writer waits for the file lock
 
     static ConnectionSettings sqlite(const QString &path);
     static ConnectionSettings postgres(const QString &conninfo);
@@ -43,7 +45,8 @@ struct ConnectionSettings {
 // \' and \\ escapes). Raises DbError on a malformed text.
 QList<std::pair<QString, QString>> parseConnInfo(const QString &conninfo);
 
-class Database {
+class Database
+{
 public:
     explicit Database(ConnectionSettings settings);
     ~Database();

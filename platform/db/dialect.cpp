@@ -21,8 +21,8 @@ Dialect dialectFromDriverName(const QString &driverName, const QString &database
             return Dialect::MSSQL;
         if (databaseName.contains(QLatin1String("Oracle"), Qt::CaseInsensitive))
             return Dialect::Oracle;
-        if (databaseName.contains(QLatin1String("Firebird"), Qt::CaseInsensitive)
-            || databaseName.contains(QLatin1String("InterBase"), Qt::CaseInsensitive))
+        if (databaseName.contains(QLatin1String("Firebird"), Qt::CaseInsensitive) ||
+            databaseName.contains(QLatin1String("InterBase"), Qt::CaseInsensitive))
             return Dialect::InterBase;
         if (databaseName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
             return Dialect::PostgreSQL;
@@ -40,12 +40,18 @@ Dialect dialectOf(const QSqlDatabase &db)
 QString dialectName(Dialect d)
 {
     switch (d) {
-    case Dialect::SQLite: return QStringLiteral("SQLite");
-    case Dialect::PostgreSQL: return QStringLiteral("PostgreSQL");
-    case Dialect::Oracle: return QStringLiteral("Oracle");
-    case Dialect::MSSQL: return QStringLiteral("MSSQL");
-    case Dialect::InterBase: return QStringLiteral("InterBase");
-    case Dialect::Unknown: break;
+    case Dialect::SQLite:
+        return QStringLiteral("SQLite");
+    case Dialect::PostgreSQL:
+        return QStringLiteral("PostgreSQL");
+    case Dialect::Oracle:
+        return QStringLiteral("Oracle");
+    case Dialect::MSSQL:
+        return QStringLiteral("MSSQL");
+    case Dialect::InterBase:
+        return QStringLiteral("InterBase");
+    case Dialect::Unknown:
+        break;
     }
     return QStringLiteral("Unknown");
 }

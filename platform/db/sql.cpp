@@ -26,7 +26,8 @@ QVariant toSqlValue(Dialect, const QVariant &v)
         return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd")))
                            : QVariant(QMetaType::fromType<QString>());
     }
-    default: return v;
+    default:
+        return v;
     }
 }
 

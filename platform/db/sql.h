@@ -44,7 +44,8 @@ QString upperFieldName(const QSqlRecord &rec, int i);
 // A transaction on one connection: commits on commit(), rolls back when destroyed without it.
 // On SQLite it begins IMMEDIATE, so that two writers wait for each other at the start instead
 // of failing at their first write.
-class Transaction {
+class Transaction
+{
 public:
     explicit Transaction(QSqlDatabase db);
     ~Transaction();

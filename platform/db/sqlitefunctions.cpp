@@ -13,13 +13,15 @@ void nvlstr(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_value *a = argv[0];
     const int t = sqlite3_value_type(a);
-    const bool absent = t == SQLITE_NULL || ((t == SQLITE_TEXT || t == SQLITE_BLOB) && sqlite3_value_bytes(a) == 0);
+    const bool absent =
+        t == SQLITE_NULL || ((t == SQLITE_TEXT || t == SQLITE_BLOB) && sqlite3_value_bytes(a) == 0);
     sqlite3_result_value(ctx, absent ? argv[1] : a);
 }
 
 // PARAM(x): an eponymous table-valued function, one row, column PARAM = x. The argument is
 // the hidden column ARG; the planner hands it over as an equality constraint.
-struct ParamCursor {
+struct ParamCursor
+{
     sqlite3_vtab_cursor base;
     sqlite3_value *value = nullptr;
     int row = 0;
@@ -60,7 +62,7 @@ int paramBestIndex(sqlite3_vtab *, sqlite3_index_info *info)
         argConstraint = i;
     }
     if (argConstraint < 0 && unusable)
-        return SQLITE_CONSTRAINT;  // wait until the argument is known
+        return SQLITE_CONSTRAINT; // wait until the argument is known
     if (argConstraint >= 0) {
         info->aConstraintUsage[argConstraint].argvIndex = 1;
         // We answer the constraint ourselves: ARG = NULL must still give the row.
@@ -138,7 +140,7 @@ sqlite3_module makeParamModule()
 {
     sqlite3_module m{};
     m.iVersion = 0;
-    m.xCreate = nullptr;  // eponymous only: no CREATE VIRTUAL TABLE
+    m.xCreate = nullptr; // eponymous only: no CREATE VIRTUAL TABLE
     m.xConnect = paramConnect;
     m.xBestIndex = paramBestIndex;
     m.xDisconnect = paramDisconnect;
@@ -165,8 +167,9 @@ void registerSqliteFunctions(QSqlDatabase &db)
         handle = *static_cast<sqlite3 *const *>(h.constData());
     if (!handle)
         throw DbError("registerSqliteFunctions: not an open SQLite connection");
-    int rc = sqlite3_create_function_v2(handle, "NVLSTR", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                        nullptr, nvlstr, nullptr, nullptr, nullptr);
+    int rc =
+        sqlite3_create_function_v2(handle, "NVLSTR", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   nullptr, nvlstr, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_module_v2(handle, "PARAM", &g_paramModule, nullptr, nullptr);
     if (rc != SQLITE_OK)

@@ -11,7 +11,8 @@
 
 namespace sup::store {
 
-struct BulkWriter::Impl {
+struct BulkWriter::Impl
+{
     int columns = 0;
     int col = 0;
     QString table;
@@ -74,16 +75,20 @@ BulkWriter::BulkWriter(const QSqlDatabase &db, const QString &table, const QStri
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                                   .toUtf8();
+        const QByteArray sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                .toUtf8();
         d->liteCheck(sqlite3_prepare_v2(d->lite, sql.constData(), -1, &d->stmt, nullptr));
-    } else if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
+    } else if (h.isValid() &&
+               (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
         d->pg = *static_cast<PGconn *const *>(h.constData());
-        d->copySql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+        d->copySql =
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
         d->buf.reserve(1 << 20);
     } else {
-        throw DbError(std::string("bulk insert: the connection is neither SQLite nor PostgreSQL: ") + (h.isValid() ? h.typeName() : "none"));
+        throw DbError(std::string("bulk insert: the connection is neither SQLite nor PostgreSQL: ") +
+                      (h.isValid() ? h.typeName() : "none"));
     }
 }
 
@@ -99,16 +104,26 @@ BulkWriter &BulkWriter::text(std::string_view s)
 {
     d->checkCol();
     if (d->stmt) {
-        d->liteCheck(sqlite3_bind_text(d->stmt, d->col + 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT));
+        d->liteCheck(
+            sqlite3_bind_text(d->stmt, d->col + 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT));
     } else {
         d->sepPg();
         for (char c : s) {
             switch (c) {
-            case '\\': d->buf += "\\\\"; break;
-            case '\t': d->buf += "\\t"; break;
-            case '\n': d->buf += "\\n"; break;
-            case '\r': d->buf += "\\r"; break;
-            default: d->buf += c;
+            case '\\':
+                d->buf += "\\\\";
+                break;
+            case '\t':
+                d->buf += "\\t";
+                break;
+            case '\n':
+                d->buf += "\\n";
+                break;
+            case '\r':
+                d->buf += "\\r";
+                break;
+            default:
+                d->buf += c;
             }
         }
     }

@@ -14,7 +14,8 @@
 
 namespace sup::store {
 
-class BulkWriter {
+class BulkWriter
+{
 public:
     BulkWriter(const QSqlDatabase &db, const QString &table, const QStringList &columns);
     ~BulkWriter();

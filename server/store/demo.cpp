@@ -16,7 +16,8 @@ namespace sup::store {
 namespace {
 
 // splitmix64: small, fast and the same everywhere.
-class Rng {
+class Rng
+{
 public:
     explicit Rng(quint64 seed) : m_s(seed) {}
     quint64 next()
@@ -35,64 +36,97 @@ private:
     quint64 m_s;
 };
 
-QString pad(qint64 n, int width) { return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')); }
+QString pad(qint64 n, int width)
+{
+    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+}
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+double round2(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
 
-const char *const kRegions[] = {"Grande São Paulo", "Interior Paulista", "Litoral Paulista", "Curitiba e Região",
-                                "Oeste do Paraná",  "Recife e Região",   "Agreste",          "Sertão"};
+const char *const kRegions[] = {
+    "Grande São Paulo", "Interior Paulista", "Litoral Paulista", "Curitiba e Região",
+    "Oeste do Paraná",  "Recife e Região",   "Agreste",          "Sertão"};
 
-struct Central {
+struct Central
+{
     const char *code;
     const char *name;
-    std::vector<int> regions;  // indexes into kRegions
+    std::vector<int> regions; // indexes into kRegions
 };
 
-const char *const kSupplierWords[] = {"Alfa",    "Beta",     "Boa Safra", "Campo Verde", "Central", "Cristal",
-                                      "Delta",   "Estrela",  "Faixa Azul", "Global",     "Horizonte", "Ipê",
-                                      "Jequitibá", "Lírio",  "Mar Azul", "Norte Sul",    "Ouro",    "Paraná",
-                                      "Real",    "Santa Fé", "Tropical", "União",        "Vale",    "Zênite"};
+const char *const kSupplierWords[] = {
+    "Alfa",       "Beta",   "Boa Safra", "Campo Verde", "Central",   "Cristal", "Delta",    "Estrela",
+    "Faixa Azul", "Global", "Horizonte", "Ipê",         "Jequitibá", "Lírio",   "Mar Azul", "Norte Sul",
+    "Ouro",       "Paraná", "Real",      "Santa Fé",    "Tropical",  "União",   "Vale",     "Zênite"};
 const char *const kSupplierKinds[] = {"Distribuidora", "Atacado", "Comercial", "Alimentos", "Indústria"};
 
-struct Group {
+struct Group
+{
     const char *name;
     std::vector<const char *> subgroups;
     std::vector<const char *> nouns;
 };
 
 const Group kGroups[] = {
-    {"Mercearia", {"Grãos", "Massas", "Óleos", "Enlatados"}, {"Arroz", "Feijão", "Macarrão", "Óleo de Soja", "Milho Verde", "Ervilha", "Lentilha"}},
-    {"Bebidas", {"Refrigerantes", "Sucos", "Águas"}, {"Refrigerante", "Suco", "Água Mineral", "Chá Gelado", "Isotônico"}},
-    {"Laticínios", {"Leites", "Queijos", "Iogurtes"}, {"Leite", "Queijo Mussarela", "Iogurte", "Manteiga", "Requeijão"}},
-    {"Limpeza", {"Detergentes", "Sabões", "Desinfetantes", "Papéis"}, {"Detergente", "Sabão em Pó", "Desinfetante", "Papel Toalha", "Esponja"}},
-    {"Higiene", {"Sabonetes", "Cremes Dentais", "Xampus"}, {"Sabonete", "Creme Dental", "Xampu", "Condicionador", "Desodorante"}},
-    {"Padaria", {"Pães", "Biscoitos", "Bolos"}, {"Pão de Forma", "Biscoito", "Bolo", "Torrada", "Bisnaguinha"}},
+    {"Mercearia",
+     {"Grãos", "Massas", "Óleos", "Enlatados"},
+     {"Arroz", "Feijão", "Macarrão", "Óleo de Soja", "Milho Verde", "Ervilha", "Lentilha"}},
+    {"Bebidas",
+     {"Refrigerantes", "Sucos", "Águas"},
+     {"Refrigerante", "Suco", "Água Mineral", "Chá Gelado", "Isotônico"}},
+    {"Laticínios",
+     {"Leites", "Queijos", "Iogurtes"},
+     {"Leite", "Queijo Mussarela", "Iogurte", "Manteiga", "Requeijão"}},
+    {"Limpeza",
+     {"Detergentes", "Sabões", "Desinfetantes", "Papéis"},
+     {"Detergente", "Sabão em Pó", "Desinfetante", "Papel Toalha", "Esponja"}},
+    {"Higiene",
+     {"Sabonetes", "Cremes Dentais", "Xampus"},
+     {"Sabonete", "Creme Dental", "Xampu", "Condicionador", "Desodorante"}},
+    {"Padaria",
+     {"Pães", "Biscoitos", "Bolos"},
+     {"Pão de Forma", "Biscoito", "Bolo", "Torrada", "Bisnaguinha"}},
 };
-const char *const kVariants[] = {"Tradicional", "Integral", "Light", "Premium", "Econômico", "Tipo 1", "Extra", "Zero"};
+const char *const kVariants[] = {"Tradicional", "Integral", "Light", "Premium",
+                                 "Econômico",   "Tipo 1",   "Extra", "Zero"};
 const char *const kSizes[] = {"200g", "500g", "1kg", "5kg", "1L", "2L", "350ml", "12un"};
 const char *const kUnits[] = {"UN", "KG", "CX", "FD", "PC", "LT"};
-const char *const kBrands[] = {"Sabor Real", "Bom Dia",   "Da Terra",  "Nobre",    "Serrana",   "Vitória",
-                               "Aurora",     "Primor",    "Qualitá",   "Favorita", "Campestre", "Brilho",
-                               "Pureza",     "Fazendinha", "Tia Maria", "Dona Benta Sul", "Colonial", "Maravilha",
-                               "Imperial",   "Mineira",   "Gaúcha",    "Nordestina", "Paulista", "Carioca",
-                               "Litoral",    "Montanha",  "Cerrado",   "Pampa",    "Sertaneja", "Atlântica"};
+const char *const kBrands[] = {"Sabor Real",     "Bom Dia",    "Da Terra",  "Nobre",      "Serrana",
+                               "Vitória",        "Aurora",     "Primor",    "Qualitá",    "Favorita",
+                               "Campestre",      "Brilho",     "Pureza",    "Fazendinha", "Tia Maria",
+                               "Dona Benta Sul", "Colonial",   "Maravilha", "Imperial",   "Mineira",
+                               "Gaúcha",         "Nordestina", "Paulista",  "Carioca",    "Litoral",
+                               "Montanha",       "Cerrado",    "Pampa",     "Sertaneja",  "Atlântica"};
 
 QString situationFor(Rng &rng, int week)
 {
     // Future weeks are mostly not answered yet; past weeks mostly answered.
     const int r = rng.below(100);
     if (week > 0)
-        return r < 70 ? QStringLiteral("NN") : r < 85 ? QStringLiteral("SN") : r < 95 ? QStringLiteral("NA") : QStringLiteral("SS");
-    if (r < 40) return QStringLiteral("NA");
-    if (r < 50) return QStringLiteral("NR");
-    if (r < 60) return QStringLiteral("NN");
-    if (r < 66) return QStringLiteral("SN");
-    if (r < 80) return QStringLiteral("SS");
-    if (r < 93) return QStringLiteral("SA");
+        return r < 70   ? QStringLiteral("NN")
+               : r < 85 ? QStringLiteral("SN")
+               : r < 95 ? QStringLiteral("NA")
+                        : QStringLiteral("SS");
+    if (r < 40)
+        return QStringLiteral("NA");
+    if (r < 50)
+        return QStringLiteral("NR");
+    if (r < 60)
+        return QStringLiteral("NN");
+    if (r < 66)
+        return QStringLiteral("SN");
+    if (r < 80)
+        return QStringLiteral("SS");
+    if (r < 93)
+        return QStringLiteral("SA");
     return QStringLiteral("SR");
 }
 
-struct Product {
+struct Product
+{
     QString code, tree, name, unit;
     int group = 0;
     double basePrice = 0;
@@ -157,11 +191,12 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
     QSqlDatabase conn = store.connection();
     const bool lite = store.dialect() == Dialect::SQLite;
     if (lite)
-        execDirect(conn, QStringLiteral("PRAGMA cache_size=-262144"));  // 256 MiB while loading
+        execDirect(conn, QStringLiteral("PRAGMA cache_size=-262144")); // 256 MiB while loading
     store.inTransaction([&](QSqlDatabase &db) {
         requireEmpty(db);
         // Secondary indexes of the big tables are built once after loading, not row by row.
-        const QStringList bigTables = {QStringLiteral("PEDCOLETA"), QStringLiteral("ITPEDCOLETA"), QStringLiteral("COLEPRECO")};
+        const QStringList bigTables = {QStringLiteral("PEDCOLETA"), QStringLiteral("ITPEDCOLETA"),
+                                       QStringLiteral("COLEPRECO")};
         for (const QString &t : bigTables)
             for (const Index &i : currentTable(t).indexes)
                 execDirect(db, QStringLiteral("DROP INDEX %1").arg(i.name));
@@ -171,16 +206,17 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
             BulkWriter fil(db, QStringLiteral("FILIAL"),
                            {"CDFILIAL", "NMFILIAL", "CDFILCENTCMP", "IDCENTCMP", "NRINSJURFILI", "IDATIVO"});
             BulkWriter end(db, QStringLiteral("ENDEFILI"),
-                           {"CDFILIAL", "IDTPENDEFILI", "DSENDEFILI", "NMCIDADE", "SGESTADO", "DSEMAILFILI", "DSSMTPEMAILF",
-                            "CDSENHEMAILF"});
+                           {"CDFILIAL", "IDTPENDEFILI", "DSENDEFILI", "NMCIDADE", "SGESTADO", "DSEMAILFILI",
+                            "DSSMTPEMAILF", "CDSENHEMAILF"});
             const char *cities[] = {"São Paulo", "Curitiba", "Recife"};
             const char *states[] = {"SP", "PR", "PE"};
             for (size_t c = 0; c < centrals.size(); ++c) {
                 const int base = QString::fromLatin1(centrals[c].code).toInt();
                 for (int b = 0; b < 5; ++b) {
                     const QString code = pad(base + b, 4);
-                    const QString name = b == 0 ? QString::fromUtf8(centrals[c].name)
-                                                : QStringLiteral("Loja %1 %2").arg(QString::fromUtf8(cities[c])).arg(b);
+                    const QString name =
+                        b == 0 ? QString::fromUtf8(centrals[c].name)
+                               : QStringLiteral("Loja %1 %2").arg(QString::fromUtf8(cities[c])).arg(b);
                     fil.text(code).text(name);
                     // Centrals have no central of their own: NULL, empty or their own code.
                     if (b == 0) {
@@ -197,8 +233,11 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                         .text(cnpjWithCheckDigits(QStringLiteral("4455667%1%2").arg(c).arg(pad(b + 1, 4))))
                         .text("S")
                         .endRow();
-                    end.text(code).text("P").text(QStringLiteral("Rua do Comércio, %1").arg(100 + b * 10))
-                        .text(QString::fromUtf8(cities[c])).text(states[c])
+                    end.text(code)
+                        .text("P")
+                        .text(QStringLiteral("Rua do Comércio, %1").arg(100 + b * 10))
+                        .text(QString::fromUtf8(cities[c]))
+                        .text(states[c])
                         .text(QStringLiteral("filial%1@exemplo.test").arg(code))
                         .text(QStringLiteral("127.0.0.1:2525"));
                     if (!o.smtpPassword.isEmpty() && store.secrets().hasKey())
@@ -227,26 +266,40 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
             BulkWriter op(db, QStringLiteral("OPERADOR"),
                           {"CDOPERADOR", "NMOPERADOR", "IDOPERATIVO", "CDFILIAL", "DSEMAILOPER"});
             BulkWriter co(db, QStringLiteral("COMPRADOR"), {"CDOPERADOR", "CDFILIAL", "IDATIVO"});
-            op.text(o.demoBuyer).text(QStringLiteral("Comprador de Demonstração")).text("A").text("0001")
-                .text(QStringLiteral("demo@exemplo.test")).endRow();
+            op.text(o.demoBuyer)
+                .text(QStringLiteral("Comprador de Demonstração"))
+                .text("A")
+                .text("0001")
+                .text(QStringLiteral("demo@exemplo.test"))
+                .endRow();
             co.text(o.demoBuyer).text("0001").text("S").endRow();
             buyersOf[0].push_back(o.demoBuyer);
-            const char *first[] = {"Ana", "Bruno", "Carla", "Diego", "Elisa", "Fábio", "Gisele", "Hugo", "Isabel", "João"};
-            const char *last[] = {"Souza", "Lima", "Pereira", "Almeida", "Costa", "Ribeiro", "Martins", "Rocha"};
+            const char *first[] = {"Ana",   "Bruno",  "Carla", "Diego",  "Elisa",
+                                   "Fábio", "Gisele", "Hugo",  "Isabel", "João"};
+            const char *last[] = {"Souza", "Lima",    "Pereira", "Almeida",
+                                  "Costa", "Ribeiro", "Martins", "Rocha"};
             for (int i = 0; i < 6; ++i) {
                 const QString cd = QStringLiteral("COMP%1").arg(pad(i + 1, 2));
                 const size_t c = static_cast<size_t>(i) % centrals.size();
-                op.text(cd).text(QStringLiteral("%1 %2").arg(QString::fromUtf8(first[i]), QString::fromUtf8(last[i % 8])))
-                    .text("A").text(centrals[c].code).text(QStringLiteral("%1@exemplo.test").arg(cd.toLower())).endRow();
+                op.text(cd)
+                    .text(QStringLiteral("%1 %2").arg(QString::fromUtf8(first[i]),
+                                                      QString::fromUtf8(last[i % 8])))
+                    .text("A")
+                    .text(centrals[c].code)
+                    .text(QStringLiteral("%1@exemplo.test").arg(cd.toLower()))
+                    .endRow();
                 co.text(cd).text(centrals[c].code).text("S").endRow();
                 buyersOf[c].push_back(cd);
             }
             for (int i = 0; i < 5; ++i) {
                 const QString cd = QStringLiteral("OPER%1").arg(pad(i + 1, 2));
-                op.text(cd).text(QStringLiteral("%1 %2").arg(QString::fromUtf8(first[6 + i % 4]), QString::fromUtf8(last[(i + 3) % 8])))
-                    .text(i == 4 ? "I" : "A").text(centrals[static_cast<size_t>(i) % centrals.size()].code);
+                op.text(cd)
+                    .text(QStringLiteral("%1 %2").arg(QString::fromUtf8(first[6 + i % 4]),
+                                                      QString::fromUtf8(last[(i + 3) % 8])))
+                    .text(i == 4 ? "I" : "A")
+                    .text(centrals[static_cast<size_t>(i) % centrals.size()].code);
                 if (i == 3)
-                    op.null();  // an operator without e-mail
+                    op.null(); // an operator without e-mail
                 else
                     op.text(QStringLiteral("%1@exemplo.test").arg(cd.toLower()));
                 op.endRow();
@@ -265,8 +318,8 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
         std::vector<QString> suppliers;
         {
             BulkWriter w(db, QStringLiteral("FORNECEDOR"),
-                         {"CDFORNECED", "IDTPIJURFORN", "NRINSJURFORN", "NMFANTFORN", "NMRAZSOCFORN", "DSEMAILCOT",
-                          "DSMAILCOTCOP", "IDUTILZIPAF", "NMCIDADE", "SGESTADO"});
+                         {"CDFORNECED", "IDTPIJURFORN", "NRINSJURFORN", "NMFANTFORN", "NMRAZSOCFORN",
+                          "DSEMAILCOT", "DSMAILCOTCOP", "IDUTILZIPAF", "NMCIDADE", "SGESTADO"});
             const char types[] = {'F', 'J', 'I', 'J', 'O', 'J', 'J', 'F', 'J', 'I'};
             for (int i = 0; i < nSuppliers; ++i) {
                 const QString cd = QString::number(1001 + i);
@@ -279,20 +332,28 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                 const QString word = QString::fromUtf8(kSupplierWords[i % 24]);
                 const QString kind = QString::fromUtf8(kSupplierKinds[i % 5]);
                 const QString fant = type == 'F' ? QStringLiteral("%1 Representações").arg(word)
-                                                 : QStringLiteral("%1 %2").arg(kind, word) + (i >= 24 ? QStringLiteral(" II") : QString());
-                const QString razao = type == 'F' ? QStringLiteral("José %1 da Silva").arg(word) : fant + QStringLiteral(" Ltda");
-                w.text(cd).text(std::string_view(&type, 1)).text(number).text(fant.left(40)).text(razao.left(40));
+                                                 : QStringLiteral("%1 %2").arg(kind, word) +
+                                                       (i >= 24 ? QStringLiteral(" II") : QString());
+                const QString razao = type == 'F' ? QStringLiteral("José %1 da Silva").arg(word)
+                                                  : fant + QStringLiteral(" Ltda");
+                w.text(cd)
+                    .text(std::string_view(&type, 1))
+                    .text(number)
+                    .text(fant.left(40))
+                    .text(razao.left(40));
                 if (i % 9 == 8)
-                    w.null().null();  // suppliers without e-mail
-                else
-                {
+                    w.null().null(); // suppliers without e-mail
+                else {
                     w.text(QStringLiteral("cotacao%1@exemplo.test").arg(cd));
                     if (i % 3 == 0)
                         w.text(QStringLiteral("vendas%1@exemplo.test;gerencia%1@exemplo.test").arg(cd));
                     else
                         w.null();
                 }
-                w.text(i % 7 == 0 ? "S" : "N").text(i % 2 ? "São Paulo" : "Curitiba").text(i % 2 ? "SP" : "PR").endRow();
+                w.text(i % 7 == 0 ? "S" : "N")
+                    .text(i % 2 ? "São Paulo" : "Curitiba")
+                    .text(i % 2 ? "SP" : "PR")
+                    .endRow();
                 suppliers.push_back(cd);
             }
             w.finish();
@@ -307,7 +368,10 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
             for (int gi = 0; gi < 6; ++gi) {
                 g.text(pad(gi + 1, 2)).text(QString::fromUtf8(kGroups[gi].name)).endRow();
                 for (size_t s = 0; s < kGroups[gi].subgroups.size(); ++s)
-                    sg.text(pad(gi + 1, 2)).text(pad(static_cast<qint64>(s) + 1, 3)).text(QString::fromUtf8(kGroups[gi].subgroups[s])).endRow();
+                    sg.text(pad(gi + 1, 2))
+                        .text(pad(static_cast<qint64>(s) + 1, 3))
+                        .text(QString::fromUtf8(kGroups[gi].subgroups[s]))
+                        .endRow();
             }
             g.finish();
             sg.finish();
@@ -318,7 +382,8 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
             m.finish();
 
             BulkWriter p(db, QStringLiteral("PRODUTO"),
-                         {"CDPRODUTO", "CDARVPROD", "NMPRODUTO", "CDNVPRODUTO", "SGUNIDADE", "CDGRUPPROD", "CDSUBGRPROD", "IDATIVO"});
+                         {"CDPRODUTO", "CDARVPROD", "NMPRODUTO", "CDNVPRODUTO", "SGUNIDADE", "CDGRUPPROD",
+                          "CDSUBGRPROD", "IDATIVO"});
             BulkWriter pm(db, QStringLiteral("PRODMARCA"), {"CDPRODUTO", "CDMARCA"});
             std::vector<int> seqIn(6 * 8, 0);
             for (int i = 0; i < 500; ++i) {
@@ -331,14 +396,22 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                 pr.tree = QStringLiteral("%1.%2.%3").arg(pad(pr.group + 1, 2), pad(sub + 1, 3), pad(seq, 4));
                 pr.name = QStringLiteral("%1 %2 %3")
                               .arg(QString::fromUtf8(gr.nouns[static_cast<size_t>(i / 6) % gr.nouns.size()]),
-                                   QString::fromUtf8(kVariants[(i / 7) % 8]), QString::fromUtf8(kSizes[(i / 3) % 8]));
+                                   QString::fromUtf8(kVariants[(i / 7) % 8]),
+                                   QString::fromUtf8(kSizes[(i / 3) % 8]));
                 pr.unit = QString::fromLatin1(kUnits[i % 6]);
                 pr.basePrice = round2(1.5 + rng.unit() * 48.0);
                 pr.brands.push_back(i % 30);
                 if (i % 3 == 0)
                     pr.brands.push_back((i * 7 + 11) % 30 == i % 30 ? (i + 1) % 30 : (i * 7 + 11) % 30);
-                p.text(pr.code).text(pr.tree).text(pr.name).text("3").text(pr.unit).text(pad(pr.group + 1, 2))
-                    .text(pad(sub + 1, 3)).text(i % 97 == 96 ? "N" : "S").endRow();
+                p.text(pr.code)
+                    .text(pr.tree)
+                    .text(pr.name)
+                    .text("3")
+                    .text(pr.unit)
+                    .text(pad(pr.group + 1, 2))
+                    .text(pad(sub + 1, 3))
+                    .text(i % 97 == 96 ? "N" : "S")
+                    .endRow();
                 for (int b : pr.brands)
                     pm.text(pr.code).text(pad(b + 1, 5)).endRow();
                 products.push_back(pr);
@@ -351,39 +424,46 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
         // ---- parameters --------------------------------------------------------------------
         exec(db, QStringLiteral("INSERT INTO PARAMGERAL (NRPARAMGERAL, IDUTINTMERCADUM) VALUES (1, 'S')"));
         for (size_t c = 0; c < centrals.size(); ++c)
-            exec(db, QStringLiteral("INSERT INTO PARASUPRI (CDFILIAL, IDUTSTATUSLISPR, CDGRUPPROD, IDTIPOAPUR, NRDIASEXPIRA) "
-                                    "VALUES (:F, :S, :G, :T, 2)"),
-                 {{":F", QString::fromLatin1(centrals[c].code)},
-                  {":S", c == 1 ? QStringLiteral("D") : QStringLiteral("P")},
-                  {":G", pad(static_cast<qint64>(c) + 1, 2)},
-                  {":T", c == 2 ? QVariant(QStringLiteral("1")) : QVariant(QMetaType::fromType<QString>())}});
+            exec(
+                db,
+                QStringLiteral(
+                    "INSERT INTO PARASUPRI (CDFILIAL, IDUTSTATUSLISPR, CDGRUPPROD, IDTIPOAPUR, NRDIASEXPIRA) "
+                    "VALUES (:F, :S, :G, :T, 2)"),
+                {{":F", QString::fromLatin1(centrals[c].code)},
+                 {":S", c == 1 ? QStringLiteral("D") : QStringLiteral("P")},
+                 {":G", pad(static_cast<qint64>(c) + 1, 2)},
+                 {":T", c == 2 ? QVariant(QStringLiteral("1")) : QVariant(QMetaType::fromType<QString>())}});
 
         // ---- orders, items, quotations, observations --------------------------------------
         BulkWriter ped(db, QStringLiteral("PEDCOLETA"),
-                       {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL", "DTPEDCOLETA", "DTINIVALPEDCOL",
-                        "DTFINVALPEDCOL", "DTEXPIRAPEDCOL", "IDSITUPEDCOLETA", "CDLEILAO", "IDSITUENVPEDMCD", "CDCOMPRADOR",
-                        "CDOPERADOR", "DSEMAILPEDCOLFO", "DSMAILPEDCOLCOP", "DTRESPPEDCOL"});
+                       {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL", "DTPEDCOLETA",
+                        "DTINIVALPEDCOL", "DTFINVALPEDCOL", "DTEXPIRAPEDCOL", "IDSITUPEDCOLETA", "CDLEILAO",
+                        "IDSITUENVPEDMCD", "CDCOMPRADOR", "CDOPERADOR", "DSEMAILPEDCOLFO", "DSMAILPEDCOLCOP",
+                        "DTRESPPEDCOL"});
         BulkWriter itm(db, QStringLiteral("ITPEDCOLETA"),
-                       {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA", "NRPEDIDOCOL",
-                        "QTPRODPEDCOL", "QTDISPPRODMARC", "VRITEMPEDCOL", "VRECONITPEDCOL", "VRECONPIITPCOL", "VRPERDESITM",
-                        "IDSELELEILAO", "VRPRECOOBJETIVO", "IDITPEDPRIONEG"});
+                       {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA",
+                        "NRPEDIDOCOL", "QTPRODPEDCOL", "QTDISPPRODMARC", "VRITEMPEDCOL", "VRECONITPEDCOL",
+                        "VRECONPIITPCOL", "VRPERDESITM", "IDSELELEILAO", "VRPRECOOBJETIVO",
+                        "IDITPEDPRIONEG"});
         BulkWriter cot(db, QStringLiteral("COLEPRECO"),
-                       {"CDFILIAL", "NRCOLEPRECO", "NRPEDIDOCOL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO",
-                        "CDMARCA", "VRCOLEPRECO", "VRECONCOLEPRECO", "DTCOLEPRECO", "DTINIVALCOLE", "DTFINVALCOLE",
-                        "NRSEMINICOLE", "NRSEMFINCOLE", "IDENTRALISPR", "CDOPERADOR"});
+                       {"CDFILIAL", "NRCOLEPRECO", "NRPEDIDOCOL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO",
+                        "CDPRODUTO", "CDMARCA", "VRCOLEPRECO", "VRECONCOLEPRECO", "DTCOLEPRECO",
+                        "DTINIVALCOLE", "DTFINVALCOLE", "NRSEMINICOLE", "NRSEMFINCOLE", "IDENTRALISPR",
+                        "CDOPERADOR"});
         BulkWriter obs(db, QStringLiteral("OBSITPEDCOL"),
-                       {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA", "NRSEQOBS",
-                        "NRPEDIDOCOL", "DSOBSRENEGOCIA", "CDOPERADOR", "DTOBSRENEGOCIA"});
+                       {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA",
+                        "NRSEQOBS", "NRPEDIDOCOL", "DSOBSRENEGOCIA", "CDOPERADOR", "DTOBSRENEGOCIA"});
 
         const int suppliersPerRegion = large ? 8 : 3;
-        const int itemsPerRequest = large ? 20 : 0;  // 0: 10 to 25 at random
+        const int itemsPerRequest = large ? 20 : 0; // 0: 10 to 25 at random
         const qint64 targetOrders = large ? 100000 : 0;
         int requestsPerCentralWeek = 1;
         if (large) {
-            int ordersPerRound = 0;  // one request of every central
+            int ordersPerRound = 0; // one request of every central
             for (const Central &c : centrals)
                 ordersPerRound += static_cast<int>(c.regions.size()) * suppliersPerRegion;
-            requestsPerCentralWeek = static_cast<int>((targetOrders + ordersPerRound * 12 - 1) / (ordersPerRound * 12));
+            requestsPerCentralWeek =
+                static_cast<int>((targetOrders + ordersPerRound * 12 - 1) / (ordersPerRound * 12));
         }
         // Each central walks its own order of the products; consecutive requests share most.
         std::vector<std::vector<int>> perm(centrals.size());
@@ -400,7 +480,8 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
             for (size_t g = 0; g < centrals[c].regions.size(); ++g) {
                 std::vector<int> pool;
                 for (int k = 0; k < suppliersPerRegion + 4; ++k)
-                    pool.push_back(static_cast<int>((c * 13 + g * 5 + static_cast<size_t>(k) * 3) % nSuppliers));
+                    pool.push_back(
+                        static_cast<int>((c * 13 + g * 5 + static_cast<size_t>(k) * 3) % nSuppliers));
                 std::sort(pool.begin(), pool.end());
                 pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
                 regionSuppliers[c].push_back(pool);
@@ -410,7 +491,8 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
         std::vector<qint64> nrCot(centrals.size(), 0);
         std::vector<int> requestIndex(centrals.size(), 0);
         bool stop = false;
-        struct Line {
+        struct Line
+        {
             int product, brand;
             double qty;
         };
@@ -438,14 +520,16 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                         const auto &pool = regionSuppliers[c][g];
                         // Orders of this region: one per supplier; prices first, so that the best
                         // price of each product can be marked.
-                        struct OrderGen {
+                        struct OrderGen
+                        {
                             QString nrPed, cdForn, situ;
                             std::vector<double> price;
                             std::vector<int> brand;
                         };
                         std::vector<OrderGen> orders;
                         for (int s = 0; s < suppliersPerRegion; ++s) {
-                            if (targetOrders && rep.orders + static_cast<qint64>(orders.size()) >= targetOrders)
+                            if (targetOrders &&
+                                rep.orders + static_cast<qint64>(orders.size()) >= targetOrders)
                                 break;
                             OrderGen og;
                             const int sidx = pool[static_cast<size_t>(s + k / 5) % pool.size()];
@@ -459,14 +543,19 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                                 og.brand.push_back(pr.brands[static_cast<size_t>(sidx) % pr.brands.size()]);
                                 double price = 0;
                                 if (answered && !rng.chance(6))
-                                    price = round2(pr.basePrice * factor * (1.0 + 0.004 * (week + 8)) * (0.97 + 0.06 * rng.unit()));
+                                    price = round2(pr.basePrice * factor * (1.0 + 0.004 * (week + 8)) *
+                                                   (0.97 + 0.06 * rng.unit()));
                                 og.price.push_back(price);
                             }
                             orders.push_back(std::move(og));
                         }
                         for (size_t oi = 0; oi < orders.size(); ++oi) {
                             const OrderGen &og = orders[oi];
-                            ped.text(cdFilial).text(og.nrPed).text(og.cdForn).text(cdRegiao).text(nrPedidoCol)
+                            ped.text(cdFilial)
+                                .text(og.nrPed)
+                                .text(og.cdForn)
+                                .text(cdRegiao)
+                                .text(nrPedidoCol)
                                 .text(issued.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                                 .text(monday.toString(QStringLiteral("yyyy-MM-dd")))
                                 .text(sunday.toString(QStringLiteral("yyyy-MM-dd")))
@@ -478,18 +567,21 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                                 ped.null();
                             ped.text(week < -1 ? "S" : "N").text(buyer).text(enterer);
                             if (oi % 10 == 3)
-                                ped.text(QStringLiteral("pedido%1@exemplo.test").arg(og.cdForn)).text(QStringLiteral("copia%1@exemplo.test").arg(og.cdForn));
+                                ped.text(QStringLiteral("pedido%1@exemplo.test").arg(og.cdForn))
+                                    .text(QStringLiteral("copia%1@exemplo.test").arg(og.cdForn));
                             else
                                 ped.null().null();
                             if (og.situ[1] != QLatin1Char('N'))
-                                ped.text(expires.addSecs(-3600 * (1 + static_cast<int>(oi))).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                                ped.text(expires.addSecs(-3600 * (1 + static_cast<int>(oi)))
+                                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                             else
                                 ped.null();
                             ped.endRow();
                             ++rep.orders;
 
                             const bool negotiating = og.situ[0] == QLatin1Char('S');
-                            const bool quoted = og.situ == QLatin1String("NA") && week <= -2 && rng.chance(60);
+                            const bool quoted =
+                                og.situ == QLatin1String("NA") && week <= -2 && rng.chance(60);
                             for (size_t li = 0; li < lines.size(); ++li) {
                                 const Line &l = lines[li];
                                 const Product &pr = products[static_cast<size_t>(l.product)];
@@ -501,9 +593,18 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                                     if (other.price[li] > 0 && (best == 0 || other.price[li] < best))
                                         best = other.price[li];
                                 const bool flagged = negotiating && rng.chance(25);
-                                itm.text(cdFilial).text(og.nrPed).text(og.cdForn).text(cdRegiao).text(pr.code).text(cdMarca)
-                                    .text(nrPedidoCol).real(l.qty).real(price > 0 ? (rng.chance(80) ? l.qty : l.qty / 2) : 0)
-                                    .real(price).real(round2(price * 0.97)).real(round2(price * 0.95))
+                                itm.text(cdFilial)
+                                    .text(og.nrPed)
+                                    .text(og.cdForn)
+                                    .text(cdRegiao)
+                                    .text(pr.code)
+                                    .text(cdMarca)
+                                    .text(nrPedidoCol)
+                                    .real(l.qty)
+                                    .real(price > 0 ? (rng.chance(80) ? l.qty : l.qty / 2) : 0)
+                                    .real(price)
+                                    .real(round2(price * 0.97))
+                                    .real(round2(price * 0.95))
                                     .real(price > 0 && rng.chance(10) ? 2.5 : 0)
                                     .text(price > 0 && price == best ? "S" : "N");
                                 if (rng.chance(4))
@@ -513,18 +614,40 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
                                 itm.text(flagged ? "S" : "N").endRow();
                                 ++rep.items;
                                 if (flagged && rng.chance(50))
-                                    obs.text(cdFilial).text(og.nrPed).text(og.cdForn).text(cdRegiao).text(pr.code).text(cdMarca)
-                                        .integer(1).text(nrPedidoCol)
-                                        .text(QStringLiteral("Preço acima do objetivo; pedir nova proposta ao fornecedor."))
-                                        .text(buyer).text(issued.addDays(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                    obs.text(cdFilial)
+                                        .text(og.nrPed)
+                                        .text(og.cdForn)
+                                        .text(cdRegiao)
+                                        .text(pr.code)
+                                        .text(cdMarca)
+                                        .integer(1)
+                                        .text(nrPedidoCol)
+                                        .text(QStringLiteral(
+                                            "Preço acima do objetivo; pedir nova proposta ao fornecedor."))
+                                        .text(buyer)
+                                        .text(
+                                            issued.addDays(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                                         .endRow();
                                 if (quoted && price > 0) {
-                                    cot.text(cdFilial).text(pad(++nrCot[c], 8)).text(nrPedidoCol).text(og.nrPed).text(og.cdForn)
-                                        .text(cdRegiao).text(pr.code).text(cdMarca).real(price).real(round2(price * 0.97))
-                                        .text(expires.addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                    cot.text(cdFilial)
+                                        .text(pad(++nrCot[c], 8))
+                                        .text(nrPedidoCol)
+                                        .text(og.nrPed)
+                                        .text(og.cdForn)
+                                        .text(cdRegiao)
+                                        .text(pr.code)
+                                        .text(cdMarca)
+                                        .real(price)
+                                        .real(round2(price * 0.97))
+                                        .text(expires.addDays(1).toString(
+                                            QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                                         .text(monday.toString(QStringLiteral("yyyy-MM-dd")))
                                         .text(sunday.toString(QStringLiteral("yyyy-MM-dd")))
-                                        .integer(monday.weekNumber()).integer(sunday.weekNumber()).text("S").text(buyer).endRow();
+                                        .integer(monday.weekNumber())
+                                        .integer(sunday.weekNumber())
+                                        .text("S")
+                                        .text(buyer)
+                                        .endRow();
                                     ++rep.quotations;
                                 }
                             }
@@ -543,40 +666,53 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
         // ---- price lists, purchase history, numbering --------------------------------------
         {
             BulkWriter lp(db, QStringLiteral("LISTAPRECO"),
-                          {"CDFILIAL", "NRLISTAPRECO", "DTINIVALLISPR", "DTFINVALLISPR", "IDSTATUSLISPR", "IDJAFOIDEFIN", "DTCRIALISPR"});
+                          {"CDFILIAL", "NRLISTAPRECO", "DTINIVALLISPR", "DTFINVALLISPR", "IDSTATUSLISPR",
+                           "IDJAFOIDEFIN", "DTCRIALISPR"});
             qint64 nrLista = 0;
             for (int week = -8; week <= -1; ++week)
                 for (const Central &cen : centrals) {
                     const QDate monday = thisMonday.addDays(7 * week);
                     const bool definitive = week <= -4;
-                    lp.text(cen.code).text(pad(++nrLista, 8)).text(monday.toString(QStringLiteral("yyyy-MM-dd")))
+                    lp.text(cen.code)
+                        .text(pad(++nrLista, 8))
+                        .text(monday.toString(QStringLiteral("yyyy-MM-dd")))
                         .text(monday.addDays(6).toString(QStringLiteral("yyyy-MM-dd")))
-                        .text(definitive ? "D" : "P").text(definitive || week == -3 ? "S" : "N")
-                        .text(monday.addDays(-1).toString(QStringLiteral("yyyy-MM-dd 09:00:00"))).endRow();
+                        .text(definitive ? "D" : "P")
+                        .text(definitive || week == -3 ? "S" : "N")
+                        .text(monday.addDays(-1).toString(QStringLiteral("yyyy-MM-dd 09:00:00")))
+                        .endRow();
                 }
             lp.finish();
             BulkWriter hc(db, QStringLiteral("HISTCOMPRA"),
-                          {"CDFILIAL", "CDREGIAO", "CDPRODUTO", "CDMARCA", "DTHISTCOMPRA", "CDFORNECED", "QTCOMPRADA",
-                           "QTVENDIDA", "QTESTOQUE", "VRUNITCOMPRA"});
+                          {"CDFILIAL", "CDREGIAO", "CDPRODUTO", "CDMARCA", "DTHISTCOMPRA", "CDFORNECED",
+                           "QTCOMPRADA", "QTVENDIDA", "QTESTOQUE", "VRUNITCOMPRA"});
             for (size_t c = 0; c < centrals.size(); ++c)
                 for (int g : centrals[c].regions)
                     for (int j = 0; j < 40; ++j) {
                         const Product &pr = products[static_cast<size_t>(perm[c][static_cast<size_t>(j)])];
                         for (int week = -12; week <= -1; ++week) {
                             const double bought = rng.range(0, 60) * 5;
-                            hc.text(centrals[c].code).text(pad(g + 1, 3)).text(pr.code).text(pad(pr.brands[0] + 1, 5))
+                            hc.text(centrals[c].code)
+                                .text(pad(g + 1, 3))
+                                .text(pr.code)
+                                .text(pad(pr.brands[0] + 1, 5))
                                 .text(thisMonday.addDays(7 * week).toString(QStringLiteral("yyyy-MM-dd")))
                                 .text(suppliers[static_cast<size_t>((j + g) % nSuppliers)])
-                                .real(bought).real(bought * (0.7 + 0.3 * rng.unit())).real(rng.range(0, 200))
-                                .real(round2(pr.basePrice * (0.95 + 0.1 * rng.unit()))).endRow();
+                                .real(bought)
+                                .real(bought * (0.7 + 0.3 * rng.unit()))
+                                .real(rng.range(0, 200))
+                                .real(round2(pr.basePrice * (0.95 + 0.1 * rng.unit())))
+                                .endRow();
                         }
                     }
             hc.finish();
             qint64 cotMax = 0;
             for (qint64 n : nrCot)
                 cotMax = std::max(cotMax, n);
-            const std::pair<const char *, qint64> last[] = {
-                {"NRCOLEPRECO", cotMax}, {"NRLISTAPRECO", nrLista}, {"NRPEDCOLETA", nrPed}, {"NRPEDIDOCOL", nrPedido}};
+            const std::pair<const char *, qint64> last[] = {{"NRCOLEPRECO", cotMax},
+                                                            {"NRLISTAPRECO", nrLista},
+                                                            {"NRPEDCOLETA", nrPed},
+                                                            {"NRPEDIDOCOL", nrPedido}};
             for (const auto &[name, value] : last)
                 exec(db, QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = :V WHERE NMNUMERADOR = :N"),
                      {{":V", value}, {":N", QString::fromLatin1(name)}});
@@ -604,8 +740,9 @@ QString contentHash(Store &store)
         for (const Column &c : t.columns)
             if (!c.secret)
                 cols << c.name;
-        QSqlQuery q = exec(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                   .arg(cols.join(QStringLiteral(", ")), t.name, t.primaryKey.join(QStringLiteral(", "))));
+        QSqlQuery q = exec(
+            db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                    .arg(cols.join(QStringLiteral(", ")), t.name, t.primaryKey.join(QStringLiteral(", "))));
         h.addData(t.name.toUtf8());
         while (q.next()) {
             QByteArray row;

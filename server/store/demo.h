@@ -15,17 +15,19 @@
 
 namespace sup::store {
 
-struct DemoOptions {
+struct DemoOptions
+{
     enum class Size { Small, Large };
     Size size = Size::Small;
     quint64 seed = 3600;
-    QDate today;                 // reference date; invalid = the current date
+    QDate today; // reference date; invalid = the current date
     QString demoBuyer = QStringLiteral("DEMO");
-    QString demoPassword;        // the demo buyer's login password; empty = no login for it
-    QString smtpPassword;        // the branches' SMTP password, sealed; empty = none stored
+    QString demoPassword; // the demo buyer's login password; empty = no login for it
+    QString smtpPassword; // the branches' SMTP password, sealed; empty = none stored
 };
 
-struct DemoReport {
+struct DemoReport
+{
     qint64 orders = 0;
     qint64 items = 0;
     qint64 quotations = 0;

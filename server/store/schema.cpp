@@ -77,35 +77,35 @@ Migration version1()
                  {"CDFILIAL"},
                  {I("IXFILIAL_CENT", {"CDFILCENTCMP"})}});
     // Addresses of a branch by type; type 'P' carries the branch's outgoing mail settings.
-    s << create({"ENDEFILI",
-                 {V("CDFILIAL", 4, true), V("IDTPENDEFILI", 1, true), V("DSENDEFILI", 60),
-                  V("NMBAIRFILI", 40), V("NMCIDADE", 40), V("SGESTADO", 2), V("NRCEPFILI", 9),
-                  V("NRTELEFILI", 20), V("DSEMAILFILI", 40), V("DSSMTPEMAILF", 40),
-                  secretV("CDSENHEMAILF", 200)},
-                 {"CDFILIAL", "IDTPENDEFILI"},
-                 {}});
+    s << create(
+        {"ENDEFILI",
+         {V("CDFILIAL", 4, true), V("IDTPENDEFILI", 1, true), V("DSENDEFILI", 60), V("NMBAIRFILI", 40),
+          V("NMCIDADE", 40), V("SGESTADO", 2), V("NRCEPFILI", 9), V("NRTELEFILI", 20), V("DSEMAILFILI", 40),
+          V("DSSMTPEMAILF", 40), secretV("CDSENHEMAILF", 200)},
+         {"CDFILIAL", "IDTPENDEFILI"},
+         {}});
     s << create({"REGIAO", {V("CDREGIAO", 3, true), V("NMREGIAO", 30, true)}, {"CDREGIAO"}, {}});
     // Operators of the system; IDOPERATIVO 'A' = active. DSSENHAHASH: argon2id hash of the
     // login password; CDSENEMAILOP: the operator's e-mail password, sealed.
-    s << create({"OPERADOR",
-                 {V("CDOPERADOR", 12, true), V("NMOPERADOR", 40, true), V("IDOPERATIVO", 1, true, "'A'"),
-                  V("CDFILIAL", 4), V("DSEMAILOPER", 60), secretV("CDSENEMAILOP", 200),
-                  secretV("DSSENHAHASH", 255)},
-                 {"CDOPERADOR"},
-                 {}});
+    s << create(
+        {"OPERADOR",
+         {V("CDOPERADOR", 12, true), V("NMOPERADOR", 40, true), V("IDOPERATIVO", 1, true, "'A'"),
+          V("CDFILIAL", 4), V("DSEMAILOPER", 60), secretV("CDSENEMAILOP", 200), secretV("DSSENHAHASH", 255)},
+         {"CDOPERADOR"},
+         {}});
     // Buyers are operators listed here, each attached to a central purchasing branch.
     s << create({"COMPRADOR",
                  {V("CDOPERADOR", 12, true), V("CDFILIAL", 4), V("IDATIVO", 1, true, "'S'")},
                  {"CDOPERADOR"},
                  {}});
     // Suppliers: IDTPIJURFORN F (CPF), I, J (CNPJ) or O; NRINSJURFORN digits only.
-    s << create({"FORNECEDOR",
-                 {V("CDFORNECED", 21, true), V("IDTPIJURFORN", 1, true), V("NRINSJURFORN", 20),
-                  V("NMFANTFORN", 40, true), V("NMRAZSOCFORN", 40, true), V("DSEMAILCOT", 40),
-                  V("DSMAILCOTCOP", 400), V("IDUTILZIPAF", 1, true, "'N'"), V("NMCIDADE", 40),
-                  V("SGESTADO", 2)},
-                 {"CDFORNECED"},
-                 {I("IXFORNECEDOR_INSC", {"IDTPIJURFORN", "NRINSJURFORN"})}});
+    s << create(
+        {"FORNECEDOR",
+         {V("CDFORNECED", 21, true), V("IDTPIJURFORN", 1, true), V("NRINSJURFORN", 20),
+          V("NMFANTFORN", 40, true), V("NMRAZSOCFORN", 40, true), V("DSEMAILCOT", 40), V("DSMAILCOTCOP", 400),
+          V("IDUTILZIPAF", 1, true, "'N'"), V("NMCIDADE", 40), V("SGESTADO", 2)},
+         {"CDFORNECED"},
+         {I("IXFORNECEDOR_INSC", {"IDTPIJURFORN", "NRINSJURFORN"})}});
     s << create({"GRUPPROD", {V("CDGRUPPROD", 10, true), V("NMGRUPPROD", 40, true)}, {"CDGRUPPROD"}, {}});
     s << create({"SUBGRUPPROD",
                  {V("CDGRUPPROD", 10, true), V("CDSUBGRPROD", 10, true), V("NMSUBGRPROD", 40, true)},
@@ -114,25 +114,23 @@ Migration version1()
     s << create({"MARCA", {V("CDMARCA", 5, true), V("NMMARCA", 20, true)}, {"CDMARCA"}, {}});
     // Products: CDPRODUTO is the key, CDARVPROD the tree code users type (with the picture's
     // literals), CDNVPRODUTO the level of the code in the tree.
-    s << create({"PRODUTO",
-                 {V("CDPRODUTO", 10, true), V("CDARVPROD", 20, true), V("NMPRODUTO", 100, true),
-                  V("CDNVPRODUTO", 2), V("SGUNIDADE", 10), V("CDGRUPPROD", 10), V("CDSUBGRPROD", 10),
-                  V("IDATIVO", 1, true, "'S'")},
-                 {"CDPRODUTO"},
-                 {I("IXPRODUTO_ARV", {"CDARVPROD"}, true), I("IXPRODUTO_SUBGR", {"CDGRUPPROD", "CDSUBGRPROD"})}});
+    s << create(
+        {"PRODUTO",
+         {V("CDPRODUTO", 10, true), V("CDARVPROD", 20, true), V("NMPRODUTO", 100, true), V("CDNVPRODUTO", 2),
+          V("SGUNIDADE", 10), V("CDGRUPPROD", 10), V("CDSUBGRPROD", 10), V("IDATIVO", 1, true, "'S'")},
+         {"CDPRODUTO"},
+         {I("IXPRODUTO_ARV", {"CDARVPROD"}, true), I("IXPRODUTO_SUBGR", {"CDGRUPPROD", "CDSUBGRPROD"})}});
     // Brands a product is sold under.
-    s << create({"PRODMARCA",
-                 {V("CDPRODUTO", 10, true), V("CDMARCA", 5, true)},
-                 {"CDPRODUTO", "CDMARCA"},
-                 {}});
+    s << create(
+        {"PRODMARCA", {V("CDPRODUTO", 10, true), V("CDMARCA", 5, true)}, {"CDPRODUTO", "CDMARCA"}, {}});
 
     // ---- server tables --------------------------------------------------------------------
     // General parameters of the company (one row, NRPARAMGERAL = 1).
-    s << create({"PARAMGERAL",
-                 {T("NRPARAMGERAL", Int, true), V("IDUTINTMERCADUM", 1, true, "'N'"),
-                  V("DSURLMERCADUM", 200)},
-                 {"NRPARAMGERAL"},
-                 {}});
+    s << create(
+        {"PARAMGERAL",
+         {T("NRPARAMGERAL", Int, true), V("IDUTINTMERCADUM", 1, true, "'N'"), V("DSURLMERCADUM", 200)},
+         {"NRPARAMGERAL"},
+         {}});
     // Supply parameters of a central purchasing branch: list status of generated quotations,
     // product group of the equalization, price basis of the comparison (empty, '1', '2').
     s << create({"PARASUPRI",
@@ -160,26 +158,37 @@ Migration version1()
     // IDITEMPEDCOLALT 'S' = price changed by the buyer, DSJUSTITPEDCOL why, VRITEMPEDCOLORI the
     // supplier's price before the change.
     s << create({"ITPEDCOLETA",
-                 {V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true),
-                  V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true), V("CDMARCA", 5, true),
-                  V("NRPEDIDOCOL", 10, true), T("QTPRODPEDCOL", Dbl, true, "0"),
-                  T("QTDISPPRODMARC", Dbl, true, "0"), T("VRITEMPEDCOL", Dbl, true, "0"),
-                  T("VRECONITPEDCOL", Dbl, true, "0"), T("VRECONPIITPCOL", Dbl, true, "0"),
-                  T("VRPERDESITM", Dbl, true, "0"), V("IDSELELEILAO", 1, true, "'N'"),
-                  T("VRPRECOOBJETIVO", Dbl), V("IDITPEDPRIONEG", 1, true, "'N'"),
-                  V("IDITEMPEDCOLALT", 1, true, "'N'"), V("DSJUSTITPEDCOL", 100),
-                  T("VRITEMPEDCOLORI", Dbl), T("QTACOMPRAR", Dbl)},
+                 {V("CDFILIAL", 4, true),
+                  V("NRPEDCOLETA", 10, true),
+                  V("CDFORNECED", 21, true),
+                  V("CDREGIAO", 3, true),
+                  V("CDPRODUTO", 10, true),
+                  V("CDMARCA", 5, true),
+                  V("NRPEDIDOCOL", 10, true),
+                  T("QTPRODPEDCOL", Dbl, true, "0"),
+                  T("QTDISPPRODMARC", Dbl, true, "0"),
+                  T("VRITEMPEDCOL", Dbl, true, "0"),
+                  T("VRECONITPEDCOL", Dbl, true, "0"),
+                  T("VRECONPIITPCOL", Dbl, true, "0"),
+                  T("VRPERDESITM", Dbl, true, "0"),
+                  V("IDSELELEILAO", 1, true, "'N'"),
+                  T("VRPRECOOBJETIVO", Dbl),
+                  V("IDITPEDPRIONEG", 1, true, "'N'"),
+                  V("IDITEMPEDCOLALT", 1, true, "'N'"),
+                  V("DSJUSTITPEDCOL", 100),
+                  T("VRITEMPEDCOLORI", Dbl),
+                  T("QTACOMPRAR", Dbl)},
                  {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"},
                  {I("IXITPEDCOLETA_PEDIDO", {"CDFILIAL", "NRPEDIDOCOL", "CDREGIAO"}),
                   I("IXITPEDCOLETA_ANT", {"CDFILIAL", "CDREGIAO", "CDFORNECED", "CDPRODUTO", "CDMARCA"})}});
     // Observations of an item for its renegotiation; NRSEQOBS counts them per item.
-    s << create({"OBSITPEDCOL",
-                 {V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true),
-                  V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true), V("CDMARCA", 5, true),
-                  T("NRSEQOBS", Int, true), V("NRPEDIDOCOL", 10), V("DSOBSRENEGOCIA", 2000),
-                  V("CDOPERADOR", 12), T("DTOBSRENEGOCIA", DtTm)},
-                 {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA", "NRSEQOBS"},
-                 {}});
+    s << create(
+        {"OBSITPEDCOL",
+         {V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true),
+          V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true), V("CDMARCA", 5, true), T("NRSEQOBS", Int, true),
+          V("NRPEDIDOCOL", 10), V("DSOBSRENEGOCIA", 2000), V("CDOPERADOR", 12), T("DTOBSRENEGOCIA", DtTm)},
+         {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA", "NRSEQOBS"},
+         {}});
     // Price quotations generated from accepted orders: one NRCOLEPRECO per item (product and
     // brand) of an order; the validity and weeks of the quotation; whether it enters the
     // price list (IDENTRALISPR).
@@ -187,12 +196,13 @@ Migration version1()
                  {V("CDFILIAL", 4, true), V("NRCOLEPRECO", 10, true), V("NRPEDIDOCOL", 10, true),
                   V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true), V("CDREGIAO", 3, true),
                   V("CDPRODUTO", 10, true), V("CDMARCA", 5, true), T("VRCOLEPRECO", Dbl, true, "0"),
-                  T("VRECONCOLEPRECO", Dbl, true, "0"), T("DTCOLEPRECO", DtTm, true),
-                  T("DTINIVALCOLE", Dt), T("DTFINVALCOLE", Dt), T("NRSEMINICOLE", Int),
-                  T("NRSEMFINCOLE", Int), V("IDENTRALISPR", 1, true, "'N'"), V("CDOPERADOR", 12)},
+                  T("VRECONCOLEPRECO", Dbl, true, "0"), T("DTCOLEPRECO", DtTm, true), T("DTINIVALCOLE", Dt),
+                  T("DTFINVALCOLE", Dt), T("NRSEMINICOLE", Int), T("NRSEMFINCOLE", Int),
+                  V("IDENTRALISPR", 1, true, "'N'"), V("CDOPERADOR", 12)},
                  {"CDFILIAL", "NRCOLEPRECO"},
                  {I("IXCOLEPRECO_PEDIDO", {"CDFILIAL", "NRPEDIDOCOL", "CDREGIAO", "CDFORNECED"}),
-                  I("IXCOLEPRECO_ITEM", {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"}),
+                  I("IXCOLEPRECO_ITEM",
+                    {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"}),
                   I("IXCOLEPRECO_HIST", {"CDFORNECED", "CDPRODUTO", "DTCOLEPRECO"})}});
     // Price lists of a central branch per validity; IDSTATUSLISPR 'P' provisional or
     // 'D' definitive; IDJAFOIDEFIN 'S' once it has ever been definitive.
@@ -209,13 +219,13 @@ Migration version1()
                  {"CDFILIAL", "NRLISTAPRECO", "CDREGIAO", "CDPRODUTO", "CDMARCA", "CDFORNECED"},
                  {}});
     // Failed supplier e-mails reported by the screens (kind 'R' return notice, 'A' price change).
-    s << create({"ERROEMAILPEDCOL",
-                 {T("NRSEQERRO", ColType::Serial, true), V("CDFILIAL", 4), V("NRPEDIDOCOL", 10),
-                  V("CDFORNECED", 21), V("IDTIPOEMAILPCOL", 1), V("DSASSUNTOPEDCOL", 500),
-                  V("DSMENSPEDCOL", 2000), V("DSEMAILPEDCOL", 400), V("CDOPERADOR", 12),
-                  T("DTERROEMAIL", DtTm)},
-                 {"NRSEQERRO"},
-                 {}});
+    s << create(
+        {"ERROEMAILPEDCOL",
+         {T("NRSEQERRO", ColType::Serial, true), V("CDFILIAL", 4), V("NRPEDIDOCOL", 10), V("CDFORNECED", 21),
+          V("IDTIPOEMAILPCOL", 1), V("DSASSUNTOPEDCOL", 500), V("DSMENSPEDCOL", 2000),
+          V("DSEMAILPEDCOL", 400), V("CDOPERADOR", 12), T("DTERROEMAIL", DtTm)},
+         {"NRSEQERRO"},
+         {}});
     // Print lists: the orders chosen for a report, kept until the report drops the list.
     s << create({"LISTAPEDIMP",
                  {V("NRLISTAPED", 10, true), V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true),
@@ -225,20 +235,19 @@ Migration version1()
                  {}});
     // Purchase history per branch, region, product and brand: what was bought and sold, the
     // base of the quantity to buy.
-    s << create({"HISTCOMPRA",
-                 {V("CDFILIAL", 4, true), V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true),
-                  V("CDMARCA", 5, true), T("DTHISTCOMPRA", Dt, true), V("CDFORNECED", 21),
-                  T("QTCOMPRADA", Dbl, true, "0"), T("QTVENDIDA", Dbl, true, "0"),
-                  T("QTESTOQUE", Dbl, true, "0"), T("VRUNITCOMPRA", Dbl, true, "0")},
-                 {"CDFILIAL", "CDREGIAO", "CDPRODUTO", "CDMARCA", "DTHISTCOMPRA"},
-                 {}});
+    s << create(
+        {"HISTCOMPRA",
+         {V("CDFILIAL", 4, true), V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true), V("CDMARCA", 5, true),
+          T("DTHISTCOMPRA", Dt, true), V("CDFORNECED", 21), T("QTCOMPRADA", Dbl, true, "0"),
+          T("QTVENDIDA", Dbl, true, "0"), T("QTESTOQUE", Dbl, true, "0"), T("VRUNITCOMPRA", Dbl, true, "0")},
+         {"CDFILIAL", "CDREGIAO", "CDPRODUTO", "CDMARCA", "DTHISTCOMPRA"},
+         {}});
     // Numbering of orders, requests, quotations, price lists and print lists.
-    s << create({"NUMERADOR",
-                 {V("NMNUMERADOR", 30, true), T("NRULTIMO", Int, true, "0")},
-                 {"NMNUMERADOR"},
-                 {}});
-    const QString seed = QStringLiteral("INSERT INTO NUMERADOR (NMNUMERADOR, NRULTIMO) VALUES ('NRPEDCOLETA', 0), "
-                                        "('NRPEDIDOCOL', 0), ('NRCOLEPRECO', 0), ('NRLISTAPRECO', 0), ('NRLISTAPED', 0)");
+    s << create(
+        {"NUMERADOR", {V("NMNUMERADOR", 30, true), T("NRULTIMO", Int, true, "0")}, {"NMNUMERADOR"}, {}});
+    const QString seed =
+        QStringLiteral("INSERT INTO NUMERADOR (NMNUMERADOR, NRULTIMO) VALUES ('NRPEDCOLETA', 0), "
+                       "('NRPEDIDOCOL', 0), ('NRCOLEPRECO', 0), ('NRLISTAPRECO', 0), ('NRLISTAPED', 0)");
     s << sql(seed, seed);
     return m;
 }
@@ -249,13 +258,11 @@ Migration version2()
     Migration m;
     m.version = 2;
     m.description = QStringLiteral("funções NVLSTR e PARAM");
-    m.steps << sql({},
-                   QStringLiteral("CREATE OR REPLACE FUNCTION NVLSTR(a text, b text) RETURNS text "
-                                  "LANGUAGE sql IMMUTABLE AS "
-                                  "$$ SELECT CASE WHEN $1 IS NULL OR $1 = '' THEN $2 ELSE $1 END $$"));
-    m.steps << sql({},
-                   QStringLiteral("CREATE OR REPLACE FUNCTION PARAM(x text) RETURNS TABLE (PARAM text) "
-                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT $1 $$"));
+    m.steps << sql({}, QStringLiteral("CREATE OR REPLACE FUNCTION NVLSTR(a text, b text) RETURNS text "
+                                      "LANGUAGE sql IMMUTABLE AS "
+                                      "$$ SELECT CASE WHEN $1 IS NULL OR $1 = '' THEN $2 ELSE $1 END $$"));
+    m.steps << sql({}, QStringLiteral("CREATE OR REPLACE FUNCTION PARAM(x text) RETURNS TABLE (PARAM text) "
+                                      "LANGUAGE sql IMMUTABLE AS $$ SELECT $1 $$"));
     return m;
 }
 
@@ -280,11 +287,16 @@ QString typeSql(const Column &c, Dialect d)
 {
     const bool pg = d == Dialect::PostgreSQL;
     switch (c.type) {
-    case ColType::Varchar: return QStringLiteral("VARCHAR(%1)").arg(c.size);
-    case ColType::Integer: return pg ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
-    case ColType::Double: return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
-    case ColType::Date: return pg ? QStringLiteral("DATE") : QStringLiteral("TEXT");
-    case ColType::DateTime: return pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT");
+    case ColType::Varchar:
+        return QStringLiteral("VARCHAR(%1)").arg(c.size);
+    case ColType::Integer:
+        return pg ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    case ColType::Double:
+        return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    case ColType::Date:
+        return pg ? QStringLiteral("DATE") : QStringLiteral("TEXT");
+    case ColType::DateTime:
+        return pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT");
     case ColType::Serial:
         return pg ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY") : QStringLiteral("INTEGER");
     }
@@ -307,7 +319,10 @@ const QList<Migration> &migrations()
     return all;
 }
 
-int latestSchemaVersion() { return migrations().constLast().version; }
+int latestSchemaVersion()
+{
+    return migrations().constLast().version;
+}
 
 const QList<Table> &currentTables()
 {
@@ -322,10 +337,17 @@ const QList<Table> &currentTables()
         for (const Migration &m : migrations())
             for (const MigrationStep &s : m.steps) {
                 switch (s.kind) {
-                case MigrationStep::Kind::CreateTable: out << s.table; break;
-                case MigrationStep::Kind::AddColumn: find(s.table.name).columns << s.column; break;
-                case MigrationStep::Kind::CreateIndex: find(s.table.name).indexes << s.index; break;
-                case MigrationStep::Kind::Sql: break;
+                case MigrationStep::Kind::CreateTable:
+                    out << s.table;
+                    break;
+                case MigrationStep::Kind::AddColumn:
+                    find(s.table.name).columns << s.column;
+                    break;
+                case MigrationStep::Kind::CreateIndex:
+                    find(s.table.name).indexes << s.index;
+                    break;
+                case MigrationStep::Kind::Sql:
+                    break;
                 }
             }
         return out;
@@ -424,7 +446,9 @@ int migrate(QSqlDatabase &db, Dialect d, int target)
                     execDirect(db, createIndexSql(s.table.name, i, d));
                 break;
             case MigrationStep::Kind::AddColumn:
-                execDirect(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(s.table.name, columnSql(s.column, d)));
+                execDirect(
+                    db,
+                    QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(s.table.name, columnSql(s.column, d)));
                 break;
             case MigrationStep::Kind::CreateIndex:
                 execDirect(db, createIndexSql(s.table.name, s.index, d));
@@ -437,7 +461,8 @@ int migrate(QSqlDatabase &db, Dialect d, int target)
             }
             }
         }
-        exec(db, QStringLiteral("INSERT INTO SCHEMAVERSAO (NRVERSAO, DSVERSAO, DTAPLICACAO) VALUES (:V, :D, :T)"),
+        exec(db,
+             QStringLiteral("INSERT INTO SCHEMAVERSAO (NRVERSAO, DSVERSAO, DTAPLICACAO) VALUES (:V, :D, :T)"),
              {{QStringLiteral(":V"), m.version},
               {QStringLiteral(":D"), m.description},
               {QStringLiteral(":T"), QDateTime::currentDateTime()}});

@@ -20,22 +20,25 @@ namespace sup::store {
 
 enum class ColType { Varchar, Integer, Double, Date, DateTime, Serial };
 
-struct Column {
+struct Column
+{
     QString name;
     ColType type = ColType::Varchar;
-    int size = 0;            // Varchar only
+    int size = 0; // Varchar only
     bool notNull = false;
-    QString defaultValue;    // SQL literal, the same on both engines ('N', 0)
-    bool secret = false;     // salted hash or sealed value: left out of content hashes
+    QString defaultValue; // SQL literal, the same on both engines ('N', 0)
+    bool secret = false;  // salted hash or sealed value: left out of content hashes
 };
 
-struct Index {
+struct Index
+{
     QString name;
     QStringList columns;
     bool unique = false;
 };
 
-struct Table {
+struct Table
+{
     QString name;
     QList<Column> columns;
     QStringList primaryKey;
@@ -43,17 +46,19 @@ struct Table {
     const Column *column(const QString &name) const;
 };
 
-struct MigrationStep {
+struct MigrationStep
+{
     enum class Kind { CreateTable, AddColumn, CreateIndex, Sql };
     Kind kind = Kind::Sql;
-    Table table;             // CreateTable: the whole table; AddColumn/CreateIndex: its name
-    Column column;           // AddColumn
-    Index index;             // CreateIndex
-    QString sqliteSql;       // Sql: text per engine; empty means nothing to do on that engine
+    Table table;       // CreateTable: the whole table; AddColumn/CreateIndex: its name
+    Column column;     // AddColumn
+    Index index;       // CreateIndex
+    QString sqliteSql; // Sql: text per engine; empty means nothing to do on that engine
     QString postgresSql;
 };
 
-struct Migration {
+struct Migration
+{
     int version = 0;
     QString description;
     QList<MigrationStep> steps;
@@ -63,7 +68,7 @@ const QList<Migration> &migrations();
 int latestSchemaVersion();
 // The tables as the latest version has them (migrations folded), in creation order.
 const QList<Table> &currentTables();
-const Table &currentTable(const QString &name);  // raises std::out_of_range
+const Table &currentTable(const QString &name); // raises std::out_of_range
 
 // DDL of one table (CREATE TABLE with its primary key) and of its indexes.
 QString createTableSql(const Table &t, Dialect d);

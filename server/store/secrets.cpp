@@ -29,7 +29,8 @@ QString SecretBox::seal(const QString &clear) const
     QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(msg.constData()),
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(msg.constData()),
                           static_cast<unsigned long long>(msg.size()), nonce,
                           reinterpret_cast<const unsigned char *>(m_key.constData()));
     return QStringLiteral("sb1:") + QString::fromLatin1(out.toBase64());
@@ -41,17 +42,18 @@ QString SecretBox::open(const QString &sealed) const
         throw SecretError("no secret key is set (setting SUP_STORE_KEY)");
     if (!isSealed(sealed))
         throw SecretError("the stored value is not enciphered");
-    const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(4).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(sealed.mid(4).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         throw SecretError("the stored value is damaged");
     const QByteArray &raw = decoded.decoded;
     const auto *nonce = reinterpret_cast<const unsigned char *>(raw.constData());
     const qsizetype cipherLen = raw.size() - crypto_secretbox_NONCEBYTES;
     QByteArray clear(cipherLen - crypto_secretbox_MACBYTES, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
                                    static_cast<unsigned long long>(cipherLen), nonce,
-                                   reinterpret_cast<const unsigned char *>(m_key.constData()))
-        != 0)
+                                   reinterpret_cast<const unsigned char *>(m_key.constData())) != 0)
         throw SecretError("the stored value does not open with this key");
     return QString::fromUtf8(clear);
 }

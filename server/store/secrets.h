@@ -9,15 +9,17 @@
 
 namespace sup::store {
 
-class SecretError : public std::runtime_error {
+class SecretError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-class SecretBox {
+class SecretBox
+{
 public:
     SecretBox() = default;
-    explicit SecretBox(const QByteArray &key);  // raises SecretError unless 32 bytes
+    explicit SecretBox(const QByteArray &key); // raises SecretError unless 32 bytes
     bool hasKey() const { return !m_key.isEmpty(); }
 
     QString seal(const QString &clear) const;

@@ -11,7 +11,8 @@ StoreSettings StoreSettings::from(const QString &sqlitePath, const QString &pgCo
     if (sqlitePath.isEmpty() == pgConnInfo.isEmpty())
         throw DbError("store: give either a SQLite file or a PostgreSQL connection string");
     StoreSettings s;
-    s.connection = sqlitePath.isEmpty() ? ConnectionSettings::postgres(pgConnInfo) : ConnectionSettings::sqlite(sqlitePath);
+    s.connection = sqlitePath.isEmpty() ? ConnectionSettings::postgres(pgConnInfo)
+                                        : ConnectionSettings::sqlite(sqlitePath);
     const QString hex = keyHex.isEmpty() ? QString::fromLocal8Bit(qgetenv("SUP_STORE_KEY")) : keyHex;
     if (!hex.isEmpty()) {
         try {
@@ -39,16 +40,26 @@ std::unique_ptr<Store> Store::open(const StoreSettings &settings)
     return s;
 }
 
-Dialect Store::dialect() const { return m_db->dialect(); }
+Dialect Store::dialect() const
+{
+    return m_db->dialect();
+}
 
-int Store::schemaVersion() const { return sup::store::schemaVersion(connection()); }
+int Store::schemaVersion() const
+{
+    return sup::store::schemaVersion(connection());
+}
 
-QSqlDatabase Store::connection() const { return m_db->connection(); }
+QSqlDatabase Store::connection() const
+{
+    return m_db->connection();
+}
 
 QString nextNumber(QSqlDatabase &db, const QString &name, int width)
 {
-    QSqlQuery u = exec(db, QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = NRULTIMO + 1 WHERE NMNUMERADOR = :N"),
-                       {{QStringLiteral(":N"), name}});
+    QSqlQuery u =
+        exec(db, QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = NRULTIMO + 1 WHERE NMNUMERADOR = :N"),
+             {{QStringLiteral(":N"), name}});
     if (u.numRowsAffected() != 1)
         throw DbError("no numbering named " + name.toStdString());
     const qint64 n = scalar(db, QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = :N"),
@@ -74,8 +85,7 @@ QString hashPassword(const QString &password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
                               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13)
-        != 0)
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw DbError("password hash: out of memory");
     return QString::fromLatin1(out);
 }
@@ -87,7 +97,8 @@ bool verifyPassword(const QString &hash, const QString &password)
         return false;
     const QByteArray h = hash.toLatin1();
     const QByteArray pw = password.toUtf8();
-    return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+    return crypto_pwhash_str_verify(h.constData(), pw.constData(),
+                                    static_cast<unsigned long long>(pw.size())) == 0;
 }
 
 void setOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password)
@@ -100,8 +111,9 @@ void setOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QStr
 
 bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password)
 {
-    QSqlQuery q = exec(db, QStringLiteral("SELECT DSSENHAHASH, IDOPERATIVO FROM OPERADOR WHERE CDOPERADOR = :C"),
-                       {{QStringLiteral(":C"), cdOperador}});
+    QSqlQuery q =
+        exec(db, QStringLiteral("SELECT DSSENHAHASH, IDOPERATIVO FROM OPERADOR WHERE CDOPERADOR = :C"),
+             {{QStringLiteral(":C"), cdOperador}});
     QString hash;
     bool active = false;
     if (q.next()) {

@@ -23,7 +23,8 @@
 
 namespace sup::store {
 
-struct StoreSettings {
+struct StoreSettings
+{
     ConnectionSettings connection;
     // Key of the enciphered stored secrets (e-mail passwords): 32 bytes. Empty: the store opens,
     // but sealing or opening a secret raises.
@@ -36,7 +37,8 @@ struct StoreSettings {
                               const QString &keyHex = {});
 };
 
-class Store {
+class Store
+{
 public:
     // Opens the database and applies the pending migrations (in one transaction, serialised
     // between processes). Raises DbError.
@@ -53,8 +55,7 @@ public:
 
     // Runs f(db) in one transaction on the thread's connection: committed when f returns,
     // rolled back when it raises (the exception goes on).
-    template <class F>
-    auto inTransaction(F &&f) -> std::invoke_result_t<F, QSqlDatabase &>
+    template <class F> auto inTransaction(F &&f) -> std::invoke_result_t<F, QSqlDatabase &>
     {
         QSqlDatabase db = connection();
         Transaction tx(db);

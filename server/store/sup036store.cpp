@@ -18,15 +18,24 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sup036-store"));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Cria o banco do servidor de pedidos de coleta e gera dados de demonstração."));
+    p.setApplicationDescription(
+        QStringLiteral("Cria o banco do servidor de pedidos de coleta e gera dados de demonstração."));
     p.addHelpOption();
-    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Cria ou atualiza o esquema do banco."));
-    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Gera dados de demonstração (banco vazio)."));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Tamanho: small ou large."), QStringLiteral("size"), QStringLiteral("small"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Semente dos dados."), QStringLiteral("n"), QStringLiteral("3600"));
-    const QCommandLineOption today(QStringLiteral("today"), QStringLiteral("Data de referência (aaaa-mm-dd)."), QStringLiteral("date"));
-    const QCommandLineOption sqlite(QStringLiteral("sqlite"), QStringLiteral("Arquivo SQLite."), QStringLiteral("file"));
-    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("Conexão PostgreSQL (host=... dbname=...)."), QStringLiteral("conninfo"));
+    const QCommandLineOption init(QStringLiteral("init"),
+                                  QStringLiteral("Cria ou atualiza o esquema do banco."));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Gera dados de demonstração (banco vazio)."));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Tamanho: small ou large."),
+                                  QStringLiteral("size"), QStringLiteral("small"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Semente dos dados."),
+                                  QStringLiteral("n"), QStringLiteral("3600"));
+    const QCommandLineOption today(
+        QStringLiteral("today"), QStringLiteral("Data de referência (aaaa-mm-dd)."), QStringLiteral("date"));
+    const QCommandLineOption sqlite(QStringLiteral("sqlite"), QStringLiteral("Arquivo SQLite."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption pg(QStringLiteral("pg"),
+                                QStringLiteral("Conexão PostgreSQL (host=... dbname=...)."),
+                                QStringLiteral("conninfo"));
     const QCommandLineOption hash(QStringLiteral("hash"), QStringLiteral("Mostra o hash do conteúdo."));
     p.addOptions({init, demo, size, seed, today, sqlite, pg, hash});
     p.process(app);
@@ -64,14 +73,16 @@ int main(int argc, char **argv)
     try {
         const StoreSettings settings = StoreSettings::from(p.value(sqlite), p.value(pg));
         auto store = Store::open(settings);
-        std::fprintf(stderr, "sup036-store: %s, esquema versão %d\n", qPrintable(settings.connection.describe()),
-                     store->schemaVersion());
+        std::fprintf(stderr, "sup036-store: %s, esquema versão %d\n",
+                     qPrintable(settings.connection.describe()), store->schemaVersion());
         if (p.isSet(demo)) {
             if (o.demoPassword.isEmpty())
-                std::fprintf(stderr, "sup036-store: SUP_DEMO_PASSWORD não definida; o comprador %s fica sem senha\n",
+                std::fprintf(stderr,
+                             "sup036-store: SUP_DEMO_PASSWORD não definida; o comprador %s fica sem senha\n",
                              qPrintable(o.demoBuyer));
             if (!o.smtpPassword.isEmpty() && settings.secretKey.isEmpty())
-                std::fprintf(stderr, "sup036-store: SUP_STORE_KEY não definida; a senha SMTP não é gravada\n");
+                std::fprintf(stderr,
+                             "sup036-store: SUP_STORE_KEY não definida; a senha SMTP não é gravada\n");
             const DemoReport r = generateDemo(*store, o);
             std::fprintf(stderr, "sup036-store: %lld pedidos, %lld itens, %lld cotações em %lld ms\n",
                          static_cast<long long>(r.orders), static_cast<long long>(r.items),

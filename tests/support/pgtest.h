@@ -69,7 +69,8 @@ inline std::string pgAdminExec(const std::string &conninfo, const std::string &s
     return err;
 }
 
-class PgDatabase {
+class PgDatabase
+{
 public:
     explicit PgDatabase(const std::string &prefix)
     {
@@ -80,8 +81,10 @@ public:
         std::string clean;
         for (char ch : prefix)
             clean += std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(ch)) : '_';
-        m_name = "t_" + clean.substr(0, 30) + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        const std::string err = pgAdminExec(m_server, "CREATE DATABASE " + m_name + " ENCODING 'UTF8' TEMPLATE template0");
+        m_name =
+            "t_" + clean.substr(0, 30) + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        const std::string err =
+            pgAdminExec(m_server, "CREATE DATABASE " + m_name + " ENCODING 'UTF8' TEMPLATE template0");
         if (!err.empty()) {
             m_reason = "cannot create a test database: " + err;
             m_name.clear();

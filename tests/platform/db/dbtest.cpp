@@ -14,7 +14,8 @@ using namespace sup;
 
 namespace {
 
-struct DialectCase {
+struct DialectCase
+{
     const char *driver;
     const char *dbName;
     Dialect want;
@@ -58,7 +59,8 @@ TEST(ConnInfo, Parse)
 }
 
 // One engine under test: an open Database and what the test needs to clean up.
-struct Engine {
+struct Engine
+{
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<test::PgDatabase> pg;
     std::unique_ptr<Database> db;
@@ -68,7 +70,8 @@ struct Engine {
 const char *kPgFunctions[] = {
     "CREATE OR REPLACE FUNCTION NVLSTR(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE AS "
     "$$ SELECT CASE WHEN $1 IS NULL OR $1 = '' THEN $2 ELSE $1 END $$",
-    "CREATE OR REPLACE FUNCTION PARAM(x text) RETURNS TABLE (PARAM text) LANGUAGE sql IMMUTABLE AS $$ SELECT $1 $$",
+    "CREATE OR REPLACE FUNCTION PARAM(x text) RETURNS TABLE (PARAM text) LANGUAGE sql IMMUTABLE AS $$ SELECT "
+    "$1 $$",
 };
 
 Engine openEngine(const std::string &which, const char *testName)
@@ -76,14 +79,16 @@ Engine openEngine(const std::string &which, const char *testName)
     Engine e;
     if (which == "sqlite") {
         e.dir = std::make_unique<QTemporaryDir>();
-        e.db = std::make_unique<Database>(ConnectionSettings::sqlite(e.dir->filePath(QStringLiteral("t.db"))));
+        e.db =
+            std::make_unique<Database>(ConnectionSettings::sqlite(e.dir->filePath(QStringLiteral("t.db"))));
     } else {
         e.pg = std::make_unique<test::PgDatabase>(testName);
         if (!e.pg->ok()) {
             e.skip = e.pg->skipReason();
             return e;
         }
-        e.db = std::make_unique<Database>(ConnectionSettings::postgres(QString::fromStdString(e.pg->connInfo())));
+        e.db = std::make_unique<Database>(
+            ConnectionSettings::postgres(QString::fromStdString(e.pg->connInfo())));
         QSqlDatabase c = e.db->connection();
         for (const char *f : kPgFunctions)
             execDirect(c, QString::fromLatin1(f));
@@ -91,7 +96,8 @@ Engine openEngine(const std::string &which, const char *testName)
     return e;
 }
 
-class EngineTest : public ::testing::TestWithParam<std::string> {
+class EngineTest : public ::testing::TestWithParam<std::string>
+{
 protected:
     void SetUp() override
     {
@@ -107,9 +113,10 @@ protected:
     Engine e;
 };
 
-struct NvlCase {
-    const char *expr;   // SQL expression
-    QVariant want;      // invalid = NULL
+struct NvlCase
+{
+    const char *expr; // SQL expression
+    QVariant want;    // invalid = NULL
 };
 
 TEST_P(EngineTest, NvlstrTreatsNullAndEmptyAsAbsent)
@@ -119,7 +126,7 @@ TEST_P(EngineTest, NvlstrTreatsNullAndEmptyAsAbsent)
         {"NVLSTR(NULL, 'b')", QStringLiteral("b")},
         {"NVLSTR('', 'b')", QStringLiteral("b")},
         {"NVLSTR('a', 'b')", QStringLiteral("a")},
-        {"NVLSTR(' ', 'b')", QStringLiteral(" ")},   // a blank is a value
+        {"NVLSTR(' ', 'b')", QStringLiteral(" ")}, // a blank is a value
         {"NVLSTR(NULL, NULL)", QVariant()},
         {"NVLSTR('', NULL)", QVariant()},
         {"NVLSTR('x', NULL)", QStringLiteral("x")},
@@ -155,7 +162,8 @@ TEST_P(EngineTest, ParamGivesOneRowWithTheValue)
     execDirect(db, QStringLiteral("CREATE TABLE T1 (CD VARCHAR(5) NOT NULL PRIMARY KEY)"));
     for (const char *v : {"A", "B", "C"})
         exec(db, QStringLiteral("INSERT INTO T1 (CD) VALUES (:V)"), {{":V", QString::fromLatin1(v)}});
-    const QString sql = QStringLiteral("SELECT T1.CD FROM T1, PARAM(:P_CD) P_CD WHERE T1.CD = NVLSTR(P_CD.PARAM, T1.CD) ORDER BY T1.CD");
+    const QString sql = QStringLiteral(
+        "SELECT T1.CD FROM T1, PARAM(:P_CD) P_CD WHERE T1.CD = NVLSTR(P_CD.PARAM, T1.CD) ORDER BY T1.CD");
     auto count = [&](const QVariant &p) {
         QSqlQuery q = exec(db, sql, {{":P_CD", p}});
         int n = 0;
@@ -204,13 +212,16 @@ TEST_P(EngineTest, DatesRoundTripAndCompareInOrder)
                        .arg(pg ? QStringLiteral("DATE") : QStringLiteral("TEXT"),
                             pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT")));
     const QDateTime dt(QDate(2026, 3, 9), QTime(23, 59, 58));
-    exec(db, QStringLiteral("INSERT INTO T3 (D, DT) VALUES (:D, :DT)"), {{":D", QDate(2026, 3, 9)}, {":DT", dt}});
+    exec(db, QStringLiteral("INSERT INTO T3 (D, DT) VALUES (:D, :DT)"),
+         {{":D", QDate(2026, 3, 9)}, {":DT", dt}});
     QSqlQuery q = exec(db, QStringLiteral("SELECT D, DT FROM T3 WHERE D >= :A AND D <= :B"),
                        {{":A", QDate(2026, 3, 9)}, {":B", QDate(2026, 3, 10)}});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(dateFromSql(q.value(0)), QDate(2026, 3, 9));
     EXPECT_EQ(dateTimeFromSql(q.value(1)), dt);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T3 WHERE D > :A"), {{":A", QDate(2026, 3, 9)}}).toInt(), 0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T3 WHERE D > :A"), {{":A", QDate(2026, 3, 9)}})
+                  .toInt(),
+              0);
 }
 
 TEST_P(EngineTest, EveryThreadGetsItsOwnConnection)
@@ -249,7 +260,8 @@ TEST_P(EngineTest, QueriesNestOnOneConnection)
     int sum = 0, rows = 0;
     while (outer.next()) {
         ++rows;
-        sum += scalar(db, QStringLiteral("SELECT N * 10 FROM T5 WHERE N = :N"), {{":N", outer.value(0)}}).toInt();
+        sum += scalar(db, QStringLiteral("SELECT N * 10 FROM T5 WHERE N = :N"), {{":N", outer.value(0)}})
+                   .toInt();
     }
     EXPECT_EQ(rows, 3) << "the inner queries must not end the outer one";
     EXPECT_EQ(sum, 60);

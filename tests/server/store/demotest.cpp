@@ -1,8 +1,8 @@
 // Demo data: deterministic (same seed and date, same content hash) and valid (registration
 // numbers, situations, previous prices, shared request numbers); the bulk writer it uses.
+#include "store/demo.h"
 #include "enginefixture.h"
 #include "store/bulk.h"
-#include "store/demo.h"
 #include "store/schema.h"
 
 #include <QRegularExpression>
@@ -76,7 +76,8 @@ qint64 count(QSqlDatabase &db, const QString &sql, const SqlParams &p = {})
     return scalar(db, sql, p).toLongLong();
 }
 
-class Demo : public ::testing::TestWithParam<std::string> {
+class Demo : public ::testing::TestWithParam<std::string>
+{
 protected:
     void SetUp() override
     {
@@ -158,19 +159,24 @@ TEST_P(Demo, CompanyDataIsValid)
     int branches = 0;
     while (b.next()) {
         ++branches;
-        QSqlQuery c = exec(db, QStringLiteral("SELECT CAST(NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
-                                              "FIL.NMFILIAL AS NMFILIAL_CENTRAL FROM FILIAL FIL, FILIAL WHERE FILIAL.CDFILIAL = "
-                                              ":P_CDFILIAL AND NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = FIL.CDFILIAL"),
-                           {{":P_CDFILIAL", b.value(0)}});
+        QSqlQuery c =
+            exec(db,
+                 QStringLiteral(
+                     "SELECT CAST(NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
+                     "FIL.NMFILIAL AS NMFILIAL_CENTRAL FROM FILIAL FIL, FILIAL WHERE FILIAL.CDFILIAL = "
+                     ":P_CDFILIAL AND NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = FIL.CDFILIAL"),
+                 {{":P_CDFILIAL", b.value(0)}});
         ASSERT_TRUE(c.next()) << b.value(0).toString().toStdString();
-        EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM FILIAL WHERE CDFILIAL = :C AND IDCENTCMP = 'S'"),
+        EXPECT_EQ(count(db,
+                        QStringLiteral("SELECT COUNT(*) FROM FILIAL WHERE CDFILIAL = :C AND IDCENTCMP = 'S'"),
                         {{":C", c.value(0)}}),
                   1);
     }
     EXPECT_GE(branches, 9);
 
     // Tree codes follow the picture and start with the product's group.
-    QSqlQuery p = exec(db, QStringLiteral("SELECT CDARVPROD, CDGRUPPROD, CDSUBGRPROD, SGUNIDADE FROM PRODUTO"));
+    QSqlQuery p =
+        exec(db, QStringLiteral("SELECT CDARVPROD, CDGRUPPROD, CDSUBGRPROD, SGUNIDADE FROM PRODUTO"));
     const QRegularExpression pic(QStringLiteral("^\\d{2}\\.\\d{3}\\.\\d{4}$"));
     while (p.next()) {
         const QString tree = p.value(0).toString();
@@ -179,8 +185,9 @@ TEST_P(Demo, CompanyDataIsValid)
         EXPECT_EQ(tree.mid(3, 3), p.value(2).toString());
         EXPECT_FALSE(p.value(3).toString().isEmpty());
     }
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDSUBGRPROD IS NULL OR CDGRUPPROD NOT IN "
-                                       "(SELECT CDGRUPPROD FROM GRUPPROD)")),
+    EXPECT_EQ(count(db, QStringLiteral(
+                            "SELECT COUNT(*) FROM PRODUTO WHERE CDSUBGRPROD IS NULL OR CDGRUPPROD NOT IN "
+                            "(SELECT CDGRUPPROD FROM GRUPPROD)")),
               0);
 
     // The demo buyer logs in with the demo's password only, and is a buyer.
@@ -189,10 +196,14 @@ TEST_P(Demo, CompanyDataIsValid)
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM COMPRADOR WHERE CDOPERADOR = 'DEMO'")), 1);
 
     // SMTP passwords are stored sealed and open with the store's key.
-    const QString sealed = scalar(db, QStringLiteral("SELECT CDSENHEMAILF FROM ENDEFILI WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'")).toString();
+    const QString sealed =
+        scalar(db, QStringLiteral(
+                       "SELECT CDSENHEMAILF FROM ENDEFILI WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"))
+            .toString();
     EXPECT_TRUE(SecretBox::isSealed(sealed));
     EXPECT_EQ(store->secrets().open(sealed), QStringLiteral("smtp-senha-teste"));
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM ENDEFILI WHERE CDSENHEMAILF LIKE '%smtp-senha%'")), 0);
+    EXPECT_EQ(
+        count(db, QStringLiteral("SELECT COUNT(*) FROM ENDEFILI WHERE CDSENHEMAILF LIKE '%smtp-senha%'")), 0);
 }
 
 TEST_P(Demo, OrdersCoverWhatTheScreensShow)
@@ -213,56 +224,75 @@ TEST_P(Demo, OrdersCoverWhatTheScreensShow)
 
     // Twelve weeks of validity around the reference date.
     const QDate monday = kToday.addDays(1 - kToday.dayOfWeek());
-    EXPECT_EQ(dateFromSql(scalar(db, QStringLiteral("SELECT MIN(DTINIVALPEDCOL) FROM PEDCOLETA"))), monday.addDays(-56));
-    EXPECT_EQ(dateFromSql(scalar(db, QStringLiteral("SELECT MAX(DTFINVALPEDCOL) FROM PEDCOLETA"))), monday.addDays(27));
+    EXPECT_EQ(dateFromSql(scalar(db, QStringLiteral("SELECT MIN(DTINIVALPEDCOL) FROM PEDCOLETA"))),
+              monday.addDays(-56));
+    EXPECT_EQ(dateFromSql(scalar(db, QStringLiteral("SELECT MAX(DTFINVALPEDCOL) FROM PEDCOLETA"))),
+              monday.addDays(27));
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(DISTINCT DTINIVALPEDCOL) FROM PEDCOLETA")), 12);
 
     // Several suppliers and regions share each request number.
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT NRPEDIDOCOL FROM PEDCOLETA GROUP BY NRPEDIDOCOL "
-                                       "HAVING COUNT(DISTINCT CDFORNECED) < 2 OR COUNT(DISTINCT CDREGIAO) < 2) X")),
+    EXPECT_EQ(count(db, QStringLiteral(
+                            "SELECT COUNT(*) FROM (SELECT NRPEDIDOCOL FROM PEDCOLETA GROUP BY NRPEDIDOCOL "
+                            "HAVING COUNT(DISTINCT CDFORNECED) < 2 OR COUNT(DISTINCT CDREGIAO) < 2) X")),
               0);
 
     // Prices: some 0, most above; a few target prices and negotiation flags; items in
     // negotiation only on orders in negotiation.
     EXPECT_GT(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE VRITEMPEDCOL = 0")), 0);
-    EXPECT_GT(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE VRITEMPEDCOL > 0")), r.items / 3);
-    EXPECT_GT(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE VRPRECOOBJETIVO IS NOT NULL")), 0);
-    EXPECT_GT(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE IDITPEDPRIONEG = 'S'")), 0);
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA I, PEDCOLETA P WHERE I.IDITPEDPRIONEG = 'S' AND "
-                                       "P.CDFILIAL = I.CDFILIAL AND P.NRPEDCOLETA = I.NRPEDCOLETA AND P.CDFORNECED = "
-                                       "I.CDFORNECED AND P.CDREGIAO = I.CDREGIAO AND P.IDSITUPEDCOLETA NOT LIKE 'S%'")),
+    EXPECT_GT(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE VRITEMPEDCOL > 0")),
+              r.items / 3);
+    EXPECT_GT(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE VRPRECOOBJETIVO IS NOT NULL")),
               0);
+    EXPECT_GT(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE IDITPEDPRIONEG = 'S'")), 0);
+    EXPECT_EQ(
+        count(db, QStringLiteral(
+                      "SELECT COUNT(*) FROM ITPEDCOLETA I, PEDCOLETA P WHERE I.IDITPEDPRIONEG = 'S' AND "
+                      "P.CDFILIAL = I.CDFILIAL AND P.NRPEDCOLETA = I.NRPEDCOLETA AND P.CDFORNECED = "
+                      "I.CDFORNECED AND P.CDREGIAO = I.CDREGIAO AND P.IDSITUPEDCOLETA NOT LIKE 'S%'")),
+        0);
     EXPECT_GT(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE IDSELELEILAO = 'S'")), 0);
     // Unanswered orders carry no prices.
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA I, PEDCOLETA P WHERE I.VRITEMPEDCOL > 0 AND "
-                                       "P.CDFILIAL = I.CDFILIAL AND P.NRPEDCOLETA = I.NRPEDCOLETA AND P.CDFORNECED = "
-                                       "I.CDFORNECED AND P.CDREGIAO = I.CDREGIAO AND P.IDSITUPEDCOLETA IN ('NN', 'SN')")),
-              0);
+    EXPECT_EQ(
+        count(db, QStringLiteral(
+                      "SELECT COUNT(*) FROM ITPEDCOLETA I, PEDCOLETA P WHERE I.VRITEMPEDCOL > 0 AND "
+                      "P.CDFILIAL = I.CDFILIAL AND P.NRPEDCOLETA = I.NRPEDCOLETA AND P.CDFORNECED = "
+                      "I.CDFORNECED AND P.CDREGIAO = I.CDREGIAO AND P.IDSITUPEDCOLETA IN ('NN', 'SN')")),
+        0);
 
     // Previous prices: for many items the region's previous request holds a price of the same
     // supplier for the same product and brand.
-    const qint64 withPrevious = count(db, QStringLiteral(
-        "SELECT COUNT(*) FROM ITPEDCOLETA I WHERE EXISTS (SELECT 1 FROM ITPEDCOLETA A WHERE A.CDFILIAL = I.CDFILIAL "
-        "AND A.CDREGIAO = I.CDREGIAO AND A.CDFORNECED = I.CDFORNECED AND A.CDPRODUTO = I.CDPRODUTO AND A.CDMARCA = "
-        "I.CDMARCA AND A.VRITEMPEDCOL > 0 AND A.NRPEDIDOCOL = (SELECT MAX(P.NRPEDIDOCOL) FROM PEDCOLETA P WHERE "
-        "P.CDFILIAL = I.CDFILIAL AND P.CDREGIAO = I.CDREGIAO AND P.NRPEDIDOCOL < I.NRPEDIDOCOL))"));
+    const qint64 withPrevious = count(
+        db, QStringLiteral(
+                "SELECT COUNT(*) FROM ITPEDCOLETA I WHERE EXISTS (SELECT 1 FROM ITPEDCOLETA A WHERE "
+                "A.CDFILIAL = I.CDFILIAL "
+                "AND A.CDREGIAO = I.CDREGIAO AND A.CDFORNECED = I.CDFORNECED AND A.CDPRODUTO = I.CDPRODUTO "
+                "AND A.CDMARCA = "
+                "I.CDMARCA AND A.VRITEMPEDCOL > 0 AND A.NRPEDIDOCOL = (SELECT MAX(P.NRPEDIDOCOL) FROM "
+                "PEDCOLETA P WHERE "
+                "P.CDFILIAL = I.CDFILIAL AND P.CDREGIAO = I.CDREGIAO AND P.NRPEDIDOCOL < I.NRPEDIDOCOL))"));
     EXPECT_GT(withPrevious, r.items / 5) << withPrevious << " of " << r.items;
 
     // Quotations belong to accepted orders' items with a price.
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM COLEPRECO C WHERE NOT EXISTS (SELECT 1 FROM ITPEDCOLETA I "
-                                       "WHERE I.CDFILIAL = C.CDFILIAL AND I.NRPEDCOLETA = C.NRPEDCOLETA AND I.CDFORNECED = "
-                                       "C.CDFORNECED AND I.CDREGIAO = C.CDREGIAO AND I.CDPRODUTO = C.CDPRODUTO AND "
-                                       "I.CDMARCA = C.CDMARCA AND I.VRITEMPEDCOL > 0)")),
-              0);
+    EXPECT_EQ(
+        count(db, QStringLiteral(
+                      "SELECT COUNT(*) FROM COLEPRECO C WHERE NOT EXISTS (SELECT 1 FROM ITPEDCOLETA I "
+                      "WHERE I.CDFILIAL = C.CDFILIAL AND I.NRPEDCOLETA = C.NRPEDCOLETA AND I.CDFORNECED = "
+                      "C.CDFORNECED AND I.CDREGIAO = C.CDREGIAO AND I.CDPRODUTO = C.CDPRODUTO AND "
+                      "I.CDMARCA = C.CDMARCA AND I.VRITEMPEDCOL > 0)")),
+        0);
     // Items name products and brands that exist; every order has items.
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA I WHERE NOT EXISTS (SELECT 1 FROM PRODMARCA M "
-                                       "WHERE M.CDPRODUTO = I.CDPRODUTO AND M.CDMARCA = I.CDMARCA)")),
+    EXPECT_EQ(count(db, QStringLiteral(
+                            "SELECT COUNT(*) FROM ITPEDCOLETA I WHERE NOT EXISTS (SELECT 1 FROM PRODMARCA M "
+                            "WHERE M.CDPRODUTO = I.CDPRODUTO AND M.CDMARCA = I.CDMARCA)")),
               0);
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA P WHERE NOT EXISTS (SELECT 1 FROM ITPEDCOLETA I "
-                                       "WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND I.CDFORNECED = "
-                                       "P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO)")),
-              0);
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM LISTAPRECO WHERE IDSTATUSLISPR = 'D'")) > 0, true);
+    EXPECT_EQ(
+        count(db, QStringLiteral(
+                      "SELECT COUNT(*) FROM PEDCOLETA P WHERE NOT EXISTS (SELECT 1 FROM ITPEDCOLETA I "
+                      "WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND I.CDFORNECED = "
+                      "P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO)")),
+        0);
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM LISTAPRECO WHERE IDSTATUSLISPR = 'D'")) > 0,
+              true);
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM PARAMGERAL")), 1);
 }
 
@@ -273,19 +303,21 @@ TEST_P(Demo, BulkWriterKeepsTextExactAndChecksRowWidth)
     store->inTransaction([&](QSqlDatabase &c) {
         BulkWriter w(c, QStringLiteral("MARCA"), {"CDMARCA", "NMMARCA"});
         w.text("00001").text(odd.left(20)).endRow();
-        w.text("00002").text(QStringLiteral("\\N")).endRow();  // the text, not a null
+        w.text("00002").text(QStringLiteral("\\N")).endRow(); // the text, not a null
         w.finish();
         BulkWriter g(c, QStringLiteral("REGIAO"), {"CDREGIAO", "NMREGIAO"});
         g.text("001");
         EXPECT_THROW(g.endRow(), DbError);
     });
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT NMMARCA FROM MARCA WHERE CDMARCA = '00001'")).toString(), odd.left(20));
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT NMMARCA FROM MARCA WHERE CDMARCA = '00002'")).toString(), QStringLiteral("\\N"));
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT NMMARCA FROM MARCA WHERE CDMARCA = '00001'")).toString(),
+              odd.left(20));
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT NMMARCA FROM MARCA WHERE CDMARCA = '00002'")).toString(),
+              QStringLiteral("\\N"));
     // A refused row raises and the transaction leaves nothing behind.
     EXPECT_THROW(store->inTransaction([&](QSqlDatabase &c) {
         BulkWriter w(c, QStringLiteral("REGIAO"), {"CDREGIAO", "NMREGIAO"});
         w.text("009").text("Nova").endRow();
-        w.text("009").text("Repetida").endRow();  // same key
+        w.text("009").text("Repetida").endRow(); // same key
         w.finish();
     }),
                  DbError);

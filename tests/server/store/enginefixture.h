@@ -11,7 +11,8 @@
 
 namespace storetest {
 
-struct EngineStore {
+struct EngineStore
+{
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<sup::test::PgDatabase> pg;
     sup::store::StoreSettings settings;
@@ -38,6 +39,9 @@ struct EngineStore {
     bool ok() const { return skip.empty(); }
 };
 
-inline std::string engineName(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
+inline std::string engineName(const ::testing::TestParamInfo<std::string> &info)
+{
+    return info.param;
+}
 
 } // namespace storetest

@@ -13,7 +13,8 @@ using storetest::EngineStore;
 
 namespace {
 
-class StoreEngine : public ::testing::TestWithParam<std::string> {
+class StoreEngine : public ::testing::TestWithParam<std::string>
+{
 protected:
     void SetUp() override
     {
@@ -45,7 +46,8 @@ TEST_P(StoreEngine, MigratesFromEmptyWithEveryTableAndColumn)
         for (const Column &c : t.columns)
             cols << c.name;
         // Fails when a table or a column is missing on this engine.
-        QSqlQuery q = exec(db, QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(cols.join(QStringLiteral(", ")), t.name));
+        QSqlQuery q = exec(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(cols.join(QStringLiteral(", ")), t.name));
         EXPECT_EQ(q.record().count(), cols.size()) << t.name.toStdString();
     }
 }
@@ -53,7 +55,8 @@ TEST_P(StoreEngine, MigratesFromEmptyWithEveryTableAndColumn)
 TEST_P(StoreEngine, ReopenIsIdempotent)
 {
     open();
-    exec(store->connection(), QStringLiteral("INSERT INTO REGIAO (CDREGIAO, NMREGIAO) VALUES ('001', 'Norte')"));
+    exec(store->connection(),
+         QStringLiteral("INSERT INTO REGIAO (CDREGIAO, NMREGIAO) VALUES ('001', 'Norte')"));
     store.reset();
     Store &s = open();
     EXPECT_EQ(s.schemaVersion(), latestSchemaVersion());
@@ -65,9 +68,10 @@ TEST_P(StoreEngine, ReopenIsIdempotent)
 
 bool indexExists(QSqlDatabase &db, Dialect d, const QString &name)
 {
-    const QString sql = d == Dialect::SQLite
-                            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND UPPER(name) = :N")
-                            : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE UPPER(indexname) = :N");
+    const QString sql =
+        d == Dialect::SQLite
+            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND UPPER(name) = :N")
+            : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE UPPER(indexname) = :N");
     return scalar(db, sql, {{":N", name.toUpper()}}).toInt() == 1;
 }
 
@@ -89,7 +93,9 @@ TEST_P(StoreEngine, AnOlderStoreIsBroughtUpToDate)
         for (const Index &i : t.indexes)
             EXPECT_TRUE(indexExists(db, s.dialect(), i.name)) << i.name.toStdString();
     // NVLSTR and PARAM (version 2) work on the upgraded store.
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT NVLSTR(P.PARAM, 'x') FROM PARAM(:P) P"), {{":P", QStringLiteral("")}}).toString(),
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT NVLSTR(P.PARAM, 'x') FROM PARAM(:P) P"),
+                     {{":P", QStringLiteral("")}})
+                  .toString(),
               QStringLiteral("x"));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM REGIAO")).toInt(), 1);
 }
@@ -118,7 +124,8 @@ TEST_P(StoreEngine, TwoOpenersAtOnceBothSucceed)
 TEST_P(StoreEngine, RefusesANewerSchema)
 {
     open();
-    exec(store->connection(), QStringLiteral("INSERT INTO SCHEMAVERSAO (NRVERSAO, DSVERSAO) VALUES (999, 'futura')"));
+    exec(store->connection(),
+         QStringLiteral("INSERT INTO SCHEMAVERSAO (NRVERSAO, DSVERSAO) VALUES (999, 'futura')"));
     store.reset();
     EXPECT_THROW(open(), DbError);
 }
@@ -127,40 +134,47 @@ TEST_P(StoreEngine, RefusesANewerSchema)
 void insertLookupFixture(QSqlDatabase &db)
 {
     const char *rows[] = {
-        "INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDFILCENTCMP, IDCENTCMP) VALUES ('0001', 'Central Um', NULL, 'S')",
+        "INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDFILCENTCMP, IDCENTCMP) VALUES ('0001', 'Central Um', "
+        "NULL, 'S')",
         "INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDFILCENTCMP) VALUES ('0002', 'Loja Dois', '0001')",
         "INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDFILCENTCMP) VALUES ('0003', 'Loja Tres', '')",
         "INSERT INTO ENDEFILI (CDFILIAL, IDTPENDEFILI, DSEMAILFILI, DSSMTPEMAILF, CDSENHEMAILF) "
         "VALUES ('0002', 'P', 'loja2@x.test', 'smtp.x.test:587', 'sb1:AAAA')",
-        "INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, IDOPERATIVO, DSEMAILOPER) VALUES ('OP1', 'Ana', 'A', 'ana@x.test')",
+        "INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, IDOPERATIVO, DSEMAILOPER) VALUES ('OP1', 'Ana', 'A', "
+        "'ana@x.test')",
         "INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, IDOPERATIVO) VALUES ('OP2', 'Bruno', 'I')",
         "INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, IDOPERATIVO) VALUES ('OP3', 'Carla', 'A')",
         "INSERT INTO COMPRADOR (CDOPERADOR, CDFILIAL) VALUES ('OP3', '0001')",
         "INSERT INTO COMPRADOR (CDOPERADOR, CDFILIAL) VALUES ('OP1', '0001')",
         "INSERT INTO REGIAO (CDREGIAO, NMREGIAO) VALUES ('002', 'Sul')",
         "INSERT INTO REGIAO (CDREGIAO, NMREGIAO) VALUES ('001', 'Norte')",
-        "INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, NMRAZSOCFORN, DSEMAILCOT, "
-        "DSMAILCOTCOP, IDUTILZIPAF) VALUES ('F2', 'J', '11222333000181', 'Beta', 'Beta Ltda', 'b@x.test', 'c@x.test;d@x.test', 'N')",
+        "INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, NMRAZSOCFORN, "
+        "DSEMAILCOT, "
+        "DSMAILCOTCOP, IDUTILZIPAF) VALUES ('F2', 'J', '11222333000181', 'Beta', 'Beta Ltda', 'b@x.test', "
+        "'c@x.test;d@x.test', 'N')",
         "INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, NMRAZSOCFORN) "
         "VALUES ('F1', 'F', '52998224725', 'Alfa', 'Alfa da Silva')",
         "INSERT INTO GRUPPROD (CDGRUPPROD, NMGRUPPROD) VALUES ('01', 'Mercearia')",
         "INSERT INTO SUBGRUPPROD (CDGRUPPROD, CDSUBGRPROD, NMSUBGRPROD) VALUES ('01', '002', 'Massas')",
         "INSERT INTO SUBGRUPPROD (CDGRUPPROD, CDSUBGRPROD, NMSUBGRPROD) VALUES ('01', '001', 'Graos')",
         "INSERT INTO SUBGRUPPROD (CDGRUPPROD, CDSUBGRPROD, NMSUBGRPROD) VALUES ('02', '001', 'Outro')",
-        "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, CDNVPRODUTO, SGUNIDADE, CDGRUPPROD, CDSUBGRPROD) "
+        "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, CDNVPRODUTO, SGUNIDADE, CDGRUPPROD, "
+        "CDSUBGRPROD) "
         "VALUES ('100002', '01.002.0001', 'Macarrao Espaguete 500g   ', '3', 'PC', '01', '002')",
-        "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, CDNVPRODUTO, SGUNIDADE, CDGRUPPROD, CDSUBGRPROD) "
+        "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, CDNVPRODUTO, SGUNIDADE, CDGRUPPROD, "
+        "CDSUBGRPROD) "
         "VALUES ('100001', '01.001.0001', 'Arroz Tipo 1 5kg', '3', 'FD', '01', '001')",
     };
     for (const char *r : rows)
         execDirect(db, QString::fromUtf8(r));
 }
 
-struct LookupCase {
+struct LookupCase
+{
     const char *name;
-    const char *sql;                // as the screens hold it
+    const char *sql; // as the screens hold it
     SqlParams params;
-    QList<QStringList> want;        // rows, every column as text (null = "<null>")
+    QList<QStringList> want; // rows, every column as text (null = "<null>")
 };
 
 QList<QStringList> rowsOf(QSqlQuery &q)
@@ -179,69 +193,110 @@ const QVariant kNull = QVariant(QMetaType::fromType<QString>());
 
 QList<LookupCase> lookupCases()
 {
-    const char *centCmp = "SELECT CAST(NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
-                          "FIL.NMFILIAL AS NMFILIAL_CENTRAL FROM FILIAL FIL, FILIAL WHERE FILIAL.CDFILIAL = :P_CDFILIAL "
-                          "AND NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = FIL.CDFILIAL";
+    const char *centCmp =
+        "SELECT CAST(NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
+        "FIL.NMFILIAL AS NMFILIAL_CENTRAL FROM FILIAL FIL, FILIAL WHERE FILIAL.CDFILIAL = :P_CDFILIAL "
+        "AND NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = FIL.CDFILIAL";
     const char *pesqComp = "SELECT COMPRADOR.CDOPERADOR, OPERADOR.NMOPERADOR FROM COMPRADOR, OPERADOR, "
                            "PARAM(:P_CDOPERADOR) P_CDOPERADOR WHERE (OPERADOR.CDOPERADOR = "
                            "NVLSTR(P_CDOPERADOR.PARAM, OPERADOR.CDOPERADOR)) AND OPERADOR.CDOPERADOR = "
                            "COMPRADOR.CDOPERADOR ORDER BY COMPRADOR.CDOPERADOR";
-    const char *prodFin = "SELECT CDARVPROD, CDPRODUTO, NMPRODUTO FROM PRODUTO WHERE (CDARVPROD= :P_CDPRODUTO OR "
-                          ":P_TCDPRODUTO = 'T') ORDER BY CDARVPROD";
-    const char *centCmpRel = "SELECT CAST(NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
-                             "FILCENT.NMFILIAL AS NMFILIAL_CENTRAL FROM FILIAL FILCENT, FILIAL WHERE FILIAL.CDFILIAL = "
-                             ":P_CDFILIAL AND NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = FILCENT.CDFILIAL";
-    const char *centComp = "SELECT CAST(NVLSTR(CDFILCENTCMP, CDFILIAL) AS VARCHAR(4)) AS CDFILIAL FROM FILIAL WHERE "
-                           "(CDFILIAL = :P_CDFILIAL)";
+    const char *prodFin =
+        "SELECT CDARVPROD, CDPRODUTO, NMPRODUTO FROM PRODUTO WHERE (CDARVPROD= :P_CDPRODUTO OR "
+        ":P_TCDPRODUTO = 'T') ORDER BY CDARVPROD";
+    const char *centCmpRel =
+        "SELECT CAST(NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
+        "FILCENT.NMFILIAL AS NMFILIAL_CENTRAL FROM FILIAL FILCENT, FILIAL WHERE FILIAL.CDFILIAL = "
+        ":P_CDFILIAL AND NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = FILCENT.CDFILIAL";
+    const char *centComp =
+        "SELECT CAST(NVLSTR(CDFILCENTCMP, CDFILIAL) AS VARCHAR(4)) AS CDFILIAL FROM FILIAL WHERE "
+        "(CDFILIAL = :P_CDFILIAL)";
     return {
         {"qryPesqFornecedor",
          "SELECT CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, NMRAZSOCFORN FROM FORNECEDOR ORDER BY "
          "IDTPIJURFORN, NRINSJURFORN",
          {},
-         {{"F1", "F", "52998224725", "Alfa", "Alfa da Silva"}, {"F2", "J", "11222333000181", "Beta", "Beta Ltda"}}},
-        {"qryPesqRegiao", "SELECT CDREGIAO, NMREGIAO FROM REGIAO ORDER BY CDREGIAO", {}, {{"001", "Norte"}, {"002", "Sul"}}},
-        {"qryPesqComp null lists every buyer", pesqComp, {{":P_CDOPERADOR", kNull}}, {{"OP1", "Ana"}, {"OP3", "Carla"}}},
+         {{"F1", "F", "52998224725", "Alfa", "Alfa da Silva"},
+          {"F2", "J", "11222333000181", "Beta", "Beta Ltda"}}},
+        {"qryPesqRegiao",
+         "SELECT CDREGIAO, NMREGIAO FROM REGIAO ORDER BY CDREGIAO",
+         {},
+         {{"001", "Norte"}, {"002", "Sul"}}},
+        {"qryPesqComp null lists every buyer",
+         pesqComp,
+         {{":P_CDOPERADOR", kNull}},
+         {{"OP1", "Ana"}, {"OP3", "Carla"}}},
         {"qryPesqComp one buyer", pesqComp, {{":P_CDOPERADOR", QStringLiteral("OP3")}}, {{"OP3", "Carla"}}},
         {"qryPesqComp an operator who is no buyer", pesqComp, {{":P_CDOPERADOR", QStringLiteral("OP2")}}, {}},
-        {"qryPesqOperador", "SELECT CDOPERADOR, NMOPERADOR FROM OPERADOR WHERE IDOPERATIVO = 'A' ORDER BY CDOPERADOR",
+        {"qryPesqOperador",
+         "SELECT CDOPERADOR, NMOPERADOR FROM OPERADOR WHERE IDOPERATIVO = 'A' ORDER BY CDOPERADOR",
          {},
          {{"OP1", "Ana"}, {"OP3", "Carla"}}},
-        {"qryCentCmp branch with a central", centCmp, {{":P_CDFILIAL", QStringLiteral("0002")}}, {{"0001", "Central Um"}}},
-        {"qryCentCmp central itself (null)", centCmp, {{":P_CDFILIAL", QStringLiteral("0001")}}, {{"0001", "Central Um"}}},
-        {"qryCentCmp empty central is its own", centCmp, {{":P_CDFILIAL", QStringLiteral("0003")}}, {{"0003", "Loja Tres"}}},
+        {"qryCentCmp branch with a central",
+         centCmp,
+         {{":P_CDFILIAL", QStringLiteral("0002")}},
+         {{"0001", "Central Um"}}},
+        {"qryCentCmp central itself (null)",
+         centCmp,
+         {{":P_CDFILIAL", QStringLiteral("0001")}},
+         {{"0001", "Central Um"}}},
+        {"qryCentCmp empty central is its own",
+         centCmp,
+         {{":P_CDFILIAL", QStringLiteral("0003")}},
+         {{"0003", "Loja Tres"}}},
         {"qryCentCmp unknown branch", centCmp, {{":P_CDFILIAL", QStringLiteral("9999")}}, {}},
         {"qrySubGrupo",
-         "SELECT CDSUBGRPROD, NMSUBGRPROD FROM SUBGRUPPROD WHERE (SUBGRUPPROD.CDGRUPPROD = :P_CDGRUPPROD) ORDER BY CDSUBGRPROD",
+         "SELECT CDSUBGRPROD, NMSUBGRPROD FROM SUBGRUPPROD WHERE (SUBGRUPPROD.CDGRUPPROD = :P_CDGRUPPROD) "
+         "ORDER BY CDSUBGRPROD",
          {{":P_CDGRUPPROD", QStringLiteral("01")}},
          {{"001", "Graos"}, {"002", "Massas"}}},
         {"qryProdIni trims the name",
-         "SELECT CDPRODUTO, CDARVPROD, CAST(RTRIM(NMPRODUTO) AS VARCHAR(50))AS NMPRODUTO, CDNVPRODUTO, SGUNIDADE FROM "
+         "SELECT CDPRODUTO, CDARVPROD, CAST(RTRIM(NMPRODUTO) AS VARCHAR(50))AS NMPRODUTO, CDNVPRODUTO, "
+         "SGUNIDADE FROM "
          "PRODUTO WHERE CDARVPROD = :P_CDPRODUTO",
          {{":P_CDPRODUTO", QStringLiteral("01.002.0001")}},
          {{"100002", "01.002.0001", "Macarrao Espaguete 500g", "3", "PC"}}},
-        {"qryProdFin all", prodFin, {{":P_CDPRODUTO", QStringLiteral("")}, {":P_TCDPRODUTO", QStringLiteral("T")}},
-         {{"01.001.0001", "100001", "Arroz Tipo 1 5kg"}, {"01.002.0001", "100002", "Macarrao Espaguete 500g   "}}},
-        {"qryProdFin one", prodFin,
+        {"qryProdFin all",
+         prodFin,
+         {{":P_CDPRODUTO", QStringLiteral("")}, {":P_TCDPRODUTO", QStringLiteral("T")}},
+         {{"01.001.0001", "100001", "Arroz Tipo 1 5kg"},
+          {"01.002.0001", "100002", "Macarrao Espaguete 500g   "}}},
+        {"qryProdFin one",
+         prodFin,
          {{":P_CDPRODUTO", QStringLiteral("01.001.0001")}, {":P_TCDPRODUTO", QStringLiteral("N")}},
          {{"01.001.0001", "100001", "Arroz Tipo 1 5kg"}}},
-        {"qryProduto (target price)", "SELECT CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD", {},
+        {"qryProduto (target price)",
+         "SELECT CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD",
+         {},
          {{"01.001.0001", "Arroz Tipo 1 5kg"}, {"01.002.0001", "Macarrao Espaguete 500g   "}}},
         {"qryComp (report)",
          "SELECT COMP.CDOPERADOR, OPER.NMOPERADOR FROM OPERADOR OPER, COMPRADOR COMP WHERE COMP.CDOPERADOR = "
          "OPER.CDOPERADOR ORDER BY COMP.CDOPERADOR",
          {},
          {{"OP1", "Ana"}, {"OP3", "Carla"}}},
-        {"qryRegiao (report)", "SELECT REGIAO.CDREGIAO, REGIAO.NMREGIAO FROM REGIAO ORDER BY CDREGIAO", {},
+        {"qryRegiao (report)",
+         "SELECT REGIAO.CDREGIAO, REGIAO.NMREGIAO FROM REGIAO ORDER BY CDREGIAO",
+         {},
          {{"001", "Norte"}, {"002", "Sul"}}},
         {"qryFornecedor (report)",
-         "SELECT CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMRAZSOCFORN FROM FORNECEDOR ORDER BY IDTPIJURFORN, NRINSJURFORN",
+         "SELECT CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMRAZSOCFORN FROM FORNECEDOR ORDER BY IDTPIJURFORN, "
+         "NRINSJURFORN",
          {},
          {{"F1", "F", "52998224725", "Alfa da Silva"}, {"F2", "J", "11222333000181", "Beta Ltda"}}},
-        {"qryProduto (report)", "SELECT CDPRODUTO, CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD", {},
-         {{"100001", "01.001.0001", "Arroz Tipo 1 5kg"}, {"100002", "01.002.0001", "Macarrao Espaguete 500g   "}}},
-        {"qryCentCmp (report)", centCmpRel, {{":P_CDFILIAL", QStringLiteral("0002")}}, {{"0001", "Central Um"}}},
+        {"qryProduto (report)",
+         "SELECT CDPRODUTO, CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD",
+         {},
+         {{"100001", "01.001.0001", "Arroz Tipo 1 5kg"},
+          {"100002", "01.002.0001", "Macarrao Espaguete 500g   "}}},
+        {"qryCentCmp (report)",
+         centCmpRel,
+         {{":P_CDFILIAL", QStringLiteral("0002")}},
+         {{"0001", "Central Um"}}},
         {"qryCentComp (report)", centComp, {{":P_CDFILIAL", QStringLiteral("0003")}}, {{"0003"}}},
-        {"qryCentComp (report, with central)", centComp, {{":P_CDFILIAL", QStringLiteral("0002")}}, {{"0001"}}},
+        {"qryCentComp (report, with central)",
+         centComp,
+         {{":P_CDFILIAL", QStringLiteral("0002")}},
+         {{"0001"}}},
         {"qryVerProduto (equalization)",
          "SELECT CDPRODUTO, CDARVPROD, NMPRODUTO, CDNVPRODUTO FROM PRODUTO WHERE CDPRODUTO = :P_CDPRODUTO",
          {{":P_CDPRODUTO", QStringLiteral("100001")}},
@@ -251,11 +306,13 @@ QList<LookupCase> lookupCases()
          {{":P_CDOPERADOR", QStringLiteral("OP1")}},
          {{"ana@x.test", "<null>"}}},
         {"qryFilial (price-change notice)",
-         "SELECT DSEMAILFILI, CDSENHEMAILF, DSSMTPEMAILF FROM ENDEFILI WHERE CDFILIAL = :P_CDFILIAL AND IDTPENDEFILI = 'P'",
+         "SELECT DSEMAILFILI, CDSENHEMAILF, DSSMTPEMAILF FROM ENDEFILI WHERE CDFILIAL = :P_CDFILIAL AND "
+         "IDTPENDEFILI = 'P'",
          {{":P_CDFILIAL", QStringLiteral("0002")}},
          {{"loja2@x.test", "sb1:AAAA", "smtp.x.test:587"}}},
         {"qryFornecedor (price-change notice)",
-         "SELECT NMFANTFORN, DSEMAILCOT, DSMAILCOTCOP, IDUTILZIPAF FROM FORNECEDOR WHERE CDFORNECED = :P_CDFORNECED",
+         "SELECT NMFANTFORN, DSEMAILCOT, DSMAILCOTCOP, IDUTILZIPAF FROM FORNECEDOR WHERE CDFORNECED = "
+         ":P_CDFORNECED",
          {{":P_CDFORNECED", QStringLiteral("F2")}},
          {{"Beta", "b@x.test", "c@x.test;d@x.test", "N"}}},
     };
@@ -283,9 +340,11 @@ TEST_P(StoreEngine, ResultNamesReadInUpperCase)
 {
     QSqlDatabase db = open().connection();
     insertLookupFixture(db);
-    QSqlQuery q = exec(db, QStringLiteral("SELECT CAST(NVLSTR(CDFILCENTCMP, CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
-                                          "NMFILIAL FROM FILIAL WHERE CDFILIAL = :P"),
-                       {{":P", QStringLiteral("0002")}});
+    QSqlQuery q =
+        exec(db,
+             QStringLiteral("SELECT CAST(NVLSTR(CDFILCENTCMP, CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
+                            "NMFILIAL FROM FILIAL WHERE CDFILIAL = :P"),
+             {{":P", QStringLiteral("0002")}});
     EXPECT_EQ(upperFieldName(q.record(), 0), QStringLiteral("CDFILIAL"));
     EXPECT_EQ(upperFieldName(q.record(), 1), QStringLiteral("NMFILIAL"));
 }
@@ -296,30 +355,32 @@ TEST_P(StoreEngine, OperatorPasswords)
     insertLookupFixture(db);
     setOperatorPassword(db, QStringLiteral("OP1"), QStringLiteral("s3nha-forte"));
     setOperatorPassword(db, QStringLiteral("OP2"), QStringLiteral("outra"));
-    const QString stored = scalar(db, QStringLiteral("SELECT DSSENHAHASH FROM OPERADOR WHERE CDOPERADOR = 'OP1'")).toString();
+    const QString stored =
+        scalar(db, QStringLiteral("SELECT DSSENHAHASH FROM OPERADOR WHERE CDOPERADOR = 'OP1'")).toString();
     EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$"))) << stored.toStdString();
     EXPECT_FALSE(stored.contains(QStringLiteral("s3nha-forte")));
-    struct Case {
+    struct Case
+    {
         const char *op, *pw;
         bool ok;
     } cases[] = {
-        {"OP1", "s3nha-forte", true},
-        {"OP1", "s3nha-fortE", false},
-        {"OP1", "", false},
-        {"OP2", "outra", false},   // inactive operator
-        {"OP3", "", false},        // no password set
+        {"OP1", "s3nha-forte", true}, {"OP1", "s3nha-fortE", false},
+        {"OP1", "", false},           {"OP2", "outra", false}, // inactive operator
+        {"OP3", "", false},                                    // no password set
         {"NOBODY", "x", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(checkOperatorPassword(db, QString::fromLatin1(c.op), QString::fromLatin1(c.pw)), c.ok) << c.op << "/" << c.pw;
+        EXPECT_EQ(checkOperatorPassword(db, QString::fromLatin1(c.op), QString::fromLatin1(c.pw)), c.ok)
+            << c.op << "/" << c.pw;
     EXPECT_THROW(setOperatorPassword(db, QStringLiteral("NOBODY"), QStringLiteral("x")), DbError);
 }
 
 TEST_P(StoreEngine, NumberingNeverRepeatsAcrossThreads)
 {
     open();
-    EXPECT_EQ(store->inTransaction([](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NRPEDCOLETA")); }),
-              QStringLiteral("00000001"));
+    EXPECT_EQ(
+        store->inTransaction([](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NRPEDCOLETA")); }),
+        QStringLiteral("00000001"));
     // A rolled-back transaction gives its number back.
     try {
         store->inTransaction([](QSqlDatabase &db) {
@@ -336,7 +397,8 @@ TEST_P(StoreEngine, NumberingNeverRepeatsAcrossThreads)
         threads.emplace_back([&, t] {
             try {
                 for (int i = 0; i < kEach; ++i)
-                    got[t] << store->inTransaction([](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NRPEDCOLETA")); });
+                    got[t] << store->inTransaction(
+                        [](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NRPEDCOLETA")); });
             } catch (const std::exception &e) {
                 errors[t] = e.what();
             }
@@ -352,10 +414,13 @@ TEST_P(StoreEngine, NumberingNeverRepeatsAcrossThreads)
     EXPECT_EQ(all.size(), kThreads * kEach);
     EXPECT_TRUE(all.contains(QStringLiteral("00000002")));
     EXPECT_TRUE(all.contains(QStringLiteral("00000041")));
-    EXPECT_THROW(store->inTransaction([](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NADA")); }), DbError);
+    EXPECT_THROW(
+        store->inTransaction([](QSqlDatabase &db) { return nextNumber(db, QStringLiteral("NADA")); }),
+        DbError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoreEngine, ::testing::Values("sqlite", "postgres"), storetest::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, StoreEngine, ::testing::Values("sqlite", "postgres"),
+                         storetest::engineName);
 
 TEST(Passwords, HashVerifiesAndWrongPasswordDoesNot)
 {

@@ -12,12 +12,14 @@ using namespace sup::store;
 
 namespace {
 
-struct ToolRun {
+struct ToolRun
+{
     int code = -1;
     QString out, err;
 };
 
-ToolRun runTool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+ToolRun runTool(const QStringList &args,
+                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -39,7 +41,8 @@ TEST(StoreTool, RefusesBadOptions)
 {
     QTemporaryDir dir;
     const QString f = dir.filePath(QStringLiteral("x.db"));
-    struct Case {
+    struct Case
+    {
         QStringList args;
         int code;
     } cases[] = {
@@ -53,7 +56,8 @@ TEST(StoreTool, RefusesBadOptions)
     };
     for (const auto &c : cases) {
         const ToolRun r = runTool(c.args);
-        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString() << ": "
+                                  << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
 }
