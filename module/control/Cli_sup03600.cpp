@@ -884,14 +884,17 @@ void TfrmCtrlPedColeta::Vd_Produtos(bool completo, sup::MaskEdit *edit)
         para(msgPadrao->Msg(inicial ? QStringLiteral("Prod_Ini_Inf") : QStringLiteral("Prod_Fin_Inf")));
     if (vazio)
         return;
-    // The check runs on the full product list, the one the search buttons show.
-    if (!qryProdFin->Active())
-        produtoBeforePesq();
-    edit->setFocus(Qt::OtherFocusReason);
-    sup::ValidEx(dtsProdFin, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), false);
     qryProdIni->Close();
     qryProdIni->ParamByName(QStringLiteral("P_CDPRODUTO")).setAsString(texto);
     qryProdIni->Open();
+    // The check runs on the full product list, the one the search buttons show. The focus goes
+    // back to the edit only for a code that is not there, so that leaving with a good code
+    // leaves for good.
+    if (!qryProdFin->Active())
+        produtoBeforePesq();
+    if (qryProdIni->IsEmpty())
+        edit->setFocus(Qt::OtherFocusReason);
+    sup::ValidEx(dtsProdFin, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), false);
     const QString nmProduto =
         qryProdIni->IsEmpty() ? QString() : qryProdIni->FieldByName(QStringLiteral("NMPRODUTO")).asString();
     nome->setText(nmProduto);
