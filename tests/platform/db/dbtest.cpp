@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace sup;
 
@@ -265,6 +266,36 @@ TEST_P(EngineTest, QueriesNestOnOneConnection)
     }
     EXPECT_EQ(rows, 3) << "the inner queries must not end the outer one";
     EXPECT_EQ(sum, 60);
+}
+
+TEST_P(EngineTest, ManyThreadsWriteAndReadAtOnce)
+{
+    execDirect(e.db->connection(), QStringLiteral("CREATE TABLE T6 (T INTEGER NOT NULL, I INTEGER NOT NULL)"));
+    constexpr int kThreads = 8, kEach = 25;
+    std::vector<std::string> errors(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                QSqlDatabase db = e.db->connection();
+                for (int i = 0; i < kEach; ++i) {
+                    Transaction tx(db);
+                    const int before = scalar(db, QStringLiteral("SELECT COUNT(*) FROM T6 WHERE T = :T"), {{":T", t}}).toInt();
+                    if (before != i)
+                        throw DbError("a thread lost one of its own rows");
+                    exec(db, QStringLiteral("INSERT INTO T6 (T, I) VALUES (:T, :I)"), {{":T", t}, {":I", i}});
+                    tx.commit();
+                    scalar(db, QStringLiteral("SELECT COUNT(*) FROM T6"));  // a read outside a transaction
+                }
+            } catch (const std::exception &ex) {
+                errors[static_cast<size_t>(t)] = ex.what();
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    for (const auto &err : errors)
+        EXPECT_EQ(err, "");
+    EXPECT_EQ(scalar(e.db->connection(), QStringLiteral("SELECT COUNT(*) FROM T6")).toInt(), kThreads * kEach);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values("sqlite", "postgres"),
