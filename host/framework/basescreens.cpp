@@ -26,6 +26,43 @@ void showNoHelp()
     Prompts::information(QStringLiteral("Não há ajuda disponível para esta tela."));
 }
 
+ToolbarPanel::ToolbarPanel(QWidget *screen) : QFrame(screen)
+{
+    setObjectName(QStringLiteral("panBotoes"));
+    setFrameShape(QFrame::StyledPanel);
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->setSpacing(1);
+    l->addStretch(1);
+    lblCodTela = new QLabel(this);
+    lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
+    l->addWidget(lblCodTela);
+}
+
+SpeedButton *ToolbarPanel::addButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
+                                     std::function<void()> handler)
+{
+    auto *b = new SpeedButton(QString::fromLatin1(name), QString::fromUtf8(hint), parentWidget());
+    b->setIcon(style()->standardIcon(icon));
+    addWidget(b);
+    connectHandler(b, &QToolButton::clicked, b, std::move(handler));
+    return b;
+}
+
+void ToolbarPanel::addWidget(QWidget *widget)
+{
+    auto *l = static_cast<QHBoxLayout *>(layout());
+    l->insertWidget(l->count() - 2, widget);
+}
+
+QWidget *makeClientPanel(QWidget *screen)
+{
+    auto *w = new QWidget(screen);
+    w->setObjectName(QStringLiteral("panClient"));
+    new QVBoxLayout(w);
+    return w;
+}
+
 ScreenHeader::ScreenHeader(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("panCabecalho"));
@@ -49,9 +86,7 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget *parent) : Form(parent)
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     panCabecalho = new ScreenHeader(this);
-    panClient = new QWidget(this);
-    panClient->setObjectName(QStringLiteral("panClient"));
-    new QVBoxLayout(panClient);
+    panClient = makeClientPanel(this);
     panBotoes = new QFrame(this);
     panBotoes->setObjectName(QStringLiteral("panBotoes"));
     panBotoes->setFrameShape(QFrame::StyledPanel);
@@ -107,34 +142,17 @@ TfrmPadraoSimples::TfrmPadraoSimples(QWidget *parent) : Form(parent)
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    panBotoes = new QFrame(this);
-    panBotoes->setObjectName(QStringLiteral("panBotoes"));
-    panBotoes->setFrameShape(QFrame::StyledPanel);
-    auto *bl = new QHBoxLayout(panBotoes);
-    bl->setContentsMargins(4, 2, 4, 2);
-    auto add = [&](const char *name, const char *hint, QStyle::StandardPixmap icon) {
-        auto *b = new SpeedButton(QString::fromLatin1(name), QString::fromUtf8(hint), this);
-        b->setIcon(style()->standardIcon(icon));
-        bl->addWidget(b);
-        return b;
-    };
-    sbtConfirmar = add("sbtConfirmar", "Confirmar", QStyle::SP_DialogApplyButton);
-    sbtCancelar = add("sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton);
-    sbtAjuda = add("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton);
-    sbtFechar = add("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton);
-    bl->addStretch(1);
-    lblCodTela = new QLabel(this);
-    lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
-    bl->addWidget(lblCodTela);
-    panClient = new QWidget(this);
-    panClient->setObjectName(QStringLiteral("panClient"));
-    new QVBoxLayout(panClient);
+    panBotoes = new ToolbarPanel(this);
+    sbtConfirmar = panBotoes->addButton("sbtConfirmar", "Confirmar", QStyle::SP_DialogApplyButton,
+                                        [this] { sbtConfirmarClick(); });
+    sbtCancelar = panBotoes->addButton("sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton,
+                                       [this] { sbtCancelarClick(); });
+    sbtAjuda = panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
+    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton, [this] { sbtFecharClick(); });
+    lblCodTela = panBotoes->lblCodTela;
+    panClient = makeClientPanel(this);
     l->addWidget(panBotoes);
     l->addWidget(panClient, 1);
-    connectHandler(sbtConfirmar, &QToolButton::clicked, this, [this] { sbtConfirmarClick(); });
-    connectHandler(sbtCancelar, &QToolButton::clicked, this, [this] { sbtCancelarClick(); });
-    connectHandler(sbtAjuda, &QToolButton::clicked, this, [this] { sbtAjudaClick(); });
-    connectHandler(sbtFechar, &QToolButton::clicked, this, [this] { sbtFecharClick(); });
 }
 
 void TfrmPadraoSimples::setScreenCode(const QString &code)

@@ -7,6 +7,8 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QStyle>
+#include <functional>
 
 namespace sup {
 
@@ -18,6 +20,23 @@ public:
     QLabel *lblTitulo;
     QLabel *lblCodTela;
 };
+
+// The toolbar panel of a screen (panBotoes): flat buttons and other controls from the left, the
+// screen code (lblCodTela) at the right end.
+class ToolbarPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit ToolbarPanel(QWidget *screen);
+    // A flat button with its hint and a standard picture; a click runs the handler through
+    // runHandler.
+    SpeedButton *addButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
+                           std::function<void()> handler);
+    void addWidget(QWidget *widget);
+    QLabel *lblCodTela;
+};
+
+// The client panel (panClient) where a screen puts its own controls, with a vertical layout.
+QWidget *makeClientPanel(QWidget *screen);
 
 // Dialog: confirm (sbtConfirma) gives the modal result Ok, cancel (sbtCancel) and Esc give Cancel;
 // a dialog shown without a modal loop closes instead.
@@ -50,7 +69,7 @@ public:
     void setScreenCode(const QString &code);
     QString screenCode() const { return lblCodTela->text(); }
 
-    QFrame *panBotoes;
+    ToolbarPanel *panBotoes;
     SpeedButton *sbtConfirmar;
     SpeedButton *sbtCancelar;
     SpeedButton *sbtAjuda;

@@ -13,15 +13,6 @@
 namespace sup {
 
 namespace {
-SpeedButton *toolButton(QWidget *owner, QBoxLayout *layout, const char *name, const char *hint,
-                        QStyle::StandardPixmap icon)
-{
-    auto *b = new SpeedButton(QString::fromLatin1(name), QString::fromUtf8(hint), owner);
-    b->setIcon(owner->style()->standardIcon(icon));
-    layout->addWidget(b);
-    return b;
-}
-
 QAction *menuEntry(QMenu *menu, const char *name, const char *caption)
 {
     QAction *a = menu->addAction(QString::fromUtf8(caption));
@@ -70,26 +61,24 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
     mnuFechar = menuEntry(mnuOperacoes, "mnuFechar", "&Fechar");
     l->setMenuBar(mnuPrincipal);
 
-    panBotoes = new QFrame(this);
-    panBotoes->setObjectName(QStringLiteral("panBotoes"));
-    panBotoes->setFrameShape(QFrame::StyledPanel);
-    auto *bl = new QHBoxLayout(panBotoes);
-    bl->setContentsMargins(4, 2, 4, 2);
-    bl->setSpacing(1);
-    sbtVerificar = toolButton(this, bl, "sbtVerificar", "Verificar", QStyle::SP_BrowserReload);
-    sbtProcurar = toolButton(this, bl, "sbtProcurar", "Procurar", QStyle::SP_FileDialogContentsView);
-    sbtIncluir = toolButton(this, bl, "sbtIncluir", "Incluir", QStyle::SP_FileIcon);
-    sbtAlterar = toolButton(this, bl, "sbtAlterar", "Alterar", QStyle::SP_FileDialogDetailedView);
-    sbtExcluir = toolButton(this, bl, "sbtExcluir", "Excluir", QStyle::SP_TrashIcon);
-    sbtConfirmar = toolButton(this, bl, "sbtConfirmar", "Confirmar", QStyle::SP_DialogApplyButton);
-    sbtCancelar = toolButton(this, bl, "sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton);
-    sbtImprimir = toolButton(this, bl, "sbtImprimir", "Imprimir", QStyle::SP_FileDialogListView);
-    sbtAjuda = toolButton(this, bl, "sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton);
-    sbtFechar = toolButton(this, bl, "sbtFechar", "Fechar", QStyle::SP_DialogCloseButton);
-    bl->addStretch(1);
-    lblCodTela = new QLabel(this);
-    lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
-    bl->addWidget(lblCodTela);
+    panBotoes = new ToolbarPanel(this);
+    sbtVerificar = panBotoes->addButton("sbtVerificar", "Verificar", QStyle::SP_BrowserReload,
+                                        [this] { sbtVerificarClick(); });
+    sbtProcurar = panBotoes->addButton("sbtProcurar", "Procurar", QStyle::SP_FileDialogContentsView,
+                                       [this] { sbtProcurarClick(); });
+    sbtIncluir = panBotoes->addButton("sbtIncluir", "Incluir", QStyle::SP_FileIcon, [this] { sbtIncluirClick(); });
+    sbtAlterar = panBotoes->addButton("sbtAlterar", "Alterar", QStyle::SP_FileDialogDetailedView,
+                                      [this] { sbtAlterarClick(); });
+    sbtExcluir = panBotoes->addButton("sbtExcluir", "Excluir", QStyle::SP_TrashIcon, [this] { sbtExcluirClick(); });
+    sbtConfirmar = panBotoes->addButton("sbtConfirmar", "Confirmar", QStyle::SP_DialogApplyButton,
+                                        [this] { sbtConfirmarClick(); });
+    sbtCancelar = panBotoes->addButton("sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton,
+                                       [this] { sbtCancelarClick(); });
+    sbtImprimir = panBotoes->addButton("sbtImprimir", "Imprimir", QStyle::SP_FileDialogListView,
+                                       [this] { sbtImprimirClick(); });
+    sbtAjuda = panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
+    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton, [this] { sbtFecharClick(); });
+    lblCodTela = panBotoes->lblCodTela;
     l->addWidget(panBotoes);
 
     panClient = new QWidget(this);
@@ -112,15 +101,6 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
     nl->setContentsMargins(6, 2, 6, 2);
     l->addWidget(panNavegador);
 
-    const std::pair<SpeedButton *, std::function<void()>> buttons[] = {
-        {sbtVerificar, [this] { sbtVerificarClick(); }}, {sbtProcurar, [this] { sbtProcurarClick(); }},
-        {sbtIncluir, [this] { sbtIncluirClick(); }},     {sbtAlterar, [this] { sbtAlterarClick(); }},
-        {sbtExcluir, [this] { sbtExcluirClick(); }},     {sbtConfirmar, [this] { sbtConfirmarClick(); }},
-        {sbtCancelar, [this] { sbtCancelarClick(); }},   {sbtImprimir, [this] { sbtImprimirClick(); }},
-        {sbtAjuda, [this] { sbtAjudaClick(); }},         {sbtFechar, [this] { sbtFecharClick(); }},
-    };
-    for (const auto &b : buttons)
-        connectHandler(b.first, &QToolButton::clicked, this, b.second);
     const std::pair<QAction *, SpeedButton *> twins[] = {
         {mnuVerificar, sbtVerificar}, {mnuProcurar, sbtProcurar},   {mnuIncluir, sbtIncluir},
         {mnuAlterar, sbtAlterar},     {mnuExcluir, sbtExcluir},     {mnuConfirmar, sbtConfirmar},
@@ -316,36 +296,25 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent) : Form(parent), rpddPadrao(new
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    panBotoes = new QFrame(this);
-    panBotoes->setObjectName(QStringLiteral("panBotoes"));
-    panBotoes->setFrameShape(QFrame::StyledPanel);
-    auto *bl = new QHBoxLayout(panBotoes);
-    bl->setContentsMargins(4, 2, 4, 2);
+    panBotoes = new ToolbarPanel(this);
     cbbReportNames = new QComboBox(this);
     cbbReportNames->setObjectName(QStringLiteral("cbbReportNames"));
     cbbReportNames->setMinimumWidth(240);
-    bl->addWidget(cbbReportNames);
-    sbtVisualizar = toolButton(this, bl, "sbtVisualizar", "Visualizar", QStyle::SP_FileDialogContentsView);
-    sbtImprimir = toolButton(this, bl, "sbtImprimir", "Imprimir", QStyle::SP_FileDialogListView);
-    sbtSalvarComo = toolButton(this, bl, "sbtSalvarComo", "Salvar como", QStyle::SP_DialogSaveButton);
-    sbtEditar = toolButton(this, bl, "sbtEditar", "Editar relatório", QStyle::SP_FileDialogDetailedView);
-    sbtAjuda = toolButton(this, bl, "sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton);
-    sbtFechar = toolButton(this, bl, "sbtFechar", "Fechar", QStyle::SP_DialogCloseButton);
-    bl->addStretch(1);
-    lblCodTela = new QLabel(this);
-    lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
-    bl->addWidget(lblCodTela);
-    panClient = new QWidget(this);
-    panClient->setObjectName(QStringLiteral("panClient"));
-    new QVBoxLayout(panClient);
+    panBotoes->addWidget(cbbReportNames);
+    sbtVisualizar = panBotoes->addButton("sbtVisualizar", "Visualizar", QStyle::SP_FileDialogContentsView,
+                                         [this] { sbtVisualizarClick(); });
+    sbtImprimir = panBotoes->addButton("sbtImprimir", "Imprimir", QStyle::SP_FileDialogListView,
+                                       [this] { sbtImprimirClick(); });
+    sbtSalvarComo = panBotoes->addButton("sbtSalvarComo", "Salvar como", QStyle::SP_DialogSaveButton,
+                                         [this] { sbtSalvarComoClick(); });
+    sbtEditar = panBotoes->addButton("sbtEditar", "Editar relatório", QStyle::SP_FileDialogDetailedView,
+                                     [this] { sbtEditarClick(); });
+    sbtAjuda = panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
+    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton, [this] { sbtFecharClick(); });
+    lblCodTela = panBotoes->lblCodTela;
+    panClient = makeClientPanel(this);
     l->addWidget(panBotoes);
     l->addWidget(panClient, 1);
-    connectHandler(sbtVisualizar, &QToolButton::clicked, this, [this] { sbtVisualizarClick(); });
-    connectHandler(sbtImprimir, &QToolButton::clicked, this, [this] { sbtImprimirClick(); });
-    connectHandler(sbtSalvarComo, &QToolButton::clicked, this, [this] { sbtSalvarComoClick(); });
-    connectHandler(sbtEditar, &QToolButton::clicked, this, [this] { sbtEditarClick(); });
-    connectHandler(sbtAjuda, &QToolButton::clicked, this, [this] { sbtAjudaClick(); });
-    connectHandler(sbtFechar, &QToolButton::clicked, this, [this] { sbtFecharClick(); });
 }
 
 void TfrmDadosGerRel::setScreenCode(const QString &code)

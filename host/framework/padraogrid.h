@@ -39,7 +39,7 @@ public:
     QAction *mnuVerificar, *mnuProcurar, *mnuIncluir, *mnuAlterar, *mnuExcluir, *mnuConfirmar, *mnuCancelar;
     QAction *mnuImprimir, *mnuListagem, *mnuConfigImpressora, *mnuAjuda, *mnuFechar;
 
-    QFrame *panBotoes;
+    ToolbarPanel *panBotoes;
     SpeedButton *sbtVerificar, *sbtProcurar, *sbtIncluir, *sbtAlterar, *sbtExcluir, *sbtConfirmar, *sbtCancelar;
     SpeedButton *sbtImprimir, *sbtAjuda, *sbtFechar;
     QLabel *lblCodTela;
@@ -127,7 +127,7 @@ public:
     // Loads the report list of the code into cbbReportNames.
     void loadReports(const QString &reportCode);
 
-    QFrame *panBotoes;
+    ToolbarPanel *panBotoes;
     SpeedButton *sbtVisualizar, *sbtImprimir, *sbtSalvarComo, *sbtEditar, *sbtAjuda, *sbtFechar;
     QComboBox *cbbReportNames;
     QLabel *lblCodTela;
