@@ -12,35 +12,31 @@ using sup::FieldType;
 
 namespace {
 
-Field &texto(ClientDataSet &ds, const char *nome, int tamanho, const char *rotulo = nullptr,
-             bool visivel = true)
+Field &campo(ClientDataSet &ds, FieldType tipo, const char *nome, int tamanho, const char *rotulo, bool visivel)
 {
-    Field &f = ds.addField(QString::fromLatin1(nome), FieldType::String, tamanho);
+    Field &f = ds.addField(QString::fromLatin1(nome), tipo, tamanho);
     if (rotulo)
         f.setDisplayLabel(QString::fromUtf8(rotulo));
     f.setVisible(visivel);
     return f;
 }
 
-Field &fixo(ClientDataSet &ds, const char *nome, int tamanho, const char *rotulo = nullptr,
-            bool visivel = true)
+Field &texto(ClientDataSet &ds, const char *nome, int tamanho, const char *rotulo = nullptr, bool visivel = true)
 {
-    Field &f = ds.addField(QString::fromLatin1(nome), FieldType::FixedString, tamanho);
-    if (rotulo)
-        f.setDisplayLabel(QString::fromUtf8(rotulo));
-    f.setVisible(visivel);
-    return f;
+    return campo(ds, FieldType::String, nome, tamanho, rotulo, visivel);
 }
 
-Field &numero(ClientDataSet &ds, const char *nome, const char *rotulo = nullptr,
-              const char *formato = nullptr, bool visivel = true)
+Field &fixo(ClientDataSet &ds, const char *nome, int tamanho, const char *rotulo = nullptr, bool visivel = true)
 {
-    Field &f = ds.addField(QString::fromLatin1(nome), FieldType::Float);
-    if (rotulo)
-        f.setDisplayLabel(QString::fromUtf8(rotulo));
+    return campo(ds, FieldType::FixedString, nome, tamanho, rotulo, visivel);
+}
+
+Field &numero(ClientDataSet &ds, const char *nome, const char *rotulo = nullptr, const char *formato = nullptr,
+              bool visivel = true)
+{
+    Field &f = campo(ds, FieldType::Float, nome, 0, rotulo, visivel);
     if (formato)
         f.setDisplayFormat(QString::fromLatin1(formato));
-    f.setVisible(visivel);
     return f;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/adoibquery.h"
 #include "framework/promptscript.h"
 #include "net/scriptedtransport.h"
+#include "pacotes.h"
 #include "shell/sup036.h"
 #include "store/store.h"
 
@@ -31,15 +32,7 @@ inline DataPacket pacote(void (*define)(sup::ClientDataSet &), const QStringList
 {
     sup::ClientDataSet ds;
     define(ds);
-    DataPacket p;
-    p.fields = ds.fieldDefs();
-    for (const VariantList &l : linhas) {
-        QList<Variant> row(p.fields.size());
-        for (int c = 0; c < colunas.size(); ++c)
-            row[p.fieldIndex(colunas[c])] = l.at(c);
-        p.rows.append(row);
-    }
-    return p;
+    return testes::pacote(ds.fieldDefs(), colunas, linhas);
 }
 
 inline void definePedidos(sup::ClientDataSet &ds)

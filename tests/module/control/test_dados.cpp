@@ -2,6 +2,7 @@
 // of the coded fields.
 #include "control/dados.h"
 #include "control/mensagens.h"
+#include "pacotes.h"
 
 #include "framework/consiste.h"
 #include "framework/kavrel.h"
@@ -18,18 +19,9 @@ namespace {
 
 const TextoChave msg = [](const QString &k) { return textoMensagem(k); };
 
-// A packet with every data field of the dataset; the named columns take the given values.
 DataPacket pacote(const ClientDataSet &ds, const QStringList &colunas, const QList<QList<Variant>> &linhas)
 {
-    DataPacket p;
-    p.fields = ds.fieldDefs();
-    for (const QList<Variant> &l : linhas) {
-        QList<Variant> row(p.fields.size());
-        for (int c = 0; c < colunas.size(); ++c)
-            row[p.fieldIndex(colunas[c])] = l.at(c);
-        p.rows.append(row);
-    }
-    return p;
+    return testes::pacote(ds.fieldDefs(), colunas, linhas);
 }
 
 TEST(CdsPedColeta, CamposDaLista)

@@ -2,6 +2,7 @@
 #include "control/dados.h"
 #include "control/listapedidos.h"
 #include "control/mensagens.h"
+#include "pacotes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,7 @@ namespace {
 
 const TextoChave msg = [](const QString &k) { return textoMensagem(k); };
 
-DataPacket pacote(const QList<sup::FieldDef> &campos, const QStringList &colunas,
-                  const QList<QList<Variant>> &linhas)
-{
-    DataPacket p;
-    p.fields = campos;
-    for (const QList<Variant> &l : linhas) {
-        QList<Variant> row(p.fields.size());
-        for (int c = 0; c < colunas.size(); ++c)
-            row[p.fieldIndex(colunas[c])] = l.at(c);
-        p.rows.append(row);
-    }
-    return p;
-}
+using testes::pacote;
 
 struct Lista : testing::Test {
     ClientDataSet ds;
