@@ -42,10 +42,17 @@ QString TADOIBQuery::textFor(Dialect dialect) const
 {
     const QString *own = nullptr;
     switch (dialect) {
-    case Dialect::Oracle: own = &SQL_ORACLE; break;
-    case Dialect::MSSQL: own = &SQL_MSSQL; break;
-    case Dialect::InterBase: own = &SQL_IB; break;
-    default: break;
+    case Dialect::Oracle:
+        own = &SQL_ORACLE;
+        break;
+    case Dialect::MSSQL:
+        own = &SQL_MSSQL;
+        break;
+    case Dialect::InterBase:
+        own = &SQL_IB;
+        break;
+    default:
+        break;
     }
     return own && !own->trimmed().isEmpty() ? *own : SQL;
 }
@@ -109,13 +116,18 @@ FieldType typeOfColumn(const QSqlField &f, const QVariant &sample)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort: return FieldType::Integer;
+    case QMetaType::UShort:
+        return FieldType::Integer;
     case QMetaType::Double:
-    case QMetaType::Float: return FieldType::Float;
+    case QMetaType::Float:
+        return FieldType::Float;
     case QMetaType::QDate:
-    case QMetaType::QDateTime: return FieldType::DateTime;
-    case QMetaType::Bool: return FieldType::Boolean;
-    default: return FieldType::String;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    default:
+        return FieldType::String;
     }
 }
 
@@ -124,14 +136,18 @@ Variant toVariant(const QVariant &v, FieldType type)
     if (!v.isValid() || v.isNull())
         return Variant();
     switch (type) {
-    case FieldType::Integer: return Variant(v.toLongLong());
-    case FieldType::Float: return Variant(v.toDouble());
-    case FieldType::Boolean: return Variant(v.toBool());
+    case FieldType::Integer:
+        return Variant(v.toLongLong());
+    case FieldType::Float:
+        return Variant(v.toDouble());
+    case FieldType::Boolean:
+        return Variant(v.toBool());
     case FieldType::DateTime: {
         const QDateTime dt = dateTimeFromSql(v);
         return dt.isValid() ? Variant(DateTime::fromQDateTime(dt)) : Variant();
     }
-    default: return Variant(v.toString());
+    default:
+        return Variant(v.toString());
     }
 }
 
@@ -154,7 +170,8 @@ void TADOIBQuery::Open()
     SqlParams params;
     for (const QString &n : parameterNames(sql)) {
         const auto it = m_params.constFind(n);
-        params.append({QLatin1Char(':') + n, it == m_params.constEnd() ? QVariant() : toQVariant(it->value())});
+        params.append(
+            {QLatin1Char(':') + n, it == m_params.constEnd() ? QVariant() : toQVariant(it->value())});
     }
     QSqlQuery q = exec(conn, sql, params);
 
@@ -231,7 +248,8 @@ QStringList Dados_Produto(const QString &code)
     // The code users type first, then the product's key.
     for (const char *column : {"CDARVPROD", "CDPRODUTO"}) {
         TADOIBQuery q;
-        q.SQL = QStringLiteral("SELECT NMPRODUTO, CDARVPROD, SGUNIDADE, CDPRODUTO FROM PRODUTO WHERE %1 = :P_CODIGO")
+        q.SQL = QStringLiteral(
+                    "SELECT NMPRODUTO, CDARVPROD, SGUNIDADE, CDPRODUTO FROM PRODUTO WHERE %1 = :P_CODIGO")
                     .arg(QLatin1String(column));
         q.ParamByName(QStringLiteral("P_CODIGO")).setAsString(code);
         q.Open();

@@ -18,7 +18,8 @@
 
 namespace sup {
 
-class TdtmDBGeral : public QObject {
+class TdtmDBGeral : public QObject
+{
     Q_OBJECT
 public:
     explicit TdtmDBGeral(QObject *parent = nullptr);
@@ -35,7 +36,8 @@ private:
 // The host's data module.
 TdtmDBGeral *dtmDBGeral();
 
-class QueryParam {
+class QueryParam
+{
 public:
     const QString &name() const { return m_name; }
     const Variant &value() const { return m_value; }
@@ -53,7 +55,8 @@ private:
     Variant m_value;
 };
 
-class TADOIBQuery : public QObject {
+class TADOIBQuery : public QObject
+{
     Q_OBJECT
 public:
     explicit TADOIBQuery(QObject *parent = nullptr);

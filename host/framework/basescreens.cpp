@@ -11,7 +11,8 @@
 namespace sup {
 
 namespace {
-SpeedButton *textButton(const QString &name, const QString &text, QStyle::StandardPixmap icon, QWidget *parent)
+SpeedButton *textButton(const QString &name, const QString &text, QStyle::StandardPixmap icon,
+                        QWidget *parent)
 {
     auto *b = new SpeedButton(name, text, parent);
     b->setText(text);
@@ -94,8 +95,8 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget *parent) : Form(parent)
     bl->setContentsMargins(6, 4, 6, 4);
     sbtConfirma = textButton(QStringLiteral("sbtConfirma"), QStringLiteral("Confirmar"),
                              QStyle::SP_DialogApplyButton, this);
-    sbtCancel = textButton(QStringLiteral("sbtCancel"), QStringLiteral("Cancelar"), QStyle::SP_DialogCancelButton,
-                           this);
+    sbtCancel = textButton(QStringLiteral("sbtCancel"), QStringLiteral("Cancelar"),
+                           QStyle::SP_DialogCancelButton, this);
     bl->addStretch(1);
     bl->addWidget(sbtConfirma);
     bl->addWidget(sbtCancel);
@@ -147,8 +148,10 @@ TfrmPadraoSimples::TfrmPadraoSimples(QWidget *parent) : Form(parent)
                                         [this] { sbtConfirmarClick(); });
     sbtCancelar = panBotoes->addButton("sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton,
                                        [this] { sbtCancelarClick(); });
-    sbtAjuda = panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
-    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton, [this] { sbtFecharClick(); });
+    sbtAjuda =
+        panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
+    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton,
+                                     [this] { sbtFecharClick(); });
     lblCodTela = panBotoes->lblCodTela;
     panClient = makeClientPanel(this);
     l->addWidget(panBotoes);

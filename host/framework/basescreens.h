@@ -13,7 +13,8 @@
 namespace sup {
 
 // Header panel with the screen code on the right and a title on the left.
-class ScreenHeader : public QFrame {
+class ScreenHeader : public QFrame
+{
     Q_OBJECT
 public:
     explicit ScreenHeader(QWidget *parent = nullptr);
@@ -23,7 +24,8 @@ public:
 
 // The toolbar panel of a screen (panBotoes): flat buttons and other controls from the left, the
 // screen code (lblCodTela) at the right end.
-class ToolbarPanel : public QFrame {
+class ToolbarPanel : public QFrame
+{
     Q_OBJECT
 public:
     explicit ToolbarPanel(QWidget *screen);
@@ -40,7 +42,8 @@ QWidget *makeClientPanel(QWidget *screen);
 
 // Dialog: confirm (sbtConfirma) gives the modal result Ok, cancel (sbtCancel) and Esc give Cancel;
 // a dialog shown without a modal loop closes instead.
-class TfrmRotiGeral : public Form {
+class TfrmRotiGeral : public Form
+{
     Q_OBJECT
 public:
     explicit TfrmRotiGeral(QWidget *parent = nullptr);
@@ -61,7 +64,8 @@ protected:
 };
 
 // Simple screen: a toolbar with confirm, cancel, help and close.
-class TfrmPadraoSimples : public Form {
+class TfrmPadraoSimples : public Form
+{
     Q_OBJECT
 public:
     explicit TfrmPadraoSimples(QWidget *parent = nullptr);

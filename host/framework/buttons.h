@@ -5,7 +5,8 @@
 
 namespace sup {
 
-class SpeedButton : public QToolButton {
+class SpeedButton : public QToolButton
+{
     Q_OBJECT
 public:
     explicit SpeedButton(QWidget *parent = nullptr);
@@ -18,7 +19,8 @@ private:
     QString m_hint;
 };
 
-class TButtonFlat : public SpeedButton {
+class TButtonFlat : public SpeedButton
+{
     Q_OBJECT
 public:
     using SpeedButton::SpeedButton;

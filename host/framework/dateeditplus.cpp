@@ -79,7 +79,8 @@ QString TDateEditPlus::weekDayName() const
 void TDateEditPlus::onTextChanged()
 {
     QPalette pal = palette();
-    pal.setColor(QPalette::Text, IsDateValid() ? QColor(Qt::blue) : QApplication::palette(this).color(QPalette::Text));
+    pal.setColor(QPalette::Text,
+                 IsDateValid() ? QColor(Qt::blue) : QApplication::palette(this).color(QPalette::Text));
     setPalette(pal);
     const DateTime d = GetDate();
     if (d != m_last) {

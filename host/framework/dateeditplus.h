@@ -11,7 +11,8 @@
 
 namespace sup {
 
-class TDateEditPlus : public MaskEdit {
+class TDateEditPlus : public MaskEdit
+{
     Q_OBJECT
 public:
     explicit TDateEditPlus(QWidget *parent = nullptr);

@@ -28,7 +28,8 @@ void DrawCellArgs::drawTransparent(int x, int y, const QPixmap &picture, const Q
         return;
     canvas->save();
     canvas->setClipRect(rect, Qt::IntersectClip);
-    canvas->drawPixmap(QPoint(x, y), transparentPixmap(picture, transparent), QRect(0, 0, picture.width(), h));
+    canvas->drawPixmap(QPoint(x, y), transparentPixmap(picture, transparent),
+                       QRect(0, 0, picture.width(), h));
     canvas->restore();
 }
 
@@ -37,7 +38,8 @@ void DrawCellArgs::textOut(int x, int y, const QString &text) const
     const QFontMetrics fm(canvas->font());
     canvas->save();
     canvas->setClipRect(rect, Qt::IntersectClip);
-    canvas->setPen(selected ? grid->palette().color(QPalette::HighlightedText) : grid->palette().color(QPalette::Text));
+    canvas->setPen(selected ? grid->palette().color(QPalette::HighlightedText)
+                            : grid->palette().color(QPalette::Text));
     canvas->drawText(QPoint(x, y + fm.ascent()), text);
     canvas->restore();
 }
@@ -48,7 +50,8 @@ int DrawCellArgs::textWidth(const QString &text) const
 }
 
 // The dataset model with the grid's titles, fonts, alignments and in-place editing.
-class DBGridModel : public DatasetModel {
+class DBGridModel : public DatasetModel
+{
 public:
     DBGridModel(DataSource *source, DBGrid *grid) : DatasetModel(source, grid), m_grid(grid) {}
 
@@ -115,7 +118,8 @@ private:
     DBGrid *m_grid;
 };
 
-class DBGridDelegate : public QStyledItemDelegate {
+class DBGridDelegate : public QStyledItemDelegate
+{
 public:
     explicit DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -269,7 +273,8 @@ void DBGrid::setAlwaysShowSelection(bool on)
     m_alwaysShowSelection = on;
     QPalette pal = palette();
     if (on)
-        pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+        pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                     pal.color(QPalette::Active, QPalette::Highlight));
     setPalette(pal);
 }
 

@@ -27,7 +27,8 @@ namespace sup {
 
 class DBGrid;
 
-struct DBGridColumn {
+struct DBGridColumn
+{
     QString fieldName;
     QString title;
     int width = 0; // pixels; 0: from the field's display width
@@ -37,17 +38,18 @@ struct DBGridColumn {
     std::optional<QFont> titleFont;
 };
 
-struct DrawCellArgs {
+struct DrawCellArgs
+{
     DBGrid *grid = nullptr;
     QPainter *canvas = nullptr;
     QRect rect;
-    int row = -1;                // view row of the dataset
-    int column = -1;             // grid column
+    int row = -1;    // view row of the dataset
+    int column = -1; // grid column
     const DBGridColumn *col = nullptr;
-    Field *field = nullptr;      // null for a column without a field
+    Field *field = nullptr; // null for a column without a field
     bool selected = false;
     bool focused = false;
-    QColor brush;                // the colour the default drawing filled the cell with
+    QColor brush; // the colour the default drawing filled the cell with
 
     // Fills the cell with the brush colour.
     void fillCell() const;
@@ -62,7 +64,8 @@ struct DrawCellArgs {
 // A picture with one colour made transparent (through a mask of that colour).
 QPixmap transparentPixmap(const QPixmap &picture, const QColor &transparent);
 
-class DBGrid : public QTableView {
+class DBGrid : public QTableView
+{
     Q_OBJECT
 public:
     explicit DBGrid(QWidget *parent = nullptr);
@@ -84,9 +87,9 @@ public:
     void applyColumns();
 
     // --- Options
-    void setRowSelect(bool on);          // whole-row selection
+    void setRowSelect(bool on); // whole-row selection
     void setAlwaysShowSelection(bool on);
-    void setEditing(bool on);            // in-place editing where a column allows it
+    void setEditing(bool on); // in-place editing where a column allows it
     bool editing() const { return m_editing; }
 
     // The selected (current) column and its field.

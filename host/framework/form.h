@@ -24,7 +24,8 @@ namespace sup {
 
 enum class CloseAction { None, Hide, Free, Minimize };
 
-class Form : public QWidget {
+class Form : public QWidget
+{
     Q_OBJECT
 public:
     explicit Form(QWidget *parent = nullptr);
@@ -87,8 +88,7 @@ private:
     QPointer<QMdiSubWindow> m_sub;
 };
 
-template <class T, class... A>
-T *createForm(A &&...args)
+template <class T, class... A> T *createForm(A &&...args)
 {
     T *f = new T(std::forward<A>(args)...);
     f->create();
@@ -96,7 +96,8 @@ T *createForm(A &&...args)
 }
 
 // The hourglass cursor for the scope.
-class Hourglass {
+class Hourglass
+{
 public:
     Hourglass();
     ~Hourglass();

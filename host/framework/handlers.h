@@ -37,7 +37,8 @@ QMetaObject::Connection connectHandler(Sender *sender, Signal signal, const QObj
     });
 }
 
-class HostApplication : public QApplication {
+class HostApplication : public QApplication
+{
     Q_OBJECT
 public:
     HostApplication(int &argc, char **argv);

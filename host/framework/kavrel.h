@@ -3,6 +3,8 @@
 // operator, the processing branch, the application server's address, the pictures of coded
 // fields, opening a screen of another module by its code, and a dialog's message hook.
 // The ERP client fills the session after the login (setSession); nothing here holds a password.
+// The default product picture, "99.99.999-9;1;_", stands until the client's settings give
+// another: product codes are typed and stored with its literals ("01.02.003-4").
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,11 +16,15 @@ class QWidget;
 
 namespace sup {
 
-struct KavrelSession {
-    QString operador;      // operator code
-    QString filiProc;      // processing branch
+struct KavrelSession
+{
+    QString operador; // operator code
+    QString filiProc; // processing branch
     QString webUrl = QStringLiteral("127.0.0.1");
     int webPort = 8036;
+    // The application server's session of the login, for the screens' connections. Kept in
+    // memory only; never shown, logged or stored.
+    QString sessionToken;
     // Picture (edit mask) of the product code CDARVPROD, as typed and stored with its literals.
     QString productPicture = defaultProductPicture();
 

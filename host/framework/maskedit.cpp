@@ -59,12 +59,19 @@ EditMask::EditMask(const QString &editMask) : m_source(editMask)
         case '_':
             p.ch = QLatin1Char(' ');
             break;
-        case '0': case 'L': case 'A': case 'C':
+        case '0':
+        case 'L':
+        case 'A':
+        case 'C':
             p.literal = false;
             p.required = true;
             p.ch = c;
             break;
-        case '9': case '#': case 'l': case 'a': case 'c':
+        case '9':
+        case '#':
+        case 'l':
+        case 'a':
+        case 'c':
             p.literal = false;
             p.ch = c;
             break;
@@ -96,15 +103,33 @@ QString EditMask::toQtInputMask() const
             continue;
         }
         switch (p.ch.unicode()) {
-        case '0': out += QLatin1Char('9'); break;
-        case '9': out += QLatin1Char('0'); break;
-        case '#': out += QLatin1Char('#'); break;
-        case 'L': out += QLatin1Char('A'); break;
-        case 'l': out += QLatin1Char('a'); break;
-        case 'A': out += QLatin1Char('N'); break;
-        case 'a': out += QLatin1Char('n'); break;
-        case 'C': out += QLatin1Char('X'); break;
-        default: out += QLatin1Char('x'); break;
+        case '0':
+            out += QLatin1Char('9');
+            break;
+        case '9':
+            out += QLatin1Char('0');
+            break;
+        case '#':
+            out += QLatin1Char('#');
+            break;
+        case 'L':
+            out += QLatin1Char('A');
+            break;
+        case 'l':
+            out += QLatin1Char('a');
+            break;
+        case 'A':
+            out += QLatin1Char('N');
+            break;
+        case 'a':
+            out += QLatin1Char('n');
+            break;
+        case 'C':
+            out += QLatin1Char('X');
+            break;
+        default:
+            out += QLatin1Char('x');
+            break;
         }
     }
     out += QLatin1Char(';');
@@ -117,11 +142,19 @@ bool EditMask::accepts(const Position &p, QChar c)
     if (p.literal)
         return c == p.ch;
     switch (p.ch.unicode()) {
-    case '0': case '9': return c.isDigit();
-    case '#': return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-');
-    case 'L': case 'l': return c.isLetter();
-    case 'A': case 'a': return c.isLetterOrNumber();
-    default: return !c.isNull();
+    case '0':
+    case '9':
+        return c.isDigit();
+    case '#':
+        return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-');
+    case 'L':
+    case 'l':
+        return c.isLetter();
+    case 'A':
+    case 'a':
+        return c.isLetterOrNumber();
+    default:
+        return !c.isNull();
     }
 }
 
@@ -228,7 +261,8 @@ bool MaskEdit::isEmptyText() const
         return QLineEdit::text().isEmpty();
     const QString shown = displayText();
     for (qsizetype i = 0; i < m_mask.positions().size() && i < shown.size(); ++i) {
-        if (!m_mask.positions().at(i).literal && shown.at(i) != m_mask.blank() && shown.at(i) != QLatin1Char(' '))
+        if (!m_mask.positions().at(i).literal && shown.at(i) != m_mask.blank() &&
+            shown.at(i) != QLatin1Char(' '))
             return false;
     }
     return true;
@@ -241,7 +275,8 @@ bool MaskEdit::isComplete() const
     const QString shown = displayText();
     for (qsizetype i = 0; i < m_mask.positions().size(); ++i) {
         const EditMask::Position &p = m_mask.positions().at(i);
-        if (p.required && (i >= shown.size() || shown.at(i) == m_mask.blank() || shown.at(i) == QLatin1Char(' ')))
+        if (p.required &&
+            (i >= shown.size() || shown.at(i) == m_mask.blank() || shown.at(i) == QLatin1Char(' ')))
             return false;
     }
     return true;

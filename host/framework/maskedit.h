@@ -17,9 +17,11 @@
 
 namespace sup {
 
-class EditMask {
+class EditMask
+{
 public:
-    struct Position {
+    struct Position
+    {
         bool literal = true;
         QChar ch;              // the literal, or the mask character (0 9 # L l A a C c)
         bool required = false; // input positions
@@ -59,7 +61,8 @@ private:
 // "12345678901") is "123.456.789-01". Without a mask the value comes back as it is.
 QString FormatMaskText(const QString &editMask, const QString &value);
 
-class MaskEdit : public QLineEdit {
+class MaskEdit : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit MaskEdit(QWidget *parent = nullptr);

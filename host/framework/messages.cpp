@@ -4,7 +4,8 @@ namespace sup {
 
 TMessages::TMessages(QObject *parent) : QObject(parent) {}
 
-TMessages::TMessages(std::initializer_list<std::pair<QString, QString>> items, QObject *parent) : QObject(parent)
+TMessages::TMessages(std::initializer_list<std::pair<QString, QString>> items, QObject *parent)
+    : QObject(parent)
 {
     add(items);
 }

@@ -12,7 +12,8 @@
 
 namespace sup {
 
-class TMessages : public QObject {
+class TMessages : public QObject
+{
     Q_OBJECT
 public:
     explicit TMessages(QObject *parent = nullptr);

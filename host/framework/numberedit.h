@@ -8,7 +8,8 @@
 
 namespace sup {
 
-class TNumberEdit : public QLineEdit {
+class TNumberEdit : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit TNumberEdit(QWidget *parent = nullptr);

@@ -24,14 +24,13 @@ QAction *menuEntry(QMenu *menu, const char *name, const char *caption)
 TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
 {
     resize(800, 560);
-    msgMensagensPadroes = new TMessages(
-        {{"Excl", "Confirma exclusão?"},
-         {"Canc", "Confirma cancelamento das alterações?"},
-         {"Conf", "Confirma as alterações?"},
-         {"N_Dados", "Não há dados a serem listados."},
-         {"Reg_NEnc", "Registro não encontrado."},
-         {"Sem_Listagem", "Não há listagem disponível para esta tela."}},
-        this);
+    msgMensagensPadroes = new TMessages({{"Excl", "Confirma exclusão?"},
+                                         {"Canc", "Confirma cancelamento das alterações?"},
+                                         {"Conf", "Confirma as alterações?"},
+                                         {"N_Dados", "Não há dados a serem listados."},
+                                         {"Reg_NEnc", "Registro não encontrado."},
+                                         {"Sem_Listagem", "Não há listagem disponível para esta tela."}},
+                                        this);
     msgMensagensPadroes->setObjectName(QStringLiteral("msgMensagensPadroes"));
 
     auto *l = new QVBoxLayout(this);
@@ -66,18 +65,22 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
                                         [this] { sbtVerificarClick(); });
     sbtProcurar = panBotoes->addButton("sbtProcurar", "Procurar", QStyle::SP_FileDialogContentsView,
                                        [this] { sbtProcurarClick(); });
-    sbtIncluir = panBotoes->addButton("sbtIncluir", "Incluir", QStyle::SP_FileIcon, [this] { sbtIncluirClick(); });
+    sbtIncluir =
+        panBotoes->addButton("sbtIncluir", "Incluir", QStyle::SP_FileIcon, [this] { sbtIncluirClick(); });
     sbtAlterar = panBotoes->addButton("sbtAlterar", "Alterar", QStyle::SP_FileDialogDetailedView,
                                       [this] { sbtAlterarClick(); });
-    sbtExcluir = panBotoes->addButton("sbtExcluir", "Excluir", QStyle::SP_TrashIcon, [this] { sbtExcluirClick(); });
+    sbtExcluir =
+        panBotoes->addButton("sbtExcluir", "Excluir", QStyle::SP_TrashIcon, [this] { sbtExcluirClick(); });
     sbtConfirmar = panBotoes->addButton("sbtConfirmar", "Confirmar", QStyle::SP_DialogApplyButton,
                                         [this] { sbtConfirmarClick(); });
     sbtCancelar = panBotoes->addButton("sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton,
                                        [this] { sbtCancelarClick(); });
     sbtImprimir = panBotoes->addButton("sbtImprimir", "Imprimir", QStyle::SP_FileDialogListView,
                                        [this] { sbtImprimirClick(); });
-    sbtAjuda = panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
-    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton, [this] { sbtFecharClick(); });
+    sbtAjuda =
+        panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
+    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton,
+                                     [this] { sbtFecharClick(); });
     lblCodTela = panBotoes->lblCodTela;
     l->addWidget(panBotoes);
 
@@ -102,9 +105,9 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
     l->addWidget(panNavegador);
 
     const std::pair<QAction *, SpeedButton *> twins[] = {
-        {mnuVerificar, sbtVerificar}, {mnuProcurar, sbtProcurar},   {mnuIncluir, sbtIncluir},
-        {mnuAlterar, sbtAlterar},     {mnuExcluir, sbtExcluir},     {mnuConfirmar, sbtConfirmar},
-        {mnuCancelar, sbtCancelar},   {mnuImprimir, sbtImprimir},   {mnuAjuda, sbtAjuda},
+        {mnuVerificar, sbtVerificar}, {mnuProcurar, sbtProcurar}, {mnuIncluir, sbtIncluir},
+        {mnuAlterar, sbtAlterar},     {mnuExcluir, sbtExcluir},   {mnuConfirmar, sbtConfirmar},
+        {mnuCancelar, sbtCancelar},   {mnuImprimir, sbtImprimir}, {mnuAjuda, sbtAjuda},
         {mnuFechar, sbtFechar},
     };
     for (const auto &t : twins) {
@@ -309,8 +312,10 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent) : Form(parent), rpddPadrao(new
                                          [this] { sbtSalvarComoClick(); });
     sbtEditar = panBotoes->addButton("sbtEditar", "Editar relatório", QStyle::SP_FileDialogDetailedView,
                                      [this] { sbtEditarClick(); });
-    sbtAjuda = panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
-    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton, [this] { sbtFecharClick(); });
+    sbtAjuda =
+        panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
+    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton,
+                                     [this] { sbtFecharClick(); });
     lblCodTela = panBotoes->lblCodTela;
     panClient = makeClientPanel(this);
     l->addWidget(panBotoes);

@@ -23,7 +23,8 @@
 
 namespace sup {
 
-class TfrmPadraoGrid : public Form {
+class TfrmPadraoGrid : public Form
+{
     Q_OBJECT
 public:
     explicit TfrmPadraoGrid(QWidget *parent = nullptr);
@@ -40,7 +41,8 @@ public:
     QAction *mnuImprimir, *mnuListagem, *mnuConfigImpressora, *mnuAjuda, *mnuFechar;
 
     ToolbarPanel *panBotoes;
-    SpeedButton *sbtVerificar, *sbtProcurar, *sbtIncluir, *sbtAlterar, *sbtExcluir, *sbtConfirmar, *sbtCancelar;
+    SpeedButton *sbtVerificar, *sbtProcurar, *sbtIncluir, *sbtAlterar, *sbtExcluir, *sbtConfirmar,
+        *sbtCancelar;
     SpeedButton *sbtImprimir, *sbtAjuda, *sbtFechar;
     QLabel *lblCodTela;
 
@@ -73,7 +75,8 @@ protected:
 };
 
 // Parameters of a report's queries, by name (letter case ignored).
-class ReportParams {
+class ReportParams
+{
 public:
     void add(const QString &name, const Variant &value = Variant());
     bool contains(const QString &name) const;
@@ -89,7 +92,8 @@ bool ExistParam(const ReportParams &params, const QString &name);
 class ReportDesigner;
 
 // What runs the stored report definitions; the report engine provides it.
-class ReportEngine {
+class ReportEngine
+{
 public:
     virtual ~ReportEngine() = default;
     virtual QStringList reportNames(const QString &reportCode) = 0;
@@ -101,7 +105,8 @@ public:
 
 // The report designer slot of a report screen (rpddPadrao): the report code, the engine, and
 // the screen's hooks that the engine calls for parameter values and data.
-class ReportDesigner : public QObject {
+class ReportDesigner : public QObject
+{
     Q_OBJECT
 public:
     explicit ReportDesigner(QObject *parent = nullptr);
@@ -117,7 +122,8 @@ public:
     static std::shared_ptr<ReportEngine> defaultEngine();
 };
 
-class TfrmDadosGerRel : public Form {
+class TfrmDadosGerRel : public Form
+{
     Q_OBJECT
 public:
     explicit TfrmDadosGerRel(QWidget *parent = nullptr);

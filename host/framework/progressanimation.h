@@ -12,7 +12,8 @@ class QTimer;
 
 namespace sup {
 
-class ProgressAnimation : public QWidget {
+class ProgressAnimation : public QWidget
+{
     Q_OBJECT
 public:
     explicit ProgressAnimation(QWidget *host);
@@ -41,7 +42,8 @@ void ActiveShowAvi(QWidget *mainWindow, int kind, const QString &text = QString(
 void DeactiveShowAvi();
 bool ShowAviActive();
 
-class ShowAviGuard {
+class ShowAviGuard
+{
 public:
     ShowAviGuard(QWidget *mainWindow, int kind, const QString &text = QString())
     {

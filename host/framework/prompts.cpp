@@ -8,7 +8,8 @@ namespace sup {
 
 namespace {
 
-struct ButtonInfo {
+struct ButtonInfo
+{
     DialogButton button;
     const char *text;
     QMessageBox::ButtonRole role;
@@ -29,7 +30,8 @@ const ButtonInfo kButtons[] = {
 };
 
 // Shows real boxes and runs modal screens as they are.
-class DefaultHandler : public PromptHandler {
+class DefaultHandler : public PromptHandler
+{
 public:
     int message(const Prompt &p) override
     {
@@ -37,11 +39,20 @@ public:
         box.setWindowTitle(p.title);
         box.setText(p.text);
         switch (p.type) {
-        case DialogType::Warning: box.setIcon(QMessageBox::Warning); break;
-        case DialogType::Error: box.setIcon(QMessageBox::Critical); break;
-        case DialogType::Information: box.setIcon(QMessageBox::Information); break;
-        case DialogType::Confirmation: box.setIcon(QMessageBox::Question); break;
-        case DialogType::Custom: break;
+        case DialogType::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case DialogType::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case DialogType::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case DialogType::Confirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case DialogType::Custom:
+            break;
         }
         QList<std::pair<QAbstractButton *, int>> results;
         for (const ButtonInfo &b : kButtons) {
@@ -86,17 +97,28 @@ PromptHandler &current()
 int modalResultOf(DialogButton button)
 {
     switch (button) {
-    case DialogButton::Yes: return ModalResult::Yes;
-    case DialogButton::No: return ModalResult::No;
-    case DialogButton::Ok: return ModalResult::Ok;
-    case DialogButton::Cancel: return ModalResult::Cancel;
-    case DialogButton::Abort: return ModalResult::Abort;
-    case DialogButton::Retry: return ModalResult::Retry;
-    case DialogButton::Ignore: return ModalResult::Ignore;
-    case DialogButton::All: return ModalResult::All;
-    case DialogButton::NoToAll: return ModalResult::NoToAll;
-    case DialogButton::YesToAll: return ModalResult::YesToAll;
-    case DialogButton::Help: return ModalResult::None;
+    case DialogButton::Yes:
+        return ModalResult::Yes;
+    case DialogButton::No:
+        return ModalResult::No;
+    case DialogButton::Ok:
+        return ModalResult::Ok;
+    case DialogButton::Cancel:
+        return ModalResult::Cancel;
+    case DialogButton::Abort:
+        return ModalResult::Abort;
+    case DialogButton::Retry:
+        return ModalResult::Retry;
+    case DialogButton::Ignore:
+        return ModalResult::Ignore;
+    case DialogButton::All:
+        return ModalResult::All;
+    case DialogButton::NoToAll:
+        return ModalResult::NoToAll;
+    case DialogButton::YesToAll:
+        return ModalResult::YesToAll;
+    case DialogButton::Help:
+        return ModalResult::None;
     }
     return ModalResult::None;
 }
@@ -104,11 +126,16 @@ int modalResultOf(DialogButton button)
 QString dialogTypeName(DialogType type)
 {
     switch (type) {
-    case DialogType::Warning: return QStringLiteral("Aviso");
-    case DialogType::Error: return QStringLiteral("Erro");
-    case DialogType::Information: return QStringLiteral("Informação");
-    case DialogType::Confirmation: return QStringLiteral("Confirmação");
-    case DialogType::Custom: break;
+    case DialogType::Warning:
+        return QStringLiteral("Aviso");
+    case DialogType::Error:
+        return QStringLiteral("Erro");
+    case DialogType::Information:
+        return QStringLiteral("Informação");
+    case DialogType::Confirmation:
+        return QStringLiteral("Confirmação");
+    case DialogType::Custom:
+        break;
     }
     return QApplication::applicationDisplayName();
 }

@@ -48,21 +48,23 @@ Q_DECLARE_FLAGS(DialogButtons, DialogButton)
 int modalResultOf(DialogButton button);
 QString dialogTypeName(DialogType type);
 
-struct Prompt {
+struct Prompt
+{
     enum class Kind { Message, Modal };
     Kind kind = Kind::Message;
     DialogType type = DialogType::Information; // message boxes
     DialogButtons buttons;                     // message boxes
     QString title;
-    QString text;                // message boxes: the text; modal screens: the window title
-    QString screen;              // modal screens: the object name, else the class name
-    QPointer<QWidget> widget;    // modal screens
+    QString text;             // message boxes: the text; modal screens: the window title
+    QString screen;           // modal screens: the object name, else the class name
+    QPointer<QWidget> widget; // modal screens
     int result = ModalResult::None;
 };
 
 // Answers prompts. A modal screen is run by calling run(), which shows it and returns its modal
 // result; finish(result) ends it from outside.
-class PromptHandler {
+class PromptHandler
+{
 public:
     virtual ~PromptHandler() = default;
     virtual int message(const Prompt &prompt) = 0;
@@ -70,7 +72,8 @@ public:
                       const std::function<void(int)> &finish) = 0;
 };
 
-class Prompts {
+class Prompts
+{
 public:
     // Shows a message box; returns the modal result of the button chosen.
     static int message(DialogType type, const QString &text, DialogButtons buttons,
@@ -81,7 +84,8 @@ public:
     static bool confirm(const QString &text);
 
     // Runs a modal screen through the handler; run shows it and returns its result.
-    static int modal(QWidget *screen, const std::function<int()> &run, const std::function<void(int)> &finish);
+    static int modal(QWidget *screen, const std::function<int()> &run,
+                     const std::function<void(int)> &finish);
 
     // The prompts shown so far, oldest first.
     static const QList<Prompt> &history();

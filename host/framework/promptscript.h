@@ -25,9 +25,11 @@
 
 namespace sup {
 
-class PromptScript : public PromptHandler {
+class PromptScript : public PromptHandler
+{
 public:
-    struct Step {
+    struct Step
+    {
         Prompt::Kind kind = Prompt::Kind::Message;
         std::optional<DialogType> type;
         QString text;       // message boxes: the text expected
@@ -68,10 +70,22 @@ public:
         return add(s);
     }
     PromptScript &expectError(const QString &text) { return expectMessage(DialogType::Error, text); }
-    PromptScript &expectInformation(const QString &text) { return expectMessage(DialogType::Information, text); }
-    PromptScript &yes(const QString &textContains = QString()) { return answer(ModalResult::Yes, textContains); }
-    PromptScript &no(const QString &textContains = QString()) { return answer(ModalResult::No, textContains); }
-    PromptScript &ok(const QString &textContains = QString()) { return answer(ModalResult::Ok, textContains); }
+    PromptScript &expectInformation(const QString &text)
+    {
+        return expectMessage(DialogType::Information, text);
+    }
+    PromptScript &yes(const QString &textContains = QString())
+    {
+        return answer(ModalResult::Yes, textContains);
+    }
+    PromptScript &no(const QString &textContains = QString())
+    {
+        return answer(ModalResult::No, textContains);
+    }
+    PromptScript &ok(const QString &textContains = QString())
+    {
+        return answer(ModalResult::Ok, textContains);
+    }
     PromptScript &modal(const QString &screen, std::function<void(QWidget *)> fill)
     {
         Step s;
@@ -93,7 +107,8 @@ public:
         return s ? s->answer : ModalResult::Cancel;
     }
 
-    int modal(const Prompt &p, const std::function<int()> &run, const std::function<void(int)> &finish) override
+    int modal(const Prompt &p, const std::function<int()> &run,
+              const std::function<void(int)> &finish) override
     {
         const Step *s = take(p);
         if (!s)
@@ -118,7 +133,8 @@ public:
     static QString describe(const Step &s)
     {
         if (s.kind == Prompt::Kind::Modal)
-            return QStringLiteral("modal screen %1").arg(s.screen.isEmpty() ? QStringLiteral("(any)") : s.screen);
+            return QStringLiteral("modal screen %1")
+                .arg(s.screen.isEmpty() ? QStringLiteral("(any)") : s.screen);
         return QStringLiteral("%1 box \"%2\"")
             .arg(s.type ? dialogTypeName(*s.type) : QStringLiteral("any"), s.text);
     }
@@ -163,7 +179,8 @@ private:
 
 // Outside a script a test answers nothing: any prompt fails the test and gets Cancel, so that no
 // real box waits for a person who is not there. Installed as soon as a test includes this header.
-class StrictPrompts : public PromptHandler {
+class StrictPrompts : public PromptHandler
+{
 public:
     int message(const Prompt &p) override
     {

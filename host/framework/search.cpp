@@ -85,7 +85,8 @@ TfrmPesquisaLista::TfrmPesquisaLista(DataSource *source, const QString &keyField
             return;
         a.fillCell();
         QStyleOptionButton opt;
-        opt.rect = QRect(a.rect.left() + (a.rect.width() - 13) / 2, a.rect.top() + (a.rect.height() - 13) / 2, 13, 13);
+        opt.rect = QRect(a.rect.left() + (a.rect.width() - 13) / 2, a.rect.top() + (a.rect.height() - 13) / 2,
+                         13, 13);
         opt.state = QStyle::State_Enabled | (isMarked(a.row) ? QStyle::State_On : QStyle::State_Off);
         dbgPesquisa->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, a.canvas, dbgPesquisa);
     };
@@ -171,8 +172,8 @@ void TfrmPesquisaLista::setMarkedKeys(const QStringList &keys)
     dbgPesquisa->viewport()->update();
 }
 
-bool PesquisaLista(DataSource *source, const QString &keyField, const QString &titleAndEmpty, bool singleSelect,
-                   QString &list)
+bool PesquisaLista(DataSource *source, const QString &keyField, const QString &titleAndEmpty,
+                   bool singleSelect, QString &list)
 {
     const qsizetype bar = titleAndEmpty.indexOf(QLatin1Char('|'));
     const QString title = bar < 0 ? titleAndEmpty : titleAndEmpty.left(bar);
@@ -214,7 +215,8 @@ TfrmProcura::TfrmProcura(ClientDataSet *dataSet, QWidget *parent) : TfrmRotiGera
     form->addRow(QStringLiteral("Campo:"), cbbCampo);
     form->addRow(QStringLiteral("Valor:"), edtValor);
     static_cast<QVBoxLayout *>(panClient->layout())->addLayout(form);
-    connect(edtValor, &QLineEdit::returnPressed, this, [this] { runHandler([this] { sbtConfirmaClick(); }); });
+    connect(edtValor, &QLineEdit::returnPressed, this,
+            [this] { runHandler([this] { sbtConfirmaClick(); }); });
 }
 
 bool Procura(ClientDataSet *dataSet)
@@ -266,14 +268,12 @@ bool TBtnPesquisa::pesquisa()
     return true;
 }
 
-bool ValidEx(DataSource *source, int pictureType, QString &text, ValidExOptions options, const QString &message,
-             bool noStop)
+bool ValidEx(DataSource *source, int pictureType, QString &text, ValidExOptions options,
+             const QString &message, bool noStop)
 {
     const QString picture = DBPict(pictureType);
     const EditMask mask(picture);
-    auto normal = [&](const QString &s) {
-        return (mask.isEmpty() ? s : mask.layout(s)).trimmed().toUpper();
-    };
+    auto normal = [&](const QString &s) { return (mask.isEmpty() ? s : mask.layout(s)).trimmed().toUpper(); };
     QString typed;
     if (mask.isEmpty()) {
         typed = text.trimmed();

@@ -14,16 +14,17 @@
 #include <QSet>
 #include <functional>
 
-
 namespace sup {
 
 // The list dialog: the visible fields of the data source, a mark column in front. Space, a
 // click on the mark or a double click marks a row (in single mode a double click picks it and
 // confirms); "Marcar todos" and "Desmarcar todos" mark every row or none.
-class TfrmPesquisaLista : public TfrmRotiGeral {
+class TfrmPesquisaLista : public TfrmRotiGeral
+{
     Q_OBJECT
 public:
-    TfrmPesquisaLista(DataSource *source, const QString &keyField, bool singleSelect, QWidget *parent = nullptr);
+    TfrmPesquisaLista(DataSource *source, const QString &keyField, bool singleSelect,
+                      QWidget *parent = nullptr);
 
     DBGrid *dbgPesquisa;
     SpeedButton *sbtMarcarTodos;
@@ -55,13 +56,14 @@ QStringList keysOfList(const QString &list);
 // without one). Confirming writes the picked keys into list and returns true; cancelling leaves
 // list as it was and returns false; the keys already in list start marked. singleSelect lets
 // one row be picked.
-bool PesquisaLista(DataSource *source, const QString &keyField, const QString &titleAndEmpty, bool singleSelect,
-                   QString &list);
+bool PesquisaLista(DataSource *source, const QString &keyField, const QString &titleAndEmpty,
+                   bool singleSelect, QString &list);
 
 // Record search: the user picks a visible field and types the start of a value; confirming
 // moves the dataset to the first row whose field starts with it, letter case ignored. Returns
 // whether a row was found ("Registro não encontrado." otherwise).
-class TfrmProcura : public TfrmRotiGeral {
+class TfrmProcura : public TfrmRotiGeral
+{
     Q_OBJECT
 public:
     explicit TfrmProcura(ClientDataSet *dataSet, QWidget *parent = nullptr);
@@ -78,7 +80,8 @@ bool Procura(ClientDataSet *dataSet);
 // shows the empty text when the list is empty, or opens the list with the title for one row to
 // be picked; once picked (the list's dataset stands on that row) the key field, when set, goes
 // into the edit, and afterPesquisa runs.
-class TBtnPesquisa : public SpeedButton {
+class TBtnPesquisa : public SpeedButton
+{
     Q_OBJECT
 public:
     explicit TBtnPesquisa(QWidget *parent = nullptr);
@@ -119,8 +122,9 @@ Q_DECLARE_FLAGS(ValidExOptions, ValidExOption)
 // holds it (with FormatText), and the result is true. Unknown: the message (or "Produto não
 // cadastrado." for the product picture, "Código não cadastrado." otherwise) is shown and the
 // operation stops, unless noStop, which returns false instead. An empty text passes.
-bool ValidEx(DataSource *source, int pictureType, QString &text, ValidExOptions options = ValidExOption::FormatText,
-             const QString &message = QString(), bool noStop = false);
+bool ValidEx(DataSource *source, int pictureType, QString &text,
+             ValidExOptions options = ValidExOption::FormatText, const QString &message = QString(),
+             bool noStop = false);
 
 } // namespace sup
 

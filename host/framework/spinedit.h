@@ -7,7 +7,8 @@
 
 namespace sup {
 
-class SpinEdit : public QSpinBox {
+class SpinEdit : public QSpinBox
+{
     Q_OBJECT
 public:
     explicit SpinEdit(QWidget *parent = nullptr);

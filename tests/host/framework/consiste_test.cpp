@@ -17,7 +17,8 @@ namespace {
 
 // A screen with two edits and a button whose handler puts the focus on the second edit, calls
 // MensErro, then goes on: it marks that it went on and moves the focus to the first edit.
-struct ValidatingScreen {
+struct ValidatingScreen
+{
     QWidget window;
     QLineEdit *edtA = new QLineEdit(&window);
     QLineEdit *edtB = new QLineEdit(&window);
@@ -80,7 +81,8 @@ TEST(Handlers, OtherErrorsReachTheErrorDisplay)
 
 TEST(PictPess, RegistrationMasksByLegalType)
 {
-    struct Case {
+    struct Case
+    {
         const char *type;
         const char *number;
         const char *shown;
@@ -101,7 +103,8 @@ TEST(PictPess, RegistrationMasksByLegalType)
 
 TEST(MaxNumber, DigitLimits)
 {
-    struct Case {
+    struct Case
+    {
         char key;
         const char *text;
         int selStart, selLength, intDigits, decDigits;
@@ -109,25 +112,26 @@ TEST(MaxNumber, DigitLimits)
     };
     const Case cases[] = {
         {'9', "99", 2, 0, 3, 2, true},
-        {'9', "999", 3, 0, 3, 2, false},     // a fourth integer digit
+        {'9', "999", 3, 0, 3, 2, false}, // a fourth integer digit
         {',', "999", 3, 0, 3, 2, true},
         {'1', "999,9", 5, 0, 3, 2, true},
-        {'1', "999,99", 6, 0, 3, 2, false},  // a third decimal digit
-        {'1', "999,99", 0, 3, 3, 2, true},   // replacing the selection
-        {'1', "1.234", 5, 0, 4, 0, false},   // separators are not counted, digits are
-        {',', "12,5", 4, 0, 3, 2, false},    // a second decimal separator
-        {',', "12", 2, 0, 3, 0, false},      // no decimals allowed
+        {'1', "999,99", 6, 0, 3, 2, false}, // a third decimal digit
+        {'1', "999,99", 0, 3, 3, 2, true},  // replacing the selection
+        {'1', "1.234", 5, 0, 4, 0, false},  // separators are not counted, digits are
+        {',', "12,5", 4, 0, 3, 2, false},   // a second decimal separator
+        {',', "12", 2, 0, 3, 0, false},     // no decimals allowed
         {'-', "12", 0, 0, 3, 2, true},
         {'-', "12", 1, 0, 3, 2, false},
         {'a', "12", 2, 0, 3, 2, false},
-        {'\b', "999,99", 6, 0, 3, 2, true},  // control keys pass
+        {'\b', "999,99", 6, 0, 3, 2, true}, // control keys pass
         {'1', "123456789", 9, 0, 10, 5, true},
         {'1', "1234567890", 10, 0, 10, 5, false},
         {'5', "1234567890,1234", 15, 0, 10, 5, true},
         {'6', "1234567890,12345", 16, 0, 10, 5, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MaxNumber(QLatin1Char(c.key), c.text, c.selStart, c.selLength, c.intDigits, c.decDigits), c.accepted)
+        EXPECT_EQ(MaxNumber(QLatin1Char(c.key), c.text, c.selStart, c.selLength, c.intDigits, c.decDigits),
+                  c.accepted)
             << c.key << " into " << c.text;
     EXPECT_DOUBLE_EQ(MaxNumberValue(3, 2), 999.99);
 }

@@ -16,8 +16,8 @@ using namespace sup;
 namespace {
 
 // A window with the edit under test and a plain edit to move the focus to.
-template <class Edit>
-struct EditWindow {
+template <class Edit> struct EditWindow
+{
     QWidget window;
     Edit *edit = new Edit(&window);
     QLineEdit *other = new QLineEdit(&window);
@@ -74,15 +74,13 @@ TEST(MaskEdit, MaskWithoutLiteralsGivesTheTypedCharacters)
 
 TEST(MaskEdit, SettingTextThroughTheMask)
 {
-    struct Case {
+    struct Case
+    {
         const char *mask, *set, *text;
     };
     const Case cases[] = {
-        {"99:99;1; ", "07:45", "07:45"},
-        {"99:99;1; ", "0745", "07:45"},
-        {"99:99;0; ", "07:45", "0745"},
-        {"!99/99/9999;1;_", "", "  /  /    "},
-        {"", "livre", "livre"},
+        {"99:99;1; ", "07:45", "07:45"},       {"99:99;1; ", "0745", "07:45"}, {"99:99;0; ", "07:45", "0745"},
+        {"!99/99/9999;1;_", "", "  /  /    "}, {"", "livre", "livre"},
     };
     for (const Case &c : cases) {
         MaskEdit e;
@@ -130,7 +128,8 @@ TEST(MaskEdit, ProductPictureIsASetting)
 
 TEST(NumberEdit, DigitLimitsWhileTyping)
 {
-    struct Case {
+    struct Case
+    {
         int intDigits, decDigits, decimals;
         const char *typed;
         double number;

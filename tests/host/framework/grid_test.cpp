@@ -15,7 +15,8 @@ using namespace sup;
 namespace {
 
 // Regions: CDREGIAO, NMREGIAO, IDMARCADO.
-struct Regions {
+struct Regions
+{
     ClientDataSet cds;
     DataSource dts{&cds};
     Regions()
@@ -103,23 +104,29 @@ TEST(DBGrid, TitleClickAndDoubleClick)
     grid.addColumn("IDMARCADO", "4").titleFont = QFont("Monotype Sorts");
     grid.addColumn("NMREGIAO", "Região");
     QStringList titles;
-    grid.onTitleClick = [&](const DBGridColumn &c, int index) { titles << QString("%1:%2").arg(index).arg(c.fieldName); };
+    grid.onTitleClick = [&](const DBGridColumn &c, int index) {
+        titles << QString("%1:%2").arg(index).arg(c.fieldName);
+    };
     int doubles = 0;
     grid.onDblClick = [&] {
         ++doubles;
         r.cds.edit();
-        r.cds.fieldByName("IDMARCADO").setAsString(r.cds.fieldByName("IDMARCADO").asString() == "S" ? "N" : "S");
+        r.cds.fieldByName("IDMARCADO")
+            .setAsString(r.cds.fieldByName("IDMARCADO").asString() == "S" ? "N" : "S");
         r.cds.post();
     };
     showActive(&grid);
     EXPECT_EQ(IndiceCol(&grid, "nmregiao"), 1);
     EXPECT_EQ(IndiceCol(&grid, "CDREGIAO"), -1);
     EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), "4");
-    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().family(), "Monotype Sorts");
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().family(),
+              "Monotype Sorts");
 
     QHeaderView *h = grid.horizontalHeader();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
     EXPECT_EQ(titles, QStringList({"1:NMREGIAO", "0:IDMARCADO"}));
 
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 2, 1));
@@ -218,7 +225,7 @@ TEST(PesquisaLista, PicksRowsIntoTheListFormat)
         DBGrid *g = f->dbgPesquisa;
         g->setFocus();
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(*g, 3, 1));
-        QTest::keyClick(g, Qt::Key_Space);                                       // marks Nordeste
+        QTest::keyClick(g, Qt::Key_Space);                                           // marks Nordeste
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cellCenter(*g, 0, 2)); // marks Sul
         QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
     });
@@ -314,7 +321,8 @@ TEST(ValidEx, KnownCodePassesUnknownStops)
 }
 
 namespace {
-class TfrmGrade : public TfrmPadraoGrid {
+class TfrmGrade : public TfrmPadraoGrid
+{
 public:
     QStringList calls;
 
@@ -344,7 +352,8 @@ TEST(TfrmPadraoGrid, CommandsFollowTheDatasetAndMenuEntriesRunTheButtons)
     EXPECT_FALSE(frm->mnuExcluir->isEnabled());
     {
         PromptScript script;
-        script.expectMessage(DialogType::Confirmation, "Confirma cancelamento das alterações?", ModalResult::Yes);
+        script.expectMessage(DialogType::Confirmation, "Confirma cancelamento das alterações?",
+                             ModalResult::Yes);
         frm->mnuCancelar->trigger();
     }
     EXPECT_EQ(r.cds.state(), DataSetState::Browse);

@@ -29,7 +29,8 @@ TEST(PromptScript, UnexpectedPromptFailsTheTest)
     EXPECT_NONFATAL_FAILURE(
         {
             PromptScript script;
-            EXPECT_EQ(Prompts::message(DialogType::Information, "Surpresa", DialogButton::Ok), ModalResult::Cancel);
+            EXPECT_EQ(Prompts::message(DialogType::Information, "Surpresa", DialogButton::Ok),
+                      ModalResult::Cancel);
         },
         "Unexpected prompt: Informação box \"Surpresa\"");
 }
@@ -60,7 +61,8 @@ TEST(Messages, KeysIgnoreLetterCase)
 {
     TMessages msg{{"Email_NCad", "Não há e-mail cadastrado para o operador do sistema."},
                   {"N_ha_PedCol", "Nenhum pedido de coleta foi selecionado."}};
-    struct Case {
+    struct Case
+    {
         const char *key;
         const char *text;
     };
@@ -79,8 +81,9 @@ TEST(Messages, ShowMsgReturnsTheModalResult)
 {
     TMessages msg{{"CONF", "Deseja gerar as cotações de preços conforme os pedidos marcados?"}};
     PromptScript script;
-    script.expectMessage(DialogType::Confirmation, "Deseja gerar as cotações de preços conforme os pedidos marcados?",
-                         ModalResult::Yes)
+    script
+        .expectMessage(DialogType::Confirmation,
+                       "Deseja gerar as cotações de preços conforme os pedidos marcados?", ModalResult::Yes)
         .expectMessage(DialogType::Confirmation,
                        "Deseja gerar as cotações de preços conforme os pedidos marcados?", ModalResult::No);
     EXPECT_EQ(msg.ShowMsg("conf", DialogType::Confirmation, DialogButton::Yes | DialogButton::No), 6);

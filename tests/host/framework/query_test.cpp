@@ -17,7 +17,8 @@ TEST(TADOIBQuery, PicksTheTextOfTheConnectedDialect)
     q.SQL = "SELECT NVLSTR(A, B) FROM T";
     q.SQL_ORACLE = "SELECT NVL(A, B) FROM T";
     q.SQL_MSSQL = "SELECT ISNULL(A, B) FROM T";
-    struct Case {
+    struct Case
+    {
         Dialect dialect;
         const char *text;
     };
@@ -37,9 +38,10 @@ TEST(TADOIBQuery, PicksTheTextOfTheConnectedDialect)
 
 TEST(TADOIBQuery, ParameterNames)
 {
-    EXPECT_EQ(TADOIBQuery::parameterNames("SELECT * FROM P WHERE (CDARVPROD= :P_CDPRODUTO OR :p_tcdproduto = 'T') "
-                                          "AND X = ':NAO' AND Y::text = :P_CDPRODUTO"),
-              QStringList({"P_CDPRODUTO", "P_TCDPRODUTO"}));
+    EXPECT_EQ(
+        TADOIBQuery::parameterNames("SELECT * FROM P WHERE (CDARVPROD= :P_CDPRODUTO OR :p_tcdproduto = 'T') "
+                                    "AND X = ':NAO' AND Y::text = :P_CDPRODUTO"),
+        QStringList({"P_CDPRODUTO", "P_TCDPRODUTO"}));
 }
 
 TEST(TADOIBQuery, OpenWithoutAConnectionRaises)
@@ -61,17 +63,20 @@ const char *kPgFunctions[] = {
 };
 
 const char *kTables[] = {
-    "CREATE TABLE OPERADOR (CDOPERADOR VARCHAR(12) PRIMARY KEY, NMOPERADOR VARCHAR(40), IDOPERATIVO VARCHAR(1))",
+    "CREATE TABLE OPERADOR (CDOPERADOR VARCHAR(12) PRIMARY KEY, NMOPERADOR VARCHAR(40), IDOPERATIVO "
+    "VARCHAR(1))",
     "CREATE TABLE COMPRADOR (CDOPERADOR VARCHAR(12) PRIMARY KEY)",
     "CREATE TABLE PRODUTO (CDPRODUTO VARCHAR(10) PRIMARY KEY, CDARVPROD VARCHAR(20), NMPRODUTO VARCHAR(100), "
     "CDNVPRODUTO VARCHAR(2), SGUNIDADE VARCHAR(5))",
-    "INSERT INTO OPERADOR VALUES ('ANA', 'Ana Souza', 'A'), ('BIA', 'Beatriz Lima', 'A'), ('CAIO', 'Caio Reis', 'I')",
+    "INSERT INTO OPERADOR VALUES ('ANA', 'Ana Souza', 'A'), ('BIA', 'Beatriz Lima', 'A'), ('CAIO', 'Caio "
+    "Reis', 'I')",
     "INSERT INTO COMPRADOR VALUES ('ANA'), ('CAIO')",
     "INSERT INTO PRODUTO VALUES ('P1', '01.01.001-1', 'Arroz tipo 1   ', '4', 'KG'), "
     "('P2', '01.01.002-2', 'Feijão carioca', '4', 'KG')",
 };
 
-class QueryEngine : public ::testing::TestWithParam<std::string> {
+class QueryEngine : public ::testing::TestWithParam<std::string>
+{
 protected:
     void SetUp() override
     {
@@ -82,7 +87,8 @@ protected:
             m_pg = std::make_unique<test::PgDatabase>("framework_query");
             if (!m_pg->ok())
                 GTEST_SKIP() << m_pg->skipReason();
-            m_db = std::make_unique<Database>(ConnectionSettings::postgres(QString::fromStdString(m_pg->connInfo())));
+            m_db = std::make_unique<Database>(
+                ConnectionSettings::postgres(QString::fromStdString(m_pg->connInfo())));
             for (const char *f : kPgFunctions)
                 execDirect(m_db->connection(), QString::fromLatin1(f));
         }

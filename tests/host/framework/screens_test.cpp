@@ -19,7 +19,8 @@ namespace {
 int g_createRuns = 0;
 int g_destroyRuns = 0;
 
-class TfrmTeste : public TfrmRotiGeral {
+class TfrmTeste : public TfrmRotiGeral
+{
 public:
     explicit TfrmTeste(bool hideOnClose = false) : m_hide(hideOnClose)
     {
@@ -125,6 +126,52 @@ TEST(Screens, MdiChildIsRestoredAndFreedByItsClose)
     flushDeferredDeletes();
     EXPECT_FALSE(frm);
     EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+namespace {
+class TfrmAtiva : public TfrmPadraoSimples {
+public:
+    int activations = 0;
+
+protected:
+    void FormActivate() override
+    {
+        TfrmPadraoSimples::FormActivate();
+        ++activations;
+    }
+};
+} // namespace
+
+TEST(Screens, ActivationRunsFormActivateEachTime)
+{
+    QWidget other;
+    other.show();
+    QPointer<TfrmAtiva> frm = createForm<TfrmAtiva>();
+    frm->setScreenCode("SUP99903");
+    frm->showNonModal();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.data()));
+    EXPECT_EQ(frm->activations, 1);
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.data()));
+    EXPECT_EQ(frm->activations, 2);
+    EXPECT_EQ(frm->lblCodTela->text(), "SUP99903");
+    QTest::mouseClick(frm->sbtFechar, Qt::LeftButton);
+    flushDeferredDeletes();
+    EXPECT_FALSE(frm);
+}
+
+TEST(Screens, FlatButtonsKeepTheirHintAndDownState)
+{
+    TButtonFlat b("sbtNegrito", "Negrito");
+    EXPECT_EQ(b.toolTip(), "Negrito");
+    EXPECT_TRUE(b.autoRaise());
+    EXPECT_FALSE(b.down());
+    b.SetDown(true);
+    EXPECT_TRUE(b.down());
+    b.SetDown(false);
+    EXPECT_FALSE(b.down());
 }
 
 TEST(Screens, MessageHookSeesEventsFirst)
