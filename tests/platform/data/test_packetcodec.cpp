@@ -36,6 +36,18 @@ TEST(PacketCodec, RoundTripOfEveryFieldType)
     EXPECT_TRUE(bytes.contains(QString::fromUtf8("¤¤ União ¥¥ ø ¿ « £").toUtf8()));
 }
 
+TEST(PacketCodec, RepeatedTextsComeBackAsSent)
+{
+    // The reader shares the texts a column repeats; what comes back must still be each row's own.
+    DataPacket p;
+    p.fields = {{"A", FieldType::String, 10}, {"B", FieldType::String, 10}};
+    const char *const cycle[] = {"SUL", "NOR", "SUL", "", "sul", "NORTE", "NOR", "a\"b", "a\"b", "São"};
+    for (int i = 0; i < 40; ++i)
+        p.rows.append({QString::fromUtf8(cycle[i % 10]), QString::fromUtf8(cycle[(i * 7) % 10])});
+    p.rows.append({Variant(), "SUL"});
+    EXPECT_EQ(decodePacket(encodePacket(p)), p);
+}
+
 TEST(PacketCodec, DeltaKindsTravel)
 {
     DataPacket p;
