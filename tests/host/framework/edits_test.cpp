@@ -1,5 +1,6 @@
 // Edits as a person uses them: real focus, real keys.
 #include "framework/dateeditplus.h"
+#include "framework/focuswatch.h"
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/numberedit.h"
@@ -252,4 +253,47 @@ TEST(SpinEdit, TypedValueStaysForTheHandlerAndCanBeBlank)
     EXPECT_EQ(w.edit->text(), "");
     QTest::keyClick(w.edit, Qt::Key_Up);
     EXPECT_EQ(w.edit->value(), 2);
+}
+
+TEST(FocusWatch, EnterAndExitOfAPanelWithinItsWindow)
+{
+    QWidget window;
+    auto *outside = new QLineEdit(&window);
+    auto *panFilial = new QWidget(&window);
+    auto *a = new QLineEdit(panFilial);
+    auto *b = new QLineEdit(panFilial);
+    auto *pl = new QVBoxLayout(panFilial);
+    pl->addWidget(a);
+    pl->addWidget(b);
+    auto *l = new QVBoxLayout(&window);
+    l->addWidget(outside);
+    l->addWidget(panFilial);
+    QStringList events;
+    watchFocus(
+        panFilial, [&] { events << "enter"; }, [&] { events << "exit"; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    outside->setFocus(Qt::TabFocusReason);
+    events.clear();
+
+    a->setFocus(Qt::TabFocusReason);
+    b->setFocus(Qt::TabFocusReason); // within the panel: nothing
+    EXPECT_EQ(events, QStringList({"enter"}));
+    QTest::keyClick(b, Qt::Key_Backtab);
+    QTest::keyClick(a, Qt::Key_Backtab); // out of the panel, to the outside edit
+    EXPECT_TRUE(outside->hasFocus());
+    EXPECT_EQ(events, QStringList({"enter", "exit"}));
+
+    // Another window taking the focus and giving it back is neither.
+    a->setFocus(Qt::TabFocusReason);
+    events.clear();
+    QLineEdit box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(a->hasFocus());
+    EXPECT_TRUE(events.isEmpty());
 }

@@ -1,0 +1,35 @@
+#pragma once
+// Enter and exit of a control or of a container of controls, as the screens' OnEnter and OnExit
+// handlers expect them: enter runs when the focus moves into the widget (or into one of its
+// children) from another control of the same window, or when the window gives it its first
+// focus; exit runs when the focus moves from inside it to another control of the same window.
+// Focus going to another window (a message box, another screen) and coming back runs neither.
+// The handlers run through runHandler.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace sup {
+
+class FocusWatch : public QObject
+{
+    Q_OBJECT
+public:
+    FocusWatch(QWidget *widget, std::function<void()> onEnter, std::function<void()> onExit);
+
+    bool contains(const QWidget *w) const;
+
+private:
+    void focusChanged(QWidget *old, QWidget *now);
+
+    QPointer<QWidget> m_widget;
+    std::function<void()> m_enter;
+    std::function<void()> m_exit;
+    bool m_seenFocus = false;
+};
+
+// Watches widget (the watch lives as long as the widget).
+FocusWatch *watchFocus(QWidget *widget, std::function<void()> onEnter, std::function<void()> onExit);
+
+} // namespace sup
