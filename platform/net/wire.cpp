@@ -39,10 +39,97 @@ QString requiredString(const QJsonObject &o, const char *key)
 
 QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
-Variant valueFrom(const QJsonValue &j, const QString &where)
+QByteArray jsonString(const QString &text)
+{
+    // A one-element array gives the JSON escaping of the text; the brackets are dropped.
+    QByteArray a = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
+}
+
+// The members of the top-level object. A body that is not JSON at all is errc::Json; JSON
+// that is not an object is errc::Request.
+QList<QPair<QString, QByteArrayView>> topMembers(const QByteArray &body)
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.startsWith('{')) {
+        try {
+            return jsonObjectMembers(body);
+        } catch (const PacketError &e) {
+            throw WireError(errc::Json, QStringLiteral("Requisição inválida: o corpo não é JSON válido (%1).")
+                                            .arg(QString::fromUtf8(e.what())));
+        }
+    }
+    // Valid JSON of another kind (an array, a text) is a wrong request; anything else is not
+    // JSON. Wrapping in brackets lets the parser take a top-level scalar too.
+    QJsonParseError err{};
+    QJsonDocument::fromJson("[" + body + "]", &err);
+    if (trimmed.isEmpty() || err.error != QJsonParseError::NoError)
+        throw WireError(errc::Json, QStringLiteral("Requisição inválida: o corpo não é JSON válido."));
+    badShape(QStringLiteral("esperado um objeto JSON"));
+}
+
+QString stringMember(QByteArrayView raw, const char *key)
+{
+    const QJsonDocument d = QJsonDocument::fromJson("[" + QByteArray(raw.data(), raw.size()) + "]");
+    const QJsonValue v = d.array().at(0);
+    if (!v.isString())
+        badShape(QStringLiteral("falta o texto \"%1\"").arg(QLatin1String(key)));
+    return v.toString();
+}
+
+// The raw texts of the elements of a JSON array already checked by the reader (strings may
+// hold brackets and escaped quotes; nothing else needs care).
+QList<QByteArrayView> arrayItems(QByteArrayView raw, const char *key)
+{
+    const char *p = raw.data();
+    const char *end = p + raw.size();
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+        ++p;
+    if (p == end || *p != '[')
+        badShape(QStringLiteral("\"%1\" deve ser uma lista").arg(QLatin1String(key)));
+    ++p;
+    QList<QByteArrayView> items;
+    int depth = 0;
+    bool inString = false;
+    const char *start = nullptr;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (!start && depth == 0 && c != ']' && c != ',')
+            start = p;
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || (c == ']' && depth > 0)) {
+            --depth;
+        } else if ((c == ',' || c == ']') && depth == 0) {
+            if (start) {
+                const char *e = p;
+                while (e > start && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n' || e[-1] == '\r'))
+                    --e;
+                items.append(QByteArrayView(start, e - start));
+                start = nullptr;
+            }
+            if (c == ']')
+                break;
+        }
+    }
+    return items;
+}
+
+Variant valueFromRaw(QByteArrayView raw, const QString &where)
 {
     try {
-        return variantFromJson(j);
+        return decodeVariant(raw);
     } catch (const PacketError &e) {
         badShape(QStringLiteral("%1: %2").arg(where, QString::fromStdString(e.what())));
     } catch (const ConversionError &e) {
@@ -54,37 +141,61 @@ Variant valueFrom(const QJsonValue &j, const QString &where)
 
 QByteArray encodeCallRequest(const CallRequest &request)
 {
-    QJsonArray args;
-    for (const WireArg &a : request.args) {
-        QJsonObject o = variantToJson(a.value).toObject();
-        if (a.byRef)
-            o.insert(QStringLiteral("ref"), true);
-        args.append(o);
+    QByteArray out;
+    out += "{\"server\":" + jsonString(request.server) + ",\"method\":" + jsonString(request.method) + ",\"args\":[";
+    for (int i = 0; i < request.args.size(); ++i) {
+        if (i)
+            out += ',';
+        QByteArray v = encodeVariant(request.args.at(i).value);
+        if (request.args.at(i).byRef) {
+            v.chop(1); // the closing brace of the tagged value
+            v += ",\"ref\":true}";
+        }
+        out += v;
     }
-    return compact({{QStringLiteral("server"), request.server},
-                    {QStringLiteral("method"), request.method},
-                    {QStringLiteral("args"), args}});
+    out += "]}";
+    return out;
 }
 
 CallRequest decodeCallRequest(const QByteArray &body)
 {
-    const QJsonObject o = parseObject(body);
+    const auto members = topMembers(body);
     CallRequest r;
-    r.server = requiredString(o, "server");
-    r.method = requiredString(o, "method");
-    const QJsonValue args = o.value(QLatin1String("args"));
-    if (!args.isUndefined() && !args.isArray())
-        badShape(QStringLiteral("\"args\" deve ser uma lista"));
-    int i = 0;
-    for (const QJsonValue &a : args.toArray()) {
-        ++i;
-        if (!a.isObject())
-            badShape(QStringLiteral("argumento %1 sem tipo").arg(i));
-        const QJsonValue ref = a.toObject().value(QLatin1String("ref"));
-        if (!ref.isUndefined() && !ref.isBool())
-            badShape(QStringLiteral("argumento %1: \"ref\" deve ser lógico").arg(i));
-        r.args.append({valueFrom(a, QStringLiteral("argumento %1").arg(i)), ref.toBool(false)});
+    bool hasServer = false, hasMethod = false;
+    for (const auto &[key, raw] : members) {
+        if (key == QLatin1String("server")) {
+            r.server = stringMember(raw, "server");
+            hasServer = true;
+        } else if (key == QLatin1String("method")) {
+            r.method = stringMember(raw, "method");
+            hasMethod = true;
+        } else if (key == QLatin1String("args")) {
+            const QList<QByteArrayView> items = arrayItems(raw, "args");
+            r.args.reserve(items.size());
+            for (int i = 0; i < items.size(); ++i) {
+                const QString where = QStringLiteral("argumento %1").arg(i + 1);
+                bool byRef = false;
+                QList<QPair<QString, QByteArrayView>> inner;
+                try {
+                    inner = jsonObjectMembers(items.at(i));
+                } catch (const PacketError &) {
+                    badShape(QStringLiteral("%1 sem tipo").arg(where));
+                }
+                for (const auto &[k, v] : inner)
+                    if (k == QLatin1String("ref")) {
+                        if (v == "true")
+                            byRef = true;
+                        else if (v != "false")
+                            badShape(QStringLiteral("%1: \"ref\" deve ser lógico").arg(where));
+                    }
+                r.args.append({valueFromRaw(items.at(i), where), byRef});
+            }
+        }
     }
+    if (!hasServer)
+        badShape(QStringLiteral("falta o texto \"server\""));
+    if (!hasMethod)
+        badShape(QStringLiteral("falta o texto \"method\""));
     return r;
 }
 
@@ -117,35 +228,62 @@ QByteArray encodeCallReply(const CallReply &reply)
 {
     if (!reply.ok)
         return encodeErrorBody(reply.errorCode, reply.errorMessage);
-    QJsonArray refs;
-    for (const auto &[index, value] : reply.refs)
-        refs.append(QJsonObject{{QStringLiteral("index"), index}, {QStringLiteral("value"), variantToJson(value)}});
-    return compact({{QStringLiteral("result"), variantToJson(reply.result)}, {QStringLiteral("refs"), refs}});
+    QByteArray out = "{\"result\":" + encodeVariant(reply.result) + ",\"refs\":[";
+    for (int i = 0; i < reply.refs.size(); ++i) {
+        if (i)
+            out += ',';
+        out += "{\"index\":" + QByteArray::number(reply.refs.at(i).first) + ",\"value\":" +
+               encodeVariant(reply.refs.at(i).second) + '}';
+    }
+    out += "]}";
+    return out;
 }
 
 CallReply decodeCallReply(const QByteArray &body)
 {
-    const QJsonObject o = parseObject(body);
-    const QJsonValue e = o.value(QLatin1String("error"));
-    if (e.isObject()) {
-        const QJsonObject eo = e.toObject();
-        return CallReply::failure(eo.value(QLatin1String("code")).toString(),
-                                  eo.value(QLatin1String("message")).toString());
-    }
+    const auto members = topMembers(body);
     CallReply r;
-    if (!o.contains(QLatin1String("result")))
-        badShape(QStringLiteral("resposta sem \"result\""));
-    r.result = valueFrom(o.value(QLatin1String("result")), QStringLiteral("resultado"));
-    const QJsonValue refs = o.value(QLatin1String("refs"));
-    if (!refs.isUndefined() && !refs.isArray())
-        badShape(QStringLiteral("\"refs\" deve ser uma lista"));
-    for (const QJsonValue &ref : refs.toArray()) {
-        const QJsonObject ro = ref.toObject();
-        const QJsonValue idx = ro.value(QLatin1String("index"));
-        if (!idx.isDouble() || idx.toDouble() < 0 || idx.toDouble() > 10000)
-            badShape(QStringLiteral("referência sem posição"));
-        r.refs.append({idx.toInt(), valueFrom(ro.value(QLatin1String("value")), QStringLiteral("referência"))});
+    bool hasResult = false;
+    for (const auto &[key, raw] : members) {
+        if (key == QLatin1String("error")) {
+            QString code, message;
+            if (!decodeErrorBody(body, &code, &message))
+                badShape(QStringLiteral("erro sem texto"));
+            return CallReply::failure(code, message);
+        }
+        if (key == QLatin1String("result")) {
+            r.result = valueFromRaw(raw, QStringLiteral("resultado"));
+            hasResult = true;
+        } else if (key == QLatin1String("refs")) {
+            for (const QByteArrayView item : arrayItems(raw, "refs")) {
+                int index = -1;
+                Variant value;
+                bool hasValue = false;
+                QList<QPair<QString, QByteArrayView>> inner;
+                try {
+                    inner = jsonObjectMembers(item);
+                } catch (const PacketError &) {
+                    badShape(QStringLiteral("referência inválida"));
+                }
+                for (const auto &[k, v] : inner) {
+                    if (k == QLatin1String("index")) {
+                        bool ok = false;
+                        index = QByteArray(v.data(), v.size()).toInt(&ok);
+                        if (!ok || index < 0 || index > 10000)
+                            badShape(QStringLiteral("referência sem posição"));
+                    } else if (k == QLatin1String("value")) {
+                        value = valueFromRaw(v, QStringLiteral("referência"));
+                        hasValue = true;
+                    }
+                }
+                if (index < 0 || !hasValue)
+                    badShape(QStringLiteral("referência sem posição ou valor"));
+                r.refs.append({index, std::move(value)});
+            }
+        }
     }
+    if (!hasResult)
+        badShape(QStringLiteral("resposta sem \"result\""));
     r.ok = true;
     return r;
 }

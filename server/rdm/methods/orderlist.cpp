@@ -132,13 +132,18 @@ Variant getPedColeta(CallContext &ctx)
         QSet<QString> listedRegions;
         for (const auto &row : orders.rows)
             listedRegions.insert(row.at(0).toString() + QChar(1) + row.at(6).toString() + QChar(1) + row.at(13).toString());
+        // Every region of every listed request, each counted through the index on request and
+        // region: no grouping of the items themselves, which the large store makes costly.
         QSqlQuery q = exec(ctx.db,
-                           QStringLiteral("SELECT I.CDFILIAL, I.CDREGIAO, I.NRPEDIDOCOL, COUNT(*), "
-                                          "SUM(CASE WHEN I.VRITEMPEDCOL > 0 THEN 1 ELSE 0 END) "
-                                          "FROM (SELECT DISTINCT P.CDFILIAL, P.NRPEDIDOCOL FROM PEDCOLETA P WHERE %1) RQ "
-                                          "JOIN ITPEDCOLETA I ON I.CDFILIAL = RQ.CDFILIAL AND I.NRPEDIDOCOL = RQ.NRPEDIDOCOL "
-                                          "GROUP BY I.CDFILIAL, I.NRPEDIDOCOL, I.CDREGIAO "
-                                          "ORDER BY I.CDFILIAL, I.NRPEDIDOCOL, I.CDREGIAO")
+                           QStringLiteral("SELECT RR.CDFILIAL, RR.CDREGIAO, RR.NRPEDIDOCOL, "
+                                          "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
+                                          "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND I.CDREGIAO = RR.CDREGIAO), "
+                                          "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
+                                          "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND I.CDREGIAO = RR.CDREGIAO AND I.VRITEMPEDCOL > 0) "
+                                          "FROM (SELECT DISTINCT Q.CDFILIAL, Q.NRPEDIDOCOL, Q.CDREGIAO FROM PEDCOLETA Q "
+                                          "WHERE (Q.CDFILIAL, Q.NRPEDIDOCOL) IN (SELECT P.CDFILIAL, P.NRPEDIDOCOL "
+                                          "FROM PEDCOLETA P WHERE %1)) RR "
+                                          "ORDER BY RR.CDFILIAL, RR.NRPEDIDOCOL, RR.CDREGIAO")
                                .arg(where),
                            b.params());
         struct Sum {
@@ -172,15 +177,13 @@ Variant getPedColeta(CallContext &ctx)
                          textField("CDREGIAO", 3), textField("CDFORNECED", 21),  textField("CDMARCA", 5),
                          textField("CDPRODUTO", 10)};
     if (!orders.rows.isEmpty()) {
+        // In the order the listed orders are found; the screen looks quotations up by key.
         QSqlQuery q = exec(ctx.db,
                            QStringLiteral("SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, "
-                                          "C.CDMARCA, C.CDPRODUTO "
-                                          "FROM (SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO "
-                                          "FROM PEDCOLETA P WHERE %1) L "
-                                          "JOIN COLEPRECO C ON C.CDFILIAL = L.CDFILIAL AND C.NRPEDCOLETA = L.NRPEDCOLETA "
-                                          "AND C.CDFORNECED = L.CDFORNECED AND C.CDREGIAO = L.CDREGIAO "
-                                          "ORDER BY C.CDFILIAL, C.NRPEDIDOCOL, C.CDREGIAO, C.CDFORNECED, C.CDPRODUTO, "
-                                          "C.CDMARCA, C.NRCOLEPRECO")
+                                          "C.CDMARCA, C.CDPRODUTO FROM COLEPRECO C "
+                                          "WHERE (C.CDFILIAL, C.NRPEDCOLETA, C.CDFORNECED, C.CDREGIAO) IN "
+                                          "(SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO FROM PEDCOLETA P "
+                                          "WHERE %1)")
                                .arg(where),
                            b.params());
         readRows(q, quotations);

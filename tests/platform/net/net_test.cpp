@@ -202,6 +202,32 @@ TEST(Wire, CallRequestAndReplyRoundTrip)
     EXPECT_EQ(err.errorMessage, "Sessão expirada.");
 }
 
+TEST(Wire, RequestsWrittenByOtherProgramsAreRead)
+{
+    const QByteArray body = R"( {
+      "args" : [ {"value": "a]\"}[,", "type": "string", "ref": true} ,
+                 {"type":"array","value":[{"type":"integer","value":1},{"type":"array","value":[]}]},
+                 {"ref": false, "type": "null"} ],
+      "method" : "M", "server": "S", "extra": {"x": [1, 2]} } )";
+    const CallRequest r = decodeCallRequest(body);
+    EXPECT_EQ(r.server, "S");
+    EXPECT_EQ(r.method, "M");
+    ASSERT_EQ(r.args.size(), 3);
+    EXPECT_EQ(r.args.at(0).value.toString(), "a]\"}[,");
+    EXPECT_TRUE(r.args.at(0).byRef);
+    EXPECT_EQ(r.args.at(1).value, Variant(VariantList{1, VariantList{}}));
+    EXPECT_FALSE(r.args.at(1).byRef);
+    EXPECT_TRUE(r.args.at(2).value.isNull());
+    EXPECT_FALSE(r.args.at(2).byRef);
+    EXPECT_TRUE(decodeCallRequest(R"({"server":"S","method":"M"})").args.isEmpty());
+    EXPECT_TRUE(decodeCallRequest(R"({"server":"S","method":"M","args":[ ]})").args.isEmpty());
+    const CallReply rep = decodeCallReply(R"({ "refs" : [ {"value":{"type":"string","value":"]"},"index":3} ], "result": {"type":"null"} })");
+    ASSERT_TRUE(rep.ok);
+    ASSERT_EQ(rep.refs.size(), 1);
+    EXPECT_EQ(rep.refs.at(0).first, 3);
+    EXPECT_EQ(rep.refs.at(0).second.toString(), "]");
+}
+
 TEST(Wire, MalformedRequestsRaiseWireError)
 {
     struct Row {
@@ -218,6 +244,10 @@ TEST(Wire, MalformedRequestsRaiseWireError)
         {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"alien\",\"value\":1}]}", errc::Request},
         {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"datetime\",\"value\":\"ontem\"}]}", errc::Request},
         {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"string\",\"value\":\"x\",\"ref\":\"sim\"}]}", errc::Request},
+        {"{\"server\":1,\"method\":\"M\"}", errc::Request},
+        {"{\"server\":\"S\",\"method\":\"M\"} x", errc::Json},
+        {"  {\"server\":\"S\",", errc::Json},
+        {"\"texto\"", errc::Request},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.body);
