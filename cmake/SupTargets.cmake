@@ -54,9 +54,21 @@ function(sup_add_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # Where the sources and the build are, for tests that read fixtures or start our executables;
+  # the shared main also puts them into SUP_SOURCE_DIR and SUP_BINARY_DIR.
+  target_compile_definitions(${A_NAME} PRIVATE
+    SUP_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SUP_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # gtest_discover_tests flattens PROPERTIES into one list and cannot keep a list-valued
+  # property whole, so a test gets one label at most.
+  set(props TIMEOUT ${A_TIMEOUT})
+  list(LENGTH A_LABELS n_labels)
+  if(n_labels GREATER 1)
+    message(FATAL_ERROR "sup_add_test(${A_NAME}): one label at most")
+  elseif(n_labels EQUAL 1)
+    list(APPEND props LABELS ${A_LABELS})
+  endif()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SUP_SOURCE_DIR=${PROJECT_SOURCE_DIR};SUP_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ${props})
 endfunction()
