@@ -13,12 +13,14 @@
 // test and is answered Cancel; steps left over when the script ends fail it too.
 // Header-only; include it from tests alone (it uses GoogleTest).
 #include "framework/prompts.h"
+#include "framework/search.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -94,6 +96,42 @@ public:
         s.fill = std::move(fill);
         s.answer = ModalResult::Cancel;
         return add(s);
+    }
+
+    // The list search (PesquisaLista): marks the rows of the keys by clicking their marks, after
+    // unmarking every row, and confirms.
+    PromptScript &pickKeys(const QStringList &keys)
+    {
+        return modal(QStringLiteral("frmPesquisaLista"), [keys](QWidget *w) {
+            auto *f = qobject_cast<TfrmPesquisaLista *>(w);
+            ASSERT_NE(f, nullptr);
+            QTest::mouseClick(f->sbtDesmarcarTodos, Qt::LeftButton);
+            DBGrid *g = f->dbgPesquisa;
+            for (const QString &k : keys) {
+                int row = -1;
+                for (int r = 0; r < g->model()->rowCount() && row < 0; ++r)
+                    if (f->keyAt(r) == k)
+                        row = r;
+                ASSERT_GE(row, 0) << "no row with the key " << k.toStdString();
+                const QModelIndex mark = g->model()->index(row, 0);
+                g->scrollTo(mark);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(mark).center());
+            }
+            QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+        });
+    }
+    // A one-row list (TBtnPesquisa): double-clicks the row.
+    PromptScript &pickRow(int row)
+    {
+        return modal(QStringLiteral("frmPesquisaLista"), [row](QWidget *w) {
+            auto *f = qobject_cast<TfrmPesquisaLista *>(w);
+            ASSERT_NE(f, nullptr);
+            DBGrid *g = f->dbgPesquisa;
+            ASSERT_LT(row, g->model()->rowCount());
+            const QModelIndex cell = g->model()->index(row, 0);
+            g->scrollTo(cell);
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        });
     }
 
     // The prompts shown while the script lived.

@@ -256,6 +256,19 @@ TEST(PesquisaLista, CancelKeepsTheListAndAnEmptyListShowsItsText)
     EXPECT_EQ(keysOfList("_A_BC_"), QStringList({"A", "BC"}));
 }
 
+TEST(PesquisaLista, ScriptPicksKeys)
+{
+    Regions r;
+    QString list = "_001_";
+    {
+        PromptScript script;
+        script.pickKeys({"003", "002"});
+        EXPECT_TRUE(PesquisaLista(&r.dts, "CDREGIAO", "Regiao", false, list));
+    }
+    EXPECT_EQ(list, "_002_003_"); // in the order of the list
+    flushDeferredDeletes();
+}
+
 TEST(TBtnPesquisa, PicksOneRowForItsEdit)
 {
     Regions r;
@@ -279,6 +292,10 @@ TEST(TBtnPesquisa, PicksOneRowForItsEdit)
     QTest::mouseClick(btn, Qt::LeftButton);
     EXPECT_EQ(edt->text(), "003");
     EXPECT_EQ(events, QStringList({"before", "after:Norte"}));
+    flushDeferredDeletes();
+    script.pickRow(3);
+    QTest::mouseClick(btn, Qt::LeftButton);
+    EXPECT_EQ(edt->text(), "004");
     flushDeferredDeletes();
 }
 
