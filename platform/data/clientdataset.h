@@ -2,9 +2,9 @@
 // The in-memory table every screen works on: fields, a cursor, edit states, events, indexes,
 // key search, locate, filters and a change log that comes back as a delta packet.
 //
-// Rows live in typed columns (one vector per field), addressed by a record number that never
-// changes while the record exists; the cursor walks a view of record numbers in index order
-// with the filter applied. Loading, scrolling and locating allocate nothing per row.
+// Rows live in typed columns (one vector per field), addressed by record numbers (renumbered
+// only by a merge or an undo of the change log); the cursor walks a view of record numbers in
+// index order with the filter applied. Loading, scrolling and locating allocate nothing per row.
 #include "data/abort.h"
 #include "data/field.h"
 

@@ -28,7 +28,6 @@ void DatasetModel::setColumns(const QStringList &fieldNames)
 {
     beginResetModel();
     m_names = fieldNames;
-    m_titles.clear();
     rebuildColumns();
     endResetModel();
 }
@@ -48,8 +47,6 @@ void DatasetModel::rebuildColumns()
             if (ds->field(i).visible())
                 m_shown.append(ds->field(i).fieldName());
     }
-    while (m_titles.size() < m_shown.size())
-        m_titles.append(QString());
 }
 
 Field *DatasetModel::fieldAt(int column) const
@@ -72,19 +69,14 @@ void DatasetModel::setColumnTitle(int column, const QString &title)
 {
     if (column < 0 || column >= m_shown.size())
         return;
-    m_titles[column] = title;
+    m_titles.insert(m_shown.at(column).toUpper(), title);
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void DatasetModel::reset()
 {
     beginResetModel();
-    const QList<QString> titles = m_titles;
     rebuildColumns();
-    if (!m_names.isEmpty())
-        m_titles = titles;
-    else
-        m_titles = QList<QString>(m_shown.size());
     const ClientDataSet *ds = dataSet();
     m_rows = ds && ds->active() ? ds->recordCount() : 0;
     endResetModel();
@@ -155,8 +147,9 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || section < 0 || section >= m_shown.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
-        if (!m_titles.value(section).isEmpty())
-            return m_titles.at(section);
+        const QString own = m_titles.value(m_shown.at(section).toUpper());
+        if (!own.isEmpty())
+            return own;
         if (const Field *f = fieldAt(section))
             return f->displayLabel();
         return m_shown.at(section);

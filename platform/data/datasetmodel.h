@@ -5,6 +5,7 @@
 #include "data/datasource.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -30,7 +31,8 @@ public:
     QStringList columns() const;
     Field *fieldAt(int column) const;
     int columnOf(const QString &fieldName) const; // -1 when absent
-    // A title of the column's own; without it the field's display label is shown.
+    // A title of the column's own, kept for its field name across reloads; without it the
+    // field's display label is shown.
     void setColumnTitle(int column, const QString &title);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -49,7 +51,7 @@ private:
     QPointer<DataSource> m_source;
     QStringList m_names; // as set; empty = visible fields
     QStringList m_shown; // resolved column names
-    QList<QString> m_titles;
+    QHash<QString, QString> m_titles; // by upper-case field name
     int m_rows = 0;
 };
 

@@ -79,6 +79,11 @@ TEST_F(ModelTest, ColumnsByNameAndTitles)
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Central");
     EXPECT_EQ(model.columnOf("IDSITUPEDCOLETA"), 0);
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), "");
+    model.setColumns({});
+    model.setColumnTitle(0, "Nome");
+    ds.setData(ds.data()); // a reload keeps the title
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Nome");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "VRITEM");
 }
 
 TEST_F(ModelTest, FollowsTheDataSet)
