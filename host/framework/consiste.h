@@ -1,11 +1,13 @@
 #pragma once
 // The host's validation routines that screens call by name, with the pure routines of the
 // platform (format, strings, weeks) and the server result check CheckResultServ re-exported so
-// that a screen needs only this header. IndiceCol is in framework/dbgrid.h.
+// that a screen needs only this header. IndiceCol comes with the grid
+// (framework/dbgrid.h).
 #include "core/format.h"
 #include "core/strings.h"
 #include "core/variant.h"
 #include "core/weeks.h"
+#include "framework/dbgrid.h"
 #include "net/checkresult.h"
 
 #include <QChar>

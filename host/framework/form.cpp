@@ -19,6 +19,9 @@ Form::Form(QWidget *parent) : QWidget(parent, Qt::Window), msgPadrao(new TMessag
 
 Form::~Form()
 {
+    // Freed while shown modally: the modal run ends with Cancel.
+    if (m_loop)
+        m_loop->quit();
     destroyForm();
 }
 

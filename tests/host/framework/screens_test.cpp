@@ -109,6 +109,15 @@ TEST(Screens, EscapeCancelsAndHideKeepsTheScreen)
     EXPECT_EQ(g_destroyRuns, 1);
 }
 
+TEST(Screens, FreedWhileModalEndsTheModalRun)
+{
+    QPointer<TfrmTeste> frm = createForm<TfrmTeste>();
+    PromptScript script;
+    script.modal("frmTeste", [](QWidget *w) { static_cast<TfrmTeste *>(w)->free(); });
+    EXPECT_EQ(frm->showModal(), ModalResult::Cancel);
+    EXPECT_FALSE(frm);
+}
+
 TEST(Screens, MdiChildIsRestoredAndFreedByItsClose)
 {
     QMdiArea area;
@@ -129,7 +138,8 @@ TEST(Screens, MdiChildIsRestoredAndFreedByItsClose)
 }
 
 namespace {
-class TfrmAtiva : public TfrmPadraoSimples {
+class TfrmAtiva : public TfrmPadraoSimples
+{
 public:
     int activations = 0;
 
