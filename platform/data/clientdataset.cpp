@@ -583,16 +583,6 @@ struct ClientDataSet::Private {
         changes = 0;
     }
 
-    std::vector<Variant> rowValues(quint32 r, bool dataOnly) const
-    {
-        std::vector<Variant> v;
-        v.reserve(fields.size());
-        for (size_t f = 0; f < fields.size(); ++f)
-            if (!dataOnly || isDataField(int(f)))
-                v.push_back(cols[f].get(r));
-        return v;
-    }
-
     QList<Variant> packetRow(quint32 r) const
     {
         QList<Variant> row;
@@ -1245,7 +1235,9 @@ void ClientDataSet::edit()
     if (!d->run(beforeEdit))
         return;
     const quint32 r = d->view[d->pos];
-    d->backup = d->rowValues(r, false);
+    d->backup.clear(); // keeps its room: editing row after row allocates once
+    for (size_t f = 0; f < d->fields.size(); ++f)
+        d->backup.push_back(d->cols[f].get(r));
     d->editRec = r;
     d->modified = false;
     d->setState(DataSetState::Edit);
