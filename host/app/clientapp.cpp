@@ -3,6 +3,8 @@
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
 #include "app/serverlogin.h"
+#include "db/database.h"
+#include "framework/adoibquery.h"
 #include "framework/form.h"
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
@@ -13,12 +15,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
-#include <iostream>
+#include <array>
 #include <sodium.h>
+#include <cstdio>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace sup::app {
 
@@ -42,13 +48,30 @@ void settle()
 
 QString readPasswordLine()
 {
-    std::string line;
-    std::getline(std::cin, line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    QString password = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-    if (!line.empty())
-        sodium_memzero(line.data(), line.size());
+    // From a terminal the password is typed without echo, as at any login prompt.
+    const bool tty = ::isatty(STDIN_FILENO);
+    termios old{};
+    if (tty) {
+        std::fputs("Senha: ", stderr);
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    // Read byte by byte with read(2): no stream buffer keeps a copy of the line.
+    std::array<char, 1024> buffer{};
+    size_t n = 0;
+    char c = 0;
+    while (n < buffer.size() && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        buffer[n++] = c;
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fputs("\n", stderr);
+    }
+    if (n > 0 && buffer[n - 1] == '\r')
+        --n;
+    QString password = QString::fromUtf8(buffer.data(), static_cast<qsizetype>(n));
+    sodium_memzero(buffer.data(), buffer.size());
     return password;
 }
 
@@ -74,8 +97,41 @@ ClientApp::~ClientApp()
     shutdown();
 }
 
+bool ClientApp::openDatabase()
+{
+    if (m_settings.sqlitePath.isEmpty() && m_settings.pgConnInfo.isEmpty())
+        return true; // look-ups fail with their own message when a screen needs them
+    ConnectionSettings c;
+    if (!m_settings.pgConnInfo.isEmpty()) {
+        try {
+            for (const auto &[key, value] : parseConnInfo(m_settings.pgConnInfo)) {
+                if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+                    m_error = tr("A conexão PostgreSQL não pode conter a senha; use o arquivo de senhas do "
+                                 "PostgreSQL (PGPASSFILE).");
+                    return false;
+                }
+            }
+        } catch (const DbError &e) {
+            m_error = QString::fromUtf8(e.what());
+            return false;
+        }
+        c = ConnectionSettings::postgres(m_settings.pgConnInfo);
+    } else {
+        if (!QFileInfo(m_settings.sqlitePath).isFile()) {
+            m_error = tr("Banco de dados da empresa não encontrado: %1").arg(m_settings.sqlitePath);
+            return false;
+        }
+        c = ConnectionSettings::sqlite(m_settings.sqlitePath);
+    }
+    m_db = std::make_unique<Database>(c);
+    dtmDBGeral()->setDatabase(m_db.get());
+    return true;
+}
+
 bool ClientApp::start()
 {
+    if (!openDatabase())
+        return false;
     if (!m_module.load()) {
         if (m_settings.openMain) {
             m_error = m_module.errorString();
@@ -112,6 +168,7 @@ bool ClientApp::login()
     KavrelSession s = session();
     s.operador = m_net->operador().isEmpty() ? dialog.operador() : m_net->operador();
     s.filiProc = dialog.filial();
+    s.sessionToken = m_net->sessionToken(); // for the module's own connections
     setSession(s);
     return true;
 }
@@ -132,6 +189,7 @@ bool ClientApp::demoLogin()
     KavrelSession s = session();
     s.operador = m_net->operador().isEmpty() ? m_settings.demoOperator : m_net->operador();
     s.filiProc = m_settings.demoBranch;
+    s.sessionToken = m_net->sessionToken(); // for the module's own connections
     setSession(s);
     return true;
 }
@@ -174,6 +232,13 @@ void ClientApp::shutdown()
     m_module.unload();
     m_net->logout();
     m_net->disconnect();
+    KavrelSession s = session();
+    s.sessionToken.clear();
+    setSession(s);
+    if (m_db) {
+        dtmDBGeral()->setDatabase(nullptr);
+        m_db.reset();
+    }
 }
 
 } // namespace sup::app

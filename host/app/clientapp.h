@@ -11,6 +11,7 @@
 #include <memory>
 
 namespace sup {
+class Database;
 class TNetConnection;
 }
 
@@ -49,12 +50,14 @@ public:
     ModulePackage &module() { return m_module; }
 
 private:
+    bool openDatabase();
     bool login();
     bool demoLogin();
 
     ClientSettings m_settings;
     ModulePackage m_module;
     std::unique_ptr<TNetConnection> m_net;
+    std::unique_ptr<Database> m_db;
     std::unique_ptr<MainWindow> m_main;
     PasswordSource m_passwordSource;
     QString m_error;

@@ -101,8 +101,13 @@ bool LoginDialog::run()
         m_operador->setFocus();
     else
         m_senha->setFocus();
+    // finish ends the dialog from outside only while it is still open.
     const int result = Prompts::modal(
-        this, [this] { return exec(); }, [this](int r) { done(r); });
+        this, [this] { return exec(); },
+        [this](int r) {
+            if (isVisible())
+                done(r == ModalResult::Ok ? QDialog::Accepted : QDialog::Rejected);
+        });
     return result == QDialog::Accepted;
 }
 

@@ -3,6 +3,7 @@
 #include "app/clientapp.h"
 #include "app/mainwindow.h"
 #include "demoserver.h"
+#include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
 #include "net/netconnection.h"
@@ -99,7 +100,7 @@ QStringList visibleTexts()
 
 TEST_F(ClientAppTest, DemoLoginLoadsTheModuleAndTheMenuOpensTheMainScreen)
 {
-    PromptScript script; // no box expected
+    PromptScript script; // no box expected: the screen's calls go with the login's session
     ClientApp client(settings(true));
     client.setPasswordSource(&password);
     ASSERT_TRUE(client.start()) << client.errorText().toStdString();
@@ -109,6 +110,17 @@ TEST_F(ClientAppTest, DemoLoginLoadsTheModuleAndTheMenuOpensTheMainScreen)
     EXPECT_EQ(WebPort(), server->port());
     EXPECT_EQ(DBPict(PictProduto), "99.999.9999;1;_");
     EXPECT_FALSE(client.connection().sessionToken().isEmpty());
+    EXPECT_EQ(session().sessionToken, client.connection().sessionToken());
+
+    // The company database is the one the look-ups of the screens run on.
+    ASSERT_TRUE(dtmDBGeral()->connected());
+    TADOIBQuery qry;
+    qry.SQL = "SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = :CDOPERADOR";
+    qry.ParamByName("CDOPERADOR").setAsString(Operador());
+    qry.Open();
+    ASSERT_FALSE(qry.IsEmpty());
+    EXPECT_EQ(qry.FieldByName("NMOPERADOR").asString(), "Comprador de Demonstração");
+    qry.Close();
 
     app::MainWindow *main = client.mainWindow();
     ASSERT_NE(main, nullptr);
@@ -134,11 +146,13 @@ TEST_F(ClientAppTest, DemoLoginLoadsTheModuleAndTheMenuOpensTheMainScreen)
     client.shutdown();
     EXPECT_FALSE(client.module().isLoaded());
     EXPECT_TRUE(client.connection().sessionToken().isEmpty());
+    EXPECT_TRUE(session().sessionToken.isEmpty());
+    EXPECT_FALSE(dtmDBGeral()->connected());
 }
 
 TEST_F(ClientAppTest, OpenMainAtStartAndTakeAScreenshot)
 {
-    PromptScript script;
+    PromptScript script; // no box expected: the screen's calls go with the login's session
     ClientSettings s = settings(true);
     s.openMain = true;
     ClientApp client(s);
@@ -168,6 +182,7 @@ TEST_F(ClientAppTest, WrongDemoPasswordShowsTheMessageThenTheLoginDialog)
     client.setPasswordSource([] { return QStringLiteral("senha-errada"); });
     EXPECT_FALSE(client.start());
     EXPECT_TRUE(client.connection().sessionToken().isEmpty());
+    EXPECT_TRUE(session().sessionToken.isEmpty());
     EXPECT_TRUE(Operador().isEmpty());
     EXPECT_EQ(client.mainWindow(), nullptr);
 }
@@ -175,8 +190,8 @@ TEST_F(ClientAppTest, WrongDemoPasswordShowsTheMessageThenTheLoginDialog)
 TEST_F(ClientAppTest, LoginDialogAgainstTheServerAndNoPasswordKeptInClear)
 {
     PromptScript script;
-    script.expectError("Operador ou senha inválidos.");
     script.modal("frmLogin", [](QWidget *dialog) {
+        QApplication::setActiveWindow(dialog);
         auto *senha = dialog->findChild<QLineEdit *>("edtSenha");
         senha->setFocus();
         QTest::keyClicks(senha, "errada");
@@ -185,6 +200,7 @@ TEST_F(ClientAppTest, LoginDialogAgainstTheServerAndNoPasswordKeptInClear)
         QTest::keyClicks(senha, password());
         QTest::keyClick(senha, Qt::Key_Return);
     });
+    script.expectError("Operador ou senha inválidos."); // the first try, inside the dialog
     ClientApp client(settings(false));
     ASSERT_TRUE(client.start());
     EXPECT_EQ(Operador(), "DEMO");
@@ -220,3 +236,44 @@ TEST_F(ClientAppTest, MissingModuleStopsTheDemoWithAClearText)
     EXPECT_FALSE(client.start());
     EXPECT_TRUE(client.errorText().contains("Não foi possível carregar o módulo")) << client.errorText().toStdString();
 }
+
+namespace {
+
+struct DatabaseCase {
+    const char *name;
+    const char *sqlite;
+    const char *pg;
+    const char *errorPart;
+};
+
+void PrintTo(const DatabaseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ClientAppDatabaseRefused : public ::testing::TestWithParam<DatabaseCase> {};
+
+} // namespace
+
+// Refused before anything else happens: no box, no login.
+TEST_P(ClientAppDatabaseRefused, WithAClearText)
+{
+    PromptScript script;
+    ClientSettings s;
+    s.sqlitePath = QString::fromUtf8(GetParam().sqlite);
+    s.pgConnInfo = QString::fromUtf8(GetParam().pg);
+    s.moduleFile = QStringLiteral(SUP036_MODULE_FILE);
+    ClientApp client(s);
+    EXPECT_FALSE(client.start());
+    EXPECT_TRUE(client.errorText().contains(QString::fromUtf8(GetParam().errorPart))) << client.errorText().toStdString();
+    EXPECT_FALSE(dtmDBGeral()->connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClientAppDatabaseRefused,
+    ::testing::Values(DatabaseCase{"MissingSqliteFile", "/nonexistent/store.sqlite", "", "não encontrado"},
+                      DatabaseCase{"PasswordInConnInfo", "", "host=127.0.0.1 dbname=erp password=x",
+                                   "não pode conter a senha"},
+                      DatabaseCase{"QuotedPasswordInConnInfo", "", "host=127.0.0.1 PASSWORD='a b'",
+                                   "não pode conter a senha"}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -29,6 +29,13 @@ struct FakeServer {
     bool lastPasswordWasRight = false;
 };
 
+// The dialog as the active window, as it is for the person in front of it.
+void activate(QWidget *w)
+{
+    QApplication::setActiveWindow(w);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
 void type(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
@@ -43,7 +50,8 @@ TEST(LoginDialog, RightPasswordLogsInAndLeavesNoPasswordBehind)
     FakeServer server;
     LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
     PromptScript script;
-    script.modal("frmLogin", [&](QWidget *) {
+    script.modal("frmLogin", [&](QWidget *w) {
+        activate(w);
         type(dialog.edtOperador(), "COMPRADOR");
         type(dialog.edtSenha(), "s3nh@");
         type(dialog.edtFilial(), "0001");
@@ -66,7 +74,8 @@ TEST(LoginDialog, WrongPasswordShowsAClearMessageAndStaysOpen)
     PromptScript script;
     bool stillOpen = false;
     QWidget *focusAfter = nullptr;
-    script.modal("frmLogin", [&](QWidget *) {
+    script.modal("frmLogin", [&](QWidget *w) {
+        activate(w);
         type(dialog.edtOperador(), "COMPRADOR");
         type(dialog.edtSenha(), "errada");
         type(dialog.edtFilial(), "0001");
@@ -90,7 +99,8 @@ TEST(LoginDialog, SecondTryAfterAWrongPassword)
     FakeServer server;
     LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
     PromptScript script;
-    script.modal("frmLogin", [&](QWidget *) {
+    script.modal("frmLogin", [&](QWidget *w) {
+        activate(w);
         type(dialog.edtOperador(), "COMPRADOR");
         type(dialog.edtSenha(), "errada");
         type(dialog.edtFilial(), "0001");
@@ -130,7 +140,8 @@ TEST_P(LoginDialogMissing, SaysWhatIsMissingAndAsksNothingOfTheServer)
     LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
     PromptScript script;
     QString focused;
-    script.modal("frmLogin", [&](QWidget *) {
+    script.modal("frmLogin", [&](QWidget *w) {
+        activate(w);
         type(dialog.edtOperador(), c.operador);
         type(dialog.edtSenha(), c.senha);
         type(dialog.edtFilial(), c.filial);
@@ -157,7 +168,8 @@ TEST(LoginDialog, CancelLogsNobodyIn)
     FakeServer server;
     LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
     PromptScript script;
-    script.modal("frmLogin", [&](QWidget *) {
+    script.modal("frmLogin", [&](QWidget *w) {
+        activate(w);
         type(dialog.edtOperador(), "COMPRADOR");
         QTest::mouseClick(dialog.btnCancelar(), Qt::LeftButton);
     });

@@ -1,6 +1,10 @@
 #include "control/Cli_sup03600.h"
+#include "framework/adoibquery.h"
+#include "framework/kavrel.h"
 #include "framework/promptscript.h"
+#include "net/scriptedtransport.h"
 #include "shell/sup036.h"
+#include "store/store.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +14,68 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Cli_sup03600::TfrmCtrlPedColeta;
 
 namespace {
 
+// The general parameters the screen loads at its creation.
+sup::DataPacket paramGeral()
+{
+    sup::DataPacket p;
+    p.fields = {{QStringLiteral("IDUTINTMERCADUM"), sup::FieldType::String, 1}};
+    p.rows = {{sup::Variant(QStringLiteral("N"))}};
+    return p;
+}
+
+// What the main screen needs to be created: a company database for its look-ups and a server
+// connection (scripted) that answers the general parameters of each creation.
+class ModuleWorld {
+public:
+    ModuleWorld()
+    {
+        sup::store::StoreSettings s;
+        s.connection = sup::ConnectionSettings::sqlite(dir.filePath(QStringLiteral("empresa.sqlite")));
+        store = sup::store::Store::open(s);
+        sup::dtmDBGeral()->setDatabase(&store->database());
+        sup::KavrelSession k;
+        k.operador = QStringLiteral("COMPRADOR");
+        k.filiProc = QStringLiteral("0001");
+        sup::setSession(k);
+        transport->setFailureHandler([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
+        auto t = transport;
+        TfrmCtrlPedColeta::setPreparaConexao([t](sup::TNetConnection &net) { net.setTransport(t); });
+        SupModuleInitialize();
+    }
+    ~ModuleWorld()
+    {
+        SupModuleFinalize();
+        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
+        sup::dtmDBGeral()->setDatabase(nullptr);
+        EXPECT_EQ(transport->pendingAnswers(), 0) << transport->pendingMethods().join(' ').toStdString();
+    }
+    // The next creation of the main screen.
+    void expectCreation() { transport->expect(QStringLiteral("GetParamGeral"), paramGeral()); }
+    int creations() const
+    {
+        int n = 0;
+        for (const auto &c : transport->calls())
+            n += c.method == QLatin1String("GetParamGeral");
+        return n;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<sup::store::Store> store;
+    std::shared_ptr<sup::ScriptedTransport> transport = std::make_shared<sup::ScriptedTransport>();
+};
+
 // A host window as the ERP client has it: a main window with an MDI area, and the module loaded.
 class IniProcTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SupModuleInitialize();
         host.setCentralWidget(area);
         host.resize(1024, 768);
         host.show();
@@ -31,7 +85,6 @@ protected:
     {
         area->closeAllSubWindows();
         sup::flushDeferredDeletes();
-        SupModuleFinalize();
     }
 
     QList<TfrmCtrlPedColeta *> screens() const
@@ -45,6 +98,7 @@ protected:
         return r;
     }
 
+    ModuleWorld world;
     QMainWindow host;
     QMdiArea *area = new QMdiArea;
     sup::PromptScript script; // no prompt is expected anywhere
@@ -54,6 +108,7 @@ protected:
 
 TEST_F(IniProcTest, OpensTheMainScreenAsAnMdiChild)
 {
+    world.expectCreation();
     IniProc();
     ASSERT_EQ(screens().size(), 1);
     TfrmCtrlPedColeta *s = screens().first();
@@ -71,16 +126,19 @@ TEST_F(IniProcTest, OpensTheMainScreenAsAnMdiChild)
 
 TEST_F(IniProcTest, TwiceGivesOneMainScreen)
 {
+    world.expectCreation();
     IniProc();
     QPointer<TfrmCtrlPedColeta> first = Cli_sup03600::frmCtrlPedColeta;
     IniProc();
     EXPECT_EQ(screens().size(), 1);
     EXPECT_EQ(Cli_sup03600::frmCtrlPedColeta, first.data());
     EXPECT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(world.creations(), 1);
 }
 
 TEST_F(IniProcTest, AMinimizedScreenComesBackInNormalState)
 {
+    world.expectCreation();
     IniProc();
     QPointer<TfrmCtrlPedColeta> first = Cli_sup03600::frmCtrlPedColeta;
     QMdiSubWindow *sub = first->mdiSubWindow();
@@ -98,10 +156,12 @@ TEST_F(IniProcTest, AMinimizedScreenComesBackInNormalState)
     EXPECT_FALSE(sub->isMinimized());
     EXPECT_FALSE(first->isScreenMinimized());
     EXPECT_EQ(area->activeSubWindow(), sub);
+    EXPECT_EQ(world.creations(), 1);
 }
 
 TEST_F(IniProcTest, AfterClosingTheNextCallCreatesANewScreen)
 {
+    world.expectCreation();
     IniProc();
     QPointer<TfrmCtrlPedColeta> first = Cli_sup03600::frmCtrlPedColeta;
     ASSERT_TRUE(first->closeScreen());
@@ -111,29 +171,34 @@ TEST_F(IniProcTest, AfterClosingTheNextCallCreatesANewScreen)
     EXPECT_TRUE(screens().isEmpty());
     EXPECT_EQ(Cli_sup03600::frmCtrlPedColeta, nullptr);
 
+    world.expectCreation();
     IniProc();
     ASSERT_EQ(screens().size(), 1);
     EXPECT_TRUE(Cli_sup03600::boStCriado);
     EXPECT_NE(Cli_sup03600::frmCtrlPedColeta, nullptr);
     EXPECT_TRUE(Cli_sup03600::frmCtrlPedColeta->isVisible());
+    EXPECT_EQ(world.creations(), 2);
 }
 
 TEST_F(IniProcTest, ClosingWithTheFrameButtonClearsTheFlag)
 {
+    world.expectCreation();
     IniProc();
     QPointer<TfrmCtrlPedColeta> first = Cli_sup03600::frmCtrlPedColeta;
     first->mdiSubWindow()->close();
     EXPECT_FALSE(Cli_sup03600::boStCriado);
     sup::flushDeferredDeletes();
     EXPECT_TRUE(first.isNull());
+    world.expectCreation();
     IniProc();
     EXPECT_EQ(screens().size(), 1);
 }
 
 TEST(IniProcWithoutHost, OpensAsAWindowOfItsOwn)
 {
-    SupModuleInitialize();
+    ModuleWorld world;
     sup::PromptScript script;
+    world.expectCreation();
     IniProc();
     ASSERT_NE(Cli_sup03600::frmCtrlPedColeta, nullptr);
     QPointer<TfrmCtrlPedColeta> s = Cli_sup03600::frmCtrlPedColeta;
@@ -144,5 +209,4 @@ TEST(IniProcWithoutHost, OpensAsAWindowOfItsOwn)
     s->closeScreen();
     sup::flushDeferredDeletes();
     EXPECT_TRUE(s.isNull());
-    SupModuleFinalize();
 }
