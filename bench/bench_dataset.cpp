@@ -90,6 +90,22 @@ void BM_LocateMiss(benchmark::State &state)
 }
 BENCHMARK(BM_LocateMiss)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+void BM_LocateOnIndex(benchmark::State &state)
+{
+    // Fields that lead the active index: found by halving instead of a scan.
+    ClientDataSet ds;
+    ds.setData(benchdata::orderList(int(state.range(0))));
+    ds.addIndex(QStringLiteral("Forn"), QStringLiteral("NMFANTFORN;CDREGIAO"), IndexOption::CaseInsensitive);
+    ds.setIndexName(QStringLiteral("Forn"));
+    int i = 0;
+    for (auto _ : state) {
+        const VariantList key{QStringLiteral("fornecedor ação %1 ltda").arg((i++ * 37) % 5000), QStringLiteral("sul")};
+        const bool found = ds.locate(QStringLiteral("NMFANTFORN;CDREGIAO"), key, LocateOption::CaseInsensitive);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_LocateOnIndex)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 void BM_IndexBuild(benchmark::State &state)
 {
     ClientDataSet ds;

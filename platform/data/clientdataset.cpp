@@ -734,6 +734,16 @@ struct ClientDataSet::Private {
         const Qt::CaseSensitivity cs =
             options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         const bool partial = options.testFlag(LocateOption::PartialKey);
+        // Fields that lead the active index, compared the index's way: the view is sorted on
+        // them, so the first match in view order is found by halving.
+        bool leading = !partial && cs == keyCase && !probes.empty() && probes.size() <= keyFields.size();
+        for (size_t k = 0; leading && k < probes.size(); ++k)
+            leading = probes[k].field == keyFields[k];
+        if (leading) {
+            bool equal = false;
+            const int row = lowerBound(probes, equal);
+            return equal ? row : -1;
+        }
         for (size_t i = 0; i < view.size(); ++i) {
             const quint32 r = view[i];
             bool all = true;
@@ -761,6 +771,12 @@ struct ClientDataSet::Private {
         std::vector<Probe> probes;
         for (qsizetype k = 0; k < values.size(); ++k)
             probes.push_back(makeProbe(keyFields[k], fields[keyFields[k]]->dataType(), values.at(k)));
+        return lowerBound(probes, equal);
+    }
+
+    // Lower bound under the index for probes on its leading fields.
+    int lowerBound(const std::vector<Probe> &probes, bool &equal) const
+    {
         const auto cmp = [&](quint32 r) {
             for (const Probe &p : probes) {
                 int c = compareProbe(cols[p.field], r, p, keyCase, false);

@@ -846,3 +846,66 @@ TEST(Filters, OddExpressionsParseOrRaise)
 }
 
 } // namespace
+
+namespace {
+
+// Locate answers the same whether or not an index leads with the searched fields.
+TEST(Locate, SameRowsWithAndWithoutALeadingIndex)
+{
+    DataPacket p;
+    p.fields = {{"R", FieldType::String, 3}, {"F", FieldType::String, 10}, {"N", FieldType::Integer},
+                {"V", FieldType::Float}};
+    const char *const regions[] = {"SUL", "sul", "NOR", "Çentro", "çentro", ""};
+    for (int i = 0; i < 300; ++i)
+        p.rows.append({i % 17 == 0 ? Variant() : Variant(QString::fromUtf8(regions[(i * 7) % 6])),
+                       QString("F%1").arg((i * 13) % 23), qint64((i * 31) % 11), i % 5 == 0 ? Variant() : Variant(i % 4 * 0.5)});
+    ClientDataSet plain, indexed;
+    plain.setData(p);
+    indexed.setData(p);
+    struct Setup {
+        const char *indexFields;
+        IndexOptions options;
+    };
+    const Setup setups[] = {{"R;F;N", IndexOption::CaseInsensitive},
+                            {"R;F;N", {}},
+                            {"N;V", IndexOption::Descending},
+                            {"R", IndexOption::CaseInsensitive | IndexOption::Descending}};
+    int ix = 0;
+    for (const Setup &su : setups) {
+        const QString name = QString("I%1").arg(ix++);
+        indexed.addIndex(name, su.indexFields, su.options);
+        indexed.setIndexName(name);
+        plain.setIndexFieldNames("");
+        // Plain gets the same order by sorting without the index: copy the view order.
+        DataPacket ordered = indexed.data();
+        ordered.rows.clear();
+        for (int r = 0; r < indexed.recordCount(); ++r) {
+            QList<Variant> row;
+            for (int f = 0; f < indexed.fieldCount(); ++f)
+                row.append(indexed.valueAt(r, f));
+            ordered.rows.append(row);
+        }
+        plain.setData(ordered);
+        for (LocateOptions lo : {LocateOptions(), LocateOptions(LocateOption::CaseInsensitive)}) {
+            for (int i = 0; i < 300; i += 7) {
+                const VariantList keys[] = {
+                    {p.rows[i][0]},
+                    {p.rows[i][0], p.rows[i][1]},
+                    {p.rows[i][0], p.rows[i][1], p.rows[i][2]},
+                    {p.rows[i][2], p.rows[i][3]},
+                    {p.rows[i][2]},
+                };
+                const char *const fieldSets[] = {"R", "R;F", "R;F;N", "N;V", "N"};
+                for (int k = 0; k < 5; ++k) {
+                    SCOPED_TRACE(std::string(su.indexFields) + " / " + fieldSets[k] + " / " + std::to_string(i));
+                    const int a = indexed.findRow(fieldSets[k], keys[k], lo);
+                    const int b = plain.findRow(fieldSets[k], keys[k], lo);
+                    EXPECT_EQ(a, b);
+                    EXPECT_GE(a, 0);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
