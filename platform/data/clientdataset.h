@@ -94,7 +94,8 @@ public:
     // --- Search -------------------------------------------------------------------------
     // Moves to the first row of the view whose fields ("A;B") equal the values; false (and
     // the cursor stays) when none matches. Text compares without case with CaseInsensitive,
-    // and as a prefix of the row's text with PartialKey.
+    // and as a prefix of the row's text with PartialKey. Fields that lead the active index,
+    // compared with the index's letter case, are found by halving the view, not by a scan.
     bool locate(const QString &fields, const Variant &value, LocateOptions options = {});
     bool locate(const QString &fields, const VariantList &values, LocateOptions options = {});
     // The view row that locate would move to, without moving; -1 when none.
