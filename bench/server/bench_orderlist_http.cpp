@@ -176,7 +176,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the server did not start: %s\n", err.toLocal8Bit().constData());
         return 1;
     }
-    server.closeReadChannel(QProcess::StandardError); // the call log is not wanted here
 
     TNetConnection net(std::make_shared<HttpTransport>());
     net.setPort(port);
@@ -229,5 +228,10 @@ int main(int argc, char **argv)
     sqlite3_close(db);
     ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
     server.waitForFinished(20000);
+    // The server's own time per call (its log line), to split the end-to-end time.
+    std::printf("\nserver-side GetPedColeta durations (from its log):\n");
+    for (const QString &line : QString::fromUtf8(server.readAllStandardError()).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("call GetPedColeta")))
+            std::printf("  %s\n", line.toLocal8Bit().constData());
     return 0;
 }

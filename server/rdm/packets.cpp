@@ -1,6 +1,7 @@
 #include "rdm/packets.h"
 
 #include "core/datetime.h"
+#include "data/packetcodec.h"
 #include "db/sql.h"
 
 namespace sup::rdm {
@@ -40,6 +41,14 @@ Variant cellValue(const QSqlQuery &q, int i, const FieldDef &f)
     case FieldType::Float: return v.toDouble();
     case FieldType::Boolean: return v.toBool();
     case FieldType::DateTime: {
+        // Stored dates come as text on SQLite (and through isoText() on PostgreSQL): read
+        // them by their digits. Going through QDateTime would ask the time-zone rules for
+        // every value.
+        if (v.typeId() == QMetaType::QString) {
+            DateTime out;
+            if (parseIsoDateTime(v.toString(), out))
+                return out;
+        }
         const QDateTime dt = dateTimeFromSql(v);
         if (!dt.isValid())
             return Variant();
@@ -47,6 +56,13 @@ Variant cellValue(const QSqlQuery &q, int i, const FieldDef &f)
     }
     }
     return Variant();
+}
+
+QString isoText(Dialect d, const QString &column)
+{
+    if (d == Dialect::PostgreSQL)
+        return QStringLiteral("TO_CHAR(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(column);
+    return column;
 }
 
 void readRows(QSqlQuery &q, DataPacket &p)

@@ -3,6 +3,7 @@
 // expect: the query's columns come in the order of the definitions; texts are cut to their
 // field size, dates of either engine become date-time values, nulls stay null.
 #include "core/packet.h"
+#include "db/dialect.h"
 
 #include <QSqlQuery>
 
@@ -16,6 +17,10 @@ FieldDef dateTimeField(const char *name);
 
 // The value of column i of the current row as field f holds it.
 Variant cellValue(const QSqlQuery &q, int i, const FieldDef &f);
+
+// A date or date-time column as ISO text ("yyyy-MM-dd HH:mm:ss"), which cellValue() reads
+// fastest; SQLite keeps them so already.
+QString isoText(Dialect d, const QString &column);
 
 // Appends every remaining row of q to p (one column per field of p).
 void readRows(QSqlQuery &q, DataPacket &p);

@@ -107,9 +107,9 @@ Variant getPedColeta(CallContext &ctx)
                      dateTimeField("DTEXPIRAPEDCOL"), textField("IDSITUENVPEDMCD", 1)};
     {
         QSqlQuery q = exec(ctx.db,
-                           QStringLiteral("SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, P.DTPEDCOLETA, P.NRPEDIDOCOL, "
+                           QStringLiteral("SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, %2, P.NRPEDIDOCOL, "
                                           "P.CDFORNECED, P.CDREGIAO, 'N', FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, "
-                                          "FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, P.DTEXPIRAPEDCOL, "
+                                          "FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, %3, "
                                           "P.IDSITUENVPEDMCD "
                                           "FROM PEDCOLETA P "
                                           "LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
@@ -118,7 +118,8 @@ Variant getPedColeta(CallContext &ctx)
                                           "WHERE %1 "
                                           "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), "
                                           "COALESCE(FO.NMFANTFORN, ''), P.CDFORNECED, P.NRPEDCOLETA")
-                               .arg(where),
+                               .arg(where, isoText(ctx.dialect, QStringLiteral("P.DTPEDCOLETA")),
+                                    isoText(ctx.dialect, QStringLiteral("P.DTEXPIRAPEDCOL"))),
                            b.params());
         readRows(q, orders);
     }
