@@ -227,6 +227,9 @@ MaskEdit::MaskEdit(QWidget *parent) : QLineEdit(parent)
 
 void MaskEdit::setEditMask(const QString &editMask)
 {
+    // Screens set their masks again at every activation: the same mask keeps text and cursor.
+    if (editMask == m_mask.source())
+        return;
     const QString current = text();
     m_mask = EditMask(editMask);
     setInputMask(m_mask.toQtInputMask());

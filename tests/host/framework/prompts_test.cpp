@@ -1,4 +1,5 @@
 // The prompt service and its script, and message tables.
+#include "framework/framework.h"
 #include "framework/messages.h"
 #include "framework/promptscript.h"
 
