@@ -44,6 +44,23 @@ void settle()
     }
 }
 
+// For a screenshot nobody sits in front of the client: every box is written to the error output
+// and answered OK, and no modal screen opens, so that the run ends by itself.
+class UnattendedPrompts : public PromptHandler {
+public:
+    int message(const Prompt &p) override
+    {
+        std::fprintf(stderr, "erp-client: %s: %s\n", p.title.toLocal8Bit().constData(),
+                     p.text.toLocal8Bit().constData());
+        return p.buttons.testFlag(DialogButton::Ok) || !p.buttons ? ModalResult::Ok : ModalResult::Cancel;
+    }
+    int modal(const Prompt &p, const std::function<int()> &, const std::function<void(int)> &) override
+    {
+        std::fprintf(stderr, "erp-client: tela %s não aberta\n", p.screen.toLocal8Bit().constData());
+        return ModalResult::Cancel;
+    }
+};
+
 } // namespace
 
 QString readPasswordLine()
@@ -79,6 +96,10 @@ ClientApp::ClientApp(ClientSettings settings)
     : m_settings(std::move(settings)), m_module(m_settings.moduleFile), m_net(std::make_unique<TNetConnection>()),
       m_passwordSource(&readPasswordLine)
 {
+    if (!m_settings.screenshotFile.isEmpty()) {
+        m_unattended = std::make_unique<UnattendedPrompts>();
+        Prompts::setHandler(m_unattended.get());
+    }
     KavrelSession s;
     s.webUrl = m_settings.serverHost;
     s.webPort = m_settings.serverPort;
@@ -239,6 +260,8 @@ void ClientApp::shutdown()
         dtmDBGeral()->setDatabase(nullptr);
         m_db.reset();
     }
+    if (m_unattended && Prompts::handler() == m_unattended.get())
+        Prompts::setHandler(nullptr);
 }
 
 } // namespace sup::app

@@ -12,6 +12,7 @@
 
 namespace sup {
 class Database;
+class PromptHandler;
 class TNetConnection;
 }
 
@@ -58,6 +59,7 @@ private:
     ModulePackage m_module;
     std::unique_ptr<TNetConnection> m_net;
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<PromptHandler> m_unattended;
     std::unique_ptr<MainWindow> m_main;
     PasswordSource m_passwordSource;
     QString m_error;
