@@ -172,6 +172,30 @@ TEST(Screens, ActivationRunsFormActivateEachTime)
     EXPECT_FALSE(frm);
 }
 
+TEST(Screens, MdiChildActivationRunsFormActivate)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    QPointer<TfrmAtiva> a = createForm<TfrmAtiva>();
+    QPointer<TfrmAtiva> b = createForm<TfrmAtiva>();
+    a->showMdiChild(&area);
+    b->showMdiChild(&area);
+    EXPECT_EQ(a->activations, 1);
+    EXPECT_EQ(b->activations, 1);
+    area.setActiveSubWindow(a->mdiSubWindow());
+    EXPECT_EQ(a->activations, 2);
+    a->setWindowStateNormal(); // already active: no second activation
+    EXPECT_EQ(a->activations, 2);
+    EXPECT_TRUE(a->closeScreen());
+    EXPECT_TRUE(b->closeScreen());
+    flushDeferredDeletes();
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+}
+
 TEST(Screens, FlatButtonsKeepTheirHintAndDownState)
 {
     TButtonFlat b("sbtNegrito", "Negrito");
