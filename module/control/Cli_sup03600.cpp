@@ -445,6 +445,7 @@ void TfrmCtrlPedColeta::criaPainelFiltro()
         spe->setValue(1);
         dep = new sup::TDateEditPlus(grbValidade);
         dep->setObjectName(QString::fromLatin1(nDep));
+        dep->setMaximumWidth(110);
         dep->setWeekDayNames({QStringLiteral("Domingo"), QStringLiteral("Segunda"), QStringLiteral("Terça"),
                               QStringLiteral("Quarta"), QStringLiteral("Quinta"), QStringLiteral("Sexta"),
                               QStringLiteral("Sábado")});
