@@ -204,16 +204,28 @@ Variant getItemPedCol(CallContext &ctx)
     // smaller, so unpadded numbers compare as numbers).
     QVariant previous;
     {
+        const SqlParams params{{QStringLiteral(":F"), fil},
+                               {QStringLiteral(":R"), reg},
+                               {QStringLiteral(":L"), static_cast<int>(pedido.size())},
+                               {QStringLiteral(":P"), pedido}};
+        // Numbers of the same length first: the index on branch, region and request walks
+        // back from this one to the previous.
         QSqlQuery q = exec(ctx.db,
                            QStringLiteral("SELECT NRPEDIDOCOL FROM PEDCOLETA WHERE CDFILIAL = :F AND CDREGIAO = :R AND "
-                                          "(LENGTH(NRPEDIDOCOL) < :L OR (LENGTH(NRPEDIDOCOL) = :L AND NRPEDIDOCOL < :P)) "
-                                          "ORDER BY LENGTH(NRPEDIDOCOL) DESC, NRPEDIDOCOL DESC LIMIT 1"),
-                           {{QStringLiteral(":F"), fil},
-                            {QStringLiteral(":R"), reg},
-                            {QStringLiteral(":L"), static_cast<int>(pedido.size())},
-                            {QStringLiteral(":P"), pedido}});
-        if (q.next())
+                                          "NRPEDIDOCOL < :P AND LENGTH(NRPEDIDOCOL) = :L "
+                                          "ORDER BY CDFILIAL DESC, CDREGIAO DESC, NRPEDIDOCOL DESC LIMIT 1"),
+                           params);
+        if (q.next()) {
             previous = q.value(0);
+        } else {
+            QSqlQuery s = exec(ctx.db,
+                               QStringLiteral("SELECT NRPEDIDOCOL FROM PEDCOLETA WHERE CDFILIAL = :F AND CDREGIAO = :R AND "
+                                              "LENGTH(NRPEDIDOCOL) < :L "
+                                              "ORDER BY LENGTH(NRPEDIDOCOL) DESC, NRPEDIDOCOL DESC LIMIT 1"),
+                               SqlParams(params.begin(), params.begin() + 3));
+            if (s.next())
+                previous = s.value(0);
+        }
     }
 
     SqlBuilder b;

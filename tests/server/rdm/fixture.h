@@ -9,9 +9,10 @@
 //   O4     0001    00000004  F3 GAMA  002 SUL   00000011  09/11-15/11   SS        COMP2  OP2
 //   O5     0002    00000005  F2 BETA  003 LESTE 00000020  09/11-15/11   SA        COMP1  OP1
 //   O6     0001    00000006  F1 ALFA  001 NORTE 00000009  26/10-01/11   NA        COMP1  OP1
+//   O7     0002    00000007  F2 BETA  003 LESTE 9         01/09-07/09   NA        COMP1  OP1
 //
 //   items: O1 P1/M1 10 (negotiation), P2/M1 0, P3/M2 5; O2 P1/M1 12; O3 P1/M2 0; O4 P2/M1 3;
-//          O5 P3/M1 7; O6 P1/M1 9, P2/M1 4
+//          O5 P3/M1 7; O6 P1/M1 9, P2/M1 4; O7 P3/M1 6
 //   products: P1 01.001.0001 ARROZ, P2 01.002.0001 FEIJAO, P3 02.001.0001 SABAO
 //   quotations: O1 P1/M1 (00000100), O5 P3/M1 (00000101)
 //   operators OP1 and OP2 log in with "senha-op1" and "senha-op2"
@@ -84,6 +85,7 @@ private:
                 {"0001", "00000004", "F3", "002", "00000011", "2026-11-09", "2026-11-15", "SS", "COMP2", "OP2"},
                 {"0002", "00000005", "F2", "003", "00000020", "2026-11-09", "2026-11-15", "SA", "COMP1", "OP1"},
                 {"0001", "00000006", "F1", "001", "00000009", "2026-10-26", "2026-11-01", "NA", "COMP1", "OP1"},
+                {"0002", "00000007", "F2", "003", "9", "2026-09-01", "2026-09-07", "NA", "COMP1", "OP1"},
             };
             for (const O &o : orders)
                 exec(db,
@@ -112,7 +114,7 @@ private:
                                {"00000001", "P3", "M2", 5, "N"},  {"00000002", "P1", "M1", 12, "N"},
                                {"00000003", "P1", "M2", 0, "N"},  {"00000004", "P2", "M1", 3, "N"},
                                {"00000005", "P3", "M1", 7, "N"},  {"00000006", "P1", "M1", 9, "N"},
-                               {"00000006", "P2", "M1", 4, "N"}};
+                               {"00000006", "P2", "M1", 4, "N"},  {"00000007", "P3", "M1", 6, "N"}};
             for (const I &i : items)
                 exec(db,
                      QStringLiteral("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "

@@ -154,7 +154,7 @@ TEST_P(RulesTest, OrderListFilters)
             EXPECT_GT(p.toPacket().fields.size(), 0) << "every packet carries its fields";
     }
     // Nothing the cases sent changed the store.
-    EXPECT_EQ(scalar(fixture->store().connection(), QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toInt(), 6);
+    EXPECT_EQ(scalar(fixture->store().connection(), QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toInt(), 7);
 }
 
 TEST_P(RulesTest, OrderListFieldsMatchTheClientDataset)
@@ -236,6 +236,7 @@ TEST_P(RulesTest, ItemsOfOneOrder)
         {"product range", "00000001", "00000010", "01.002.0001", "01.002.0001", "_A_R_N_S", "P2/0/4"},
         {"product range open", "00000001", "00000010", "01.002", "", "_A_R_N_S", "P2/0/4;P3/5/0"},
         {"no earlier request", "00000006", "00000009", "", "", "_A", "P1/9/0;P2/4/0"},
+        {"earlier request with a shorter number", "00000005", "00000020", "", "", "_A_S", "P3/7/6"},
         {"another supplier's earlier request does not count", "00000002", "00000010", "", "", "_R", "P1/12/0"},
         {"request number that is not the order's", "00000001", "00000011", "", "", "_A", ""},
         {"SQL text as a bound", "00000001", "00000010", "01.001.0001' OR ''='", "01.001.0001", "_A", ""},
@@ -292,7 +293,7 @@ TEST_P(RulesTest, ReadMethodsCannotWrite)
     const CallReply r = d.call(token, {QString::fromLatin1(rdm::ServerName), QStringLiteral("TryWrite"), {}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorCode, errc::Database);
-    EXPECT_EQ(scalar(fixture->store().connection(), QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toInt(), 6);
+    EXPECT_EQ(scalar(fixture->store().connection(), QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toInt(), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RulesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
