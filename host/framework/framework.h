@@ -8,7 +8,7 @@
 //   form.h             Form, the screen every base screen derives from; Hourglass
 //   basescreens.h      TfrmRotiGeral, TfrmPadraoSimples
 //   padraogrid.h       TfrmPadraoGrid, TfrmDadosGerRel, the report designer slot
-//   dbgrid.h           DBGrid, the data-aware grid
+//   dbgrid.h           DBGrid, the data-aware grid; dbtext.h: DBText, a label bound to a field
 //   search.h           PesquisaLista, Procura, TBtnPesquisa, ValidEx
 //   maskedit.h         MaskEdit and the edit-mask notation; dateeditplus.h, numberedit.h,
 //                      spinedit.h, buttons.h: the other edits and buttons
@@ -23,6 +23,7 @@
 #include "framework/consiste.h"
 #include "framework/dateeditplus.h"
 #include "framework/dbgrid.h"
+#include "framework/dbtext.h"
 #include "framework/focuswatch.h"
 #include "framework/form.h"
 #include "framework/handlers.h"

@@ -1,5 +1,6 @@
 // The data-aware grid, the list and record searches and the grid base screen, driven with
 // real keys and clicks on a small dataset.
+#include "framework/dbtext.h"
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
 #include "framework/padraogrid.h"
@@ -403,4 +404,21 @@ TEST(TfrmDadosGerRel, WithoutAnEngineTheButtonsSaySo)
     EXPECT_TRUE(ExistParam(params, "l_pedido"));
     EXPECT_FALSE(ExistParam(params, "P_CDFILIAL"));
     frm->free();
+}
+
+TEST(DBText, FollowsTheCurrentRow)
+{
+    Regions r;
+    DBText dbtNome;
+    dbtNome.setDataSource(&r.dts);
+    dbtNome.setDataField("NMREGIAO");
+    EXPECT_EQ(dbtNome.text(), "Sul");
+    r.cds.next();
+    EXPECT_EQ(dbtNome.text(), "Sudeste");
+    r.cds.edit();
+    r.cds.fieldByName("NMREGIAO").setAsString("Sudeste e Sul");
+    EXPECT_EQ(dbtNome.text(), "Sudeste e Sul");
+    r.cds.post();
+    r.cds.emptyDataSet();
+    EXPECT_EQ(dbtNome.text(), "");
 }
