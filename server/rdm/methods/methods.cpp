@@ -4,8 +4,11 @@ namespace sup::rdm {
 
 void registerAllMethods(MethodRegistry &r)
 {
+    // General and supply parameters
     registerParameterMethods(r);
-    registerOrderListMethods(r);
+    // The control screen: order list and items
+    registerGetPedColeta(r);
+    registerGetItemPedCol(r);
 }
 
 } // namespace sup::rdm

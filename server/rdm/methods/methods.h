@@ -1,15 +1,16 @@
 #pragma once
-// The methods of the remote data module, one register function per group of what they serve.
-// A new method goes into the file of its group (or a new group file listed here and in
-// methods.cpp), declares its arguments with their types and whether it writes, and never builds
-// SQL from argument text.
+// The methods of the remote data module: one file per method (parameters.cpp holds the small
+// parameter readers), each with a register function listed here and called from methods.cpp,
+// grouped by what they serve. A method declares its arguments with their types (and which is
+// the operator code) and whether it writes; it never builds SQL from argument text.
 #include "rdm/dispatcher.h"
 
 namespace sup::rdm {
 
 // General and supply parameters: GetParamGeral.
 void registerParameterMethods(MethodRegistry &r);
-// The control screen's order list and items: GetPedColeta, GetItemPedCol.
-void registerOrderListMethods(MethodRegistry &r);
+// The control screen's order list and items (one file each).
+void registerGetPedColeta(MethodRegistry &r);
+void registerGetItemPedCol(MethodRegistry &r);
 
 } // namespace sup::rdm

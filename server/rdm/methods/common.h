@@ -1,0 +1,34 @@
+#pragma once
+// Pieces shared by the methods that take the screens' product range (initial and final
+// CDARVPROD as typed) and the usual text and date argument declarations.
+#include "rdm/dispatcher.h"
+#include "rdm/lists.h"
+
+namespace sup::rdm {
+
+struct ProductRange {
+    QString from;
+    QString to;
+    bool given() const { return !from.isEmpty() || !to.isEmpty(); }
+};
+
+inline ProductRange productRange(const QString &from, const QString &to)
+{
+    return {from.trimmed(), to.trimmed()};
+}
+
+// Conditions on PRODUTO alias pr for the range; empty when the range is open.
+inline QString rangeCondition(SqlBuilder &b, const QString &pr, const ProductRange &r)
+{
+    QStringList c;
+    if (!r.from.isEmpty())
+        c << QStringLiteral("%1.CDARVPROD >= %2").arg(pr, b.bind(r.from));
+    if (!r.to.isEmpty())
+        c << QStringLiteral("%1.CDARVPROD <= %2").arg(pr, b.bind(r.to));
+    return c.join(QStringLiteral(" AND "));
+}
+
+inline ArgSpec textArg(const char *name, bool byRef = true) { return {QString::fromUtf8(name), ArgType::Text, byRef, false}; }
+inline ArgSpec dateArg(const char *name) { return {QString::fromUtf8(name), ArgType::Date, false, false}; }
+
+} // namespace sup::rdm
