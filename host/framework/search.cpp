@@ -116,9 +116,10 @@ TfrmPesquisaLista::TfrmPesquisaLista(DataSource *source, const QString &keyField
 QString TfrmPesquisaLista::keyAt(int row) const
 {
     ClientDataSet *ds = m_source ? m_source->dataSet() : nullptr;
-    if (!ds || row < 0 || row >= ds->recordCount())
+    const Field *key = ds ? ds->findField(m_keyField) : nullptr;
+    if (!key || row < 0 || row >= ds->recordCount())
         return QString();
-    return trimRight(ds->valueAt(row, ds->fieldByName(m_keyField).index()).toString());
+    return trimRight(ds->valueAt(row, key->index()).toString());
 }
 
 bool TfrmPesquisaLista::isMarked(int row) const
