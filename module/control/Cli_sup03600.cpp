@@ -443,6 +443,7 @@ void TfrmCtrlPedColeta::criaPainelFiltro()
         spe->setMinValue(1);
         spe->setMaxValue(53);
         spe->setValue(1);
+        spe->setMaximumWidth(64);
         dep = new sup::TDateEditPlus(grbValidade);
         dep->setObjectName(QString::fromLatin1(nDep));
         dep->setMaximumWidth(110);
@@ -461,6 +462,7 @@ void TfrmCtrlPedColeta::criaPainelFiltro()
     };
     metade(0, lblValIni, "lblValIni", "Inicial", speDataIni, "speDataIni", depDataIni, "depDataIni", edtDataIni,
            "edtDataIni");
+    vl->setColumnStretch(2, 1);
     metade(1, lblValFin, "lblValFin", "Final", speDataFin, "speDataFin", depDataFin, "depDataFin", edtDataFin,
            "edtDataFin");
 

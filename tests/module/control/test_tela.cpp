@@ -5,6 +5,7 @@
 #include "framework/search.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -461,6 +462,26 @@ TEST_F(Tela, AltPageDownEAltPageUpTrocamDeGrade)
     EXPECT_EQ(focado(), QStringLiteral("dbgItemPedCol"));
     QTest::keyClick(tela->dbgItemPedCol, Qt::Key_PageUp, Qt::AltModifier);
     EXPECT_EQ(focado(), QStringLiteral("dbgPadrao"));
+}
+
+TEST_F(Tela, ProcurarNaGradeDeItensProcuraNosItens)
+{
+    abre();
+    periodo();
+    carrega(resultado(pedidos({kP1})), itens({{"P1", "M1", "Arroz", 1.0, 1.0, "N", "N"},
+                                                {"P2", "M1", "Feijao", 1.0, 1.0, "N", "N"}}));
+    foca(tela->dbgItemPedCol);
+    script.modal(QStringLiteral("frmProcura"), [](QWidget *w) {
+        auto *d = qobject_cast<sup::TfrmProcura *>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->fieldNames().contains(QStringLiteral("NMPRODUTO")));
+        d->cbbCampo->setCurrentIndex(d->fieldNames().indexOf(QStringLiteral("NMPRODUTO")));
+        QTest::keyClicks(d->edtValor, QStringLiteral("fei"));
+        clica(d->sbtConfirma);
+    });
+    clica(tela->sbtProcurar);
+    EXPECT_EQ(tela->cdsItemPedCol->fieldByName(QStringLiteral("NMPRODUTO")).asString(), QStringLiteral("Feijao"));
+    EXPECT_EQ(tela->cdsPedColeta->recNo(), 1);
 }
 
 // --- Loading --------------------------------------------------------------------------------------
