@@ -167,6 +167,9 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent) : sup::TfrmPadraoGrid(pare
     netControlPedColInt.beforeConnect = [](sup::TNetConnection &net) {
         net.setHost(sup::WebURL());
         net.setPort(sup::WebPort());
+        // The session of the host's login, unless this connection logged in on its own.
+        if (net.sessionToken().isEmpty())
+            net.setSessionToken(sup::session().sessionToken);
     };
     if (preparaConexao())
         preparaConexao()(netControlPedColInt);
