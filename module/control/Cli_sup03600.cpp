@@ -465,7 +465,7 @@ void TfrmCtrlPedColeta::criaPainelFiltro()
     };
     metade(0, lblValIni, "lblValIni", "Inicial", speDataIni, "speDataIni", depDataIni, "depDataIni", edtDataIni,
            "edtDataIni");
-    vl->setColumnStretch(2, 1);
+    vl->setColumnStretch(4, 1);
     metade(1, lblValFin, "lblValFin", "Final", speDataFin, "speDataFin", depDataFin, "depDataFin", edtDataFin,
            "edtDataFin");
 
