@@ -370,6 +370,29 @@ TEST_F(Tela, CacheDeItens)
     EXPECT_TRUE(tela->cdsItemPedCol->isEmpty());
     EXPECT_FALSE(tela->btnGeraCot->isEnabled());
     EXPECT_FALSE(tela->mnuGeraCot->isEnabled());
+    EXPECT_TRUE(tela->lblQtdeTot->text().isEmpty());
+    EXPECT_TRUE(tela->panAnimacao->isHidden());
+}
+
+TEST_F(Tela, ItensQueFalharamSaoBuscadosOutraVez)
+{
+    abre();
+    periodo();
+    transporte->expect(QStringLiteral("GetPedColeta"), resultado(pedidos({kP1, kP2})));
+    transporte->expectError(QStringLiteral("GetItemPedCol"), QStringLiteral("Pedido indisponível."));
+    script.expectError(QStringLiteral("Pedido indisponível."));
+    saiDoPainel();
+    EXPECT_EQ(tela->cdsPedColeta->recordCount(), 2); // the list stays
+    EXPECT_EQ(tela->vCacheItens.count(), 1);
+    EXPECT_FALSE(tela->vCacheItens.entrada(0).itens.isPacket()); // its key, no packet
+    transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
+    transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
+    foca(tela->dbgPadrao);
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Up);
+    EXPECT_EQ(chamadas(QStringLiteral("GetItemPedCol")), 3);
+    EXPECT_EQ(tela->vCacheItens.count(), 2); // fetched again in its own entry
+    EXPECT_EQ(tela->cdsItemPedCol->recordCount(), 1);
 }
 
 QColor pixelDaSeta(sup::DBGrid *g, int linha, const QString &campo, int dx, int dy)
