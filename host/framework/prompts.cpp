@@ -86,6 +86,26 @@ DefaultHandler &defaultHandler()
 
 PromptHandler *g_handler = nullptr;
 QList<Prompt> g_history;
+qint64 g_count = 0;
+
+qint64 record(Prompt &p)
+{
+    p.seq = ++g_count;
+    g_history.append(p);
+    if (g_history.size() > Prompts::historyLimit)
+        g_history.removeFirst();
+    return p.seq;
+}
+
+void setResult(qint64 seq, int result)
+{
+    for (qsizetype i = g_history.size() - 1; i >= 0; --i) {
+        if (g_history.at(i).seq == seq) {
+            g_history[i].result = result;
+            return;
+        }
+    }
+}
 
 PromptHandler &current()
 {
@@ -148,11 +168,9 @@ int Prompts::message(DialogType type, const QString &text, DialogButtons buttons
     p.buttons = buttons;
     p.title = title.isEmpty() ? dialogTypeName(type) : title;
     p.text = text;
-    g_history.append(p);
-    const qsizetype at = g_history.size() - 1;
+    const qint64 seq = record(p);
     const int result = current().message(p);
-    if (at < g_history.size())
-        g_history[at].result = result;
+    setResult(seq, result);
     return result;
 }
 
@@ -181,11 +199,9 @@ int Prompts::modal(QWidget *screen, const std::function<int()> &run, const std::
         p.screen = screen->objectName().isEmpty() ? QString::fromLatin1(screen->metaObject()->className())
                                                   : screen->objectName();
     p.widget = screen;
-    g_history.append(p);
-    const qsizetype at = g_history.size() - 1;
+    const qint64 seq = record(p);
     const int result = current().modal(p, run, finish);
-    if (at < g_history.size())
-        g_history[at].result = result;
+    setResult(seq, result);
     return result;
 }
 
@@ -197,6 +213,20 @@ const QList<Prompt> &Prompts::history()
 void Prompts::clearHistory()
 {
     g_history.clear();
+}
+
+qint64 Prompts::shownCount()
+{
+    return g_count;
+}
+
+QList<Prompt> Prompts::historySince(qint64 n)
+{
+    QList<Prompt> out;
+    for (const Prompt &p : g_history)
+        if (p.seq > n)
+            out.append(p);
+    return out;
 }
 
 PromptHandler *Prompts::setHandler(PromptHandler *handler)

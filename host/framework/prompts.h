@@ -59,6 +59,7 @@ struct Prompt
     QString screen;           // modal screens: the object name, else the class name
     QPointer<QWidget> widget; // modal screens
     int result = ModalResult::None;
+    qint64 seq = 0; // 1 for the first prompt of the process, then counting up
 };
 
 // Answers prompts. A modal screen is run by calling run(), which shows it and returns its modal
@@ -87,9 +88,13 @@ public:
     static int modal(QWidget *screen, const std::function<int()> &run,
                      const std::function<void(int)> &finish);
 
-    // The prompts shown so far, oldest first.
+    // The latest prompts shown (at most historyLimit), oldest first.
     static const QList<Prompt> &history();
     static void clearHistory();
+    static constexpr int historyLimit = 500;
+    // How many prompts were shown since the start; the prompts shown after the first n.
+    static qint64 shownCount();
+    static QList<Prompt> historySince(qint64 n);
 
     // Installs a handler (null: the default one, which shows real boxes); returns the previous.
     static PromptHandler *setHandler(PromptHandler *handler);

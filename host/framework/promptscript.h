@@ -44,7 +44,7 @@ public:
     PromptScript()
     {
         m_previous = Prompts::setHandler(this);
-        m_firstHistory = Prompts::history().size();
+        m_firstSeq = Prompts::shownCount();
     }
     ~PromptScript() override
     {
@@ -135,7 +135,7 @@ public:
     }
 
     // The prompts shown while the script lived.
-    QList<Prompt> shown() const { return Prompts::history().mid(m_firstHistory); }
+    QList<Prompt> shown() const { return Prompts::historySince(m_firstSeq); }
     qsizetype remaining() const { return m_steps.size() - m_next; }
     bool done() const { return remaining() == 0; }
 
@@ -211,7 +211,7 @@ private:
 
     QList<Step> m_steps;
     qsizetype m_next = 0;
-    qsizetype m_firstHistory = 0;
+    qint64 m_firstSeq = 0;
     PromptHandler *m_previous = nullptr;
 };
 

@@ -90,3 +90,18 @@ TEST(Messages, ShowMsgReturnsTheModalResult)
     EXPECT_EQ(msg.ShowMsg("conf", DialogType::Confirmation, DialogButton::Yes | DialogButton::No), 6);
     EXPECT_EQ(msg.ShowMsg("Conf", DialogType::Confirmation, DialogButton::Yes | DialogButton::No), 7);
 }
+
+TEST(PromptScript, HistoryKeepsTheLatestPrompts)
+{
+    PromptScript script;
+    const qint64 before = Prompts::shownCount();
+    for (int i = 0; i < Prompts::historyLimit + 20; ++i)
+        script.ok(QString::number(i));
+    for (int i = 0; i < Prompts::historyLimit + 20; ++i)
+        Prompts::information(QString::number(i));
+    EXPECT_EQ(Prompts::shownCount(), before + Prompts::historyLimit + 20);
+    EXPECT_EQ(Prompts::history().size(), Prompts::historyLimit);
+    EXPECT_EQ(Prompts::history().last().text, QString::number(Prompts::historyLimit + 19));
+    EXPECT_EQ(Prompts::history().last().result, ModalResult::Ok);
+    EXPECT_EQ(script.shown().size(), Prompts::historyLimit);
+}
