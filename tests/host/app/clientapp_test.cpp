@@ -29,21 +29,13 @@ using sup::app::ClientSettings;
 
 namespace {
 
-class ClientAppTest : public ::testing::Test {
+class ClientAppTest : public WithDemoServer {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new DemoServer;
-        ASSERT_TRUE(server->start()) << server->error().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(server, nullptr);
+        WithDemoServer::SetUp();
+        if (HasFatalFailure())
+            return;
         setSession(KavrelSession());
     }
 
@@ -72,9 +64,7 @@ protected:
         return r;
     }
 
-    static DemoServer *server;
 };
-DemoServer *ClientAppTest::server = nullptr;
 
 QString password()
 {

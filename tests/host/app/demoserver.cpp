@@ -58,3 +58,24 @@ bool DemoServer::start()
     m_error = "server ended before serving: " + said + QString::fromUtf8(m_process->readAllStandardError());
     return false;
 }
+
+DemoServer *WithDemoServer::server = nullptr;
+
+void WithDemoServer::SetUpTestSuite()
+{
+    server = new DemoServer;
+    if (!server->start())
+        ADD_FAILURE() << server->error().toStdString();
+}
+
+void WithDemoServer::TearDownTestSuite()
+{
+    delete server;
+    server = nullptr;
+}
+
+void WithDemoServer::SetUp()
+{
+    ASSERT_NE(server, nullptr);
+    ASSERT_GT(server->port(), 0) << "the demo server did not start";
+}

@@ -2,6 +2,8 @@
 // A real sup036-server for a test: a fresh SQLite demo store in a temporary folder, the demo
 // buyer's password given through the environment, served on 127.0.0.1 on a free port. The
 // destructor stops the process it started (by its process id) and waits for it.
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -28,4 +30,14 @@ private:
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
     QString m_error;
+};
+
+// A test suite that shares one DemoServer: started before its first test, stopped after its last.
+class WithDemoServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static DemoServer *server;
 };

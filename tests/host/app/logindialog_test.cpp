@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 using sup::PromptScript;
 using sup::app::LoginDialog;
@@ -27,6 +28,12 @@ struct FakeServer {
         return QStringLiteral("Operador ou senha inválidos.");
     }
     bool lastPasswordWasRight = false;
+
+    std::unique_ptr<LoginDialog> dialog()
+    {
+        return std::make_unique<LoginDialog>(
+            [this](const QString &o, const QString &s, const QString &f) { return check(o, s, f); });
+    }
 };
 
 // The dialog as the active window, as it is for the person in front of it.
@@ -48,7 +55,8 @@ void type(QLineEdit *edit, const QString &text)
 TEST(LoginDialog, RightPasswordLogsInAndLeavesNoPasswordBehind)
 {
     FakeServer server;
-    LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
+    const auto owned = server.dialog();
+    LoginDialog &dialog = *owned;
     PromptScript script;
     script.modal("frmLogin", [&](QWidget *w) {
         activate(w);
@@ -70,7 +78,8 @@ TEST(LoginDialog, RightPasswordLogsInAndLeavesNoPasswordBehind)
 TEST(LoginDialog, WrongPasswordShowsAClearMessageAndStaysOpen)
 {
     FakeServer server;
-    LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
+    const auto owned = server.dialog();
+    LoginDialog &dialog = *owned;
     PromptScript script;
     bool stillOpen = false;
     QWidget *focusAfter = nullptr;
@@ -97,7 +106,8 @@ TEST(LoginDialog, WrongPasswordShowsAClearMessageAndStaysOpen)
 TEST(LoginDialog, SecondTryAfterAWrongPassword)
 {
     FakeServer server;
-    LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
+    const auto owned = server.dialog();
+    LoginDialog &dialog = *owned;
     PromptScript script;
     script.modal("frmLogin", [&](QWidget *w) {
         activate(w);
@@ -137,7 +147,8 @@ TEST_P(LoginDialogMissing, SaysWhatIsMissingAndAsksNothingOfTheServer)
 {
     const MissingCase &c = GetParam();
     FakeServer server;
-    LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
+    const auto owned = server.dialog();
+    LoginDialog &dialog = *owned;
     PromptScript script;
     QString focused;
     script.modal("frmLogin", [&](QWidget *w) {
@@ -166,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoginDialog, CancelLogsNobodyIn)
 {
     FakeServer server;
-    LoginDialog dialog([&](const QString &o, const QString &s, const QString &f) { return server.check(o, s, f); });
+    const auto owned = server.dialog();
+    LoginDialog &dialog = *owned;
     PromptScript script;
     script.modal("frmLogin", [&](QWidget *w) {
         activate(w);

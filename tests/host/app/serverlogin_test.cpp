@@ -10,31 +10,20 @@ using namespace sup;
 
 namespace {
 
-class ServerLoginTest : public ::testing::Test {
+class ServerLoginTest : public WithDemoServer {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new DemoServer;
-        ASSERT_TRUE(server->start()) << server->error().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(server, nullptr);
-        ASSERT_GT(server->port(), 0);
+        WithDemoServer::SetUp();
+        if (HasFatalFailure())
+            return;
         net.setTransport(std::make_shared<HttpTransport>());
         net.setHost("127.0.0.1");
         net.setPort(server->port());
     }
 
-    static DemoServer *server;
     TNetConnection net;
 };
-DemoServer *ServerLoginTest::server = nullptr;
 
 struct LoginCase {
     const char *name;
