@@ -283,6 +283,21 @@ Migration version3()
     return m;
 }
 
+// Version 4: the item counts of a request per region (totals of the order list) read from the
+// index alone, without visiting the item rows.
+Migration version4()
+{
+    Migration m;
+    m.version = 4;
+    m.description = QStringLiteral("índice de itens por pedido, região e preço");
+    MigrationStep totals;
+    totals.kind = MigrationStep::Kind::CreateIndex;
+    totals.table.name = QStringLiteral("ITPEDCOLETA");
+    totals.index = I("IXITPEDCOLETA_TOTAIS", {"CDFILIAL", "NRPEDIDOCOL", "CDREGIAO", "VRITEMPEDCOL"});
+    m.steps << totals;
+    return m;
+}
+
 QString typeSql(const Column &c, Dialect d)
 {
     const bool pg = d == Dialect::PostgreSQL;
@@ -315,7 +330,7 @@ const Column *Table::column(const QString &n) const
 
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3()};
+    static const QList<Migration> all = {version1(), version2(), version3(), version4()};
     return all;
 }
 
