@@ -507,6 +507,40 @@ TEST_F(Tela, ProcurarNaGradeDeItensProcuraNosItens)
     EXPECT_EQ(tela->cdsPedColeta->recNo(), 1);
 }
 
+TEST_F(Tela, BotoesDaTelaComDicasEGemeosNoMenu)
+{
+    abre();
+    const struct {
+        sup::TButtonFlat *botao;
+        const char *dica;
+        QAction *menu;
+        const char *titulo;
+    } casos[] = {
+        {tela->btnGeraCot, "Gerar Cotação de Preços", tela->mnuGeraCot, "&Gerar Cotação de Preços"},
+        {tela->btnEqualizacaoForn, "Equalização de Fornecedores", tela->mnuEqualForn, "Equalização de &Fornecedores"},
+        {tela->sbtRetPedNaoRec, "Retornar Pedido para \"Não Recebido\"", tela->mnuRetPedNRec,
+         "Retornar Pedido para \"Não Recebido\""},
+        {tela->sbtDuplicar, "Duplicação de Pedido", nullptr, nullptr},
+        {tela->sbtPrecoObjetivo, "Preço Objetivo", tela->mnuPrecoObjetivo, "Preço Objetivo"},
+        {tela->sbtAtualizaMercadum, "Atualiza c/ Mercadum", tela->mnuAtualizaMercadum, "Atualiza com Mercadum"},
+        {tela->sbtQtComprar, "Carregar Quantidade a Comprar", nullptr, nullptr},
+    };
+    for (const auto &c : casos) {
+        EXPECT_EQ(c.botao->hint(), QString::fromUtf8(c.dica));
+        EXPECT_FALSE(c.botao->isEnabled()) << c.dica;
+        if (c.menu) {
+            EXPECT_EQ(c.menu->text(), QString::fromUtf8(c.titulo));
+            EXPECT_FALSE(c.menu->isEnabled()) << c.titulo;
+            EXPECT_TRUE(tela->mnuManutencao->actions().contains(c.menu));
+        }
+    }
+    EXPECT_FALSE(tela->mnuListagem->isEnabled());
+    EXPECT_FALSE(tela->mnuConfigImpressora->isEnabled());
+    EXPECT_TRUE(tela->N1->isSeparator());
+    EXPECT_EQ(tela->screenCode(), QStringLiteral("SUP03600"));
+    EXPECT_EQ(tela->windowTitle(), QStringLiteral("Controle de Pedido de Coleta Via Internet"));
+}
+
 // --- Loading --------------------------------------------------------------------------------------
 
 struct CasoMercadum {
