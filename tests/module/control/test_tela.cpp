@@ -258,6 +258,14 @@ QString marcas(TfrmCtrlPedColeta *t)
     return s;
 }
 
+// A pixel of a cell as the grid draws it, from the cell's top-left corner.
+QColor pixelDaCelula(sup::DBGrid *g, int linha, const QString &campo, int dx, int dy)
+{
+    const QRect r = g->visualRect(g->model()->index(linha, g->columnOf(campo)));
+    const QImage img = g->viewport()->grab().toImage();
+    return img.pixelColor(r.left() + dx, r.top() + dy);
+}
+
 QPoint celula(sup::DBGrid *g, int linha, const QString &campo)
 {
     return g->visualRect(g->model()->index(linha, g->columnOf(campo))).center();
@@ -287,6 +295,9 @@ TEST_F(Tela, DuploCliqueEEspacoAlternamAMarca)
     transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
     QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(tela->dbgPadrao, 1, "NMREGIAO"));
     EXPECT_EQ(marcas(tela), QStringLiteral("NSN"));
+    // The mark column shows the checked box on the marked row only.
+    EXPECT_EQ(pixelDaCelula(tela->dbgPadrao, 1, QStringLiteral("IDMARCADO"), 2 + 6, 10), QColor(Qt::black));
+    EXPECT_EQ(pixelDaCelula(tela->dbgPadrao, 0, QStringLiteral("IDMARCADO"), 2 + 6, 10), QColor(Qt::white));
     QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(tela->dbgPadrao, 1, "NMREGIAO"));
     EXPECT_EQ(marcas(tela), QStringLiteral("NNN"));
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
@@ -397,9 +408,7 @@ TEST_F(Tela, ItensQueFalharamSaoBuscadosOutraVez)
 
 QColor pixelDaSeta(sup::DBGrid *g, int linha, const QString &campo, int dx, int dy)
 {
-    const QRect r = g->visualRect(g->model()->index(linha, g->columnOf(campo)));
-    const QImage img = g->viewport()->grab().toImage();
-    return img.pixelColor(r.left() + 2 + dx, r.top() + dy);
+    return pixelDaCelula(g, linha, campo, 2 + dx, dy);
 }
 
 TEST_F(Tela, PercentualESetas)
