@@ -6,6 +6,7 @@
 #include "control/Cli_sup03600.h"
 #include "control/dados.h"
 #include "framework/adoibquery.h"
+#include "framework/kavrel.h"
 #include "framework/promptscript.h"
 #include "net/scriptedtransport.h"
 #include "pacotes.h"
@@ -127,6 +128,11 @@ protected:
         s.connection = sup::ConnectionSettings::sqlite(dir.filePath(QStringLiteral("empresa.db")));
         store = sup::store::Store::open(s);
         sup::dtmDBGeral()->setDatabase(&store->database());
+        // Product codes as the tests type them, whatever the host's default picture.
+        sessaoAnterior = sup::session();
+        sup::KavrelSession k = sessaoAnterior;
+        k.productPicture = QStringLiteral("99.999.9999;1;_");
+        sup::setSession(k);
         transporte->setFailureHandler([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
         auto t = transporte;
         Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao([t](sup::TNetConnection &net) { net.setTransport(t); });
@@ -137,6 +143,7 @@ protected:
         sup::flushDeferredDeletes();
         Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao(nullptr);
         sup::dtmDBGeral()->setDatabase(nullptr);
+        sup::setSession(sessaoAnterior);
         SupModuleFinalize();
         EXPECT_EQ(transporte->pendingAnswers(), 0) << transporte->pendingMethods().join(QLatin1Char(' ')).toStdString();
     }
@@ -216,6 +223,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<sup::store::Store> store;
+    sup::KavrelSession sessaoAnterior;
     std::shared_ptr<sup::ScriptedTransport> transporte = std::make_shared<sup::ScriptedTransport>();
     sup::PromptScript script;
     Cli_sup03600::TfrmCtrlPedColeta *tela = nullptr;

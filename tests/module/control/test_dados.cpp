@@ -6,6 +6,7 @@
 
 #include "framework/consiste.h"
 #include "framework/kavrel.h"
+#include "framework/maskedit.h"
 
 #include <gtest/gtest.h>
 
@@ -68,15 +69,16 @@ TEST(CdsPedColeta, TextosDosCampos)
                       {
         {"0001", "1", "J", "12345678000195", "NA", "S"},
         {"0001", "2", "F", "12345678901", "SN", "N"},
-        {"0001", "3", "O", "ABC", "XX", ""},
+        {"0001", "3", "X", "ABC", "XX", ""},
         {"0001", "4", Variant(), Variant(), Variant(), "X"},
     }));
+    // The registration number goes through the person-type mask of the row's own legal type.
     struct {
         const char *tipo, *inscricao, *situacao, *mercadum;
     } esperado[] = {
         {"Jurídica", "12.345.678/0001-95", "Aceito", "Já Atualizado"},
         {"Física", "123.456.789-01", "Não Recebido e Em Negociação", "Ainda não atualizado"},
-        {"Outros", "ABC", "", ""},
+        {"", "ABC", "", ""},
         {"", "", "", ""},
     };
     for (int i = 0; i < 4; ++i) {
@@ -91,8 +93,8 @@ TEST(CdsPedColeta, TextosDosCampos)
 TEST(CdsItemPedCol, PercentualEOrdemPorProduto)
 {
     ClientDataSet ds;
-    defineCdsItemPedCol(ds, sup::KavrelSession::defaultProductPicture());
-    EXPECT_EQ(ds.fieldByName(QStringLiteral("CDPRODUTO")).editMask(), QStringLiteral("99.99.999-9;1;_"));
+    defineCdsItemPedCol(ds, QStringLiteral("99.999.9999;1;_"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("CDPRODUTO")).editMask(), QStringLiteral("99.999.9999;1;_"));
     ds.setData(pacote(ds, {"NMPRODUTO", "VRANTITPEDCOL", "VRITEMPEDCOL"},
                       {{"C", 10.0, 9.0}, {"A", 0.0, 12.5}, {"B", 0.0, 0.0}}));
     const char *produtos[] = {"A", "B", "C"};
@@ -109,7 +111,10 @@ TEST(PesquisaFornecedor, TextosDaLista)
 {
     EXPECT_EQ(textoTipoJuridico(QStringLiteral("I"), msg), QStringLiteral("Inscr. Jurídica"));
     EXPECT_EQ(textoTipoJuridico(QStringLiteral("Z"), msg), QString());
-    EXPECT_EQ(textoInscricao(QStringLiteral("I"), Variant("123456789012")), QStringLiteral("123.456.789.012"));
+    for (const char *tipo : {"F", "I", "J", "O"})
+        EXPECT_EQ(textoInscricao(QString::fromLatin1(tipo), Variant("12345678000195")),
+                  sup::FormatMaskText(sup::PictPess(QString::fromLatin1(tipo)), QStringLiteral("12345678000195")))
+            << tipo;
     EXPECT_EQ(textoInscricao(QStringLiteral("Z"), Variant("123")), QStringLiteral("123"));
     EXPECT_EQ(textoInscricao(QStringLiteral("F"), Variant()), QString());
 }

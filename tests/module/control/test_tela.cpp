@@ -127,8 +127,8 @@ TEST_P(Validacao, MensagemEFoco)
 {
     sql("INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, NMRAZSOCFORN) "
         "VALUES ('F1', 'J', '12345678000195', 'Alfa', 'Alfa Ltda')");
-    sql("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO) VALUES ('P1', '01.01.001-1', 'Arroz'), "
-        "('P2', '01.01.002-1', 'Feijao')");
+    sql("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO) VALUES ('P1', '01.001.0001', 'Arroz'), "
+        "('P2', '01.001.0002', 'Feijao')");
     abre();
     periodo();
     GetParam().arruma(tela, script);
@@ -183,15 +183,15 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "Situação deve ser informada.", "chbAceito"},
         CasoValidacao{"soProdutoFinal",
-                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { digitaProduto(t->medCdProdFin, "01010011"); },
+                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { digitaProduto(t->medCdProdFin, "010010001"); },
                       "Produto inicial deve ser informado.", "medCdProdIni"},
         CasoValidacao{"soProdutoInicial",
-                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { digitaProduto(t->medCdProdIni, "01010011"); },
+                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { digitaProduto(t->medCdProdIni, "010010001"); },
                       "Produto final deve ser informado.", "medCdProdFin"},
         CasoValidacao{"produtoInicialMaior",
                       [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
-                          digitaProduto(t->medCdProdIni, "01010021");
-                          digitaProduto(t->medCdProdFin, "01010011");
+                          digitaProduto(t->medCdProdIni, "010010002");
+                          digitaProduto(t->medCdProdFin, "010010001");
                       },
                       "Produto inicial deve ser menor ou igual ao produto final.", "medCdProdIni"}),
     [](const testing::TestParamInfo<CasoValidacao> &i) { return std::string(i.param.nome); });
