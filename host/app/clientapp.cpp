@@ -182,6 +182,7 @@ bool ClientApp::login()
     LoginDialog dialog([this](const QString &operador, const QString &senha, const QString &) {
         return serverLogin(*m_net, operador, senha);
     });
+    dialog.setBranchCheck([this](const QString &filial) { return checkBranch(filial); });
     dialog.setOperador(m_settings.demoOperator);
     dialog.setFilial(m_settings.demoBranch);
     if (!dialog.run())
@@ -201,7 +202,9 @@ bool ClientApp::demoLogin()
         Prompts::error(tr("A senha do operador da demonstração não foi informada."));
         return false;
     }
-    const QString failure = serverLogin(*m_net, m_settings.demoOperator, senha);
+    QString failure = checkBranch(m_settings.demoBranch);
+    if (failure.isEmpty())
+        failure = serverLogin(*m_net, m_settings.demoOperator, senha);
     wipe(senha);
     if (!failure.isEmpty()) {
         Prompts::error(failure);
@@ -213,6 +216,25 @@ bool ClientApp::demoLogin()
     s.sessionToken = m_net->sessionToken(); // for the module's own connections
     setSession(s);
     return true;
+}
+
+QString ClientApp::checkBranch(const QString &filial) const
+{
+    // Without the company database the branch cannot be looked up; the screens say so later.
+    if (!dtmDBGeral()->connected())
+        return QString();
+    TADOIBQuery qry;
+    qry.SQL = QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE CDFILIAL = :CDFILIAL AND IDATIVO = 'S'");
+    qry.ParamByName(QStringLiteral("CDFILIAL")).setAsString(filial);
+    try {
+        qry.Open();
+    } catch (const DbError &e) {
+        return tr("Não foi possível consultar a filial de processamento no banco de dados da empresa.\n%1")
+            .arg(QString::fromUtf8(e.what()));
+    }
+    if (qry.IsEmpty())
+        return tr("Filial de processamento %1 não cadastrada ou inativa.").arg(filial);
+    return QString();
 }
 
 void ClientApp::openModule()

@@ -54,6 +54,7 @@ private:
     bool openDatabase();
     bool login();
     bool demoLogin();
+    QString checkBranch(const QString &filial) const;
 
     ClientSettings m_settings;
     ModulePackage m_module;

@@ -129,6 +129,14 @@ void LoginDialog::btnEntrarClick()
             return;
         }
     }
+    if (m_branchCheck) {
+        const QString refused = m_branchCheck(filial());
+        if (!refused.isEmpty()) {
+            m_filial->setFocus();
+            Prompts::error(refused);
+            return;
+        }
+    }
     // Take the password out of the edit first: setText drops the edit's copy and its undo
     // history, so the only copy left is ours, wiped right after the check.
     QString senha = m_senha->text();

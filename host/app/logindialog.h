@@ -20,6 +20,10 @@ public:
 
     explicit LoginDialog(Check check, QWidget *parent = nullptr);
 
+    // Checks the processing branch before the server is asked; an empty text lets it pass.
+    using BranchCheck = std::function<QString(const QString &filial)>;
+    void setBranchCheck(BranchCheck check) { m_branchCheck = std::move(check); }
+
     void setOperador(const QString &operador);
     void setFilial(const QString &filial);
     QString operador() const;
@@ -38,6 +42,7 @@ private:
     void btnEntrarClick();
 
     Check m_check;
+    BranchCheck m_branchCheck;
     QLineEdit *m_operador;
     QLineEdit *m_senha;
     QLineEdit *m_filial;

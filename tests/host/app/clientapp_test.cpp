@@ -267,3 +267,43 @@ INSTANTIATE_TEST_SUITE_P(
                       DatabaseCase{"QuotedPasswordInConnInfo", "", "host=127.0.0.1 PASSWORD='a b'",
                                    "não pode conter a senha"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClientAppTest, UnknownBranchIsRefusedBeforeTheServerIsAsked)
+{
+    PromptScript script;
+    QString focused;
+    script.modal("frmLogin", [&](QWidget *dialog) {
+        QApplication::setActiveWindow(dialog);
+        auto *filial = dialog->findChild<QLineEdit *>("edtFilial");
+        filial->setFocus();
+        filial->selectAll();
+        QTest::keyClicks(filial, "9999");
+        auto *senha = dialog->findChild<QLineEdit *>("edtSenha");
+        senha->setFocus();
+        QTest::keyClicks(senha, password());
+        QTest::keyClick(senha, Qt::Key_Return);
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        EXPECT_EQ(senha->text(), password()) << "the password waits for the corrected branch";
+        QTest::mouseClick(dialog->findChild<QWidget *>("btnCancelar"), Qt::LeftButton);
+    });
+    script.expectError("Filial de processamento 9999 não cadastrada ou inativa.");
+    ClientApp client(settings(false));
+    EXPECT_FALSE(client.start());
+    EXPECT_EQ(focused, "edtFilial");
+    EXPECT_TRUE(client.connection().sessionToken().isEmpty());
+}
+
+TEST_F(ClientAppTest, DemoWithAnUnknownBranchFallsBackToTheDialog)
+{
+    PromptScript script;
+    script.expectError("Filial de processamento 9999 não cadastrada ou inativa.");
+    script.modal("frmLogin", [](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QWidget *>("btnCancelar"), Qt::LeftButton);
+    });
+    ClientSettings s = settings(true);
+    s.demoBranch = "9999";
+    ClientApp client(s);
+    client.setPasswordSource(&password);
+    EXPECT_FALSE(client.start());
+    EXPECT_TRUE(client.connection().sessionToken().isEmpty());
+}
