@@ -217,6 +217,13 @@ QString FormatMaskText(const QString &editMask, const QString &value)
     const EditMask mask(editMask);
     if (mask.isEmpty())
         return value;
+    // A value longer than the mask is shown as it is rather than cut: a number of another kind
+    // than the mask expects must not lose digits on the screen.
+    int inputs = 0;
+    for (const EditMask::Position &p : mask.positions())
+        inputs += p.literal ? 0 : 1;
+    if (value.size() > mask.length() || (!mask.saveLiterals() && value.size() > inputs))
+        return value;
     return mask.layout(value);
 }
 

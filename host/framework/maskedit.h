@@ -58,7 +58,8 @@ private:
 };
 
 // The value shown through the mask, literals inserted: FormatMaskText("999.999.999-99;0;_",
-// "12345678901") is "123.456.789-01". Without a mask the value comes back as it is.
+// "12345678901") is "123.456.789-01". Without a mask, or when the value is longer than the
+// mask holds, the value comes back as it is.
 QString FormatMaskText(const QString &editMask, const QString &value);
 
 class MaskEdit : public QLineEdit

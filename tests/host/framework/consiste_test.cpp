@@ -96,6 +96,8 @@ TEST(PictPess, RegistrationMasksByLegalType)
         {"O", "AB-77", "AB-77"},
         {"", "AB-77", "AB-77"},
         {"X", "123", "123"},
+        {"I", "98765432000110", "98765432000110"}, // a CNPJ under the 12-digit mask: not cut
+        {"F", "123456789", "123.456.789-  "},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatMaskText(PictPess(c.type), c.number), QString::fromLatin1(c.shown)) << c.type;
