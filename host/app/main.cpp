@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char **argv)
 {
@@ -21,7 +22,14 @@ int main(int argc, char **argv)
     }
 
     sup::app::ClientApp client(*settings);
-    if (!client.start()) {
+    bool started = false;
+    try {
+        started = client.start();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "erp-client: %s\n", e.what());
+        return 1;
+    }
+    if (!started) {
         if (!client.errorText().isEmpty())
             std::fprintf(stderr, "erp-client: %s\n", client.errorText().toLocal8Bit().constData());
         return 1;
