@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -30,6 +31,27 @@ sup::DataPacket paramGeral()
     return p;
 }
 
+// The scripted server, noting the screen cursor at every call: the creation's call runs under
+// the creator's hourglass.
+class CursorProbe : public sup::Transport {
+public:
+    explicit CursorProbe(std::shared_ptr<sup::ScriptedTransport> inner) : m_inner(std::move(inner)) {}
+    void open(const QString &host, int port) override { m_inner->open(host, port); }
+    void close() override { m_inner->close(); }
+    sup::LoginReply login(const QString &o, const QString &p) override { return m_inner->login(o, p); }
+    void logout(const QString &token) override { m_inner->logout(token); }
+    sup::CallReply call(const QString &token, const sup::CallRequest &request) override
+    {
+        const QCursor *c = QApplication::overrideCursor();
+        cursors.append(c ? c->shape() : Qt::ArrowCursor);
+        return m_inner->call(token, request);
+    }
+    QList<Qt::CursorShape> cursors;
+
+private:
+    std::shared_ptr<sup::ScriptedTransport> m_inner;
+};
+
 // What the main screen needs to be created: a company database for its look-ups and a server
 // connection (scripted) that answers the general parameters of each creation.
 class ModuleWorld {
@@ -45,7 +67,7 @@ public:
         k.filiProc = QStringLiteral("0001");
         sup::setSession(k);
         transport->setFailureHandler([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
-        auto t = transport;
+        auto t = probe;
         TfrmCtrlPedColeta::setPreparaConexao([t](sup::TNetConnection &net) { net.setTransport(t); });
         SupModuleInitialize();
     }
@@ -69,6 +91,7 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<sup::store::Store> store;
     std::shared_ptr<sup::ScriptedTransport> transport = std::make_shared<sup::ScriptedTransport>();
+    std::shared_ptr<CursorProbe> probe = std::make_shared<CursorProbe>(transport);
 };
 
 // A host window as the ERP client has it: a main window with an MDI area, and the module loaded.
@@ -121,6 +144,7 @@ TEST_F(IniProcTest, OpensTheMainScreenAsAnMdiChild)
     EXPECT_EQ(code->text(), "SUP03600");
     EXPECT_EQ(area->activeSubWindow(), s->mdiSubWindow());
     EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(world.probe->cursors, QList<Qt::CursorShape>{Qt::WaitCursor}) << "created under the hourglass";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "hourglass left on";
 }
 
