@@ -12,9 +12,19 @@ struct ProductRange {
     bool given() const { return !from.isEmpty() || !to.isEmpty(); }
 };
 
+// A bound holding nothing but blanks and the picture's literals (an untouched masked edit gives
+// "  .   .    ") was not typed, so it leaves its side of the range open.
+inline QString productBound(const QString &typed)
+{
+    for (const QChar c : typed)
+        if (c.isLetterOrNumber())
+            return typed.trimmed();
+    return QString();
+}
+
 inline ProductRange productRange(const QString &from, const QString &to)
 {
-    return {from.trimmed(), to.trimmed()};
+    return {productBound(from), productBound(to)};
 }
 
 // Conditions on PRODUTO alias pr for the range; empty when the range is open.
