@@ -30,6 +30,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_mdi(new QMdiAre
     compras->addSeparator();
     QAction *sair = compras->addAction(tr("&Sair"));
     sair->setObjectName("mnuSair");
+    sair->setShortcut(QKeySequence::Quit);
     connect(sair, &QAction::triggered, this, &QWidget::close);
 
     QMenu *janela = menuBar()->addMenu(tr("&Janela"));

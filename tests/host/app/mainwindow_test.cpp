@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -89,4 +90,16 @@ TEST(MainWindow, AScreenThatRefusesKeepsTheWindowOpen)
     b->refuse = false;
     EXPECT_TRUE(w.closeAllScreens());
     EXPECT_TRUE(w.close());
+}
+
+TEST(MainWindow, SairWithItsShortcutClosesTheWindow)
+{
+    MainWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QPointer<Screen> a = addScreen(w);
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(a->isVisible());
 }
