@@ -30,7 +30,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_mdi(new QMdiAre
     compras->addSeparator();
     QAction *sair = compras->addAction(tr("&Sair"));
     sair->setObjectName("mnuSair");
-    sair->setShortcut(QKeySequence::Quit);
+    sair->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(sair); // the shortcut works wherever the focus is in the window
     connect(sair, &QAction::triggered, this, &QWidget::close);
 
     QMenu *janela = menuBar()->addMenu(tr("&Janela"));

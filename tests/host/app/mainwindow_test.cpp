@@ -99,7 +99,10 @@ TEST(MainWindow, SairWithItsShortcutClosesTheWindow)
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QPointer<Screen> a = addScreen(w);
-    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_EQ(focus->window(), &w);
+    QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(a->isVisible());
 }
