@@ -22,8 +22,8 @@ void MensErro(const QString &text, bool stop = true);
 
 // Registration mask (an edit mask) for a legal type, by its first letter in any case:
 //   "F" (individual, CPF)             "999.999.999-99;0;_"
-//   "J" (company, CNPJ)               "99.999.999/9999-99;0;_"
-//   "I" (state registration)          "999.999.999.999;0;_"
+//   "J" (company, CNPJ) and "I" (registered legal entity, also a CNPJ)
+//                                     "99.999.999/9999-99;0;_"
 //   "O" (other) and anything else     ""  (the number is shown as stored)
 // The masks keep no literals, as the numbers are stored as digits only.
 QString PictPess(const QString &legalType);

@@ -3,7 +3,7 @@
 // operator, the processing branch, the application server's address, the pictures of coded
 // fields, opening a screen of another module by its code, and a dialog's message hook.
 // The ERP client fills the session after the login (setSession); nothing here holds a password.
-// The default product picture, "99.99.999-9;1;_", stands until the client's settings give
+// The default product picture, "99.999.9999;1;_" (group, subgroup and sequence), stands until the client's settings give
 // another: product codes are typed and stored with its literals ("01.02.003-4").
 #include <QString>
 #include <QStringList>
@@ -28,7 +28,7 @@ struct KavrelSession
     // Picture (edit mask) of the product code CDARVPROD, as typed and stored with its literals.
     QString productPicture = defaultProductPicture();
 
-    static QString defaultProductPicture() { return QStringLiteral("99.99.999-9;1;_"); }
+    static QString defaultProductPicture() { return QStringLiteral("99.999.9999;1;_"); }
 };
 
 const KavrelSession &session();

@@ -1,6 +1,6 @@
 #pragma once
 // Edit masks as the screens write them: "mask;literals;blank", for example "99:99;1; " or the
-// product-code picture "99.99.999-9;1;_".
+// product-code picture "99.999.9999;1;_".
 //   mask      0 digit (required), 9 digit (optional), # digit or sign (optional),
 //             L/l letter (required/optional), A/a letter or digit, C/c any character,
 //             > upper case from here, < lower case, <> no conversion, \x the literal x,

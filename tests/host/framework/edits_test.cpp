@@ -99,16 +99,16 @@ TEST(MaskEdit, ProductPictureIsASetting)
     {
         EditWindow<MaskEdit> w;
         w.edit->setEditMask(DBPict(PictProduto));
-        EXPECT_EQ(w.edit->editText(), "__.__.___-_");
+        EXPECT_EQ(w.edit->editText(), "__.___.____");
         w.focusEdit();
         w.edit->home(false);
-        QTest::keyClicks(w.edit, "12345678");
-        EXPECT_EQ(w.edit->text(), "12.34.567-8");
+        QTest::keyClicks(w.edit, "123456789");
+        EXPECT_EQ(w.edit->text(), "12.345.6789");
         // Letters have no place in the picture.
         w.edit->setText(QString());
         w.edit->home(false);
         QTest::keyClicks(w.edit, "ab1");
-        EXPECT_EQ(w.edit->text(), "1 .  .   - ");
+        EXPECT_EQ(w.edit->text(), "1 .   .    ");
     }
     KavrelSession other = saved;
     other.productPicture = "999-999;1;_";
