@@ -407,6 +407,8 @@ BENCHMARK(BM_Load_Verify)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Load_SetDataOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Down_Cold)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 BENCHMARK(BM_Down_Warm)->Unit(benchmark::kMicrosecond)->Arg(1000)->Iterations(2000);
+// A short span, cheap enough to run under a profiler.
+BENCHMARK(BM_Down_Warm)->Unit(benchmark::kMicrosecond)->Arg(20)->Iterations(100);
 BENCHMARK(BM_Down_WarmFullCacheAtEnd)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_PageDownWholeList_Cold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PageDownWholeList_Warm)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -479,6 +481,12 @@ int main(int argc, char **argv)
                 qPrintable(world.ini.toString(Qt::ISODate)), qPrintable(world.fin.toString(Qt::ISODate)),
                 world.transport->serverRows, world.screen->cdsPedColeta->recordCount(),
                 world.screen->dbgPadrao->model()->rowCount());
+    TfrmCtrlPedColeta *s = world.screen;
+    std::printf("companion packets: quotations %d rows, totals per request and region %d and %d, per request %d "
+                "and %d; items of the first order %d\n",
+                s->cdsCotacao->recordCount(), s->cdsCountPedColRegiao->recordCount(),
+                s->cdsPrecUniPedColRegiao->recordCount(), s->cdsCountPedCol->recordCount(),
+                s->cdsPrecUniPedCol->recordCount(), s->cdsItemPedCol->recordCount());
     std::fflush(stdout);
     if (world.screen->cdsPedColeta->recordCount() != kOrders)
         return 1;
