@@ -129,6 +129,12 @@ void defineCdsCotacao(ClientDataSet &ds)
     texto(ds, "CDFORNECED", 21, nullptr, false);
     texto(ds, "CDMARCA", 5, nullptr, false);
     texto(ds, "CDPRODUTO", 10, nullptr, false);
+    // Every move in the item list looks its quotation up by these six fields, ignoring case: an
+    // index on them, in that order and that way, turns the look-up into a halving search.
+    ds.addIndex(QStringLiteral("IXCOTACAOITEM"),
+                QStringLiteral("CDFILIAL;NRPEDIDOCOL;CDREGIAO;CDFORNECED;CDMARCA;CDPRODUTO"),
+                sup::IndexOption::CaseInsensitive);
+    ds.setIndexName(QStringLiteral("IXCOTACAOITEM"));
 }
 
 void defineCdsParamGeral(ClientDataSet &ds)
