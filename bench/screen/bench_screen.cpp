@@ -9,6 +9,7 @@
 // server. The period is the narrowest around the middle of the data holding at least 10 000
 // orders; the list packet is cut to its first 10 000 rows on its way to the screen (the totals
 // and quotation packets are left as the server sent them), so the list has exactly 10 000 rows.
+#include "../procstatus.h"
 #include "control/Cli_sup03600.h"
 #include "control/listapedidos.h"
 #include "framework/adoibquery.h"
@@ -42,16 +43,6 @@ namespace {
 constexpr int kOrders = 10000;
 const char *kPassword = "bench-senha";
 
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // A dialog here would wait for a click that never comes: count it and answer Cancel.
 class NoPrompts : public sup::PromptHandler {

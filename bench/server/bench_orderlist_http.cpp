@@ -7,6 +7,7 @@
 // The server runs as its own process (sup036-server), so the client's peak memory is the
 // client's alone: the peak resident size of this process while the call runs and the order list
 // dataset loads, read from /proc/self/status (VmHWM, reset before each phase).
+#include "../procstatus.h"
 #include "core/packet.h"
 #include "data/clientdataset.h"
 #include "net/checkresult.h"
@@ -34,23 +35,7 @@ namespace {
 
 const char *kPassword = "bench-senha";
 
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(static_cast<qsizetype>(strlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 struct Period {
     QDate ini, fin;
