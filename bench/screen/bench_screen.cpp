@@ -11,7 +11,7 @@
 // and quotation packets are left as the server sent them), so the list has exactly 10 000 rows.
 #include "../procstatus.h"
 #include "control/Cli_sup03600.h"
-#include "control/listapedidos.h"
+#include "core/listapedidos.h"
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/prompts.h"

@@ -15,16 +15,6 @@ void MensErro(const QString &text, bool stop)
         Abort();
 }
 
-QString PictPess(const QString &legalType)
-{
-    const QChar c = legalType.isEmpty() ? QChar() : legalType.at(0).toUpper();
-    if (c == QLatin1Char('F'))
-        return QStringLiteral("999.999.999-99;0;_");
-    if (c == QLatin1Char('J') || c == QLatin1Char('I'))
-        return QStringLiteral("99.999.999/9999-99;0;_");
-    return QString();
-}
-
 double FloatMaskOut(const QString &text)
 {
     QString t = text.trimmed();

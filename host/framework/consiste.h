@@ -3,6 +3,7 @@
 // platform (format, strings, weeks) and the server result check CheckResultServ re-exported so
 // that a screen needs only this header. IndiceCol comes with the grid
 // (framework/dbgrid.h).
+#include "core/editmask.h"
 #include "core/format.h"
 #include "core/strings.h"
 #include "core/variant.h"
@@ -20,13 +21,7 @@ namespace sup {
 // run and nothing else is reported). Moves no focus: the caller puts it first.
 void MensErro(const QString &text, bool stop = true);
 
-// Registration mask (an edit mask) for a legal type, by its first letter in any case:
-//   "F" (individual, CPF)             "999.999.999-99;0;_"
-//   "J" (company, CNPJ) and "I" (registered legal entity, also a CNPJ)
-//                                     "99.999.999/9999-99;0;_"
-//   "O" (other) and anything else     ""  (the number is shown as stored)
-// The masks keep no literals, as the numbers are stored as digits only.
-QString PictPess(const QString &legalType);
+// PictPess, the registration mask of a legal type, is in core/editmask.h.
 
 // A number as the screens show it ("1.234,56", "12,5 %", "-3"): thousands separators removed,
 // "," as the decimal separator, a trailing "%" allowed; an empty text is 0. Raises

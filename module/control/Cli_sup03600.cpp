@@ -1,12 +1,12 @@
 #include "control/Cli_sup03600.h"
 
-#include "control/argumentos.h"
-#include "control/consultas.h"
-#include "control/dados.h"
+#include "core/argumentos.h"
+#include "core/consultas.h"
+#include "core/dados.h"
 #include "control/imagens.h"
-#include "control/listapedidos.h"
-#include "control/mensagens.h"
-#include "control/regras.h"
+#include "core/listapedidos.h"
+#include "core/mensagens.h"
+#include "core/regras.h"
 #include "core/format.h"
 #include "framework/adoibquery.h"
 #include "framework/consiste.h"
@@ -31,11 +31,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QPainter>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStyle>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -96,56 +94,6 @@ const sup036::UnitSections sections{
     kFlags,
 };
 
-// --- Find-file animation -----------------------------------------------------------------------
-
-AnimacaoBusca::AnimacaoBusca(QWidget *parent) : QWidget(parent)
-{
-    setFixedSize(48, 40);
-}
-
-void AnimacaoBusca::setActive(bool active)
-{
-    if (active == m_active)
-        return;
-    m_active = active;
-    if (active) {
-        m_frame = 0;
-        m_timer = startTimer(80);
-    } else {
-        killTimer(m_timer);
-        m_timer = 0;
-        m_frame = stopFrame;
-    }
-    update();
-}
-
-void AnimacaoBusca::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timer)
-        return QWidget::timerEvent(event);
-    m_frame = (m_frame + 1) % 24;
-    update();
-}
-
-void AnimacaoBusca::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(96, 96, 96));
-    p.setBrush(Qt::white);
-    p.drawRect(4, 4, 26, 32);
-    for (int y = 10; y < 32; y += 5)
-        p.drawLine(8, y, 26, y);
-    const double a = m_frame * 2 * M_PI / 24;
-    const QPointF c(22 + 8 * std::cos(a), 18 + 6 * std::sin(a));
-    QPen pen(QColor(40, 40, 40));
-    pen.setWidth(3);
-    p.setPen(pen);
-    p.setBrush(QColor(200, 230, 255, 160));
-    p.drawEllipse(c, 7, 7);
-    p.drawLine(c + QPointF(5, 5), c + QPointF(11, 11));
-}
-
 // --- Screen ------------------------------------------------------------------------------------
 
 void TfrmCtrlPedColeta::setPreparaConexao(PreparaConexao prepara)
@@ -153,7 +101,10 @@ void TfrmCtrlPedColeta::setPreparaConexao(PreparaConexao prepara)
     preparaConexao() = std::move(prepara);
 }
 
-TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent) : sup::TfrmPadraoGrid(parent)
+TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
+    : sup::TfrmPadraoGrid(parent),
+      nucleo(*new NucleoCtrlPedColeta([this](const QString &k) { return msgPadrao->Msg(k); },
+                                      sup::DBPict(sup::PictProduto), this))
 {
     setObjectName(QStringLiteral("frmCtrlPedColeta"));
     setWindowTitle(QStringLiteral("Controle de Pedido de Coleta Via Internet"));
@@ -162,8 +113,6 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent) : sup::TfrmPadraoGrid(pare
     for (const Mensagem &m : mensagensCtrlPedColeta())
         msgPadrao->add(QString::fromUtf8(m.chave), QString::fromUtf8(m.texto));
 
-    netControlPedColInt.setServerName(QStringLiteral("Sup03600.rdmCtrlPedColeta"));
-    netControlPedColInt.setThrowException(false);
     netControlPedColInt.beforeConnect = [](sup::TNetConnection &net) {
         net.setHost(sup::WebURL());
         net.setPort(sup::WebPort());
@@ -214,61 +163,12 @@ TfrmCtrlPedColeta::~TfrmCtrlPedColeta()
 
 void TfrmCtrlPedColeta::criaDados()
 {
-    const auto novo = [this](const char *nome) {
-        auto *ds = new sup::ClientDataSet(this);
-        ds->setObjectName(QString::fromLatin1(nome));
-        return ds;
+    // The datasets are the core's; the screen shows them and waits for the server with its
+    // progress animation.
+    nucleo.espera = [this](const QString &texto, const std::function<void()> &trabalho) {
+        sup::ShowAviGuard avi(janelaPrincipal(this), 6, texto);
+        trabalho();
     };
-    const auto fonte = [this](const char *nome, sup::ClientDataSet *ds) {
-        auto *d = new sup::DataSource(ds, this);
-        d->setObjectName(QString::fromLatin1(nome));
-        return d;
-    };
-    const TextoChave msg = [this](const QString &k) { return msgPadrao->Msg(k); };
-
-    cdsPedColeta = novo("cdsPedColeta");
-    defineCdsPedColeta(*cdsPedColeta, msg);
-    cdsItemPedCol = novo("cdsItemPedCol");
-    defineCdsItemPedCol(*cdsItemPedCol, sup::DBPict(sup::PictProduto));
-    cdsCotacao = novo("cdsCotacao");
-    defineCdsCotacao(*cdsCotacao);
-    cdsParamGeral = novo("cdsParamGeral");
-    defineCdsParamGeral(*cdsParamGeral);
-    cdsCountPedColRegiao = novo("cdsCountPedColRegiao");
-    cdsCountPedCol = novo("cdsCountPedCol");
-    cdsPrecUniPedColRegiao = novo("cdsPrecUniPedColRegiao");
-    cdsPrecUniPedCol = novo("cdsPrecUniPedCol");
-    cdsAuxiliarPed = novo("cdsAuxiliarPed");
-    defineCdsAuxiliarPed(*cdsAuxiliarPed);
-    cdsFornEmailRetorna = novo("cdsFornEmailRetorna");
-    defineCdsFornEmailRetorna(*cdsFornEmailRetorna);
-    cdsErroEnvioEmail = novo("cdsErroEnvioEmail");
-    defineCdsErroEnvioEmail(*cdsErroEnvioEmail);
-    cdsErroEmailForn = novo("cdsErroEmailForn");
-    defineCdsErroEmailForn(*cdsErroEmailForn);
-    cdsErroEmailForn->createDataSet();
-    cdsObsItmPedCol = novo("cdsObsItmPedCol");
-    defineCdsObsItmPedCol(*cdsObsItmPedCol);
-    cdsPedColetaAux = novo("cdsPedColetaAux");
-    defineCdsPedColetaAux(*cdsPedColetaAux);
-    cdsQtdAComp = novo("cdsQtdAComp");
-    defineCdsQtdAComp(*cdsQtdAComp);
-    cdsVerifiCot = novo("cdsVerifiCot");
-    defineCdsVerifiCot(*cdsVerifiCot);
-    cdsPrSubGrProd = novo("cdsPrSubGrProd");
-    defineCdsPrSubGrProd(*cdsPrSubGrProd);
-    cdsParaSupri = novo("cdsParaSupri");
-    cdsDuplicaPed = novo("cdsDuplicaPed");
-    cdsFornecedor = novo("cdsFornecedor");
-    cdsDadosEmail = novo("cdsDadosEmail");
-    cdsOperador = novo("cdsOperador");
-
-    dtsItemPedCol = fonte("dtsItemPedCol", cdsItemPedCol);
-    dtsCotacao = fonte("dtsCotacao", cdsCotacao);
-    dtsCountPedColRegiao = fonte("dtsCountPedColRegiao", cdsCountPedColRegiao);
-    dtsCountPedCol = fonte("dtsCountPedCol", cdsCountPedCol);
-    dtsPrecUniPedColRegiao = fonte("dtsPrecUniPedColRegiao", cdsPrecUniPedColRegiao);
-    dtsPrecUniPedCol = fonte("dtsPrecUniPedCol", cdsPrecUniPedCol);
     dtsPadrao->setDataSet(cdsPedColeta);
 
     // Dataset events run as handlers: an error is shown and ends only the handler.
@@ -653,8 +553,10 @@ void TfrmCtrlPedColeta::criaGrades()
     lblInsert->setObjectName(QStringLiteral("lblInsert"));
     lblInsert->setFont(negrito);
     lblInsert->setAlignment(Qt::AlignCenter);
-    amnTempo = new AnimacaoBusca(panAnimacao);
+    amnTempo = new sup::AnimationFigure(sup::kAviProcurando, panAnimacao);
     amnTempo->setObjectName(QStringLiteral("amnTempo"));
+    amnTempo->setFixedSize(48, 40);
+    amnTempo->stopFrame = 23;
     al->addWidget(lblInsert);
     al->addWidget(amnTempo, 0, Qt::AlignHCenter);
     panAnimacao->resize(280, 90);
@@ -747,8 +649,7 @@ void TfrmCtrlPedColeta::copiaEstadoMenus()
 
 void TfrmCtrlPedColeta::limpaDataSet(sup::ClientDataSet *ds)
 {
-    ds->close();
-    ds->createDataSet();
+    NucleoCtrlPedColeta::limpa(*ds);
 }
 
 // --- Filter panel -------------------------------------------------------------------------------
@@ -803,10 +704,7 @@ bool TfrmCtrlPedColeta::eventFilter(QObject *obj, QEvent *ev)
 
 void TfrmCtrlPedColeta::panFilialEnter()
 {
-    limpaDataSet(cdsPedColeta);
-    limpaDataSet(cdsItemPedCol);
-    limpaDataSet(cdsPrSubGrProd);
-    vCacheItens.clear();
+    nucleo.limpaLista();
     habilitaOperacoes(false);
     copiaEstadoMenus();
     panAnimacao->hide();
@@ -1048,27 +946,7 @@ void TfrmCtrlPedColeta::Vd_Parametro()
         : rbtGerados->isChecked()            ? FiltroCotacao::Gerados
         : rbtNaoGerados->isChecked()         ? FiltroCotacao::NaoGerados
                                              : FiltroCotacao::Nenhum;
-    const CodigosFiltro c = codigosFiltro(f, sGerados);
-    sGerados = c.sGerados;
-    sSituacoes = c.sSituacoes;
-    sCodSituacoes = c.sCodSituacoes;
-
-    sup::Variant pacotes;
-    {
-        sup::ShowAviGuard avi(janelaPrincipal(this), 6, msgPadrao->Msg(QStringLiteral("GetPedColeta")));
-        pacotes = sup::CheckResultServ(
-            netControlPedColInt.call(QStringLiteral("GetPedColeta"), argumentosGetPedColeta(f, c)), true, 0);
-        if (!pacotes.isArray() || pacotes.arraySize() < 6)
-            throw sup::ServerError(QString::fromLatin1(sup::errc::Internal),
-                                   QStringLiteral("Resposta inesperada do servidor para GetPedColeta."));
-        // The list last: its first move finds the totals and quotations in place.
-        cdsCountPedColRegiao->setData(pacotes[1]);
-        cdsCountPedCol->setData(pacotes[2]);
-        cdsPrecUniPedColRegiao->setData(pacotes[3]);
-        cdsPrecUniPedCol->setData(pacotes[4]);
-        cdsCotacao->setData(pacotes[5]);
-        cdsPedColeta->setData(pacotes[0]);
-    }
+    nucleo.carregaPedidos(f);
     if (cdsPedColeta->isEmpty()) {
         limpaDataSet(cdsPedColeta);
         limpaDataSet(cdsItemPedCol);
@@ -1180,9 +1058,7 @@ void TfrmCtrlPedColeta::cdsPedColetaAfterScroll()
     }
     const ChavePedido k = chaveAtual(*cdsPedColeta);
     GetItemPedColeta(k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao, k.nrPedidoCol);
-    const TextoChave msg = [this](const QString &c) { return msgPadrao->Msg(c); };
-    lblQtdeTot->setText(textoTotaisPedido(
-        {cdsCountPedColRegiao, cdsPrecUniPedColRegiao, cdsCountPedCol, cdsPrecUniPedCol}, k, msg));
+    lblQtdeTot->setText(nucleo.textoTotais(k));
     dtsPadraoStateChange();
 }
 
@@ -1190,19 +1066,8 @@ void TfrmCtrlPedColeta::GetItemPedColeta(const QString &cdFilial, const QString 
                                          const QString &cdForneced, const QString &cdRegiao,
                                          const QString &nrPedidoCol)
 {
-    const ChavePedido chave{cdFilial, nrPedColeta, cdForneced, cdRegiao, nrPedidoCol};
-    const sup::Variant itens = vCacheItens.itens(chave, [this](const ChavePedido &c) {
-        sup::ShowAviGuard avi(janelaPrincipal(this), 6, msgPadrao->Msg(QStringLiteral("GetPedColeta")));
-        const auto ref = [](const QString &s) { return sup::Arg(sup::VarRef(sup::Variant(s))); };
-        return netControlPedColInt.call(QStringLiteral("GetItemPedCol"),
-                                        {ref(c.cdFilial), ref(c.nrPedColeta), ref(c.cdForneced), ref(c.cdRegiao),
-                                         ref(c.nrPedidoCol), sup::Arg(medCdProdIni->text()),
-                                         sup::Arg(medCdProdFin->text()), ref(sSituacoes)});
-    });
-    // The server's own refusal reaches the user with its text, not as a packet that cannot load.
-    if (sup::isServerErrorResult(itens))
-        sup::CheckResultServ(itens, true, 0);
-    cdsItemPedCol->setData(itens);
+    // The order's items with the filter that produced the list, not the panel's present state.
+    nucleo.carregaItens({cdFilial, nrPedColeta, cdForneced, cdRegiao, nrPedidoCol});
 }
 
 void TfrmCtrlPedColeta::cdsItemPedColAfterScroll()
@@ -1212,12 +1077,7 @@ void TfrmCtrlPedColeta::cdsItemPedColAfterScroll()
 
 void TfrmCtrlPedColeta::atualizaCotacao()
 {
-    if (!cdsCotacao->active() || !cdsPedColeta->active() || cdsPedColeta->isEmpty() || !cdsItemPedCol->active()
-        || cdsItemPedCol->isEmpty())
-        return;
-    posicionaCotacao(*cdsCotacao, chaveAtual(*cdsPedColeta),
-                     cdsItemPedCol->fieldByName(QStringLiteral("CDMARCA")).asString(),
-                     cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString());
+    nucleo.atualizaCotacao();
 }
 
 void TfrmCtrlPedColeta::dbgItemPedColDrawColumnCell(sup::DrawCellArgs &a)

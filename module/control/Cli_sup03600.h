@@ -6,9 +6,11 @@
 // The screen filters the collection orders of a validity period (panFilial), lists them
 // (dbgPadrao over cdsPedColeta) with their marks, and shows the items of the current order
 // (dbgItemPedCol over cdsItemPedCol, through the item cache) with the totals of its request.
-// The module's dialogs reach it through frmCtrlPedColeta and read and write its datasets and
-// filter fields directly, which is why those are public.
-#include "control/cacheitens.h"
+// The screen is a view over the window-free core (core/nucleo.h), which holds the datasets, the
+// filter fields, the item cache and the connection; the module's dialogs reach them through
+// frmCtrlPedColeta under their names here, which are references into the core, or through the
+// core itself.
+#include "core/nucleo.h"
 #include "framework/buttons.h"
 #include "framework/dateeditplus.h"
 #include "framework/dbgrid.h"
@@ -29,6 +31,7 @@ class QRadioButton;
 class QSplitter;
 
 namespace sup {
+class AnimationFigure;
 class MaskEdit;
 class TADOIBQuery;
 class TBtnPesquisa;
@@ -44,60 +47,61 @@ public:
     explicit TKavrelError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
-// The find-file animation of panAnimacao: a magnifier passing over a page while it runs.
-class AnimacaoBusca : public QWidget {
-    Q_OBJECT
-public:
-    explicit AnimacaoBusca(QWidget *parent = nullptr);
-    void setActive(bool active);
-    bool active() const { return m_active; }
-    int stopFrame = 23;
-    int frame() const { return m_frame; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    bool m_active = false;
-    int m_frame = 0;
-    int m_timer = 0;
-};
-
 class SUP036_EXPORT TfrmCtrlPedColeta : public sup::TfrmPadraoGrid {
     Q_OBJECT
 public:
     explicit TfrmCtrlPedColeta(QWidget *parent = nullptr);
     ~TfrmCtrlPedColeta() override;
 
+    // The state and rules the screen shows; a child of the screen.
+    NucleoCtrlPedColeta &nucleo;
+
     // --- Filter and hand-over fields ---------------------------------------------------------
-    CacheItens vCacheItens;
-    QString sListaRegiao;
-    QString sListaFornecedor;
-    QString sListaComprador;
-    QString sListaOperador;
-    QString sGerados;
-    QString sSituacoes;
-    QString sCodSituacoes;
-    QString sPedInconsistentes;
-    QString sConsideraMarca;
-    QString sListaSubGrupo;
-    QString sMarcaObs;
-    sup::DateTime dtNovaExpiracao;
-    QString sEmailFornecedor;
-    QString sEmailCopia;
+    CacheItens &vCacheItens = nucleo.vCacheItens;
+    QString &sListaRegiao = nucleo.sListaRegiao;
+    QString &sListaFornecedor = nucleo.sListaFornecedor;
+    QString &sListaComprador = nucleo.sListaComprador;
+    QString &sListaOperador = nucleo.sListaOperador;
+    QString &sGerados = nucleo.sGerados;
+    QString &sSituacoes = nucleo.sSituacoes;
+    QString &sCodSituacoes = nucleo.sCodSituacoes;
+    QString &sPedInconsistentes = nucleo.sPedInconsistentes;
+    QString &sConsideraMarca = nucleo.sConsideraMarca;
+    QString &sListaSubGrupo = nucleo.sListaSubGrupo;
+    QString &sMarcaObs = nucleo.sMarcaObs;
+    sup::DateTime &dtNovaExpiracao = nucleo.dtNovaExpiracao;
+    QString &sEmailFornecedor = nucleo.sEmailFornecedor;
+    QString &sEmailCopia = nucleo.sEmailCopia;
 
     // --- Server connection --------------------------------------------------------------------
-    sup::TNetConnection netControlPedColInt;
+    sup::TNetConnection &netControlPedColInt = nucleo.netControlPedColInt;
 
     // --- Datasets and data sources ------------------------------------------------------------
-    sup::ClientDataSet *cdsPedColeta = nullptr, *cdsItemPedCol = nullptr, *cdsCotacao, *cdsParamGeral;
-    sup::ClientDataSet *cdsCountPedColRegiao, *cdsCountPedCol, *cdsPrecUniPedColRegiao, *cdsPrecUniPedCol;
-    sup::ClientDataSet *cdsAuxiliarPed, *cdsFornEmailRetorna, *cdsErroEnvioEmail, *cdsErroEmailForn;
-    sup::ClientDataSet *cdsObsItmPedCol, *cdsPedColetaAux, *cdsQtdAComp, *cdsVerifiCot, *cdsPrSubGrProd;
-    sup::ClientDataSet *cdsParaSupri, *cdsDuplicaPed, *cdsFornecedor, *cdsDadosEmail, *cdsOperador;
-    sup::DataSource *dtsItemPedCol, *dtsCotacao;
-    sup::DataSource *dtsCountPedColRegiao, *dtsCountPedCol, *dtsPrecUniPedColRegiao, *dtsPrecUniPedCol;
+    sup::ClientDataSet *const &cdsPedColeta = nucleo.cdsPedColeta, *const &cdsItemPedCol = nucleo.cdsItemPedCol;
+    sup::ClientDataSet *const &cdsCotacao = nucleo.cdsCotacao, *const &cdsParamGeral = nucleo.cdsParamGeral;
+    sup::ClientDataSet *const &cdsCountPedColRegiao = nucleo.cdsCountPedColRegiao;
+    sup::ClientDataSet *const &cdsCountPedCol = nucleo.cdsCountPedCol;
+    sup::ClientDataSet *const &cdsPrecUniPedColRegiao = nucleo.cdsPrecUniPedColRegiao;
+    sup::ClientDataSet *const &cdsPrecUniPedCol = nucleo.cdsPrecUniPedCol;
+    sup::ClientDataSet *const &cdsAuxiliarPed = nucleo.cdsAuxiliarPed;
+    sup::ClientDataSet *const &cdsFornEmailRetorna = nucleo.cdsFornEmailRetorna;
+    sup::ClientDataSet *const &cdsErroEnvioEmail = nucleo.cdsErroEnvioEmail;
+    sup::ClientDataSet *const &cdsErroEmailForn = nucleo.cdsErroEmailForn;
+    sup::ClientDataSet *const &cdsObsItmPedCol = nucleo.cdsObsItmPedCol;
+    sup::ClientDataSet *const &cdsPedColetaAux = nucleo.cdsPedColetaAux;
+    sup::ClientDataSet *const &cdsQtdAComp = nucleo.cdsQtdAComp;
+    sup::ClientDataSet *const &cdsVerifiCot = nucleo.cdsVerifiCot;
+    sup::ClientDataSet *const &cdsPrSubGrProd = nucleo.cdsPrSubGrProd;
+    sup::ClientDataSet *const &cdsParaSupri = nucleo.cdsParaSupri;
+    sup::ClientDataSet *const &cdsDuplicaPed = nucleo.cdsDuplicaPed;
+    sup::ClientDataSet *const &cdsFornecedor = nucleo.cdsFornecedor;
+    sup::ClientDataSet *const &cdsDadosEmail = nucleo.cdsDadosEmail;
+    sup::ClientDataSet *const &cdsOperador = nucleo.cdsOperador;
+    sup::DataSource *const &dtsItemPedCol = nucleo.dtsItemPedCol, *const &dtsCotacao = nucleo.dtsCotacao;
+    sup::DataSource *const &dtsCountPedColRegiao = nucleo.dtsCountPedColRegiao;
+    sup::DataSource *const &dtsCountPedCol = nucleo.dtsCountPedCol;
+    sup::DataSource *const &dtsPrecUniPedColRegiao = nucleo.dtsPrecUniPedColRegiao;
+    sup::DataSource *const &dtsPrecUniPedCol = nucleo.dtsPrecUniPedCol;
 
     // --- Look-up queries on the company database -----------------------------------------------
     sup::TADOIBQuery *qryPesqFornecedor, *qryPesqRegiao, *qryPesqComp, *qryPesqOperador;
@@ -117,7 +121,7 @@ public:
     QPixmap imgChecked, imgUnChecked, imgMelhor, imgSobe, imgDesce, imgMantem;
     QFrame *panAnimacao;
     QLabel *lblInsert;
-    AnimacaoBusca *amnTempo;
+    sup::AnimationFigure *amnTempo; // the find-file figure
 
     // --- Filter panel -------------------------------------------------------------------------
     QFrame *panFilial;

@@ -4,8 +4,6 @@
 #include "control/Cli_sup03600.h"
 #include "shell/units.h"
 
-#include <cstring>
-
 extern "C" {
 
 void IniProc()
@@ -42,25 +40,5 @@ int Sup036UnitSectionRuns(const char *unit, int section)
         && section != static_cast<int>(sup036::Section::Finalization))
         return -1;
     return sup036::sectionRuns(unit, static_cast<sup036::Section>(section));
-}
-
-int Sup036UnitFlag(const char *unit, const char *flag)
-{
-    if (!unit || !flag)
-        return -1;
-    for (const sup036::UnitSections *u : sup036::unitsInLoadOrder()) {
-        if (std::strcmp(u->name, unit) != 0)
-            continue;
-        for (const sup036::UnitFlag &f : u->flags) {
-            if (std::strcmp(f.name, flag) == 0)
-                return *f.value ? 1 : 0;
-        }
-    }
-    return -1;
-}
-
-void Sup036SetSectionObserver(Sup036SectionObserver observer, void *context)
-{
-    sup036::setSectionObserver(observer, context);
 }
 }

@@ -4,7 +4,8 @@
 // is loaded) and then IniProc whenever the main screen is asked for; before unmapping it calls
 // SupModuleFinalize (the finalization sections on the last unload, in reverse order).
 //
-// The Sup036Unit* functions let the load be checked from outside the module.
+// The Sup036Unit* functions let the load be checked from outside the module; the test variant
+// of the module has more (shell/testhooks.h).
 #include "shell/export.h"
 
 extern "C" {
@@ -20,10 +21,4 @@ SUP036_EXPORT const char *Sup036UnitName(int position);
 SUP036_EXPORT int Sup036UnitInitCount(const char *unit);
 // Times a section (1 initialization, 2 finalization) of a unit has run; -1 for an unknown unit.
 SUP036_EXPORT int Sup036UnitSectionRuns(const char *unit, int section);
-// A module-level flag of a unit: 1 true, 0 false, -1 when the unit has no such flag.
-SUP036_EXPORT int Sup036UnitFlag(const char *unit, const char *flag);
-// Called with the unit's name and the section whenever a section runs; null stops it. The name
-// lives in the module: copy it.
-typedef void (*Sup036SectionObserver)(const char *unit, int section, void *context);
-SUP036_EXPORT void Sup036SetSectionObserver(Sup036SectionObserver observer, void *context);
 }

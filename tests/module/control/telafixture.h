@@ -4,7 +4,7 @@
 // the prompt script, and helpers that build the server's packets and move the focus as a user
 // does.
 #include "control/Cli_sup03600.h"
-#include "control/dados.h"
+#include "core/dados.h"
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"

@@ -1,5 +1,5 @@
 // Encodings of the GetPedColeta filter arguments.
-#include "control/argumentos.h"
+#include "core/argumentos.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The per-order item cache.
-#include "control/cacheitens.h"
+#include "core/cacheitens.h"
 
 #include "core/packet.h"
 

@@ -1,7 +1,7 @@
 // The main screen's datasets: fields as the grids and the operations expect them, and the texts
 // of the coded fields.
-#include "control/dados.h"
-#include "control/mensagens.h"
+#include "core/dados.h"
+#include "core/mensagens.h"
 #include "pacotes.h"
 
 #include "framework/consiste.h"

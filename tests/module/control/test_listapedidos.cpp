@@ -1,7 +1,7 @@
 // Marks, the totals text and the quotation row, on the screen's own dataset definitions.
-#include "control/dados.h"
-#include "control/listapedidos.h"
-#include "control/mensagens.h"
+#include "core/dados.h"
+#include "core/listapedidos.h"
+#include "core/mensagens.h"
 #include "pacotes.h"
 
 #include <gtest/gtest.h>

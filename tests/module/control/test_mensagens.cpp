@@ -1,5 +1,5 @@
 // The main screen's message table.
-#include "control/mensagens.h"
+#include "core/mensagens.h"
 
 #include <gtest/gtest.h>
 

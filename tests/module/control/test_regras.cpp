@@ -1,6 +1,6 @@
 // Percentage, totals, coded texts, marks, week spins and delete enabling of the main screen.
-#include "control/mensagens.h"
-#include "control/regras.h"
+#include "core/mensagens.h"
+#include "core/regras.h"
 
 #include <gtest/gtest.h>
 

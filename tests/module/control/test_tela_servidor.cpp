@@ -1,7 +1,7 @@
 // The main screen against the real server methods and a real SQLite store with the demo data,
 // through the in-process transport: what the list and the totals show is what the store holds.
 #include "control/Cli_sup03600.h"
-#include "control/mensagens.h"
+#include "core/mensagens.h"
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"

@@ -1,4 +1,6 @@
-// The module as the ERP client loads it: the built library file, mapped through QLibrary.
+// The module as the ERP client loads it: the built library files, mapped through QLibrary. The
+// checks of the sections map the test variant, whose hooks watch them; the shipped module is
+// checked for its entries and for having no hooks.
 #include "app/modulepackage.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,18 @@ TEST(ModuleLoad, IniProcIsExportedWithCLinkage)
     EXPECT_NE(lib.resolve("SupModuleFinalize"), nullptr);
     // The module's inner routines stay inside it.
     EXPECT_EQ(lib.resolve("_ZN7sup03614initializeUnitsEv"), nullptr);
+    lib.unload();
+}
+
+TEST(ModuleLoad, TheShippedModuleHasTheEntriesButNoTestHooks)
+{
+    QLibrary lib(QStringLiteral(SUP036_SHIPPED_MODULE_FILE));
+    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+    for (const char *entrada : {"IniProc", "SupModuleInitialize", "SupModuleFinalize", "Sup036UnitName",
+                                "Sup036UnitInitCount", "Sup036UnitSectionRuns"})
+        EXPECT_NE(lib.resolve(entrada), nullptr) << entrada;
+    for (const char *gancho : {"Sup036UnitFlag", "Sup036SetSectionObserver"})
+        EXPECT_EQ(lib.resolve(gancho), nullptr) << gancho;
     lib.unload();
 }
 

@@ -3,7 +3,7 @@
 #include "operations/Cli_sup03613.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
-#include "shell/sup036.h"
+#include "shell/testhooks.h"
 
 #include <gtest/gtest.h>
 

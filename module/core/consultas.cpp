@@ -1,4 +1,4 @@
-#include "control/consultas.h"
+#include "core/consultas.h"
 
 namespace Cli_sup03600 {
 

@@ -1,4 +1,4 @@
-#include "control/regras.h"
+#include "core/regras.h"
 
 namespace Cli_sup03600 {
 

@@ -1,4 +1,4 @@
-#include "control/mensagens.h"
+#include "core/mensagens.h"
 
 #include <QHash>
 

@@ -2,6 +2,7 @@
 // The filter arguments of GetPedColeta as a pure function of the filter panel's state, so that the
 // encodings can be checked without a window. The screen copies its controls into a
 // FiltroPedColeta and sends what argumentosGetPedColeta gives.
+#include "core/cacheitens.h"
 #include "core/datetime.h"
 #include "core/variant.h"
 
@@ -56,5 +57,10 @@ CodigosFiltro codigosFiltro(const FiltroPedColeta &f, const QString &geradosAnte
 // The 14 arguments of GetPedColeta in order: strings by reference except the two product texts
 // (by value), the two dates by value.
 sup::ArgList argumentosGetPedColeta(const FiltroPedColeta &f, const CodigosFiltro &c);
+
+// The 8 arguments of GetItemPedCol for an order of a list: its five key strings by reference,
+// the two product texts by value and sSituacoes by reference, all taken from the filter and
+// codes that produced the list.
+sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f, const CodigosFiltro &c);
 
 } // namespace Cli_sup03600

@@ -1,8 +1,8 @@
 #pragma once
 // Work on the order list and its companion packets that needs no window: marks, the totals text
 // of the current order and the quotation row of the current item.
-#include "control/cacheitens.h"
-#include "control/dados.h"
+#include "core/cacheitens.h"
+#include "core/dados.h"
 
 #include "data/clientdataset.h"
 

@@ -1,4 +1,4 @@
-#include "control/argumentos.h"
+#include "core/argumentos.h"
 
 namespace Cli_sup03600 {
 
@@ -55,9 +55,15 @@ CodigosFiltro codigosFiltro(const FiltroPedColeta &f, const QString &geradosAnte
     return {gerados(f.cotacao, geradosAnterior), situacoes(f.situacao), codSituacoes(f.situacao)};
 }
 
+namespace {
+sup::Arg ref(const QString &s)
+{
+    return sup::Arg(sup::VarRef(sup::Variant(s)));
+}
+} // namespace
+
 sup::ArgList argumentosGetPedColeta(const FiltroPedColeta &f, const CodigosFiltro &c)
 {
-    const auto ref = [](const QString &s) { return sup::Arg(sup::VarRef(sup::Variant(s))); };
     return {
         ref(f.listaFornecedor),
         ref(flagTodos(f.listaFornecedor)),
@@ -74,6 +80,12 @@ sup::ArgList argumentosGetPedColeta(const FiltroPedColeta &f, const CodigosFiltr
         sup::Arg(f.produtoFin),
         ref(c.sCodSituacoes),
     };
+}
+
+sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f, const CodigosFiltro &c)
+{
+    return {ref(pedido.cdFilial), ref(pedido.nrPedColeta), ref(pedido.cdForneced), ref(pedido.cdRegiao),
+            ref(pedido.nrPedidoCol), sup::Arg(f.produtoIni), sup::Arg(f.produtoFin), ref(c.sSituacoes)};
 }
 
 } // namespace Cli_sup03600

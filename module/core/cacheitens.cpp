@@ -1,4 +1,4 @@
-#include "control/cacheitens.h"
+#include "core/cacheitens.h"
 
 namespace Cli_sup03600 {
 

@@ -1,8 +1,7 @@
-#include "control/dados.h"
+#include "core/dados.h"
 
-#include "control/regras.h"
-#include "framework/consiste.h"
-#include "framework/maskedit.h"
+#include "core/regras.h"
+#include "core/editmask.h"
 
 namespace Cli_sup03600 {
 

@@ -1,6 +1,6 @@
-#include "control/listapedidos.h"
+#include "core/listapedidos.h"
 
-#include "control/regras.h"
+#include "core/regras.h"
 
 namespace Cli_sup03600 {
 
