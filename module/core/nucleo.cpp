@@ -89,7 +89,8 @@ void NucleoCtrlPedColeta::carregaPedidos(const FiltroPedColeta &filtro)
 
     aguarda(QStringLiteral("GetPedColeta"), [&] {
         const sup::Variant pacotes = sup::CheckResultServ(
-            netControlPedColInt.call(QStringLiteral("GetPedColeta"), argumentosGetPedColeta(filtro, c)), true, 0);
+            netControlPedColInt.call(QStringLiteral("GetPedColeta"), argumentosGetPedColeta(filtro, c)), true,
+            0);
         if (!pacotes.isArray() || pacotes.arraySize() < 6)
             throw sup::ServerError(QString::fromLatin1(sup::errc::Internal),
                                    QStringLiteral("Resposta inesperada do servidor para GetPedColeta."));
@@ -143,8 +144,8 @@ QString NucleoCtrlPedColeta::textoTotais(const ChavePedido &pedido) const
 
 void NucleoCtrlPedColeta::atualizaCotacao()
 {
-    if (!cdsCotacao->active() || !cdsPedColeta->active() || cdsPedColeta->isEmpty() || !cdsItemPedCol->active()
-        || cdsItemPedCol->isEmpty())
+    if (!cdsCotacao->active() || !cdsPedColeta->active() || cdsPedColeta->isEmpty() ||
+        !cdsItemPedCol->active() || cdsItemPedCol->isEmpty())
         return;
     posicionaCotacao(*cdsCotacao, chaveAtual(*cdsPedColeta),
                      cdsItemPedCol->fieldByName(QStringLiteral("CDMARCA")).asString(),

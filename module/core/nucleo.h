@@ -19,7 +19,8 @@
 
 namespace Cli_sup03600 {
 
-class NucleoCtrlPedColeta : public QObject {
+class NucleoCtrlPedColeta : public QObject
+{
 public:
     // msg gives the texts of the message keys (the screen's message table); the product picture
     // is the edit mask of the items' CDPRODUTO. The datasets and data sources are children of

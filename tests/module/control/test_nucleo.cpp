@@ -3,11 +3,10 @@
 // server sees them. No window is built.
 #include "core/listapedidos.h"
 #include "core/nucleo.h"
+#include "lojademo.h"
 #include "net/scriptedtransport.h"
 #include "pacotes.h"
 #include "rdm/inprocesstransport.h"
-#include "store/demo.h"
-#include "store/store.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +24,16 @@ QString campo(const sup::ClientDataSet &ds, const char *nome)
     return ds.fieldByName(QString::fromLatin1(nome)).asString();
 }
 
-class NucleoComServidor : public testing::Test {
+class NucleoComServidor : public testing::Test
+{
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        sup::store::StoreSettings s;
-        s.connection = sup::ConnectionSettings::sqlite(dir.filePath(QStringLiteral("demo.db")));
-        store = sup::store::Store::open(s);
-        sup::store::DemoOptions o;
-        o.today = hoje;
-        o.demoPassword = QStringLiteral("demo-3600");
-        sup::store::generateDemo(*store, o);
+        store = testes::lojaDemo(dir, hoje);
         servidor = std::make_unique<sup::rdm::InProcessServer>(*store);
         nucleo.netControlPedColInt.setTransport(servidor->transport());
-        nucleo.netControlPedColInt.login(QStringLiteral("DEMO"), QStringLiteral("demo-3600"));
+        nucleo.netControlPedColInt.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
     }
 
     QString texto(const QString &sql)
@@ -53,10 +47,11 @@ protected:
     qint64 itensNoBanco(const ChavePedido &k, const QString &de, const QString &ate, bool soNegociacao)
     {
         QSqlQuery q(store->connection());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA I JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO "
-                                 "WHERE I.CDFILIAL = ? AND I.NRPEDCOLETA = ? AND I.CDFORNECED = ? AND I.CDREGIAO = ? "
-                                 "AND P.CDARVPROD BETWEEN ? AND ?")
-                  + (soNegociacao ? QStringLiteral(" AND I.IDITPEDPRIONEG = 'S'") : QString()));
+        q.prepare(QStringLiteral(
+                      "SELECT COUNT(*) FROM ITPEDCOLETA I JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO "
+                      "WHERE I.CDFILIAL = ? AND I.NRPEDCOLETA = ? AND I.CDFORNECED = ? AND I.CDREGIAO = ? "
+                      "AND P.CDARVPROD BETWEEN ? AND ?") +
+                  (soNegociacao ? QStringLiteral(" AND I.IDITPEDPRIONEG = 'S'") : QString()));
         for (const QString &v : {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao, de, ate})
             q.addBindValue(v);
         EXPECT_TRUE(q.exec() && q.next());
@@ -88,8 +83,8 @@ TEST_F(NucleoComServidor, OsItensDeCadaPedidoVemComOFiltroQueProduziuALista)
 {
     // Half of the product tree, so that the range really cuts the items.
     const QString primeiro = texto(QStringLiteral("SELECT MIN(CDARVPROD) FROM PRODUTO"));
-    const QString meio = texto(QStringLiteral(
-        "SELECT CDARVPROD FROM PRODUTO ORDER BY CDARVPROD LIMIT 1 OFFSET (SELECT COUNT(*) / 2 FROM PRODUTO)"));
+    const QString meio = texto(QStringLiteral("SELECT CDARVPROD FROM PRODUTO ORDER BY CDARVPROD LIMIT 1 "
+                                              "OFFSET (SELECT COUNT(*) / 2 FROM PRODUTO)"));
     nucleo.carregaPedidos(semana(primeiro, meio));
     sup::ClientDataSet &lista = *nucleo.cdsPedColeta;
     ASSERT_GE(lista.recordCount(), 2) << "the demo has orders in the week of its reference date";
@@ -132,8 +127,9 @@ TEST_F(NucleoComServidor, OsTotaisDoPedidoSaoOsDaCarga)
     ASSERT_FALSE(nucleo.cdsPedColeta->isEmpty());
     const ChavePedido k = Cli_sup03600::chaveAtual(*nucleo.cdsPedColeta);
     QSqlQuery q(store->connection());
-    q.prepare(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN VRITEMPEDCOL > 0 THEN 1 ELSE 0 END) FROM ITPEDCOLETA "
-                             "WHERE CDFILIAL = ? AND NRPEDIDOCOL = ?"));
+    q.prepare(
+        QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN VRITEMPEDCOL > 0 THEN 1 ELSE 0 END) FROM ITPEDCOLETA "
+                       "WHERE CDFILIAL = ? AND NRPEDIDOCOL = ?"));
     q.addBindValue(k.cdFilial);
     q.addBindValue(k.nrPedidoCol);
     ASSERT_TRUE(q.exec() && q.next());
@@ -142,7 +138,8 @@ TEST_F(NucleoComServidor, OsTotaisDoPedidoSaoOsDaCarga)
         << nucleo.textoTotais(k).toStdString() << " / " << pedido.toStdString();
 }
 
-class NucleoComRoteiro : public testing::Test {
+class NucleoComRoteiro : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -168,7 +165,10 @@ protected:
         const sup::DataPacket vazio;
         return {sup::Variant(pacote(definePedidos, pedidos,
                                     {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL"})),
-                sup::Variant(vazio), sup::Variant(vazio), sup::Variant(vazio), sup::Variant(vazio),
+                sup::Variant(vazio),
+                sup::Variant(vazio),
+                sup::Variant(vazio),
+                sup::Variant(vazio),
                 sup::Variant(pacote(Cli_sup03600::defineCdsCotacao, {}, {}))};
     }
     QList<sup::Variant> argumentos(const QString &metodo, int vez) const
@@ -213,8 +213,8 @@ TEST_F(NucleoComRoteiro, GetItemPedColLevaOsProdutosESituacoesDaCargaEmQualquerM
         const ChavePedido &k = vez == 0 ? primeiro : segundo;
         const QList<sup::Variant> a = argumentos(QStringLiteral("GetItemPedCol"), vez);
         ASSERT_EQ(a.size(), 8);
-        const QStringList esperados{k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao, k.nrPedidoCol,
-                                    f.produtoIni, f.produtoFin, QStringLiteral("_A_N")};
+        const QStringList esperados{k.cdFilial,    k.nrPedColeta, k.cdForneced, k.cdRegiao,
+                                    k.nrPedidoCol, f.produtoIni,  f.produtoFin, QStringLiteral("_A_N")};
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(a[i].toString(), esperados[i]) << "argument " << i;
     }

@@ -6,10 +6,9 @@
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/promptscript.h"
+#include "lojademo.h"
 #include "rdm/inprocesstransport.h"
 #include "shell/sup036.h"
-#include "store/demo.h"
-#include "store/store.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +34,7 @@ protected:
     {
         SupModuleInitialize();
         ASSERT_TRUE(dir.isValid());
-        sup::store::StoreSettings s;
-        s.connection = sup::ConnectionSettings::sqlite(dir.filePath(QStringLiteral("demo.db")));
-        store = sup::store::Store::open(s);
-        sup::store::DemoOptions o;
-        o.today = hoje;
-        o.demoPassword = QStringLiteral("demo-3600");
-        sup::store::generateDemo(*store, o);
+        store = testes::lojaDemo(dir, hoje);
         servidor = std::make_unique<sup::rdm::InProcessServer>(*store);
         sup::dtmDBGeral()->setDatabase(&store->database());
 
@@ -55,7 +48,7 @@ protected:
         auto t = servidor->transport();
         TfrmCtrlPedColeta::setPreparaConexao([t](sup::TNetConnection &net) {
             net.setTransport(t);
-            net.login(QStringLiteral("DEMO"), QStringLiteral("demo-3600"));
+            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
         });
     }
     void TearDown() override

@@ -1,0 +1,27 @@
+#pragma once
+// A SQLite store in a temporary folder filled with the demo data of a reference date; the demo
+// buyer DEMO logs in with kSenhaDemo.
+#include "store/demo.h"
+#include "store/store.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testes {
+
+inline const QString kSenhaDemo = QStringLiteral("demo-3600");
+
+inline std::unique_ptr<sup::store::Store> lojaDemo(const QTemporaryDir &dir, const QDate &hoje)
+{
+    sup::store::StoreSettings s;
+    s.connection = sup::ConnectionSettings::sqlite(dir.filePath(QStringLiteral("demo.db")));
+    auto store = sup::store::Store::open(s);
+    sup::store::DemoOptions o;
+    o.today = hoje;
+    o.demoPassword = kSenhaDemo;
+    sup::store::generateDemo(*store, o);
+    return store;
+}
+
+} // namespace testes
