@@ -1,6 +1,7 @@
 #include "net/netconnection.h"
 
 #include "net/checkresult.h"
+#include "wire/catalog.h"
 
 namespace sup {
 
@@ -72,6 +73,11 @@ void TNetConnection::logout()
 
 Variant TNetConnection::call(const QString &method, const ArgList &args)
 {
+    // A wrong count for a method of this server is the caller's mistake: refused here with the
+    // server's own text, before anything is sent.
+    if (isCatalogServer(m_serverName))
+        if (const MethodDecl *m = findMethod(method); m && args.size() != m->argCount())
+            throw ServerError(QString::fromLatin1(errc::Arguments), argumentCountError(m->qName(), m->argCount(), args.size()));
     if (!m_connected)
         connect();
     CallRequest req;

@@ -2,8 +2,8 @@
 #include "core/packet.h"
 #include "net/checkresult.h"
 #include "net/netconnection.h"
-#include "net/scriptedtransport.h"
-#include "net/wire.h"
+#include "support/scriptedtransport.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +60,12 @@ TEST(NetConnection, BeforeConnectSetsHostAndPortEveryTime)
 TEST(NetConnection, CallConnectsRecordsArgumentsAndWritesReferencesBack)
 {
     Connected c;
-    c.t->expect(QStringLiteral("GetPedColeta"), VariantList{onePacket("S")}, {{0, QStringLiteral("_A_B")}, {2, 42}});
+    // A method outside the catalogue, so that the script decides which references come back.
+    c.t->expect(QStringLiteral("TestEcho"), VariantList{onePacket("S")}, {{0, QStringLiteral("_A_B")}, {2, 42}});
     VarRef lista(QStringLiteral("T"));
     VarRef outro(QStringLiteral("x"));
     const DateTime d = DateTime::fromDate(2026, 12, 1);
-    const Variant r = c.net.call(QStringLiteral("GetPedColeta"), {lista, d, outro, QStringLiteral("por valor")});
+    const Variant r = c.net.call(QStringLiteral("TestEcho"), {lista, d, outro, QStringLiteral("por valor")});
     EXPECT_TRUE(c.net.connected());
     ASSERT_TRUE(r.isArray());
     EXPECT_EQ(r[0].toPacket(), onePacket("S"));
@@ -114,12 +115,12 @@ TEST(NetConnection, UnscriptedCallFailsLoudly)
     EXPECT_THROW(c.net.call(QStringLiteral("GetParamGeral")), ScriptError);
     ASSERT_EQ(c.failures.size(), 1);
     EXPECT_TRUE(c.failures.at(0).contains("GetParamGeral"));
-    c.t->expect(QStringLiteral("GetPedColeta"), Variant());
-    EXPECT_THROW(c.net.call(QStringLiteral("GetItemPedCol")), ScriptError);
+    c.t->expect(QStringLiteral("TestEcho"), Variant());
+    EXPECT_THROW(c.net.call(QStringLiteral("TestRegra")), ScriptError);
     EXPECT_EQ(c.failures.size(), 2);
     // A write-back into an argument passed by value is a script mistake too.
-    c.t->expect(QStringLiteral("GetPedColeta"), Variant(), {{0, 1}});
-    EXPECT_THROW(c.net.call(QStringLiteral("GetPedColeta"), {QStringLiteral("por valor")}), ScriptError);
+    c.t->expect(QStringLiteral("TestEcho"), Variant(), {{0, 1}});
+    EXPECT_THROW(c.net.call(QStringLiteral("TestEcho"), {QStringLiteral("por valor")}), ScriptError);
     EXPECT_EQ(c.failures.size(), 3);
 }
 
