@@ -31,8 +31,9 @@ enum class ArgType {
 // The Portuguese name of the type, for error texts: "texto", "data", "número"...
 QString argTypeName(ArgType t);
 
-struct ArgDecl {
-    const char *name;          // for error texts (UTF-8): "lista de fornecedores"
+struct ArgDecl
+{
+    const char *name; // for error texts (UTF-8): "lista de fornecedores"
     ArgType type = ArgType::Text;
     bool byRef = false;        // the caller passes it as a variant reference
     bool readBack = false;     // the caller reads back the value the server leaves in it
@@ -47,7 +48,8 @@ enum class ResultKind {
     Value,   // one value the caller reads as it is, without the result check
 };
 
-struct MethodDecl {
+struct MethodDecl
+{
     const char *name;
     std::span<const ArgDecl> args;
     ResultKind result = ResultKind::Packet;

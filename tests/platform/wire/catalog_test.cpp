@@ -19,17 +19,24 @@ const MethodDecl &method(const char *name)
 
 TEST(MethodCatalog, DeclaresTheServersMethodsWithTheirCounts)
 {
-    struct Row {
+    struct Row
+    {
         const char *name;
         int args;
     };
     const Row table[] = {
-        {"GetParamGeral", 0},       {"GetPedColeta", 14},    {"GetItemPedCol", 8},      {"GetParaSupri", 1},
-        {"SetGravaCotWeb", 8},      {"GetAtualizaMercadum", 1}, {"SetRetSituNRece", 2}, {"GetEmailFornecedor", 4},
-        {"EnviaEmailviaSMTP", 7},   {"SetDelPedColeta", 1},  {"GetQtdAComprar", 7},     {"DuplicaPedido", 4},
-        {"GetObsItmPedCol", 6},     {"SetObsItmPedCol", 2},  {"GetStringList", 2},      {"GetPrSubGrProd", 2},
-        {"GetHistorico", 3},        {"SetAltAnalise", 3},    {"ErroEnvioEmail", 1},     {"GetListaPed", 1},
-        {"DeleteLista", 1},         {"GetPrecoObjetivo", 2}, {"UpdItem", 2},            {"AutomaticoPrecoObj", 4},
+        {"GetParamGeral", 0},     {"GetPedColeta", 14},
+        {"GetItemPedCol", 8},     {"GetParaSupri", 1},
+        {"SetGravaCotWeb", 8},    {"GetAtualizaMercadum", 1},
+        {"SetRetSituNRece", 2},   {"GetEmailFornecedor", 4},
+        {"EnviaEmailviaSMTP", 7}, {"SetDelPedColeta", 1},
+        {"GetQtdAComprar", 7},    {"DuplicaPedido", 4},
+        {"GetObsItmPedCol", 6},   {"SetObsItmPedCol", 2},
+        {"GetStringList", 2},     {"GetPrSubGrProd", 2},
+        {"GetHistorico", 3},      {"SetAltAnalise", 3},
+        {"ErroEnvioEmail", 1},    {"GetListaPed", 1},
+        {"DeleteLista", 1},       {"GetPrecoObjetivo", 2},
+        {"UpdItem", 2},           {"AutomaticoPrecoObj", 4},
         {"GetColeta", 11},
     };
     const auto all = methodCatalog();
@@ -80,7 +87,8 @@ TEST(MethodCatalog, OnlyThePriceListAnswerIsReadBack)
 
 TEST(MethodCatalog, FindsNamesWithoutRegardToLetterCase)
 {
-    struct Row {
+    struct Row
+    {
         const char *asked;
         const char *found; // null: not declared
     };
@@ -109,17 +117,18 @@ TEST(MethodCatalog, FindsNamesWithoutRegardToLetterCase)
 
 TEST(MethodCatalog, TypesOfTheCallsThatAreNotAllTexts)
 {
-    struct Row {
+    struct Row
+    {
         const char *method;
         int position; // from 1
         ArgType type;
         bool byRef;
     };
     const Row table[] = {
-        {"GetPedColeta", 5, ArgType::Date, false},     {"GetPedColeta", 12, ArgType::Text, false},
-        {"SetGravaCotWeb", 5, ArgType::Integer, false}, {"SetGravaCotWeb", 7, ArgType::Text, true},
-        {"SetRetSituNRece", 1, ArgType::Packet, false}, {"SetRetSituNRece", 2, ArgType::Date, true},
-        {"SetAltAnalise", 1, ArgType::Packet, true},    {"UpdItem", 2, ArgType::Packet, true},
+        {"GetPedColeta", 5, ArgType::Date, false},         {"GetPedColeta", 12, ArgType::Text, false},
+        {"SetGravaCotWeb", 5, ArgType::Integer, false},    {"SetGravaCotWeb", 7, ArgType::Text, true},
+        {"SetRetSituNRece", 1, ArgType::Packet, false},    {"SetRetSituNRece", 2, ArgType::Date, true},
+        {"SetAltAnalise", 1, ArgType::Packet, true},       {"UpdItem", 2, ArgType::Packet, true},
         {"AutomaticoPrecoObj", 1, ArgType::Number, false}, {"GetColeta", 11, ArgType::Integer, false},
         {"DuplicaPedido", 4, ArgType::Date, false},
     };
@@ -134,11 +143,13 @@ TEST(MethodCatalog, TypesOfTheCallsThatAreNotAllTexts)
 TEST(CallArgs, ReferencesWhereTheCatalogueSaysAndValuesAsGiven)
 {
     const DateTime ini = DateTime::fromDate(2026, 12, 6), fin = DateTime::fromDate(2026, 12, 12);
-    const QList<Variant> values{"T", "T", "_001_002", " ", ini, fin, "GN", "_A", "T", "T", "_ANA", "01.001", "01.999", "_NA_SA"};
+    const QList<Variant> values{"T",  "T", "_001_002", " ",    ini,      fin,      "GN",
+                                "_A", "T", "T",        "_ANA", "01.001", "01.999", "_NA_SA"};
     const ArgList a = callArgs(u"GetPedColeta", values);
     ASSERT_EQ(a.size(), 14);
     // Everything goes by reference but the two dates and the two product texts.
-    const bool byRef[14] = {true, true, true, true, false, false, true, true, true, true, true, false, false, true};
+    const bool byRef[14] = {true, true, true, true, false, false, true,
+                            true, true, true, true, false, false, true};
     for (int i = 0; i < 14; ++i) {
         EXPECT_EQ(a[i].value(), values[i]) << "argumento " << i + 1;
         EXPECT_EQ(a[i].byRef(), byRef[i]) << "argumento " << i + 1;

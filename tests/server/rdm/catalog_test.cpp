@@ -40,13 +40,19 @@ TEST(RegistryAndCatalogue, EveryRegisteredMethodIsDeclaredWithTheSameArguments)
     }
 }
 
-Variant nothing(rdm::CallContext &) { return Variant(); }
+Variant nothing(rdm::CallContext &)
+{
+    return Variant();
+}
 
 TEST(RegistryAndCatalogue, ArgumentsComeOnlyFromTheCatalogue)
 {
     rdm::MethodRegistry reg;
     // A catalogue method cannot bring arguments of its own...
-    EXPECT_THROW(reg.add({QStringLiteral("GetParaSupri"), {{QStringLiteral("x"), ArgType::Any}}, rdm::Access::Read, nothing}),
+    EXPECT_THROW(reg.add({QStringLiteral("GetParaSupri"),
+                          {{QStringLiteral("x"), ArgType::Any}},
+                          rdm::Access::Read,
+                          nothing}),
                  std::logic_error);
     EXPECT_THROW(reg.add({QStringLiteral("getparasupri"), {}, rdm::Access::Read, nothing}), std::logic_error);
     // ...and a method that takes them from the catalogue must be declared there.
@@ -62,7 +68,8 @@ TEST(RegistryAndCatalogue, ArgumentsComeOnlyFromTheCatalogue)
     EXPECT_THROW(reg.add(QStringLiteral("GetParaSupri"), rdm::Access::Read, nothing), std::logic_error);
 }
 
-class CatalogCallTest : public ::testing::Test {
+class CatalogCallTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -105,14 +112,19 @@ QList<WireArg> orderArgs(int count)
         else if (i == 11 || i == 12)
             a.append({QString(), false});
         else
-            a.append({i == 6 ? QStringLiteral("GN") : i == 7 ? QStringLiteral("_A_R_N_S") : i == 13 ? QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN") : QStringLiteral("T"), true});
+            a.append({i == 6    ? QStringLiteral("GN")
+                      : i == 7  ? QStringLiteral("_A_R_N_S")
+                      : i == 13 ? QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN")
+                                : QStringLiteral("T"),
+                      true});
     }
     return a;
 }
 
 TEST_F(CatalogCallTest, WrongCountIsRefusedWithTheClientsText)
 {
-    struct Row {
+    struct Row
+    {
         const char *method;
         int given;
         const char *message;
@@ -148,13 +160,17 @@ TEST_F(CatalogCallTest, ADeclaredMethodTheServerDoesNotHaveIsUnknown)
 TEST_F(CatalogCallTest, OnlyReadBackReferencesTravelBack)
 {
     // Every argument flagged as a reference; only the one declared as read back comes back.
-    const CallReply r = call(QStringLiteral("TestTroca"), {{QStringLiteral("a"), true}, {QStringLiteral("b"), true}, {QStringLiteral("c"), true}});
+    const CallReply r =
+        call(QStringLiteral("TestTroca"),
+             {{QStringLiteral("a"), true}, {QStringLiteral("b"), true}, {QStringLiteral("c"), true}});
     ASSERT_TRUE(r.ok) << r.errorMessage.toStdString();
     ASSERT_EQ(r.refs.size(), 1);
     EXPECT_EQ(r.refs.at(0).first, 0);
     EXPECT_EQ(r.refs.at(0).second, Variant(QStringLiteral("a!")));
     // A read-back argument the caller sent by value does not come back either.
-    const CallReply byValue = call(QStringLiteral("TestTroca"), {{QStringLiteral("a"), false}, {QStringLiteral("b"), true}, {QStringLiteral("c"), false}});
+    const CallReply byValue =
+        call(QStringLiteral("TestTroca"),
+             {{QStringLiteral("a"), false}, {QStringLiteral("b"), true}, {QStringLiteral("c"), false}});
     ASSERT_TRUE(byValue.ok);
     EXPECT_TRUE(byValue.refs.isEmpty());
     // GetPedColeta's ten references are only sent.
