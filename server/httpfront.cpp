@@ -1,7 +1,7 @@
 #include "server/httpfront.h"
 
 #include "db/sql.h"
-#include "net/wire.h"
+#include "wire/wire.h"
 #include "store/store.h"
 
 #include <httplib.h>

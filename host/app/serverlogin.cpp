@@ -1,7 +1,7 @@
 #include "app/serverlogin.h"
 
 #include "net/netconnection.h"
-#include "net/transport.h"
+#include "wire/transport.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,7 @@
 #include "core/argumentos.h"
 
+#include "wire/catalog.h"
+
 namespace Cli_sup03600 {
 
 QString situacoes(const FiltroSituacao &f)
@@ -55,37 +57,20 @@ CodigosFiltro codigosFiltro(const FiltroPedColeta &f, const QString &geradosAnte
     return {gerados(f.cotacao, geradosAnterior), situacoes(f.situacao), codSituacoes(f.situacao)};
 }
 
-namespace {
-sup::Arg ref(const QString &s)
-{
-    return sup::Arg(sup::VarRef(sup::Variant(s)));
-}
-} // namespace
-
+// The by-reference flags come from the method catalogue, so they cannot drift from the server's.
 sup::ArgList argumentosGetPedColeta(const FiltroPedColeta &f, const CodigosFiltro &c)
 {
-    return {
-        ref(f.listaFornecedor),
-        ref(flagTodos(f.listaFornecedor)),
-        ref(f.listaRegiao),
-        ref(flagTodos(f.listaRegiao)),
-        sup::Arg(f.dataIni),
-        sup::Arg(f.dataFin),
-        ref(c.sGerados),
-        ref(c.sSituacoes),
-        ref(f.listaComprador),
-        ref(flagTodos(f.listaComprador)),
-        ref(f.listaOperador),
-        sup::Arg(f.produtoIni),
-        sup::Arg(f.produtoFin),
-        ref(c.sCodSituacoes),
-    };
+    return sup::callArgs(u"GetPedColeta",
+                         {f.listaFornecedor, flagTodos(f.listaFornecedor), f.listaRegiao, flagTodos(f.listaRegiao),
+                          f.dataIni, f.dataFin, c.sGerados, c.sSituacoes, f.listaComprador,
+                          flagTodos(f.listaComprador), f.listaOperador, f.produtoIni, f.produtoFin,
+                          c.sCodSituacoes});
 }
 
 sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f, const CodigosFiltro &c)
 {
-    return {ref(pedido.cdFilial), ref(pedido.nrPedColeta), ref(pedido.cdForneced), ref(pedido.cdRegiao),
-            ref(pedido.nrPedidoCol), sup::Arg(f.produtoIni), sup::Arg(f.produtoFin), ref(c.sSituacoes)};
+    return sup::callArgs(u"GetItemPedCol", {pedido.cdFilial, pedido.nrPedColeta, pedido.cdForneced, pedido.cdRegiao,
+                                            pedido.nrPedidoCol, f.produtoIni, f.produtoFin, c.sSituacoes});
 }
 
 } // namespace Cli_sup03600

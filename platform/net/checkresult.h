@@ -6,7 +6,7 @@
 // An error result is an array of three texts: the marker "#SUP-ERRO#", the error code and the
 // message. No method returns an array that begins with the marker.
 #include "core/variant.h"
-#include "net/transport.h"
+#include "wire/transport.h"
 
 namespace sup {
 

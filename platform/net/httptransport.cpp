@@ -1,6 +1,6 @@
 #include "net/httptransport.h"
 
-#include "net/wire.h"
+#include "wire/wire.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

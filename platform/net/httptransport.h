@@ -3,7 +3,7 @@
 // Network. A call waits in a local event loop that excludes user input, so the windows keep
 // painting (and the progress animation moves) while the user cannot start anything else.
 // An object serves the thread that created it.
-#include "net/transport.h"
+#include "wire/transport.h"
 
 #include <QUrl>
 #include <memory>

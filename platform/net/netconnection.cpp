@@ -1,6 +1,7 @@
 #include "net/netconnection.h"
 
 #include "net/checkresult.h"
+#include "wire/catalog.h"
 
 namespace sup {
 
@@ -72,6 +73,16 @@ void TNetConnection::logout()
 
 Variant TNetConnection::call(const QString &method, const ArgList &args)
 {
+    // A wrong count for a method of this server is refused here, before anything is sent, as
+    // the server would refuse it: same code and text, an error result unless ThrowException.
+    if (isCatalogServer(m_serverName)) {
+        if (const MethodDecl *m = findMethod(method); m && args.size() != m->argCount()) {
+            const QString message = argumentCountError(m->qName(), m->argCount(), args.size());
+            if (m_throwException)
+                throw ServerError(QString::fromLatin1(errc::Arguments), message);
+            return serverErrorResult(QString::fromLatin1(errc::Arguments), message);
+        }
+    }
     if (!m_connected)
         connect();
     CallRequest req;

@@ -12,9 +12,11 @@
 //
 // With ThrowException false (the default) a server-side failure is returned as an error result
 // (net/checkresult.h); with true it raises ServerError at once. A transport failure always
-// raises TransportError. A call on a connection that is not connected connects it first.
+// raises TransportError. A call on a connection that is not connected connects it first. A call
+// of a method of the catalogue (wire/catalog.h) with the wrong number of arguments is refused
+// before anything is sent, as the server refuses it (errc::Arguments, the server's text).
 #include "core/variant.h"
-#include "net/transport.h"
+#include "wire/transport.h"
 
 #include <QString>
 #include <functional>

@@ -109,21 +109,26 @@ private:
 
 } // namespace
 
-QString argTypeName(ArgType t)
+void MethodRegistry::add(const QString &name, Access access, std::function<Variant(CallContext &)> run)
 {
-    switch (t) {
-    case ArgType::Text: return QStringLiteral("texto");
-    case ArgType::Date: return QStringLiteral("data");
-    case ArgType::Number: return QStringLiteral("número");
-    case ArgType::Integer: return QStringLiteral("inteiro");
-    case ArgType::Packet: return QStringLiteral("pacote de dados");
-    case ArgType::Array: return QStringLiteral("lista de valores");
-    case ArgType::Any: return QStringLiteral("qualquer valor");
-    }
-    return {};
+    const MethodDecl *decl = findMethod(name);
+    if (!decl)
+        throw std::logic_error("method not in the catalogue: " + name.toStdString());
+    MethodDef def{decl->qName(), {}, access, std::move(run)};
+    def.args.reserve(decl->argCount());
+    for (const ArgDecl &a : decl->args)
+        def.args.append({QString::fromUtf8(a.name), a.type, a.byRef, a.operatorCode, a.readBack});
+    insert(std::move(def));
 }
 
 void MethodRegistry::add(MethodDef def)
+{
+    if (findMethod(def.name))
+        throw std::logic_error("a catalogue method takes its arguments from the catalogue: " + def.name.toStdString());
+    insert(std::move(def));
+}
+
+void MethodRegistry::insert(MethodDef def)
 {
     const QString key = def.name.toUpper();
     if (m_methods.contains(key))
@@ -284,10 +289,7 @@ CallReply Dispatcher::call(const QString &token, const CallRequest &request)
 CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const CallRequest &request, CallLog &log)
 {
     if (request.args.size() != m.args.size())
-        return CallReply::failure(errc::Arguments, QStringLiteral("O método %1 recebe %2 argumento(s); foram enviados %3.")
-                                                       .arg(m.name)
-                                                       .arg(m.args.size())
-                                                       .arg(request.args.size()));
+        return CallReply::failure(errc::Arguments, argumentCountError(m.name, m.args.size(), request.args.size()));
     QList<Variant> args;
     args.reserve(request.args.size());
     for (int i = 0; i < m.args.size(); ++i) {
@@ -327,8 +329,9 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         log.detail = QString::fromUtf8(e.what());
         return CallReply::failure(errc::Internal, QStringLiteral("Erro interno do servidor de aplicação no método %1.").arg(m.name));
     }
+    // Only what the caller reads back travels back; a reference it only sends stays here.
     for (int i = 0; i < request.args.size(); ++i)
-        if (request.args.at(i).byRef)
+        if (request.args.at(i).byRef && m.args.at(i).readBack)
             reply.refs.append({i, args.at(i)});
     return reply;
 }

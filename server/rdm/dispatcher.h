@@ -4,17 +4,18 @@
 // transport.
 //
 // A call is accepted only with a valid session, the right server name, a known method and
-// arguments of the declared count and types; an argument declared as the operator code must
-// hold the session's own operator. The method then runs in one database transaction (read
-// only for methods that only read) and its by-reference arguments go back to the caller with
-// the values the method left in them. Every failure becomes an error reply with a text for the
+// arguments of the declared count and types (the method catalogue, wire/catalog.h); an argument
+// declared as the operator code must hold the session's own operator. The method then runs in
+// one database transaction (read only for methods that only read), and the by-reference
+// arguments that the caller reads back go back to it with the values the method left in them. Every failure becomes an error reply with a text for the
 // user; database and internal failures are logged with their detail and shown without it.
 //
 // Methods live in methods/, one file per group of what they serve; each group has a
 // register function that methods.cpp calls.
 #include "core/variant.h"
 #include "db/dialect.h"
-#include "net/transport.h"
+#include "wire/catalog.h"
+#include "wire/transport.h"
 #include "rdm/sessions.h"
 
 #include <QList>
@@ -30,24 +31,17 @@ class Store;
 
 namespace sup::rdm {
 
-inline constexpr const char *ServerName = "Sup03600.rdmCtrlPedColeta";
+inline constexpr const char *ServerName = CatalogServerName;
 
-enum class ArgType {
-    Text,    // a text (null is taken as "")
-    Date,    // a date-time value
-    Number,  // integer or double
-    Integer, // integer (a double without fraction is taken)
-    Packet,  // a data packet
-    Array,   // an array of values
-    Any,     // anything, checked by the method
-};
-QString argTypeName(ArgType t);
+using sup::ArgType;
+using sup::argTypeName;
 
 struct ArgSpec {
     QString name;             // for messages: "lista de fornecedores"
     ArgType type = ArgType::Text;
-    bool byRef = false;       // the client passes it by reference (documentation)
+    bool byRef = false;       // the client passes it by reference
     bool operatorCode = false; // must be the session's operator
+    bool readBack = false;    // goes back to the caller when passed by reference
 };
 
 // A method refused its input: the text goes to the user as it is.
@@ -81,13 +75,20 @@ struct MethodDef {
 
 class MethodRegistry {
 public:
-    // Raises std::logic_error on a repeated name.
+    // A method of the catalogue: its arguments are the catalogue's. Raises std::logic_error for a
+    // name the catalogue does not declare or one registered before.
+    void add(const QString &name, Access access, std::function<Variant(CallContext &)> run);
+    // A method outside the catalogue (the fixtures of tests) with its own arguments. Raises
+    // std::logic_error for a catalogue name (whose arguments are not the method's to choose) or
+    // a repeated one.
     void add(MethodDef def);
     // Method names are compared without regard to letter case, as late-bound calls are.
     const MethodDef *find(const QString &name) const;
     QStringList names() const;
 
 private:
+    void insert(MethodDef def);
+
     QMap<QString, MethodDef> m_methods; // by upper-case name
 };
 

@@ -4,7 +4,7 @@
 // store connection; login, sessions and argument checks are the server's own. Values cross as
 // they are (packets are immutable and shared), so the JSON codec is not exercised here; the
 // HTTP tests cover it.
-#include "net/transport.h"
+#include "wire/transport.h"
 #include "rdm/dispatcher.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by the methods that take the screens' product range (initial and final
-// CDARVPROD as typed) and the usual text and date argument declarations.
+// CDARVPROD as typed).
 #include "rdm/dispatcher.h"
 #include "rdm/lists.h"
 
@@ -38,7 +38,5 @@ inline QString rangeCondition(SqlBuilder &b, const QString &pr, const ProductRan
     return c.join(QStringLiteral(" AND "));
 }
 
-inline ArgSpec textArg(const char *name, bool byRef = true) { return {QString::fromUtf8(name), ArgType::Text, byRef, false}; }
-inline ArgSpec dateArg(const char *name) { return {QString::fromUtf8(name), ArgType::Date, false, false}; }
 
 } // namespace sup::rdm

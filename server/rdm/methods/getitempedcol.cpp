@@ -88,11 +88,7 @@ Variant getItemPedCol(CallContext &ctx)
 
 void registerGetItemPedCol(MethodRegistry &r)
 {
-    r.add({QStringLiteral("GetItemPedCol"),
-           {textArg("central"), textArg("número do pedido"), textArg("fornecedor"), textArg("região"), textArg("pedido de compra"),
-            textArg("produto inicial", false), textArg("produto final", false), textArg("letras de situação")},
-           Access::Read,
-           getItemPedCol});
+    r.add(QStringLiteral("GetItemPedCol"), Access::Read, getItemPedCol);
 }
 
 } // namespace sup::rdm

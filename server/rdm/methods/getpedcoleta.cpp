@@ -176,14 +176,7 @@ Variant getPedColeta(CallContext &ctx)
 
 void registerGetPedColeta(MethodRegistry &r)
 {
-    r.add({QStringLiteral("GetPedColeta"),
-           {textArg("lista de fornecedores"), textArg("todos os fornecedores"), textArg("lista de regiões"),
-            textArg("todas as regiões"), dateArg("validade inicial"), dateArg("validade final"), textArg("filtro de cotação"),
-            textArg("letras de situação"), textArg("lista de compradores"), textArg("todos os compradores"),
-            textArg("lista de operadores"), textArg("produto inicial", false), textArg("produto final", false),
-            textArg("códigos de situação")},
-           Access::Read,
-           getPedColeta});
+    r.add(QStringLiteral("GetPedColeta"), Access::Read, getPedColeta);
 }
 
 } // namespace sup::rdm

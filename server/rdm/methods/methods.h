@@ -1,8 +1,9 @@
 #pragma once
 // The methods of the remote data module: one file per method (parameters.cpp holds the small
 // parameter readers), each with a register function listed here and called from methods.cpp,
-// grouped by what they serve. A method declares its arguments with their types (and which is
-// the operator code) and whether it writes; it never builds SQL from argument text.
+// grouped by what they serve. A method's arguments are those of the method catalogue
+// (wire/catalog.h); its file gives only its body and whether it writes. It never builds SQL
+// from argument text.
 #include "rdm/dispatcher.h"
 
 namespace sup::rdm {

@@ -20,7 +20,7 @@ Variant getParamGeral(CallContext &ctx)
 
 void registerParameterMethods(MethodRegistry &r)
 {
-    r.add({QStringLiteral("GetParamGeral"), {}, Access::Read, getParamGeral});
+    r.add(QStringLiteral("GetParamGeral"), Access::Read, getParamGeral);
 }
 
 } // namespace sup::rdm

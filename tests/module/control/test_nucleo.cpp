@@ -4,7 +4,7 @@
 #include "core/listapedidos.h"
 #include "core/nucleo.h"
 #include "lojademo.h"
-#include "net/scriptedtransport.h"
+#include "support/scriptedtransport.h"
 #include "pacotes.h"
 #include "rdm/inprocesstransport.h"
 

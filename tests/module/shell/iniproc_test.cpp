@@ -2,7 +2,7 @@
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
-#include "net/scriptedtransport.h"
+#include "support/scriptedtransport.h"
 #include "shell/sup036.h"
 #include "store/store.h"
 

@@ -2,8 +2,9 @@
 #include "core/packet.h"
 #include "net/checkresult.h"
 #include "net/netconnection.h"
-#include "net/scriptedtransport.h"
-#include "net/wire.h"
+#include "support/scriptedtransport.h"
+#include "wire/catalog.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,12 @@ TEST(NetConnection, BeforeConnectSetsHostAndPortEveryTime)
 TEST(NetConnection, CallConnectsRecordsArgumentsAndWritesReferencesBack)
 {
     Connected c;
-    c.t->expect(QStringLiteral("GetPedColeta"), VariantList{onePacket("S")}, {{0, QStringLiteral("_A_B")}, {2, 42}});
+    // A method outside the catalogue, so that the script decides which references come back.
+    c.t->expect(QStringLiteral("TestEcho"), VariantList{onePacket("S")}, {{0, QStringLiteral("_A_B")}, {2, 42}});
     VarRef lista(QStringLiteral("T"));
     VarRef outro(QStringLiteral("x"));
     const DateTime d = DateTime::fromDate(2026, 12, 1);
-    const Variant r = c.net.call(QStringLiteral("GetPedColeta"), {lista, d, outro, QStringLiteral("por valor")});
+    const Variant r = c.net.call(QStringLiteral("TestEcho"), {lista, d, outro, QStringLiteral("por valor")});
     EXPECT_TRUE(c.net.connected());
     ASSERT_TRUE(r.isArray());
     EXPECT_EQ(r[0].toPacket(), onePacket("S"));
@@ -114,13 +116,73 @@ TEST(NetConnection, UnscriptedCallFailsLoudly)
     EXPECT_THROW(c.net.call(QStringLiteral("GetParamGeral")), ScriptError);
     ASSERT_EQ(c.failures.size(), 1);
     EXPECT_TRUE(c.failures.at(0).contains("GetParamGeral"));
-    c.t->expect(QStringLiteral("GetPedColeta"), Variant());
-    EXPECT_THROW(c.net.call(QStringLiteral("GetItemPedCol")), ScriptError);
+    c.t->expect(QStringLiteral("TestEcho"), Variant());
+    EXPECT_THROW(c.net.call(QStringLiteral("TestRegra")), ScriptError);
     EXPECT_EQ(c.failures.size(), 2);
     // A write-back into an argument passed by value is a script mistake too.
-    c.t->expect(QStringLiteral("GetPedColeta"), Variant(), {{0, 1}});
-    EXPECT_THROW(c.net.call(QStringLiteral("GetPedColeta"), {QStringLiteral("por valor")}), ScriptError);
+    c.t->expect(QStringLiteral("TestEcho"), Variant(), {{0, 1}});
+    EXPECT_THROW(c.net.call(QStringLiteral("TestEcho"), {QStringLiteral("por valor")}), ScriptError);
     EXPECT_EQ(c.failures.size(), 3);
+}
+
+TEST(NetConnection, WrongCountOfACatalogueMethodIsRefusedBeforeSending)
+{
+    struct Row {
+        const char *method;
+        int given;
+        const char *message;
+    };
+    const Row table[] = {
+        {"GetParamGeral", 1, "O método GetParamGeral recebe 0 argumento(s); foram enviados 1."},
+        {"getpedcoleta", 13, "O método GetPedColeta recebe 14 argumento(s); foram enviados 13."},
+        {"SetGravaCotWeb", 9, "O método SetGravaCotWeb recebe 8 argumento(s); foram enviados 9."},
+    };
+    for (const Row &r : table) {
+        SCOPED_TRACE(r.method);
+        Connected c;
+        const ArgList args(r.given, Arg(QStringLiteral("x")));
+        QString code, message;
+        ASSERT_TRUE(isServerErrorResult(c.net.call(QString::fromLatin1(r.method), args), &code, &message));
+        EXPECT_EQ(code, "argumentos");
+        EXPECT_EQ(message, QString::fromUtf8(r.message));
+        c.net.setThrowException(true);
+        EXPECT_THROW(c.net.call(QString::fromLatin1(r.method), args), ServerError);
+        // Nothing reached the transport, which was not even opened.
+        EXPECT_TRUE(c.t->calls().isEmpty());
+        EXPECT_FALSE(c.t->isOpen());
+        EXPECT_TRUE(c.failures.isEmpty());
+    }
+}
+
+TEST(NetConnection, CountIsTheServersBusinessForOtherServersAndMethods)
+{
+    Connected c;
+    c.t->expect(QStringLiteral("GetParamGeral"), onePacket("S"));
+    c.t->expect(QStringLiteral("TestEcho"), onePacket("N"));
+    c.net.setServerName(QStringLiteral("Sup03600.outro"));
+    EXPECT_EQ(c.net.call(QStringLiteral("GetParamGeral"), {1}).toPacket(), onePacket("S"));
+    c.net.setServerName(QStringLiteral("Sup03600.rdmCtrlPedColeta"));
+    EXPECT_EQ(c.net.call(QStringLiteral("TestEcho"), {1, 2, 3}).toPacket(), onePacket("N"));
+    EXPECT_EQ(c.t->calls().size(), 2);
+    EXPECT_TRUE(c.failures.isEmpty());
+}
+
+TEST(ScriptedTransport, WritesBackOnlyWhatTheCatalogueReadsBack)
+{
+    Connected c;
+    // The price-list answer of SetGravaCotWeb is read back...
+    c.t->expect(QStringLiteral("SetGravaCotWeb"), QStringLiteral("S"), {{6, QStringLiteral("N")}});
+    const ArgList a = callArgs(u"SetGravaCotWeb", {"0001", "00000001", "001", "F1", 45, 46, "S", "P"});
+    EXPECT_EQ(c.net.call(QStringLiteral("SetGravaCotWeb"), a).toString(), "S");
+    EXPECT_EQ(a.at(6).value().toString(), "N");
+    EXPECT_TRUE(c.failures.isEmpty());
+    // ...the supplier list of GetEmailFornecedor is a reference the caller does not read.
+    c.t->expect(QStringLiteral("GetEmailFornecedor"), VariantList{}, {{0, QStringLiteral("_F9_")}});
+    const ArgList e = callArgs(u"GetEmailFornecedor", {"_F1_", "0001", "0002", "OP1"});
+    EXPECT_THROW(c.net.call(QStringLiteral("GetEmailFornecedor"), e), ScriptError);
+    ASSERT_EQ(c.failures.size(), 1);
+    EXPECT_TRUE(c.failures.at(0).contains("does not read back"));
+    EXPECT_EQ(e.at(0).value().toString(), "_F1_");
 }
 
 TEST(NetConnection, LoginRefusedRaisesEvenWithoutThrowException)

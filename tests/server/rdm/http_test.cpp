@@ -8,7 +8,7 @@
 #include "net/checkresult.h"
 #include "net/httptransport.h"
 #include "net/netconnection.h"
-#include "net/wire.h"
+#include "wire/wire.h"
 #include "store/demo.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,13 @@ using sup::test::Engine;
 
 namespace {
 
-// Test-only methods beside the real ones: an echo that writes its by-reference arguments back
+// Test-only methods beside the real ones: an echo that writes its read-back arguments back
 // changed, one that takes the operator code, and one that fails by rule.
 void testMethods(rdm::MethodRegistry &r)
 {
     r.add({QStringLiteral("TestEcho"),
-           {{QStringLiteral("texto"), rdm::ArgType::Text, true, false},
-            {QStringLiteral("data"), rdm::ArgType::Date, true, false},
+           {{QStringLiteral("texto"), rdm::ArgType::Text, true, false, true},
+            {QStringLiteral("data"), rdm::ArgType::Date, true, false, true},
             {QStringLiteral("número"), rdm::ArgType::Number, false, false},
             {QStringLiteral("pacote"), rdm::ArgType::Packet, false, false}},
            rdm::Access::Read,

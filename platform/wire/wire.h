@@ -3,7 +3,7 @@
 // requests and replies, error bodies. Values and packets use the codec of data/packetcodec.h.
 // A body that is not JSON, or JSON of the wrong shape, raises WireError with the error code
 // (errc::Json or errc::Request) and a text for the user.
-#include "net/transport.h"
+#include "wire/transport.h"
 
 #include <QByteArray>
 #include <stdexcept>

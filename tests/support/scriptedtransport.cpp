@@ -1,4 +1,6 @@
-#include "net/scriptedtransport.h"
+#include "support/scriptedtransport.h"
+
+#include "wire/catalog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +114,12 @@ CallReply ScriptedTransport::call(const QString &token, const CallRequest &reque
     for (auto it = a.refs.cbegin(); it != a.refs.cend(); ++it) {
         if (it.key() < 0 || it.key() >= request.args.size() || !request.args.at(it.key()).byRef)
             fail(QStringLiteral("scripted write-back of argument %1 of %2, which was not passed by reference")
+                     .arg(it.key())
+                     .arg(request.method));
+        // The real server sends back only what the catalogue says the caller reads back.
+        const MethodDecl *m = isCatalogServer(request.server) ? findMethod(request.method) : nullptr;
+        if (m && it.key() < m->argCount() && !m->args[static_cast<size_t>(it.key())].readBack)
+            fail(QStringLiteral("scripted write-back of argument %1 of %2, which the caller does not read back")
                      .arg(it.key())
                      .arg(request.method));
         r.refs.append({it.key(), it.value()});

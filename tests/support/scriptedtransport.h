@@ -3,17 +3,19 @@
 // with its arguments. A call that finds no scripted answer, or whose method is not the one
 // scripted next, is a failure of the test: the failure handler runs (tests set one that
 // reports to the test framework; the default prints and aborts the process) and the call
-// raises ScriptError.
+// raises ScriptError. A scripted write-back into an argument passed by value, or into one that
+// the method catalogue says the caller does not read back, is a script mistake as well.
+// Built only with the tests (library sup::scripted).
 //
 //   auto t = std::make_shared<ScriptedTransport>();
 //   t->setFailureHandler([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
 //   t->expect("GetParamGeral", packet);
-//   t->expect("GetPedColeta", VariantList{...}, {{0, QString("_A_B")}});   // by-ref write-back
+//   t->expect("SetGravaCotWeb", QString("S"), {{6, QString("N")}});   // read-back write-back
 //   t->expectError("SetGravaCotWeb", "Pedido já possui cotação.");
 //   ... run the screen ...
 //   EXPECT_EQ(t->pendingAnswers(), 0);
 //   EXPECT_EQ(t->calls().at(1).args.at(4), Variant(DateTime::fromDate(2026, 12, 1)));
-#include "net/transport.h"
+#include "wire/transport.h"
 
 #include <QMap>
 #include <functional>
