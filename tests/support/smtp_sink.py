@@ -11,12 +11,12 @@ import email
 import email.policy
 import email.utils
 import json
+import logging
 import os
 import signal
 import socket
 import ssl
 import threading
-import warnings
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -82,8 +82,8 @@ def free_port():
 
 
 def main():
-    # aiosmtpd itself touches its deprecated Session.login_data.
-    warnings.filterwarnings("ignore", message="Session.login_data")
+    # aiosmtpd itself touches its deprecated Session.login_data and logs a warning each time.
+    logging.getLogger("mail.log").addFilter(lambda r: "login_data" not in r.getMessage())
     ap = argparse.ArgumentParser()
     ap.add_argument("--dir", required=True)
     ap.add_argument("--user", required=True)
