@@ -40,20 +40,38 @@ ToolbarPanel::ToolbarPanel(QWidget *screen) : QFrame(screen)
     l->addWidget(lblCodTela);
 }
 
-SpeedButton *ToolbarPanel::addButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
-                                     std::function<void()> handler)
+SpeedButton *ToolbarPanel::makeButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
+                                      std::function<void()> handler)
 {
     auto *b = new SpeedButton(QString::fromLatin1(name), QString::fromUtf8(hint), parentWidget());
     b->setIcon(style()->standardIcon(icon));
-    addWidget(b);
     connectHandler(b, &QToolButton::clicked, b, std::move(handler));
+    return b;
+}
+
+SpeedButton *ToolbarPanel::addButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
+                                     std::function<void()> handler)
+{
+    SpeedButton *b = makeButton(name, hint, icon, std::move(handler));
+    addWidget(b);
+    return b;
+}
+
+SpeedButton *ToolbarPanel::addTrailingButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
+                                             std::function<void()> handler)
+{
+    SpeedButton *b = makeButton(name, hint, icon, std::move(handler));
+    auto *l = static_cast<QHBoxLayout *>(layout());
+    // Before the stretch and the screen code.
+    l->insertWidget(l->count() - 2, b);
+    ++m_trailing;
     return b;
 }
 
 void ToolbarPanel::addWidget(QWidget *widget)
 {
     auto *l = static_cast<QHBoxLayout *>(layout());
-    l->insertWidget(l->count() - 2, widget);
+    l->insertWidget(l->count() - 2 - m_trailing, widget);
 }
 
 QWidget *makeClientPanel(QWidget *screen)
@@ -138,29 +156,43 @@ void TfrmRotiGeral::keyPressEvent(QKeyEvent *event)
     Form::keyPressEvent(event);
 }
 
-TfrmPadraoSimples::TfrmPadraoSimples(QWidget *parent) : Form(parent)
+ToolbarScreen::ToolbarScreen(QWidget *parent) : Form(parent)
 {
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     panBotoes = new ToolbarPanel(this);
-    sbtConfirmar = panBotoes->addButton("sbtConfirmar", "Confirmar", QStyle::SP_DialogApplyButton,
-                                        [this] { sbtConfirmarClick(); });
-    sbtCancelar = panBotoes->addButton("sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton,
-                                       [this] { sbtCancelarClick(); });
-    sbtAjuda =
-        panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
-    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton,
-                                     [this] { sbtFecharClick(); });
+    sbtAjuda = panBotoes->addTrailingButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton,
+                                            [this] { sbtAjudaClick(); });
+    sbtFechar = panBotoes->addTrailingButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton,
+                                             [this] { sbtFecharClick(); });
     lblCodTela = panBotoes->lblCodTela;
     panClient = makeClientPanel(this);
     l->addWidget(panBotoes);
     l->addWidget(panClient, 1);
 }
 
-void TfrmPadraoSimples::setScreenCode(const QString &code)
+void ToolbarScreen::setScreenCode(const QString &code)
 {
     lblCodTela->setText(code);
+}
+
+void ToolbarScreen::sbtAjudaClick()
+{
+    showNoHelp();
+}
+
+void ToolbarScreen::sbtFecharClick()
+{
+    closeScreen();
+}
+
+TfrmPadraoSimples::TfrmPadraoSimples(QWidget *parent) : ToolbarScreen(parent)
+{
+    sbtConfirmar = panBotoes->addButton("sbtConfirmar", "Confirmar", QStyle::SP_DialogApplyButton,
+                                        [this] { sbtConfirmarClick(); });
+    sbtCancelar = panBotoes->addButton("sbtCancelar", "Cancelar", QStyle::SP_DialogCancelButton,
+                                       [this] { sbtCancelarClick(); });
 }
 
 void TfrmPadraoSimples::sbtConfirmarClick()
@@ -173,16 +205,6 @@ void TfrmPadraoSimples::sbtCancelarClick()
 {
     if (isShowingModal())
         setModalResult(ModalResult::Cancel);
-}
-
-void TfrmPadraoSimples::sbtAjudaClick()
-{
-    showNoHelp();
-}
-
-void TfrmPadraoSimples::sbtFecharClick()
-{
-    closeScreen();
 }
 
 } // namespace sup

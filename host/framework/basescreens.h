@@ -1,6 +1,7 @@
 #pragma once
-// Base screens without a dataset: TfrmRotiGeral (dialogs) and TfrmPadraoSimples (simple screens).
-// Each has a header panel with the screen code (lblCodTela), a client panel (panClient) for the
+// Base screens without a dataset: TfrmRotiGeral (dialogs), ToolbarScreen (a toolbar over a client
+// panel, the base of TfrmPadraoSimples and the report screens) and TfrmPadraoSimples (simple
+// screens). Each shows the screen code (lblCodTela), has a client panel (panClient) for the
 // screen's own controls, and a button panel; a screen may hide any of the panels.
 #include "framework/buttons.h"
 #include "framework/form.h"
@@ -30,11 +31,19 @@ class ToolbarPanel : public QFrame
 public:
     explicit ToolbarPanel(QWidget *screen);
     // A flat button with its hint and a standard picture; a click runs the handler through
-    // runHandler.
+    // runHandler. It goes after the controls added before it, ahead of the trailing buttons.
     SpeedButton *addButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
                            std::function<void()> handler);
+    // A button that stays at the end of the controls, whatever is added later.
+    SpeedButton *addTrailingButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
+                                   std::function<void()> handler);
     void addWidget(QWidget *widget);
     QLabel *lblCodTela;
+
+private:
+    SpeedButton *makeButton(const char *name, const char *hint, QStyle::StandardPixmap icon,
+                            std::function<void()> handler);
+    int m_trailing = 0;
 };
 
 // The client panel (panClient) where a screen puts its own controls, with a vertical layout.
@@ -63,29 +72,41 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// Simple screen: a toolbar with confirm, cancel, help and close.
-class TfrmPadraoSimples : public Form
+// A screen with a toolbar (panBotoes) over its client panel (panClient): the screen's commands from
+// the left, help (sbtAjuda) and close (sbtFechar) always last, the screen code at the right end.
+class ToolbarScreen : public Form
 {
     Q_OBJECT
 public:
-    explicit TfrmPadraoSimples(QWidget *parent = nullptr);
+    explicit ToolbarScreen(QWidget *parent = nullptr);
 
     void setScreenCode(const QString &code);
     QString screenCode() const { return lblCodTela->text(); }
 
     ToolbarPanel *panBotoes;
-    SpeedButton *sbtConfirmar;
-    SpeedButton *sbtCancelar;
     SpeedButton *sbtAjuda;
     SpeedButton *sbtFechar;
     QLabel *lblCodTela;
     QWidget *panClient;
 
 protected:
-    virtual void sbtConfirmarClick();
-    virtual void sbtCancelarClick();
     virtual void sbtAjudaClick();
     virtual void sbtFecharClick();
+};
+
+// Simple screen: a toolbar with confirm, cancel, help and close.
+class TfrmPadraoSimples : public ToolbarScreen
+{
+    Q_OBJECT
+public:
+    explicit TfrmPadraoSimples(QWidget *parent = nullptr);
+
+    SpeedButton *sbtConfirmar;
+    SpeedButton *sbtCancelar;
+
+protected:
+    virtual void sbtConfirmarClick();
+    virtual void sbtCancelarClick();
 };
 
 // The help box of screens without help pages.

@@ -6,8 +6,8 @@
 //   consiste.h         MensErro, PictPess, FloatMaskOut, MaxNumber, CheckResultServ, IndiceCol and
 //                      the platform's format, string and week routines
 //   form.h             Form, the screen every base screen derives from; Hourglass
-//   basescreens.h      TfrmRotiGeral, TfrmPadraoSimples
-//   padraogrid.h       TfrmPadraoGrid, TfrmDadosGerRel, the report designer slot
+//   basescreens.h      TfrmRotiGeral, ToolbarScreen, TfrmPadraoSimples
+//   padraogrid.h       TfrmPadraoGrid, TfrmDadosGerRel (report/reportdesigner.h: the designer slot)
 //   dbgrid.h           DBGrid, the data-aware grid; dbtext.h: DBText, a label bound to a field
 //   search.h           PesquisaLista, Procura, TBtnPesquisa, ValidEx
 //   maskedit.h         MaskEdit and the edit-mask notation; dateeditplus.h, numberedit.h,

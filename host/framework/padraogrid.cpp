@@ -226,80 +226,10 @@ void TfrmPadraoGrid::dtsPadraoStateChange()
     enableCommand(sbtCancelar, mnuCancelar, editing);
 }
 
-void ReportParams::add(const QString &name, const Variant &value)
+TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
+    : ToolbarScreen(parent), rpddPadrao(new ReportDesigner(this))
 {
-    if (!contains(name))
-        m_items.append({name, value});
-}
-
-bool ReportParams::contains(const QString &name) const
-{
-    for (const auto &it : m_items)
-        if (it.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-void ReportParams::setValue(const QString &name, const Variant &value)
-{
-    for (auto &it : m_items)
-        if (it.first.compare(name, Qt::CaseInsensitive) == 0) {
-            it.second = value;
-            return;
-        }
-    m_items.append({name, value});
-}
-
-Variant ReportParams::value(const QString &name) const
-{
-    for (const auto &it : m_items)
-        if (it.first.compare(name, Qt::CaseInsensitive) == 0)
-            return it.second;
-    return Variant();
-}
-
-QStringList ReportParams::names() const
-{
-    QStringList out;
-    for (const auto &it : m_items)
-        out << it.first;
-    return out;
-}
-
-bool ExistParam(const ReportParams &params, const QString &name)
-{
-    return params.contains(name);
-}
-
-namespace {
-std::shared_ptr<ReportEngine> &defaultEngineRef()
-{
-    static std::shared_ptr<ReportEngine> e;
-    return e;
-}
-} // namespace
-
-ReportDesigner::ReportDesigner(QObject *parent) : QObject(parent), engine(defaultEngineRef())
-{
-    setObjectName(QStringLiteral("rpddPadrao"));
-}
-
-void ReportDesigner::setDefaultEngine(std::shared_ptr<ReportEngine> engine)
-{
-    defaultEngineRef() = std::move(engine);
-}
-
-std::shared_ptr<ReportEngine> ReportDesigner::defaultEngine()
-{
-    return defaultEngineRef();
-}
-
-TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent) : Form(parent), rpddPadrao(new ReportDesigner(this))
-{
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    panBotoes = new ToolbarPanel(this);
+    rpddPadrao->setObjectName(QStringLiteral("rpddPadrao"));
     cbbReportNames = new QComboBox(this);
     cbbReportNames->setObjectName(QStringLiteral("cbbReportNames"));
     cbbReportNames->setMinimumWidth(240);
@@ -312,19 +242,6 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent) : Form(parent), rpddPadrao(new
                                          [this] { sbtSalvarComoClick(); });
     sbtEditar = panBotoes->addButton("sbtEditar", "Editar relatório", QStyle::SP_FileDialogDetailedView,
                                      [this] { sbtEditarClick(); });
-    sbtAjuda =
-        panBotoes->addButton("sbtAjuda", "Ajuda", QStyle::SP_DialogHelpButton, [this] { sbtAjudaClick(); });
-    sbtFechar = panBotoes->addButton("sbtFechar", "Fechar", QStyle::SP_DialogCloseButton,
-                                     [this] { sbtFecharClick(); });
-    lblCodTela = panBotoes->lblCodTela;
-    panClient = makeClientPanel(this);
-    l->addWidget(panBotoes);
-    l->addWidget(panClient, 1);
-}
-
-void TfrmDadosGerRel::setScreenCode(const QString &code)
-{
-    lblCodTela->setText(code);
 }
 
 void TfrmDadosGerRel::loadReports(const QString &reportCode)
@@ -362,16 +279,6 @@ void TfrmDadosGerRel::sbtSalvarComoClick()
 void TfrmDadosGerRel::sbtEditarClick()
 {
     engineOrStop().edit(*rpddPadrao, cbbReportNames->currentText());
-}
-
-void TfrmDadosGerRel::sbtAjudaClick()
-{
-    showNoHelp();
-}
-
-void TfrmDadosGerRel::sbtFecharClick()
-{
-    closeScreen();
 }
 
 } // namespace sup

@@ -1,6 +1,6 @@
 #pragma once
 // Base screens with data: TfrmPadraoGrid (a grid over a dataset with toolbar and menus) and
-// TfrmDadosGerRel (report screens).
+// TfrmDadosGerRel (report screens; the engine and its parameters are platform/report's).
 //
 // TfrmPadraoGrid: toolbar buttons sbtVerificar, sbtProcurar, sbtIncluir, sbtAlterar, sbtExcluir,
 // sbtConfirmar, sbtCancelar, sbtImprimir, sbtAjuda, sbtFechar, each with its menu entry of the
@@ -13,13 +13,12 @@
 //   Reg_NEnc "Registro não encontrado."        Sem_Listagem "Não há listagem disponível para esta tela."
 #include "framework/basescreens.h"
 #include "framework/dbgrid.h"
+#include "report/reportdesigner.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
-#include <functional>
-#include <memory>
 
 namespace sup {
 
@@ -74,70 +73,19 @@ protected:
     virtual void dbgPadraoDrawColumnCell(DrawCellArgs &args) {}
 };
 
-// Parameters of a report's queries, by name (letter case ignored).
-class ReportParams
-{
-public:
-    void add(const QString &name, const Variant &value = Variant());
-    bool contains(const QString &name) const;
-    void setValue(const QString &name, const Variant &value);
-    Variant value(const QString &name) const;
-    QStringList names() const;
-
-private:
-    QList<std::pair<QString, Variant>> m_items;
-};
-bool ExistParam(const ReportParams &params, const QString &name);
-
-class ReportDesigner;
-
-// What runs the stored report definitions; the report engine provides it.
-class ReportEngine
-{
-public:
-    virtual ~ReportEngine() = default;
-    virtual QStringList reportNames(const QString &reportCode) = 0;
-    virtual void preview(ReportDesigner &designer, const QString &report) = 0;
-    virtual void print(ReportDesigner &designer, const QString &report) = 0;
-    virtual void saveAs(ReportDesigner &designer, const QString &report) = 0;
-    virtual void edit(ReportDesigner &designer, const QString &report) = 0;
-};
-
-// The report designer slot of a report screen (rpddPadrao): the report code, the engine, and
-// the screen's hooks that the engine calls for parameter values and data.
-class ReportDesigner : public QObject
-{
-    Q_OBJECT
-public:
-    explicit ReportDesigner(QObject *parent = nullptr);
-
-    QString reportCode;
-    std::shared_ptr<ReportEngine> engine;
-    std::function<void(ReportParams &params)> BeforeGetQueryParams;
-    // Asks the screen for the rows of a data source that is not a query (the screen's dataset).
-    std::function<ClientDataSet *(const QString &dataName)> onNeedData;
-
-    // The engine new report screens get (null until the report engine is linked in).
-    static void setDefaultEngine(std::shared_ptr<ReportEngine> engine);
-    static std::shared_ptr<ReportEngine> defaultEngine();
-};
-
-class TfrmDadosGerRel : public Form
+// Report screen: the report list (cbbReportNames) and preview, print, save and edit of the chosen
+// report through the designer slot's engine.
+class TfrmDadosGerRel : public ToolbarScreen
 {
     Q_OBJECT
 public:
     explicit TfrmDadosGerRel(QWidget *parent = nullptr);
 
-    void setScreenCode(const QString &code);
-    QString screenCode() const { return lblCodTela->text(); }
     // Loads the report list of the code into cbbReportNames.
     void loadReports(const QString &reportCode);
 
-    ToolbarPanel *panBotoes;
-    SpeedButton *sbtVisualizar, *sbtImprimir, *sbtSalvarComo, *sbtEditar, *sbtAjuda, *sbtFechar;
+    SpeedButton *sbtVisualizar, *sbtImprimir, *sbtSalvarComo, *sbtEditar;
     QComboBox *cbbReportNames;
-    QLabel *lblCodTela;
-    QWidget *panClient;
     ReportDesigner *rpddPadrao;
 
     static QString noEngineText() { return QStringLiteral("Gerador de relatórios não disponível."); }
@@ -147,8 +95,6 @@ protected:
     virtual void sbtImprimirClick();
     virtual void sbtSalvarComoClick();
     virtual void sbtEditarClick();
-    virtual void sbtAjudaClick();
-    virtual void sbtFecharClick();
 
 private:
     ReportEngine &engineOrStop();

@@ -1,4 +1,8 @@
 #pragma once
+// The room platform/cube holds the decision cube engine without widgets: the cube over a dataset's
+// dimension and summary fields, its cells, pivoting and drilling, and this capacity that bounds
+// it. The decision grid and the pivot controls that show a cube are the host's.
+//
 // The decision cube's global memory capacity: the number of bytes a cube may use for its cells.
 // The module sets it once at load from the machine's free memory; every cube built afterwards
 // reads it.

@@ -8,8 +8,12 @@
 #include "framework/search.h"
 
 #include <QHeaderView>
+#include <QLayout>
+#include <QPointer>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace sup;
 
@@ -403,6 +407,85 @@ TEST(TfrmDadosGerRel, WithoutAnEngineTheButtonsSaySo)
     params.add("L_PEDIDO");
     EXPECT_TRUE(ExistParam(params, "l_pedido"));
     EXPECT_FALSE(ExistParam(params, "P_CDFILIAL"));
+    frm->free();
+}
+
+namespace {
+// Object names of the toolbar's controls from left to right (the stretch has none).
+QStringList toolbarOrder(ToolbarPanel *panel)
+{
+    QStringList out;
+    for (int i = 0; i < panel->layout()->count(); ++i)
+        if (QWidget *w = panel->layout()->itemAt(i)->widget())
+            out << w->objectName();
+    return out;
+}
+
+struct ToolbarCase
+{
+    const char *name;
+    std::function<ToolbarScreen *()> make;
+    QStringList order;
+};
+} // namespace
+
+// Both toolbar screens: their own commands, then help and close, then the screen code; help
+// shows the no-help box and close frees the screen.
+TEST(ToolbarScreen, CommandsThenHelpAndCloseThenTheScreenCode)
+{
+    const ToolbarCase cases[] = {
+        {"TfrmPadraoSimples",
+         [] { return createForm<TfrmPadraoSimples>(); },
+         {"sbtConfirmar", "sbtCancelar", "sbtAjuda", "sbtFechar", "lblCodTela"}},
+        {"TfrmDadosGerRel",
+         [] { return createForm<TfrmDadosGerRel>(); },
+         {"cbbReportNames", "sbtVisualizar", "sbtImprimir", "sbtSalvarComo", "sbtEditar", "sbtAjuda",
+          "sbtFechar", "lblCodTela"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ToolbarScreen> frm = c.make();
+        EXPECT_EQ(toolbarOrder(frm->panBotoes), c.order);
+        frm->setScreenCode("SUP99904");
+        EXPECT_EQ(frm->screenCode(), "SUP99904");
+        EXPECT_EQ(frm->lblCodTela->text(), "SUP99904");
+        EXPECT_EQ(frm->panClient->objectName(), "panClient");
+        EXPECT_EQ(frm->panClient->parentWidget(), frm.data());
+        showActive(frm);
+        {
+            PromptScript script;
+            script.expectInformation("Não há ajuda disponível para esta tela.");
+            QTest::mouseClick(frm->sbtAjuda, Qt::LeftButton);
+        }
+        QTest::mouseClick(frm->sbtFechar, Qt::LeftButton);
+        flushDeferredDeletes();
+        EXPECT_FALSE(frm);
+    }
+}
+
+TEST(ReportDesigner, TheScreensSlotTakesTheDefaultEngine)
+{
+    struct Engine : ReportEngine
+    {
+        QStringList reportNames(const QString &code) override { return {code + " - Pedidos", code + " - Itens"}; }
+        void preview(ReportDesigner &d, const QString &report) override { shown << d.reportCode + ":" + report; }
+        void print(ReportDesigner &, const QString &) override {}
+        void saveAs(ReportDesigner &, const QString &) override {}
+        void edit(ReportDesigner &, const QString &) override {}
+        QStringList shown;
+    };
+    auto engine = std::make_shared<Engine>();
+    ReportDesigner::setDefaultEngine(engine);
+    QPointer<TfrmDadosGerRel> frm = createForm<TfrmDadosGerRel>();
+    ReportDesigner::setDefaultEngine(nullptr);
+    EXPECT_EQ(frm->rpddPadrao->objectName(), "rpddPadrao");
+    EXPECT_EQ(frm->findChild<ReportDesigner *>("rpddPadrao"), frm->rpddPadrao);
+    frm->loadReports("SUP03608");
+    ASSERT_EQ(frm->cbbReportNames->count(), 2);
+    frm->cbbReportNames->setCurrentIndex(1);
+    showActive(frm);
+    QTest::mouseClick(frm->sbtVisualizar, Qt::LeftButton);
+    EXPECT_EQ(engine->shown, QStringList{"SUP03608:SUP03608 - Itens"});
     frm->free();
 }
 

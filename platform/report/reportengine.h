@@ -1,0 +1,28 @@
+#pragma once
+// The report engine's contract with the report screens.
+//
+// The room platform/report holds what needs no window: the parameters (reportparams.h), this
+// interface, the designer slot a screen carries (reportdesigner.h), and the engine that reads the
+// stored definitions of reports/ (a folder per report code, a file per report), runs their queries
+// with bound parameters, lays out bands and renders with QPainter onto QPdfWriter or QImage. The
+// host implements preview, print and edit around that rendering with its windows (preview,
+// printer and editor dialogs) and registers the result as the default engine.
+#include <QStringList>
+
+namespace sup {
+
+class ReportDesigner;
+
+class ReportEngine
+{
+public:
+    virtual ~ReportEngine() = default;
+    // The reports stored under a report code, in the order the screen lists them.
+    virtual QStringList reportNames(const QString &reportCode) = 0;
+    virtual void preview(ReportDesigner &designer, const QString &report) = 0;
+    virtual void print(ReportDesigner &designer, const QString &report) = 0;
+    virtual void saveAs(ReportDesigner &designer, const QString &report) = 0;
+    virtual void edit(ReportDesigner &designer, const QString &report) = 0;
+};
+
+} // namespace sup
