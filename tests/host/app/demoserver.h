@@ -20,12 +20,19 @@ public:
 
     // False with error() when the store could not be made or the server did not start.
     bool start();
+    // Stops the server (by its process id) and starts it again on the same port and store: the
+    // sessions it gave are gone.
+    bool restart();
+    // Stops the server by its process id and waits for it.
+    void stop();
     int port() const { return m_port; }
     QString storeFile() const { return m_dir.filePath("store.sqlite"); }
     QString error() const { return m_error; }
     qint64 pid() const { return m_process ? m_process->processId() : 0; }
 
 private:
+    bool launch(int port);
+
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
