@@ -16,7 +16,8 @@ namespace sup::app {
 
 namespace {
 
-struct LogState {
+struct LogState
+{
     QMutex mutex;
     QFile file;
     QtMessageHandler previous = nullptr;
@@ -54,10 +55,11 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
         if (!token.isEmpty())
             text.replace(token, QStringLiteral("***"));
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString line = QStringLiteral("%1 %2 %3: %4\n")
-                                 .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                                      QString::fromUtf8(levelName(type)),
-                                      QString::fromLatin1(context.category ? context.category : "default"), text);
+        const QString line =
+            QStringLiteral("%1 %2 %3: %4\n")
+                .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                     QString::fromUtf8(levelName(type)),
+                     QString::fromLatin1(context.category ? context.category : "default"), text);
         QMutexLocker lock(&s.mutex);
         if (s.file.isOpen()) {
             s.file.write(line.toUtf8());
@@ -90,7 +92,8 @@ ClientLog::ClientLog(const QString &fileName) : m_fileName(fileName)
                           S_IRUSR | S_IWUSR);
     if (fd < 0)
         return;
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !s.file.open(fd, QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 ||
+        !s.file.open(fd, QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return;
     }

@@ -8,7 +8,8 @@
 
 namespace sup::app {
 
-class ClientLog {
+class ClientLog
+{
 public:
     // Opens (appending) and takes over Qt's message log; the previous handler still gets every
     // message. A log that cannot be opened leaves Qt's log as it was (isOpen() false).

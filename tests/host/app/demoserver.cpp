@@ -47,6 +47,20 @@ bool DemoServer::start()
     return launch(0);
 }
 
+sup::app::ClientSettings DemoServer::clientSettings(bool demoLogin) const
+{
+    sup::app::ClientSettings s;
+    s.serverHost = "127.0.0.1";
+    s.serverPort = m_port;
+    s.sqlitePath = storeFile();
+    s.productPicture = "99.999.9999;1;_";
+    s.moduleFile = QStringLiteral(SUP036_MODULE_FILE);
+    s.demoOperator = Operator;
+    s.demoBranch = Branch;
+    s.demoLogin = demoLogin;
+    return s;
+}
+
 bool DemoServer::restart()
 {
     stop();

@@ -2,6 +2,8 @@
 // A real sup036-server for a test: a fresh SQLite demo store in a temporary folder, the demo
 // buyer's password given through the environment, served on 127.0.0.1 on a free port. The
 // destructor stops the process it started (by its process id) and waits for it.
+#include "app/clientsettings.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -28,6 +30,9 @@ public:
     int port() const { return m_port; }
     QString storeFile() const { return m_dir.filePath("store.sqlite"); }
     QString error() const { return m_error; }
+    // Settings of a client of this server with its store and the built module, as the demo
+    // buyer (logging in at start with demoLogin).
+    sup::app::ClientSettings clientSettings(bool demoLogin) const;
     qint64 pid() const { return m_process ? m_process->processId() : 0; }
 
 private:

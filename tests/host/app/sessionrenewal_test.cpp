@@ -20,13 +20,13 @@
 
 using namespace sup;
 using sup::app::ClientApp;
-using sup::app::ClientSettings;
 
 namespace {
 
 const char *kRefused = "Sessão inválida: faça o login no servidor de aplicação novamente.";
 
-class SessionRenewalTest : public WithDemoServer {
+class SessionRenewalTest : public WithDemoServer
+{
 protected:
     void SetUp() override
     {
@@ -34,15 +34,7 @@ protected:
         if (HasFatalFailure())
             return;
         setSession(KavrelSession());
-        ClientSettings s;
-        s.serverHost = "127.0.0.1";
-        s.serverPort = server->port();
-        s.sqlitePath = server->storeFile();
-        s.moduleFile = QStringLiteral(SUP036_MODULE_FILE);
-        s.demoOperator = DemoServer::Operator;
-        s.demoBranch = DemoServer::Branch;
-        s.demoLogin = true;
-        client = std::make_unique<ClientApp>(s);
+        client = std::make_unique<ClientApp>(server->clientSettings(true));
         client->setPasswordSource([] { return QString::fromUtf8(DemoServer::Password); });
         ASSERT_TRUE(client->start()) << client->errorText().toStdString();
     }
@@ -98,7 +90,9 @@ std::function<void(QWidget *)> typePassword(const QStringList &passwords)
 
 std::function<void(QWidget *)> cancel()
 {
-    return [](QWidget *dialog) { QTest::mouseClick(dialog->findChild<QWidget *>("btnCancelar"), Qt::LeftButton); };
+    return [](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QWidget *>("btnCancelar"), Qt::LeftButton);
+    };
 }
 
 } // namespace
@@ -156,7 +150,8 @@ TEST_F(SessionRenewalTest, TheClientLogKeepsQtsTextOwnerOnlyAndNoSecret)
         net.call(QStringLiteral("GetParamGeral"));
         FAIL() << "the call reached a stopped server";
     } catch (const TransportError &e) {
-        EXPECT_TRUE(e.message().endsWith(": conexão recusada (o servidor não está em execução nesse endereço e porta)."))
+        EXPECT_TRUE(e.message().endsWith(
+            ": conexão recusada (o servidor não está em execução nesse endereço e porta)."))
             << e.message().toStdString();
     }
     ASSERT_TRUE(server->restart()) << server->error().toStdString();
@@ -167,7 +162,9 @@ TEST_F(SessionRenewalTest, TheClientLogKeepsQtsTextOwnerOnlyAndNoSecret)
     EXPECT_TRUE(text.contains("Connection refused")) << text.constData();
     EXPECT_FALSE(text.contains(session().sessionToken.toUtf8()));
     EXPECT_FALSE(text.contains(DemoServer::Password));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

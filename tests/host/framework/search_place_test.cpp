@@ -34,7 +34,8 @@ struct Suppliers
         cds.addField("NMFANTFORN", FieldType::String, 60).setDisplayLabel("Nome Fantasia");
         cds.createDataSet();
         const char *rows[][4] = {
-            {"1", "I", "12.345.678/0001-95", "Distribuidora Atacadista de Hortifrutigranjeiros Boa Vista do Norte"},
+            {"1", "I", "12.345.678/0001-95",
+             "Distribuidora Atacadista de Hortifrutigranjeiros Boa Vista do Norte"},
             {"2", "F", "123.456.789-09", "Ana"},
         };
         for (const auto &r : rows) {

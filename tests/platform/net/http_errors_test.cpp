@@ -17,7 +17,8 @@ using namespace sup;
 namespace {
 
 // Collects the lines of the transport's log category while it lives.
-class LogCapture {
+class LogCapture
+{
 public:
     LogCapture()
     {
@@ -43,7 +44,8 @@ private:
 // What the loopback peer does with a connection.
 enum class Peer { Nobody, Silent, Hangs };
 
-struct FailureCase {
+struct FailureCase
+{
     const char *name;
     Peer peer;
     const char *host;
@@ -56,7 +58,9 @@ void PrintTo(const FailureCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HttpFailure : public ::testing::TestWithParam<FailureCase> {};
+class HttpFailure : public ::testing::TestWithParam<FailureCase>
+{
+};
 
 } // namespace
 
@@ -102,30 +106,33 @@ TEST_P(HttpFailure, PortugueseForTheUserQtsTextForTheLog)
     ASSERT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(log.lines().first().contains(QString::fromLatin1(c.logPart), Qt::CaseInsensitive))
         << log.lines().first().toStdString();
-    EXPECT_FALSE(log.lines().first().contains("0123456789abcdef")) << "the session token stays out of the log";
+    EXPECT_FALSE(log.lines().first().contains("0123456789abcdef"))
+        << "the session token stays out of the log";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loopback, HttpFailure,
-    ::testing::Values(
-        FailureCase{"Refused", Peer::Nobody, "127.0.0.1",
-                    "conexão recusada (o servidor não está em execução nesse endereço e porta).",
-                    "Connection refused"},
-        FailureCase{"TimedOut", Peer::Silent, "127.0.0.1", "o servidor não respondeu no tempo limite.",
-                    "cancel"},
-        FailureCase{"ClosedWithoutAnswer", Peer::Hangs, "127.0.0.1",
-                    "o servidor encerrou a conexão antes de responder.", "closed"},
-        FailureCase{"NameNotFound", Peer::Nobody, "servidor-de-aplicacao.invalid",
-                    "endereço do servidor não encontrado.", "not found"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loopback, HttpFailure,
+                         ::testing::Values(
+                             FailureCase{
+                                 "Refused", Peer::Nobody, "127.0.0.1",
+                                 "conexão recusada (o servidor não está em execução nesse endereço e porta).",
+                                 "Connection refused"},
+                             FailureCase{"TimedOut", Peer::Silent, "127.0.0.1",
+                                         "o servidor não respondeu no tempo limite.", "cancel"},
+                             FailureCase{"ClosedWithoutAnswer", Peer::Hangs, "127.0.0.1",
+                                         "o servidor encerrou a conexão antes de responder.", "closed"},
+                             FailureCase{"NameNotFound", Peer::Nobody, "servidor-de-aplicacao.invalid",
+                                         "endereço do servidor não encontrado.", "not found"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HttpFailureText, EveryKindInPortuguese)
 {
-    const struct {
+    const struct
+    {
         QNetworkReply::NetworkError error;
         const char *text;
     } cases[] = {
-        {QNetworkReply::ConnectionRefusedError, "conexão recusada (o servidor não está em execução nesse endereço e porta)"},
+        {QNetworkReply::ConnectionRefusedError,
+         "conexão recusada (o servidor não está em execução nesse endereço e porta)"},
         {QNetworkReply::TimeoutError, "o servidor não respondeu no tempo limite"},
         {QNetworkReply::OperationCanceledError, "o servidor não respondeu no tempo limite"},
         {QNetworkReply::HostNotFoundError, "endereço do servidor não encontrado"},
