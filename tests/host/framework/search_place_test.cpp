@@ -124,3 +124,22 @@ TEST(SearchPlacement, SearchButtonOpensOverItsScreenWithEveryColumnReadable)
     EXPECT_TRUE(script.done());
     flushDeferredDeletes();
 }
+
+TEST(SearchPlacement, RecordSearchOpensOverTheAskingScreen)
+{
+    Suppliers s;
+    AskingScreen asking;
+    const QPoint centre = asking.globalCentre();
+    PromptScript script;
+    script.modal("frmProcura", [centre](QWidget *w) {
+        const QPoint at = w->geometry().center();
+        EXPECT_LE((at - centre).manhattanLength(), 4)
+            << "dialog at " << at.x() << "," << at.y() << ", screen at " << centre.x() << "," << centre.y();
+        auto *f = qobject_cast<TfrmProcura *>(w);
+        ASSERT_NE(f, nullptr);
+        QTest::mouseClick(f->sbtCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(Procura(&s.cds));
+    EXPECT_TRUE(script.done());
+    flushDeferredDeletes();
+}
