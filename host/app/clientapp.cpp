@@ -1,5 +1,6 @@
 #include "app/clientapp.h"
 
+#include "app/clientlog.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
 #include "app/serverlogin.h"
@@ -93,7 +94,7 @@ QString readPasswordLine()
 }
 
 ClientApp::ClientApp(ClientSettings settings)
-    : m_settings(std::move(settings)), m_module(m_settings.moduleFile), m_net(std::make_unique<TNetConnection>()),
+    : m_log(std::make_unique<ClientLog>()), m_settings(std::move(settings)), m_module(m_settings.moduleFile), m_net(std::make_unique<TNetConnection>()),
       m_passwordSource(&readPasswordLine)
 {
     if (!m_settings.screenshotFile.isEmpty()) {
@@ -162,6 +163,7 @@ bool ClientApp::start()
     }
     if (!login())
         return false;
+    TNetConnection::setSessionRenewer([this](const QString &refused) { return renewSession(refused); });
 
     m_main = std::make_unique<MainWindow>();
     m_main->setSession(Operador(), FiliProc(), QStringLiteral("%1:%2").arg(WebURL()).arg(WebPort()));
@@ -216,6 +218,24 @@ bool ClientApp::demoLogin()
     s.sessionToken = m_net->sessionToken(); // for the module's own connections
     setSession(s);
     return true;
+}
+
+QString ClientApp::renewSession(const QString &refusedToken)
+{
+    // Another connection has already logged in again since this one's token was refused.
+    const QString current = session().sessionToken;
+    if (!current.isEmpty() && current != refusedToken)
+        return current;
+    LoginDialog dialog([this](const QString &operador, const QString &senha, const QString &) {
+        return serverLogin(*m_net, operador, senha);
+    });
+    dialog.setRenewal(Operador(), FiliProc());
+    if (!dialog.run())
+        return QString();
+    KavrelSession s = session();
+    s.sessionToken = m_net->sessionToken(); // every connection of the module takes it from here
+    setSession(s);
+    return s.sessionToken;
 }
 
 QString ClientApp::checkBranch(const QString &filial) const
@@ -273,6 +293,7 @@ void ClientApp::shutdown()
     }
     m_main.reset();
     m_module.unload();
+    TNetConnection::setSessionRenewer({});
     m_net->logout();
     m_net->disconnect();
     KavrelSession s = session();

@@ -18,6 +18,7 @@ class TNetConnection;
 
 namespace sup::app {
 
+class ClientLog;
 class MainWindow;
 
 class ClientApp {
@@ -54,8 +55,11 @@ private:
     bool openDatabase();
     bool login();
     bool demoLogin();
+    // The session renewer of every connection: the login dialog again, for the same operator.
+    QString renewSession(const QString &refusedToken);
     QString checkBranch(const QString &filial) const;
 
+    std::unique_ptr<ClientLog> m_log;
     ClientSettings m_settings;
     ModulePackage m_module;
     std::unique_ptr<TNetConnection> m_net;

@@ -42,12 +42,15 @@ void wipe(QByteArray &bytes)
 }
 
 LoginDialog::LoginDialog(Check check, QWidget *parent)
-    : QDialog(parent), m_check(std::move(check)), m_operador(new QLineEdit(this)), m_senha(new QLineEdit(this)),
+    : QDialog(parent), m_check(std::move(check)), m_aviso(new QLabel(this)), m_operador(new QLineEdit(this)), m_senha(new QLineEdit(this)),
       m_filial(new QLineEdit(this)), m_entrar(new QPushButton(tr("&Entrar"), this)),
       m_cancelar(new QPushButton(tr("&Cancelar"), this))
 {
     setObjectName("frmLogin");
     setWindowTitle(tr("Acesso ao sistema"));
+    m_aviso->setObjectName("lblAviso");
+    m_aviso->setWordWrap(true);
+    m_aviso->hide();
     m_operador->setObjectName("edtOperador");
     m_senha->setObjectName("edtSenha");
     m_filial->setObjectName("edtFilial");
@@ -66,6 +69,7 @@ LoginDialog::LoginDialog(Check check, QWidget *parent)
     buttons->addButton(m_cancelar, QDialogButtonBox::RejectRole);
     m_entrar->setDefault(true);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_aviso);
     layout->addLayout(form);
     layout->addWidget(buttons);
 
@@ -73,6 +77,16 @@ LoginDialog::LoginDialog(Check check, QWidget *parent)
     disconnect(buttons, nullptr, this, nullptr);
     connectHandler(m_entrar, &QPushButton::clicked, this, [this] { btnEntrarClick(); });
     connect(m_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void LoginDialog::setRenewal(const QString &operador, const QString &filial)
+{
+    setOperador(operador);
+    setFilial(filial);
+    m_operador->setReadOnly(true);
+    m_filial->setReadOnly(true);
+    m_aviso->setText(tr("A sessão no servidor de aplicação terminou. Informe a senha para continuar."));
+    m_aviso->show();
 }
 
 void LoginDialog::setOperador(const QString &operador)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -24,11 +25,16 @@ public:
     using BranchCheck = std::function<QString(const QString &filial)>;
     void setBranchCheck(BranchCheck check) { m_branchCheck = std::move(check); }
 
+    // Logging in again after the server refused the session: operator and branch stay the
+    // session's (fixed), a line says why the password is asked again.
+    void setRenewal(const QString &operador, const QString &filial);
+
     void setOperador(const QString &operador);
     void setFilial(const QString &filial);
     QString operador() const;
     QString filial() const;
 
+    QLabel *lblAviso() const { return m_aviso; }
     QLineEdit *edtOperador() const { return m_operador; }
     QLineEdit *edtSenha() const { return m_senha; }
     QLineEdit *edtFilial() const { return m_filial; }
@@ -43,6 +49,7 @@ private:
 
     Check m_check;
     BranchCheck m_branchCheck;
+    QLabel *m_aviso;
     QLineEdit *m_operador;
     QLineEdit *m_senha;
     QLineEdit *m_filial;

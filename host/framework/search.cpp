@@ -6,9 +6,12 @@
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +32,81 @@ QString trimRight(const QString &s)
 QString defaultEmptyText()
 {
     return QStringLiteral("Não há dados a serem listados.");
+}
+
+// The screen a widget belongs to: its nearest base screen (an MDI child is one), else its window.
+QWidget *screenOf(QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (qobject_cast<Form *>(p))
+            return p;
+    return w ? w->window() : nullptr;
+}
+
+// The screen that asked for a search: the one that holds the data source, else the one with the
+// focus, else the active window.
+QWidget *askingScreen(const QObject *source)
+{
+    for (const QObject *o = source; o; o = o->parent())
+        if (o->isWidgetType())
+            return screenOf(const_cast<QWidget *>(static_cast<const QWidget *>(o)));
+    if (QWidget *focus = QApplication::focusWidget())
+        return screenOf(focus);
+    return QApplication::activeWindow();
+}
+
+// Rows measured for the width of a column: enough to see the longest texts of a list.
+constexpr int kMeasuredRows = 500;
+
+// Puts a dialog centred over the asking screen, within the desktop, at most as large as it.
+void centreOver(QWidget *dialog, QWidget *asking)
+{
+    QScreen *screen = asking ? asking->screen() : QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    QRect r(QPoint(0, 0), dialog->size().boundedTo(desk.size()));
+    dialog->resize(r.size());
+    if (!asking)
+        return;
+    r.moveCenter(QRect(asking->mapToGlobal(QPoint(0, 0)), asking->size()).center());
+    r.moveRight(qMin(r.right(), desk.right()));
+    r.moveBottom(qMin(r.bottom(), desk.bottom()));
+    r.moveLeft(qMax(r.left(), desk.left()));
+    r.moveTop(qMax(r.top(), desk.top()));
+    dialog->move(r.topLeft());
+}
+
+// Widens each column to its title and its texts, then the dialog to its columns, and centres
+// it over the asking screen.
+void fitAndCentre(TfrmPesquisaLista *f, QWidget *asking)
+{
+    DBGrid *g = f->dbgPesquisa;
+    QAbstractItemModel *m = g->model();
+    const QFontMetrics fm = g->fontMetrics();
+    const int pad = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 8;
+    int columns = 0;
+    for (int c = 0; m && c < m->columnCount(); ++c) {
+        if (g->isColumnHidden(c))
+            continue;
+        int w = qMax(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c));
+        const int rows = qMin(m->rowCount(), kMeasuredRows);
+        for (int r = 0; r < rows; ++r)
+            w = qMax(w, fm.horizontalAdvance(m->index(r, c).data(Qt::DisplayRole).toString()) + pad);
+        g->setColumnWidth(c, w);
+        columns += w;
+    }
+    const int gridWidth = columns +
+                          (g->verticalHeader()->isVisible() ? g->verticalHeader()->sizeHint().width() : 0) +
+                          2 * g->frameWidth() + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) + 2;
+    // The layout tells how wide the dialog must be for a grid of that width; the grid may still
+    // be narrowed by the user afterwards.
+    const int minimum = g->minimumWidth();
+    g->setMinimumWidth(gridWidth);
+    if (QLayout *l = f->layout())
+        l->invalidate();
+    const int needed = f->sizeHint().width();
+    g->setMinimumWidth(minimum);
+    f->resize(qMax(f->width(), needed), f->height());
+    centreOver(f, asking);
 }
 } // namespace
 
@@ -189,6 +267,7 @@ bool PesquisaLista(DataSource *source, const QString &keyField, const QString &t
     f->setWindowTitle(title);
     f->panCabecalho->lblTitulo->setText(title);
     f->setMarkedKeys(keysOfList(list));
+    fitAndCentre(f, askingScreen(source));
     const int result = f->showModal();
     if (result != ModalResult::Ok || !f)
         return false;
@@ -224,11 +303,13 @@ bool Procura(ClientDataSet *dataSet)
 {
     if (!dataSet || !dataSet->active())
         return false;
+    QWidget *asking = askingScreen(dataSet);
     QPointer<TfrmProcura> f = createForm<TfrmProcura>(dataSet);
     if (f->fieldNames().isEmpty()) {
         f->free();
         return false;
     }
+    centreOver(f, asking);
     if (f->showModal() != ModalResult::Ok || !f)
         return false;
     const QString field = f->fieldNames().value(f->cbbCampo->currentIndex());
@@ -260,6 +341,7 @@ bool TBtnPesquisa::pesquisa()
     QPointer<TfrmPesquisaLista> f = createForm<TfrmPesquisaLista>(m_source, QString(), true);
     f->setWindowTitle(m_title);
     f->panCabecalho->lblTitulo->setText(m_title);
+    fitAndCentre(f, screenOf(this));
     if (f->showModal() != ModalResult::Ok)
         return false;
     if (m_edit && !m_keyField.isEmpty())

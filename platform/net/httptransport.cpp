@@ -3,11 +3,43 @@
 #include "wire/wire.h"
 
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace sup {
+
+Q_LOGGING_CATEGORY(lcHttpTransport, "sup.net.http")
+
+QString networkFailureText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("conexão recusada (o servidor não está em execução nesse endereço e porta)");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("o servidor encerrou a conexão antes de responder");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("endereço do servidor não encontrado");
+    // Qt 6.4 ends a transfer past its time limit as cancelled; nothing else cancels a call.
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("o servidor não respondeu no tempo limite");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("falha na conexão segura (TLS) com o servidor");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("a rede deste computador não está disponível");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("falha no proxy da rede");
+    default:
+        return QStringLiteral("falha de rede (código %1)").arg(static_cast<int>(error));
+    }
+}
 
 HttpTransport::HttpTransport() = default;
 HttpTransport::~HttpTransport() = default;
@@ -57,10 +89,17 @@ std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteA
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray answer = reply->readAll();
     if (!status.isValid()) {
-        throw TransportError(QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: %3")
+        // The user reads why in Portuguese; Qt's own text is for the log (no token in it: the
+        // token travels in a header, not in the address).
+        qCWarning(lcHttpTransport).noquote()
+            << QStringLiteral("%1 %2: erro %3: %4")
+                   .arg(path, url(path).toString(QUrl::RemoveUserInfo))
+                   .arg(static_cast<int>(reply->error()))
+                   .arg(reply->errorString());
+        throw TransportError(QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: %3.")
                                  .arg(m_host)
                                  .arg(m_port)
-                                 .arg(reply->errorString()));
+                                 .arg(networkFailureText(reply->error())));
     }
     return {status.toInt(), answer};
 }

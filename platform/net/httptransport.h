@@ -5,12 +5,17 @@
 // An object serves the thread that created it.
 #include "wire/transport.h"
 
+#include <QNetworkReply>
 #include <QUrl>
 #include <memory>
 
 class QNetworkAccessManager;
 
 namespace sup {
+
+// Why a call did not get through, in the user's words: refused, timed out, name not found, TLS.
+// The transport writes Qt's own text of the failure to the log category "sup.net.http".
+QString networkFailureText(QNetworkReply::NetworkError error);
 
 class HttpTransport : public Transport {
 public:

@@ -5,6 +5,24 @@
 
 namespace sup {
 
+namespace {
+struct Renewal {
+    TNetConnection::SessionRenewer renewer;
+    bool running = false;
+};
+
+Renewal &renewal()
+{
+    static Renewal r;
+    return r;
+}
+} // namespace
+
+void TNetConnection::setSessionRenewer(SessionRenewer renewer)
+{
+    renewal().renewer = std::move(renewer);
+}
+
 TNetConnection::TNetConnection() : m_serverName(QString::fromLatin1(DefaultServerName)) {}
 
 TNetConnection::TNetConnection(std::shared_ptr<Transport> transport) : TNetConnection()
@@ -92,6 +110,23 @@ Variant TNetConnection::call(const QString &method, const ArgList &args)
     for (const Arg &a : args)
         req.args.append({a.value(), a.byRef()});
     CallReply reply = m_transport->call(m_token, req);
+    Renewal &r = renewal();
+    if (!reply.ok && reply.errorCode == QLatin1String(errc::Session) && r.renewer && !r.running) {
+        // A refused session ran nothing on the server: the same request can go again.
+        r.running = true;
+        QString fresh;
+        try {
+            fresh = r.renewer(m_token);
+        } catch (...) {
+            r.running = false;
+            throw;
+        }
+        r.running = false;
+        if (!fresh.isEmpty()) {
+            m_token = fresh;
+            reply = m_transport->call(m_token, req);
+        }
+    }
     if (!reply.ok) {
         if (m_throwException)
             throw ServerError(reply.errorCode, reply.errorMessage);

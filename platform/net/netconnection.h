@@ -65,6 +65,14 @@ public:
 
     Variant call(const QString &method, const ArgList &args = {});
 
+    // Asked when a call is refused for its session (errc::Session, as after a server restart):
+    // logs in again and returns the new session token, or an empty one when the user gave up.
+    // The connection then repeats the refused call once with the new token; without one the
+    // call answers the server's refusal. Process-wide: the host installs it once and every
+    // connection uses it. A call refused while the renewer runs is not renewed again.
+    using SessionRenewer = std::function<QString(const QString &refusedToken)>;
+    static void setSessionRenewer(SessionRenewer renewer);
+
 private:
     std::shared_ptr<Transport> m_transport;
     QString m_serverName;

@@ -39,19 +39,7 @@ protected:
         setSession(KavrelSession());
     }
 
-    static ClientSettings settings(bool demoLogin)
-    {
-        ClientSettings s;
-        s.serverHost = "127.0.0.1";
-        s.serverPort = server->port();
-        s.sqlitePath = server->storeFile();
-        s.productPicture = "99.999.9999;1;_";
-        s.moduleFile = QStringLiteral(SUP036_MODULE_FILE);
-        s.demoOperator = DemoServer::Operator;
-        s.demoBranch = DemoServer::Branch;
-        s.demoLogin = demoLogin;
-        return s;
-    }
+    static ClientSettings settings(bool demoLogin) { return server->clientSettings(demoLogin); }
 
     static QList<QMdiSubWindow *> mainScreens(ClientApp &client)
     {

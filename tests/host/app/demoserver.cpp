@@ -4,9 +4,24 @@
 #include <csignal>
 #include <sys/types.h>
 
+namespace {
+QProcessEnvironment environment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SUP_DEMO_PASSWORD", DemoServer::Password);
+    env.insert("SUP_STORE_KEY", QString(64, QChar('7')));
+    return env;
+}
+} // namespace
+
 DemoServer::DemoServer() = default;
 
 DemoServer::~DemoServer()
+{
+    stop();
+}
+
+void DemoServer::stop()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
@@ -20,9 +35,7 @@ DemoServer::~DemoServer()
 bool DemoServer::start()
 {
     const QString server = QStringLiteral(SUP036_SERVER_FILE);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SUP_DEMO_PASSWORD", Password);
-    env.insert("SUP_STORE_KEY", QString(64, QChar('7')));
+    const QProcessEnvironment env = environment();
 
     QProcess init;
     init.setProcessEnvironment(env);
@@ -31,10 +44,36 @@ bool DemoServer::start()
         m_error = "store set-up failed: " + QString::fromUtf8(init.readAllStandardError());
         return false;
     }
+    return launch(0);
+}
 
+sup::app::ClientSettings DemoServer::clientSettings(bool demoLogin) const
+{
+    sup::app::ClientSettings s;
+    s.serverHost = "127.0.0.1";
+    s.serverPort = m_port;
+    s.sqlitePath = storeFile();
+    s.productPicture = "99.999.9999;1;_";
+    s.moduleFile = QStringLiteral(SUP036_MODULE_FILE);
+    s.demoOperator = Operator;
+    s.demoBranch = Branch;
+    s.demoLogin = demoLogin;
+    return s;
+}
+
+bool DemoServer::restart()
+{
+    stop();
+    return launch(m_port);
+}
+
+bool DemoServer::launch(int port)
+{
+    const QString server = QStringLiteral(SUP036_SERVER_FILE);
+    const QProcessEnvironment env = environment();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(env);
-    m_process->start(server, {"--address", "127.0.0.1", "--port", "0", "--sqlite", storeFile()});
+    m_process->start(server, {"--address", "127.0.0.1", "--port", QString::number(port), "--sqlite", storeFile()});
     if (!m_process->waitForStarted(30000)) {
         m_error = "server did not start: " + m_process->errorString();
         return false;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace sup;
 
 namespace {
@@ -324,3 +327,111 @@ TEST(Wire, MalformedRequestsRaiseWireError)
 }
 
 } // namespace
+
+namespace {
+
+// Installs a session renewer for one test and takes it away again.
+struct RenewerInstalled {
+    QStringList refusedTokens;
+    QString answer;
+    std::function<void()> during;
+    RenewerInstalled()
+    {
+        TNetConnection::setSessionRenewer([this](const QString &refused) {
+            refusedTokens << refused;
+            if (during)
+                during();
+            return answer;
+        });
+    }
+    ~RenewerInstalled() { TNetConnection::setSessionRenewer({}); }
+};
+
+const char *kSessionRefused = "Sessão inválida: faça o login no servidor de aplicação novamente.";
+
+} // namespace
+
+TEST(NetConnectionSession, RenewedSessionRepeatsTheCallOnceWithTheNewToken)
+{
+    Connected c;
+    RenewerInstalled renewer;
+    renewer.answer = QStringLiteral("token-novo");
+    c.net.setSessionToken(QStringLiteral("token-velho"));
+    c.t->expectError(QStringLiteral("GetPedColeta"), QString::fromUtf8(kSessionRefused), QStringLiteral("sessao"));
+    c.t->expect(QStringLiteral("GetPedColeta"), onePacket("S"), {{0, QStringLiteral("_A_")}});
+    VarRef lista(QStringLiteral("T"));
+    const Variant r = c.net.call(QStringLiteral("GetPedColeta"), {lista, 7});
+
+    EXPECT_EQ(r.toPacket(), onePacket("S"));
+    EXPECT_EQ(lista->toString(), "_A_");
+    EXPECT_EQ(renewer.refusedTokens, QStringList{"token-velho"});
+    ASSERT_EQ(c.t->calls().size(), 2);
+    EXPECT_EQ(c.t->calls().at(0).token, "token-velho");
+    EXPECT_EQ(c.t->calls().at(1).token, "token-novo");
+    EXPECT_EQ(c.t->calls().at(1).args, c.t->calls().at(0).args);
+    EXPECT_EQ(c.net.sessionToken(), "token-novo");
+    EXPECT_TRUE(c.failures.isEmpty());
+}
+
+TEST(NetConnectionSession, WithoutARenewedSessionTheCallAnswersTheRefusal)
+{
+    struct Case {
+        const char *name;
+        bool installed;
+        const char *errorCode;
+        const char *renewed; // token the renewer gives; empty: the user gave up
+        int renewals;
+    };
+    const Case cases[] = {
+        {"NoRenewer", false, "sessao", "", 0},
+        {"LoginCancelled", true, "sessao", "", 1},
+        {"OtherServerError", true, "regra", "token-novo", 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Connected c;
+        std::optional<RenewerInstalled> renewer;
+        if (k.installed) {
+            renewer.emplace();
+            renewer->answer = QString::fromUtf8(k.renewed);
+        }
+        c.t->expectError(QStringLiteral("GetParamGeral"), QStringLiteral("Recusado."), QString::fromUtf8(k.errorCode));
+        QString code, message;
+        ASSERT_TRUE(isServerErrorResult(c.net.call(QStringLiteral("GetParamGeral")), &code, &message));
+        EXPECT_EQ(code, k.errorCode);
+        EXPECT_EQ(message, "Recusado.");
+        EXPECT_EQ(c.t->calls().size(), 1);
+        EXPECT_EQ(renewer ? renewer->refusedTokens.size() : 0, k.renewals);
+        EXPECT_TRUE(c.failures.isEmpty());
+    }
+}
+
+TEST(NetConnectionSession, RefusedAgainAfterTheRenewalIsNotRenewedTwice)
+{
+    Connected c;
+    RenewerInstalled renewer;
+    renewer.answer = QStringLiteral("token-novo");
+    // The renewer's own call (another connection) is refused too: it is not renewed inside.
+    Connected other;
+    renewer.during = [&] {
+        other.t->expectError(QStringLiteral("GetParamGeral"), QStringLiteral("De dentro."), QStringLiteral("sessao"));
+        QString message;
+        EXPECT_TRUE(isServerErrorResult(other.net.call(QStringLiteral("GetParamGeral")), nullptr, &message));
+        EXPECT_EQ(message, "De dentro.");
+    };
+    c.t->expectError(QStringLiteral("GetParamGeral"), QString::fromUtf8(kSessionRefused), QStringLiteral("sessao"));
+    c.t->expectError(QStringLiteral("GetParamGeral"), QString::fromUtf8(kSessionRefused), QStringLiteral("sessao"));
+    c.net.setThrowException(true);
+    try {
+        c.net.call(QStringLiteral("GetParamGeral"));
+        FAIL() << "the second refusal did not raise";
+    } catch (const ServerError &e) {
+        EXPECT_EQ(e.code(), "sessao");
+        EXPECT_EQ(e.message(), QString::fromUtf8(kSessionRefused));
+    }
+    EXPECT_EQ(renewer.refusedTokens.size(), 1);
+    EXPECT_EQ(c.t->calls().size(), 2);
+    EXPECT_EQ(other.t->calls().size(), 1);
+    EXPECT_TRUE(c.failures.isEmpty());
+    EXPECT_TRUE(other.failures.isEmpty());
+}

@@ -1,0 +1,147 @@
+// Failures of the HTTP transport against real sockets on loopback: the user reads why in
+// Portuguese, the log gets Qt's own text.
+#include "net/httptransport.h"
+#include "net/wire.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+using namespace sup;
+
+namespace {
+
+// Collects the lines of the transport's log category while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&LogCapture::collect);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && QByteArray(context.category) == "sup.net.http")
+            lines() << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+// What the loopback peer does with a connection.
+enum class Peer { Nobody, Silent, Hangs };
+
+struct FailureCase
+{
+    const char *name;
+    Peer peer;
+    const char *host;
+    const char *userText; // after "Falha de comunicação com o servidor de aplicação HOST:PORT: "
+    const char *logPart;  // Qt's text, kept in the log only
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HttpFailure : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+} // namespace
+
+TEST_P(HttpFailure, PortugueseForTheUserQtsTextForTheLog)
+{
+    const FailureCase &c = GetParam();
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const int port = listener.serverPort();
+    QList<QPointer<QTcpSocket>> peers;
+    if (c.peer == Peer::Nobody) {
+        listener.close(); // nothing listens on the port any more
+    } else {
+        QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *s = listener.nextPendingConnection()) {
+                peers << s;
+                if (c.peer == Peer::Hangs) {
+                    // Reads the request, then closes without an answer.
+                    QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                        s->readAll();
+                        s->close();
+                    });
+                }
+            }
+        });
+    }
+
+    HttpTransport t;
+    t.setTimeoutMs(400);
+    t.open(QString::fromLatin1(c.host), port);
+    LogCapture log;
+    CallRequest req{QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetParamGeral"), {}};
+    try {
+        t.call(QStringLiteral("0123456789abcdef"), req);
+        FAIL() << "the call got through";
+    } catch (const TransportError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: %3")
+                                   .arg(QString::fromLatin1(c.host))
+                                   .arg(port)
+                                   .arg(QString::fromUtf8(c.userText)));
+        EXPECT_FALSE(e.message().contains(QString::fromLatin1(c.logPart), Qt::CaseInsensitive));
+    }
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines().first().contains(QString::fromLatin1(c.logPart), Qt::CaseInsensitive))
+        << log.lines().first().toStdString();
+    EXPECT_FALSE(log.lines().first().contains("0123456789abcdef"))
+        << "the session token stays out of the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, HttpFailure,
+                         ::testing::Values(
+                             FailureCase{
+                                 "Refused", Peer::Nobody, "127.0.0.1",
+                                 "conexão recusada (o servidor não está em execução nesse endereço e porta).",
+                                 "Connection refused"},
+                             FailureCase{"TimedOut", Peer::Silent, "127.0.0.1",
+                                         "o servidor não respondeu no tempo limite.", "cancel"},
+                             FailureCase{"ClosedWithoutAnswer", Peer::Hangs, "127.0.0.1",
+                                         "o servidor encerrou a conexão antes de responder.", "closed"},
+                             FailureCase{"NameNotFound", Peer::Nobody, "servidor-de-aplicacao.invalid",
+                                         "endereço do servidor não encontrado.", "not found"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HttpFailureText, EveryKindInPortuguese)
+{
+    const struct
+    {
+        QNetworkReply::NetworkError error;
+        const char *text;
+    } cases[] = {
+        {QNetworkReply::ConnectionRefusedError,
+         "conexão recusada (o servidor não está em execução nesse endereço e porta)"},
+        {QNetworkReply::TimeoutError, "o servidor não respondeu no tempo limite"},
+        {QNetworkReply::OperationCanceledError, "o servidor não respondeu no tempo limite"},
+        {QNetworkReply::HostNotFoundError, "endereço do servidor não encontrado"},
+        {QNetworkReply::SslHandshakeFailedError, "falha na conexão segura (TLS) com o servidor"},
+        {QNetworkReply::RemoteHostClosedError, "o servidor encerrou a conexão antes de responder"},
+        {QNetworkReply::ProxyConnectionRefusedError, "falha no proxy da rede"},
+        {QNetworkReply::TemporaryNetworkFailureError, "a rede deste computador não está disponível"},
+        {QNetworkReply::UnknownNetworkError, "falha de rede (código 99)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(networkFailureText(c.error), QString::fromUtf8(c.text)) << static_cast<int>(c.error);
+}
