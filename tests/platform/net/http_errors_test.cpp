@@ -1,7 +1,7 @@
 // Failures of the HTTP transport against real sockets on loopback: the user reads why in
 // Portuguese, the log gets Qt's own text.
 #include "net/httptransport.h"
-#include "net/wire.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 

@@ -357,10 +357,10 @@ TEST(NetConnectionSession, RenewedSessionRepeatsTheCallOnceWithTheNewToken)
     RenewerInstalled renewer;
     renewer.answer = QStringLiteral("token-novo");
     c.net.setSessionToken(QStringLiteral("token-velho"));
-    c.t->expectError(QStringLiteral("GetPedColeta"), QString::fromUtf8(kSessionRefused), QStringLiteral("sessao"));
-    c.t->expect(QStringLiteral("GetPedColeta"), onePacket("S"), {{0, QStringLiteral("_A_")}});
+    c.t->expectError(QStringLiteral("TestEcho"), QString::fromUtf8(kSessionRefused), QStringLiteral("sessao"));
+    c.t->expect(QStringLiteral("TestEcho"), onePacket("S"), {{0, QStringLiteral("_A_")}});
     VarRef lista(QStringLiteral("T"));
-    const Variant r = c.net.call(QStringLiteral("GetPedColeta"), {lista, 7});
+    const Variant r = c.net.call(QStringLiteral("TestEcho"), {lista, 7});
 
     EXPECT_EQ(r.toPacket(), onePacket("S"));
     EXPECT_EQ(lista->toString(), "_A_");
