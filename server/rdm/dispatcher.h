@@ -16,6 +16,7 @@
 #include "db/dialect.h"
 #include "net/transport.h"
 #include "rdm/sessions.h"
+#include "rdm/writepath.h"
 
 #include <QList>
 #include <QMap>
@@ -100,6 +101,7 @@ struct CallLog {
     QString operador;
     qint64 micros = 0;
     QString outcome;   // "ok" or the error code
+    int attempts = 0;  // runs of a writing method (above 1 when the store was busy)
     QString detail;    // for the log only (database text); never values of arguments
 };
 
@@ -115,6 +117,9 @@ public:
     void setLogger(std::function<void(const CallLog &)> logger) { m_logger = std::move(logger); }
     // At most this many password checks at once (each argon2id check holds its memory).
     void setMaxConcurrentLogins(int n);
+    // How writing methods run again when the store is busy (rdm/writepath.h). By default a
+    // PostgreSQL lock is waited for as long as the store's busy timeout.
+    void setWriteRetry(WriteRetry retry) { m_writeRetry = std::move(retry); }
 
     SessionManager &sessions() { return m_sessions; }
     store::Store &store() { return m_store; }
@@ -129,6 +134,7 @@ private:
     SessionManager &m_sessions;
     LoginThrottle m_throttle;
     std::function<void(const CallLog &)> m_logger;
+    WriteRetry m_writeRetry;
     struct LoginGate;
     std::shared_ptr<LoginGate> m_gate;
 };
