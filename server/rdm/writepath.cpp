@@ -70,6 +70,7 @@ struct Columns {
     QList<int> keys;    // packet index of each key column
     QList<int> checked; // packet index of each checked column
     QList<std::pair<QString, int>> writable; // declared name, packet index (present ones only)
+    QList<std::pair<QString, int>> fixed;    // the same for the columns only an insert writes
 };
 
 QString rowLabel(const DeltaTable &t, const QList<Variant> &row, const Columns &c)
@@ -179,6 +180,11 @@ DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTab
         if (i >= 0)
             c.writable.append({col, i});
     }
+    for (const QString &col : t.fixed) {
+        const int i = delta.fieldIndex(checkedName(col));
+        if (i >= 0)
+            c.fixed.append({col, i});
+    }
     auto writable = [&](int field) {
         for (const auto &w : c.writable)
             if (w.second == field)
@@ -251,9 +257,10 @@ DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTab
             };
             for (int i = 0; i < t.keys.size(); ++i)
                 add(t.keys.at(i), c.keys.at(i));
-            for (const auto &[name, f] : c.writable)
-                if (!t.keys.contains(name))
-                    add(name, f);
+            for (const auto &cols : {c.writable, c.fixed})
+                for (const auto &[name, f] : cols)
+                    if (!t.keys.contains(name))
+                        add(name, f);
             execUnique(db,
                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                            .arg(t.table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),

@@ -60,6 +60,7 @@ struct DeltaTable {
     QString rowName;     // for messages: "item do pedido de coleta"
     QStringList keys;    // the primary key: rows are found by their loaded values of these
     QStringList columns; // what a delta may change (and, with the keys, what an insert writes)
+    QStringList fixed;   // what an insert writes too, but an update may not change
     QStringList checked; // columns whose loaded value must still be stored for an update or delete
 };
 
