@@ -6,7 +6,8 @@
 // A call is accepted only with a valid session, the right server name, a known method and
 // arguments of the declared count and types; an argument declared as the operator code must
 // hold the session's own operator. The method then runs in one database transaction (read
-// only for methods that only read) and its by-reference arguments go back to the caller with
+// only for methods that only read; the write path of rdm/writepath.h, run again while the store
+// is busy, for methods that write) and its by-reference arguments go back to the caller with
 // the values the method left in them. Every failure becomes an error reply with a text for the
 // user; database and internal failures are logged with their detail and shown without it.
 //
