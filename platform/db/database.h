@@ -24,8 +24,26 @@ namespace sup {
 class DbError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    // What the engine's error code says, as far as callers act on it (db/dberror.cpp reads the
+    // codes of each engine).
+    enum class Cause {
+        Other,
+        Contention, // the store is busy or the transaction lost a race: run it again
+        Unique,     // a unique key (or primary key) refused a second row
+    };
+    explicit DbError(const std::string &what, Cause cause = Cause::Other)
+        : std::runtime_error(what), m_cause(cause)
+    {
+    }
+    Cause cause() const { return m_cause; }
+
+private:
+    Cause m_cause;
 };
+
+// The cause behind an engine's native error code (QSqlError::nativeErrorCode(): the SQLite
+// result code, the PostgreSQL SQLSTATE). The one place that knows the codes of each engine.
+DbError::Cause dbErrorCause(Dialect d, const QString &nativeCode);
 
 struct ConnectionSettings
 {

@@ -1,14 +1,28 @@
 #include "db/sql.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace sup {
 
 namespace {
 
-[[noreturn]] void fail(const QSqlError &e, const QString &sql)
+[[noreturn]] void fail(const QSqlError &e, const QString &sql, Dialect d)
 {
-    throw DbError(QStringLiteral("%1 [%2]").arg(e.text().trimmed(), sql.left(500)).toStdString());
+    throw DbError(QStringLiteral("%1 [%2]").arg(e.text().trimmed(), sql.left(500)).toStdString(),
+                  dbErrorCause(d, e.nativeErrorCode()));
+}
+
+Dialect dialectOfQuery(const QSqlQuery &q)
+{
+    const QSqlDriver *driver = q.driver();
+    if (!driver)
+        return Dialect::Unknown;
+    switch (driver->dbmsType()) {
+    case QSqlDriver::SQLite: return Dialect::SQLite;
+    case QSqlDriver::PostgreSQL: return Dialect::PostgreSQL;
+    default: return Dialect::Unknown;
+    }
 }
 
 } // namespace
@@ -67,7 +81,7 @@ QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
     // then discards them; so there the whole result is fetched at once and queries may nest.
     q.setForwardOnly(dialectOf(db) == Dialect::SQLite);
     if (!q.prepare(sql))
-        fail(q.lastError(), sql);
+        fail(q.lastError(), sql, dialectOfQuery(q));
     return q;
 }
 
@@ -80,7 +94,7 @@ void bind(QSqlQuery &q, const SqlParams &params, Dialect d)
 void execPrepared(QSqlQuery &q)
 {
     if (!q.exec())
-        fail(q.lastError(), q.lastQuery());
+        fail(q.lastError(), q.lastQuery(), dialectOfQuery(q));
 }
 
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params)
@@ -95,7 +109,7 @@ void execDirect(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        fail(q.lastError(), sql);
+        fail(q.lastError(), sql, dialectOf(db));
 }
 
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const SqlParams &params)
@@ -116,7 +130,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
     if (dialectOf(m_db) == Dialect::SQLite) {
         execDirect(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     } else if (!m_db.transaction()) {
-        fail(m_db.lastError(), QStringLiteral("BEGIN"));
+        fail(m_db.lastError(), QStringLiteral("BEGIN"), dialectOf(m_db));
     }
     m_active = true;
 }
@@ -135,7 +149,7 @@ void Transaction::commit()
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
         m_db.rollback();
-        fail(e, QStringLiteral("COMMIT"));
+        fail(e, QStringLiteral("COMMIT"), dialectOf(m_db));
     }
 }
 

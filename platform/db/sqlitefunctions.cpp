@@ -167,6 +167,8 @@ void registerSqliteFunctions(QSqlDatabase &db)
         handle = *static_cast<sqlite3 *const *>(h.constData());
     if (!handle)
         throw DbError("registerSqliteFunctions: not an open SQLite connection");
+    // Extended result codes tell a unique key from the other constraints (db/dberror.cpp).
+    sqlite3_extended_result_codes(handle, 1);
     int rc =
         sqlite3_create_function_v2(handle, "NVLSTR", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                    nullptr, nvlstr, nullptr, nullptr, nullptr);

@@ -162,6 +162,7 @@ Dispatcher::Dispatcher(store::Store &store, const MethodRegistry &registry, Sess
     : m_store(store), m_registry(registry), m_sessions(sessions), m_throttle(5, std::chrono::seconds(60)),
       m_gate(std::make_shared<LoginGate>())
 {
+    m_writeRetry.lockWait = std::chrono::milliseconds(m_store.settings().connection.busyTimeoutMs);
 }
 
 void Dispatcher::setMaxConcurrentLogins(int n)
@@ -315,11 +316,21 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
             reply.result = m.run(ctx);
             tx.commit();
         } else {
-            reply.result = m_store.inTransaction([&](QSqlDatabase &) { return m.run(ctx); });
+            // Every run starts from the checked arguments: a busy run may have changed them.
+            const QList<Variant> checked = args;
+            reply.result = runWrite(
+                db, d,
+                [&] {
+                    args = checked;
+                    return m.run(ctx);
+                },
+                m_writeRetry, &log.attempts);
         }
         reply.ok = true;
     } catch (const RuleError &e) {
         return CallReply::failure(errc::Rule, e.message());
+    } catch (const StoreBusy &e) {
+        return CallReply::failure(errc::Database, e.message());
     } catch (const DbError &e) {
         log.detail = QString::fromUtf8(e.what());
         return CallReply::failure(errc::Database, QStringLiteral("Falha ao acessar o banco de dados no método %1.").arg(m.name));

@@ -6,8 +6,10 @@
 // A call is accepted only with a valid session, the right server name, a known method and
 // arguments of the declared count and types (the method catalogue, wire/catalog.h); an argument
 // declared as the operator code must hold the session's own operator. The method then runs in
-// one database transaction (read only for methods that only read), and the by-reference
-// arguments that the caller reads back go back to it with the values the method left in them. Every failure becomes an error reply with a text for the
+// one database transaction (read only for methods that only read; the write path of
+// rdm/writepath.h, run again while the store is busy, for methods that write), and the
+// by-reference arguments that the caller reads back go back to it with the values the method
+// left in them. Every failure becomes an error reply with a text for the
 // user; database and internal failures are logged with their detail and shown without it.
 //
 // Methods live in methods/, one file per group of what they serve; each group has a
@@ -17,6 +19,7 @@
 #include "wire/catalog.h"
 #include "wire/transport.h"
 #include "rdm/sessions.h"
+#include "rdm/writepath.h"
 
 #include <QList>
 #include <QMap>
@@ -101,6 +104,7 @@ struct CallLog {
     QString operador;
     qint64 micros = 0;
     QString outcome;   // "ok" or the error code
+    int attempts = 0;  // runs of a writing method (above 1 when the store was busy)
     QString detail;    // for the log only (database text); never values of arguments
 };
 
@@ -116,6 +120,9 @@ public:
     void setLogger(std::function<void(const CallLog &)> logger) { m_logger = std::move(logger); }
     // At most this many password checks at once (each argon2id check holds its memory).
     void setMaxConcurrentLogins(int n);
+    // How writing methods run again when the store is busy (rdm/writepath.h). By default a
+    // PostgreSQL lock is waited for as long as the store's busy timeout.
+    void setWriteRetry(WriteRetry retry) { m_writeRetry = std::move(retry); }
 
     SessionManager &sessions() { return m_sessions; }
     store::Store &store() { return m_store; }
@@ -130,6 +137,7 @@ private:
     SessionManager &m_sessions;
     LoginThrottle m_throttle;
     std::function<void(const CallLog &)> m_logger;
+    WriteRetry m_writeRetry;
     struct LoginGate;
     std::shared_ptr<LoginGate> m_gate;
 };

@@ -22,6 +22,7 @@
 #include "store/store.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,7 +34,9 @@ inline const char *engineName(Engine e) { return e == Engine::SQLite ? "SQLite" 
 
 class FixtureStore {
 public:
-    explicit FixtureStore(Engine e, const std::string &name = "rdm")
+    // tweak, when given, adjusts the settings before the store opens (a short busy timeout).
+    explicit FixtureStore(Engine e, const std::string &name = "rdm",
+                          const std::function<void(store::StoreSettings &)> &tweak = {})
     {
 #ifdef SUP_TEST_BINARY_DIR
         // ctest may not hand the environment of the test target down; the cluster's folder is
@@ -41,16 +44,20 @@ public:
         if (qEnvironmentVariableIsEmpty("SUP_BINARY_DIR"))
             qputenv("SUP_BINARY_DIR", SUP_TEST_BINARY_DIR);
 #endif
+        store::StoreSettings settings;
         if (e == Engine::SQLite) {
-            m_store = store::Store::open(store::StoreSettings::from(m_dir.filePath(QStringLiteral("store.sqlite")), {}));
+            settings = store::StoreSettings::from(m_dir.filePath(QStringLiteral("store.sqlite")), {});
         } else {
             m_pg = std::make_unique<PgDatabase>(name);
             if (!m_pg->ok()) {
                 m_skip = m_pg->skipReason();
                 return;
             }
-            m_store = store::Store::open(store::StoreSettings::from({}, QString::fromStdString(m_pg->connInfo())));
+            settings = store::StoreSettings::from({}, QString::fromStdString(m_pg->connInfo()));
         }
+        if (tweak)
+            tweak(settings);
+        m_store = store::Store::open(settings);
         fill();
     }
     bool ok() const { return m_store != nullptr; }

@@ -1,0 +1,281 @@
+#include "rdm/writepath.h"
+
+#include "rdm/dispatcher.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <thread>
+
+namespace sup::rdm {
+
+namespace {
+
+const char *kBusy = "O banco de dados está ocupado com outras gravações; nada foi gravado. Tente novamente em instantes.";
+
+// A read-write transaction opened with raw statements on both engines, so that every failure,
+// the commit's included, reaches the caller as a DbError with its cause.
+class WriteTransaction {
+public:
+    WriteTransaction(QSqlDatabase &db, Dialect d, std::chrono::milliseconds lockWait) : m_db(db), m_dialect(d)
+    {
+        if (d == Dialect::SQLite) {
+            // Takes the write lock at once: two writers queue here instead of failing later.
+            execDirect(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+            m_active = true;
+        } else {
+            execDirect(m_db, QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"));
+            m_active = true;
+            if (lockWait.count() > 0)
+                execDirect(m_db, QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWait.count()));
+        }
+    }
+    ~WriteTransaction()
+    {
+        if (m_active) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+    void commit()
+    {
+        m_active = false;
+        try {
+            execDirect(m_db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
+
+private:
+    QSqlDatabase &m_db;
+    Dialect m_dialect;
+    bool m_active = false;
+};
+
+// Names reach SQL text only from the methods; this keeps a slip from becoming SQL.
+const QString &checkedName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
+    if (!re.match(name).hasMatch())
+        throw std::logic_error("not a store name: " + name.toStdString());
+    return name;
+}
+
+struct Columns {
+    QList<int> keys;    // packet index of each key column
+    QList<int> checked; // packet index of each checked column
+    QList<std::pair<QString, int>> writable; // declared name, packet index (present ones only)
+    QList<std::pair<QString, int>> fixed;    // the same for the columns only an insert writes
+};
+
+QString rowLabel(const DeltaTable &t, const QList<Variant> &row, const Columns &c)
+{
+    QStringList parts;
+    for (int i = 0; i < t.keys.size(); ++i)
+        parts << t.keys.at(i) + QLatin1Char(' ') + row.at(c.keys.at(i)).toString();
+    return QStringLiteral("%1 (%2)").arg(t.rowName, parts.join(QStringLiteral(", ")));
+}
+
+[[noreturn]] void refuseStale(const QString &label)
+{
+    throw RuleError(QStringLiteral("O registro %1 foi alterado ou excluído por outro usuário depois de carregado; "
+                                   "nada foi gravado. Atualize os dados e tente novamente.")
+                        .arg(label));
+}
+
+// "A = :W0 AND B IS NULL ..." for the loaded values of cols; binds into params.
+QString whereLoaded(const QStringList &names, const QList<int> &index, const QList<Variant> &row, SqlParams &params,
+                    int &n)
+{
+    QStringList conds;
+    for (int i = 0; i < names.size(); ++i) {
+        const Variant &v = row.at(index.at(i));
+        if (v.isNull()) {
+            conds << names.at(i) + QStringLiteral(" IS NULL");
+        } else {
+            const QString p = QStringLiteral(":W%1").arg(n++);
+            conds << names.at(i) + QStringLiteral(" = ") + p;
+            params.append({p, sqlValue(v)});
+        }
+    }
+    return conds.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+QVariant sqlValue(const Variant &v)
+{
+    switch (v.type()) {
+    case Variant::Type::Null: return {};
+    case Variant::Type::String: return v.toString();
+    case Variant::Type::Integer: return v.toInt();
+    case Variant::Type::Double: return v.toDouble();
+    case Variant::Type::Boolean: return v.toBool();
+    case Variant::Type::DateTime: return v.toDateTime().toQDateTime();
+    case Variant::Type::Packet:
+    case Variant::Type::Array: break;
+    }
+    throw RuleError(QStringLiteral("Valor de campo inválido no pacote de alterações (%1).").arg(Variant::typeName(v.type())));
+}
+
+Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body, const WriteRetry &retry, int *attempts)
+{
+    const int limit = std::max(1, retry.attempts);
+    auto pause = retry.pause;
+    for (int attempt = 1;; ++attempt) {
+        if (attempts)
+            *attempts = attempt;
+        try {
+            WriteTransaction tx(db, d, retry.lockWait);
+            Variant result = body();
+            tx.commit();
+            return result;
+        } catch (const DbError &e) {
+            if (e.cause() != DbError::Cause::Contention)
+                throw;
+            if (attempt >= limit)
+                throw StoreBusy(QString::fromUtf8(kBusy));
+        }
+        if (retry.onRetry)
+            retry.onRetry(attempt);
+        // A random part keeps two losers of the same race from meeting again in step.
+        const auto jitter = std::chrono::milliseconds(QRandomGenerator::global()->bounded(qint64(pause.count()) + 1));
+        std::this_thread::sleep_for(pause + jitter);
+        pause *= 2;
+    }
+}
+
+void execUnique(const QSqlDatabase &db, const QString &sql, const SqlParams &params, const QString &duplicateMessage)
+{
+    try {
+        exec(db, sql, params);
+    } catch (const DbError &e) {
+        if (e.cause() == DbError::Cause::Unique)
+            throw RuleError(duplicateMessage);
+        throw;
+    }
+}
+
+DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTable &t)
+{
+    checkedName(t.table);
+    Columns c;
+    auto need = [&](const QString &name) {
+        const int i = delta.fieldIndex(checkedName(name));
+        if (i < 0)
+            throw RuleError(QStringLiteral("O pacote de alterações de %1 não traz o campo %2.").arg(t.rowName, name));
+        return i;
+    };
+    for (const QString &k : t.keys)
+        c.keys << need(k);
+    for (const QString &k : t.checked)
+        c.checked << need(k);
+    for (const QString &col : t.columns) {
+        const int i = delta.fieldIndex(checkedName(col));
+        if (i >= 0)
+            c.writable.append({col, i});
+    }
+    for (const QString &col : t.fixed) {
+        const int i = delta.fieldIndex(checkedName(col));
+        if (i >= 0)
+            c.fixed.append({col, i});
+    }
+    auto writable = [&](int field) {
+        for (const auto &w : c.writable)
+            if (w.second == field)
+                return true;
+        return false;
+    };
+
+    DeltaCounts counts;
+    for (int r = 0; r < delta.rowCount(); ++r) {
+        const QList<Variant> &row = delta.rows.at(r);
+        switch (delta.kind(r)) {
+        case RowKind::Original: {
+            if (r + 1 >= delta.rowCount() || delta.kind(r + 1) != RowKind::Modified)
+                throw RuleError(QStringLiteral("Pacote de alterações de %1 inválido: registro original sem o alterado.")
+                                    .arg(t.rowName));
+            const QList<Variant> &now = delta.rows.at(++r);
+            QStringList sets;
+            SqlParams params;
+            for (int f = 0; f < delta.fields.size(); ++f) {
+                if (row.at(f) == now.at(f))
+                    continue;
+                if (!writable(f))
+                    throw RuleError(QStringLiteral("O campo %1 de %2 não pode ser alterado.")
+                                        .arg(delta.fields.at(f).name.left(40), t.rowName));
+            }
+            for (const auto &[name, f] : c.writable) {
+                if (row.at(f) == now.at(f))
+                    continue;
+                const QString p = QStringLiteral(":S%1").arg(sets.size());
+                sets << name + QStringLiteral(" = ") + p;
+                params.append({p, sqlValue(now.at(f))});
+            }
+            int n = 0;
+            QString where = whereLoaded(t.keys, c.keys, row, params, n);
+            if (!t.checked.isEmpty())
+                where += QStringLiteral(" AND ") + whereLoaded(t.checked, c.checked, row, params, n);
+            // A pair without a change still promises the row is as loaded.
+            QSqlQuery q = sets.isEmpty()
+                              ? exec(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(t.table, where), params)
+                              : exec(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                             .arg(t.table, sets.join(QStringLiteral(", ")), where),
+                                     params);
+            const int found = sets.isEmpty() ? (q.next() ? q.value(0).toInt() : 0) : q.numRowsAffected();
+            if (found != 1)
+                refuseStale(rowLabel(t, row, c));
+            if (!sets.isEmpty())
+                ++counts.updated;
+            break;
+        }
+        case RowKind::Deleted: {
+            SqlParams params;
+            int n = 0;
+            QString where = whereLoaded(t.keys, c.keys, row, params, n);
+            if (!t.checked.isEmpty())
+                where += QStringLiteral(" AND ") + whereLoaded(t.checked, c.checked, row, params, n);
+            QSqlQuery q = exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, where), params);
+            if (q.numRowsAffected() != 1)
+                refuseStale(rowLabel(t, row, c));
+            ++counts.deleted;
+            break;
+        }
+        case RowKind::Inserted: {
+            QStringList names, values;
+            SqlParams params;
+            auto add = [&](const QString &name, int f) {
+                const QString p = QStringLiteral(":I%1").arg(names.size());
+                names << name;
+                values << p;
+                params.append({p, sqlValue(row.at(f))});
+            };
+            for (int i = 0; i < t.keys.size(); ++i)
+                add(t.keys.at(i), c.keys.at(i));
+            for (const auto &cols : {c.writable, c.fixed})
+                for (const auto &[name, f] : cols)
+                    if (!t.keys.contains(name))
+                        add(name, f);
+            execUnique(db,
+                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(t.table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                       params,
+                       QStringLiteral("Já existe o registro %1; nada foi gravado.").arg(rowLabel(t, row, c)));
+            ++counts.inserted;
+            break;
+        }
+        case RowKind::Modified:
+        case RowKind::Data:
+            throw RuleError(
+                QStringLiteral("Pacote de alterações de %1 inválido: registro sem o tipo de alteração.").arg(t.rowName));
+        }
+    }
+    return counts;
+}
+
+} // namespace sup::rdm
