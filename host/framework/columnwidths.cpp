@@ -25,20 +25,24 @@ ColumnWidths::ColumnWidths(DBGrid *grid, const QString &key, const QString &fill
             m_fillBase = grid->columnWidth(m_fill);
     }
     QHeaderView *h = grid->horizontalHeader();
-    h->viewport()->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
+    m_titles = h->viewport();
+    m_rows = grid->viewport();
+    m_titles->installEventFilter(this);
+    m_rows->installEventFilter(this);
     connect(h, &QHeaderView::sectionResized, this, &ColumnWidths::sectionResized);
 }
 
 bool ColumnWidths::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_grid && watched == m_grid->horizontalHeader()->viewport()) {
+    // The grid itself is touched only for the events that matter: these filters also see the
+    // viewports' last events while the grid is being destroyed.
+    if (watched == m_titles) {
         // Only the user's drags of a title border are saved, not the screen's own sizing.
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
             m_userDrag = true;
         else if (event->type() == QEvent::MouseButtonRelease)
             m_userDrag = false;
-    } else if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::Resize) {
+    } else if (watched == m_rows && event->type() == QEvent::Resize) {
         fill();
     }
     return false;
@@ -46,11 +50,14 @@ bool ColumnWidths::eventFilter(QObject *watched, QEvent *event)
 
 void ColumnWidths::sectionResized(int column, int, int newSize)
 {
-    if (!m_grid || !m_userDrag || m_filling || column < 0 || column >= m_grid->columns().size())
+    if (!m_grid || m_filling || column < 0 || column >= m_grid->columns().size())
         return;
-    if (column == m_fill)
-        m_fillBase = newSize;
-    setUserSetting(m_key + QLatin1Char('/') + m_grid->columns().at(column).fieldName, newSize);
+    if (m_userDrag) {
+        if (column == m_fill)
+            m_fillBase = newSize;
+        setUserSetting(m_key + QLatin1Char('/') + m_grid->columns().at(column).fieldName, newSize);
+    }
+    // A column shown, hidden or resized changes what is left over.
     fill();
 }
 

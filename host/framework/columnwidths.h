@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace sup {
 
@@ -26,6 +27,8 @@ private:
     void fill();
 
     QPointer<DBGrid> m_grid;
+    QPointer<QWidget> m_titles; // the title row's viewport
+    QPointer<QWidget> m_rows;   // the rows' viewport
     QString m_key;
     int m_fill = -1;
     int m_fillBase = 0;

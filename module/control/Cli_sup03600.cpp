@@ -583,18 +583,18 @@ void TfrmCtrlPedColeta::criaGrades()
     const auto largura = [](sup::DBGrid *g, const char *amostra, int extra = 0) {
         return g->fontMetrics().horizontalAdvance(QString::fromUtf8(amostra)) + 12 + extra;
     };
-    dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"), largura(dbgPadrao, "Central de Compras"));
+    dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"), largura(dbgPadrao, "Central Compras"));
     const struct {
         const char *campo;
         const char *amostra;
     } colunasLista[] = {
-        {"NRPEDGRID", "Número"},
-        {"DTPEDCOLETA", "99/99/9999 99:99"},
-        {"NMREGIAO", "Região Metropolitana"},
+        {"NRPEDGRID", "00000000"},
+        {"DTPEDCOLETA", "99/99/9999 99:99:99"},
+        {"NMREGIAO", "Região Norte"},
         {"NRINSJURFORN", "99.999.999/9999-99"},
-        {"NMFANTFORN", "Fornecedor de Exemplo"},
+        {"NMFANTFORN", "Fornecedor"},
         {"IDSITUPEDCOLETA", "Não Recebido e Em Negociação"},
-        {"DTEXPIRAPEDCOL", "99/99/9999 99:99"},
+        {"DTEXPIRAPEDCOL", "99/99/9999 99:99:99"},
     };
     for (const auto &c : colunasLista)
         dbgPadrao->addColumn(QString::fromLatin1(c.campo), QString(), largura(dbgPadrao, c.amostra));
@@ -1302,7 +1302,8 @@ int TfrmCtrlPedColeta::larguraNecessaria() const
         soma += g->verticalScrollBar()->sizeHint().width() + 2 * g->frameWidth();
         maior = qMax(maior, soma);
     }
-    return maior + width() - panClient->contentsRect().width();
+    // The screen's and the client panel's margins (the layout is not done before the first show).
+    return maior + 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin) + 8;
 }
 
 // --- Creator -------------------------------------------------------------------------------------

@@ -367,9 +367,9 @@ TEST_F(TelaNaArea, LarguraDadaPeloUsuarioVoltaNaProximaTela)
     sup::setSession(k);
     abreNaArea();
     const int regiao = tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO")));
-    const int nome = tela->dbgItemPedCol->columnWidth(tela->dbgItemPedCol->columnOf(QStringLiteral("NMPRODUTO")));
+    const int nome = tela->dbgItemPedCol->columnWidth(tela->dbgItemPedCol->columnOf(QStringLiteral("NMMARCA")));
     arrasta(tela->dbgPadrao, QStringLiteral("NMREGIAO"), 37);
-    arrasta(tela->dbgItemPedCol, QStringLiteral("NMPRODUTO"), -23);
+    arrasta(tela->dbgItemPedCol, QStringLiteral("NMMARCA"), -23);
     ASSERT_EQ(tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))), regiao + 37);
     tela->closeScreen();
     sup::flushDeferredDeletes();
@@ -377,7 +377,7 @@ TEST_F(TelaNaArea, LarguraDadaPeloUsuarioVoltaNaProximaTela)
 
     abreNaArea();
     EXPECT_EQ(tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))), regiao + 37);
-    EXPECT_EQ(tela->dbgItemPedCol->columnWidth(tela->dbgItemPedCol->columnOf(QStringLiteral("NMPRODUTO"))),
+    EXPECT_EQ(tela->dbgItemPedCol->columnWidth(tela->dbgItemPedCol->columnOf(QStringLiteral("NMMARCA"))),
               nome - 23);
     tela->closeScreen();
     sup::flushDeferredDeletes();
