@@ -9,12 +9,14 @@
 #include "core/regras.h"
 #include "core/format.h"
 #include "framework/adoibquery.h"
+#include "framework/columnwidths.h"
 #include "framework/consiste.h"
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/progressanimation.h"
 #include "framework/search.h"
+#include "framework/userfocus.h"
 #include "net/checkresult.h"
 #include "net/httptransport.h"
 #include "shell/hostwindow.h"
@@ -31,7 +33,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -138,9 +143,10 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
 
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *agora) {
-        focoMudou(antes, agora);
-    });
+    // Only the user's own focus moves enter and leave the panel (not a window-state change, a
+    // menu or a dialog closing).
+    new sup::UserFocusWatch(
+        this, panFilial, [this] { panFilialEnter(); }, [this] { panFilialExit(); });
 }
 
 TfrmCtrlPedColeta::~TfrmCtrlPedColeta()
@@ -473,14 +479,33 @@ void TfrmCtrlPedColeta::criaGrades()
     sup::DBGridColumn &marca = dbgPadrao->addColumn(kMarcado, temSimbolos ? QStringLiteral("4") : QStringLiteral("✓"), 24);
     if (temSimbolos)
         marca.titleFont = simbolos;
-    dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"));
-    for (const char *c : {"NRPEDGRID", "DTPEDCOLETA", "NMREGIAO", "NRINSJURFORN", "NMFANTFORN", "IDSITUPEDCOLETA",
-                          "DTEXPIRAPEDCOL"})
-        dbgPadrao->addColumn(QString::fromLatin1(c));
-    dbgPadrao->addColumn(QStringLiteral("IDSITUENVPEDMCD"), QStringLiteral("Atualiza c/ Mercadum")).visible = false;
+    // Widths from the longest text each column shows (and its title), so that every column of
+    // both grids fits a 1280-pixel desktop; the widest text column takes what is left over.
+    const auto largura = [](sup::DBGrid *g, const char *amostra, int extra = 0) {
+        return g->fontMetrics().horizontalAdvance(QString::fromUtf8(amostra)) + 12 + extra;
+    };
+    dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"), largura(dbgPadrao, "Central Compras"));
+    const struct {
+        const char *campo;
+        const char *amostra;
+    } colunasLista[] = {
+        {"NRPEDGRID", "00000000"},
+        {"DTPEDCOLETA", "99/99/9999 99:99:99"},
+        {"NMREGIAO", "Região Norte"},
+        {"NRINSJURFORN", "99.999.999/9999-99"},
+        {"NMFANTFORN", "Fornecedor"},
+        {"IDSITUPEDCOLETA", "Não Recebido e Em Negociação"},
+        {"DTEXPIRAPEDCOL", "99/99/9999 99:99:99"},
+    };
+    for (const auto &c : colunasLista)
+        dbgPadrao->addColumn(QString::fromLatin1(c.campo), QString(), largura(dbgPadrao, c.amostra));
+    dbgPadrao->addColumn(QStringLiteral("IDSITUENVPEDMCD"), QStringLiteral("Atualiza c/ Mercadum"),
+                         largura(dbgPadrao, "Atualiza c/ Mercadum"))
+        .visible = false;
     for (sup::DBGridColumn &c : dbgPadrao->columns())
         c.readOnly = true;
     dbgPadrao->applyColumns();
+    new sup::ColumnWidths(dbgPadrao, QStringLiteral("SUP03600/dbgPadrao"), QStringLiteral("NMFANTFORN"));
 
     dbgItemPedCol = new sup::DBGrid(panClient);
     dbgItemPedCol->setObjectName(QStringLiteral("dbgItemPedCol"));
@@ -490,18 +515,24 @@ void TfrmCtrlPedColeta::criaGrades()
     QPalette pal = dbgItemPedCol->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
     dbgItemPedCol->setPalette(pal);
-    dbgItemPedCol->addColumn(QStringLiteral("NMPRODUTO"));
-    dbgItemPedCol->addColumn(QStringLiteral("NMMARCA"));
-    dbgItemPedCol->addColumn(QStringLiteral("QTDISPPRODMARC"));
-    dbgItemPedCol->addColumn(QStringLiteral("QTPRODPEDCOL"), QStringLiteral("Qtde. a Comprar"));
-    dbgItemPedCol->addColumn(QStringLiteral("VRITEMPEDCOL"), QStringLiteral("Pr. Unitário"));
-    dbgItemPedCol->addColumn(QStringLiteral("VRANTITPEDCOL"), QStringLiteral("Pr. Anterior"));
-    dbgItemPedCol->addColumn(QStringLiteral("PERCENTUAL"));
-    dbgItemPedCol->addColumn(QStringLiteral("VRPRECOOBJETIVO"), QStringLiteral("Pr. Objetivo"));
-    dbgItemPedCol->addColumn(QStringLiteral("IDITPEDPRIONEG")).alignment = Qt::AlignCenter;
-    for (sup::DBGridColumn &c : dbgItemPedCol->columns())
+    // Prices and quantities up to 99.999,99999; the best-price and trend signs beside the number.
+    const char *kNumero = "99.999,99999";
+    sup::DBGrid *gi = dbgItemPedCol;
+    gi->addColumn(QStringLiteral("NMPRODUTO"), QString(), largura(gi, "Produto de exemplo com nome longo"));
+    gi->addColumn(QStringLiteral("NMMARCA"), QString(), largura(gi, "Marca de Exemplo"));
+    const int quantidade = qMax(largura(gi, kNumero), largura(gi, "Qtde. Disponível"));
+    gi->addColumn(QStringLiteral("QTDISPPRODMARC"), QString(), quantidade);
+    gi->addColumn(QStringLiteral("QTPRODPEDCOL"), QStringLiteral("Qtde. a Comprar"), quantidade);
+    gi->addColumn(QStringLiteral("VRITEMPEDCOL"), QStringLiteral("Pr. Unitário"),
+                  largura(gi, kNumero, imgMelhor.width() + 4));
+    gi->addColumn(QStringLiteral("VRANTITPEDCOL"), QStringLiteral("Pr. Anterior"), largura(gi, kNumero));
+    gi->addColumn(QStringLiteral("PERCENTUAL"), QString(), largura(gi, "-9999,999", imgSobe.width() + 4));
+    gi->addColumn(QStringLiteral("VRPRECOOBJETIVO"), QStringLiteral("Pr. Objetivo"), largura(gi, kNumero));
+    gi->addColumn(QStringLiteral("IDITPEDPRIONEG"), QString(), largura(gi, "Negociação")).alignment = Qt::AlignCenter;
+    for (sup::DBGridColumn &c : gi->columns())
         c.readOnly = true;
-    dbgItemPedCol->applyColumns();
+    gi->applyColumns();
+    new sup::ColumnWidths(gi, QStringLiteral("SUP03600/dbgItemPedCol"), QStringLiteral("NMPRODUTO"));
     dbgItemPedCol->onDrawColumnCell = [this](sup::DrawCellArgs &a) { dbgItemPedColDrawColumnCell(a); };
     dbgItemPedCol->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { dbgItemPedColKeyDown(key, shift); };
     dbgItemPedCol->onDblClick = [this] { dbgItemPedColDblClick(); };
@@ -534,7 +565,8 @@ void TfrmCtrlPedColeta::criaGrades()
     nl->addStretch(1);
     const auto mostraCotacao = [this] {
         const bool tem = cdsCotacao->active() && !cdsCotacao->isEmpty()
-            && cdsCotacao->findField(QStringLiteral("NRCOLEPRECO"));
+            && cdsCotacao->findField(QStringLiteral("NRCOLEPRECO")) && cdsItemPedCol->active()
+            && !cdsItemPedCol->isEmpty();
         dbtNome->setText(tem ? cdsCotacao->fieldByName(QStringLiteral("NRCOLEPRECO")).asString() : QString());
     };
     connect(dtsCotacao, &sup::DataSource::dataChanged, this, mostraCotacao);
@@ -654,26 +686,6 @@ void TfrmCtrlPedColeta::limpaDataSet(sup::ClientDataSet *ds)
 
 // --- Filter panel -------------------------------------------------------------------------------
 
-bool TfrmCtrlPedColeta::noPainel(QWidget *w) const
-{
-    return w && (w == panFilial || panFilial->isAncestorOf(w));
-}
-
-void TfrmCtrlPedColeta::focoMudou(QWidget *antes, QWidget *agora)
-{
-    // Only moves between controls of this screen count; a box or a dialog in between does not.
-    // A handler that moved the focus again meanwhile (a check that put it back) makes this
-    // change stale.
-    if (!agora || agora != QApplication::focusWidget() || !isAncestorOf(agora) || !antes || !isAncestorOf(antes))
-        return;
-    const bool antesNoPainel = noPainel(antes);
-    const bool agoraNoPainel = noPainel(agora);
-    if (!antesNoPainel && agoraNoPainel && !m_saindoPainel)
-        sup::runHandler([this] { panFilialEnter(); });
-    else if (antesNoPainel && !agoraNoPainel && !m_saindoPainel)
-        sup::runHandler([this] { panFilialExit(); });
-}
-
 bool TfrmCtrlPedColeta::eventFilter(QObject *obj, QEvent *ev)
 {
     if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_F9) {
@@ -683,6 +695,9 @@ bool TfrmCtrlPedColeta::eventFilter(QObject *obj, QEvent *ev)
             {rbtListRegiao, [this] { sbtPesqRegiaoClick(); }},
             {rbtListaComp, [this] { sbtPesqCompClick(); }},
             {rbtListaOperador, [this] { sbtPesqOperadorClick(); }},
+            // On the product edits F9 opens the product search, as their "Lista" buttons do.
+            {medCdProdIni, [this] { sbtProdIni->pesquisa(); }},
+            {medCdProdFin, [this] { sbtProdFin->pesquisa(); }},
         };
         for (const auto &k : f9) {
             if (obj == k.first) {
@@ -788,17 +803,21 @@ void TfrmCtrlPedColeta::Vd_Produtos(bool completo, sup::MaskEdit *edit)
         para(msgPadrao->Msg(inicial ? QStringLiteral("Prod_Ini_Inf") : QStringLiteral("Prod_Fin_Inf")));
     if (vazio)
         return;
+    // The check runs on the full product list, the one the search buttons show, and leaves the
+    // code in the text as the list holds it (letters, case), which then finds the name. The
+    // focus goes back to the edit only for a code that is not there, so that leaving with a
+    // good code leaves for good.
+    if (!qryProdFin->Active())
+        produtoBeforePesq();
+    try {
+        sup::ValidEx(dtsProdFin, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), false);
+    } catch (...) {
+        edit->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
     qryProdIni->Close();
     qryProdIni->ParamByName(QStringLiteral("P_CDPRODUTO")).setAsString(texto);
     qryProdIni->Open();
-    // The check runs on the full product list, the one the search buttons show. The focus goes
-    // back to the edit only for a code that is not there, so that leaving with a good code
-    // leaves for good.
-    if (!qryProdFin->Active())
-        produtoBeforePesq();
-    if (qryProdIni->IsEmpty())
-        edit->setFocus(Qt::OtherFocusReason);
-    sup::ValidEx(dtsProdFin, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), false);
     const QString nmProduto =
         qryProdIni->IsEmpty() ? QString() : qryProdIni->FieldByName(QStringLiteral("NMPRODUTO")).asString();
     nome->setText(nmProduto);
@@ -1077,7 +1096,9 @@ void TfrmCtrlPedColeta::cdsItemPedColAfterScroll()
 
 void TfrmCtrlPedColeta::atualizaCotacao()
 {
-    nucleo.atualizaCotacao();
+    // No current item: no quotation, not the one of the order seen before.
+    if (!nucleo.atualizaCotacao())
+        dbtNome->clear();
 }
 
 void TfrmCtrlPedColeta::dbgItemPedColDrawColumnCell(sup::DrawCellArgs &a)
@@ -1130,6 +1151,21 @@ void TfrmCtrlPedColeta::dbgItemPedColDblClick()
     // unit has its dialog.
 }
 
+int TfrmCtrlPedColeta::larguraNecessaria() const
+{
+    int maior = 0;
+    for (sup::DBGrid *g : {static_cast<sup::DBGrid *>(dbgPadrao), dbgItemPedCol}) {
+        int soma = 0;
+        for (int i = 0; i < g->model()->columnCount(); ++i)
+            // Hidden columns too: a column shown later fits as well.
+            soma += qMax(g->columnWidth(i), i < g->columns().size() ? g->columns().at(i).width : 0);
+        soma += g->verticalScrollBar()->sizeHint().width() + 2 * g->frameWidth();
+        maior = qMax(maior, soma);
+    }
+    // The screen's and the client panel's margins (the layout is not done before the first show).
+    return maior + 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin) + 8;
+}
+
 // --- Creator -------------------------------------------------------------------------------------
 
 void CriaCtrlPedColeta()
@@ -1140,9 +1176,17 @@ void CriaCtrlPedColeta()
         frmCtrlPedColeta = sup::createForm<TfrmCtrlPedColeta>();
         boStCriado = true;
     }
-    if (QMdiArea *area = sup036::MainMdiArea())
+    if (QMdiArea *area = sup036::MainMdiArea()) {
+        const bool nova = !frmCtrlPedColeta->mdiSubWindow();
         frmCtrlPedColeta->showMdiChild(area);
-    else
+        if (nova) {
+            // Large enough for every column of both grids, as far as the host's area allows.
+            QMdiSubWindow *sub = frmCtrlPedColeta->mdiSubWindow();
+            const QSize alvo(frmCtrlPedColeta->larguraNecessaria() + sub->width() - frmCtrlPedColeta->width(), 760);
+            sub->setGeometry(0, 0, qMin(alvo.width(), area->viewport()->width()),
+                             qMin(alvo.height(), area->viewport()->height()));
+        }
+    } else
         frmCtrlPedColeta->showNonModal();
     frmCtrlPedColeta->setWindowStateNormal();
 }

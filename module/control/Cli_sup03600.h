@@ -158,6 +158,9 @@ public:
     using PreparaConexao = std::function<void(sup::TNetConnection &)>;
     static void setPreparaConexao(PreparaConexao prepara);
 
+    // The width that shows every column of both grids (the screen's own margins included).
+    int larguraNecessaria() const;
+
 protected:
     void FormCreate() override;
     void FormActivate() override;
@@ -205,9 +208,6 @@ private:
     void dbgItemPedColDblClick();
     void atualizaCotacao();
     void marcaTodos(bool colunaMarcador);
-
-    void focoMudou(QWidget *antes, QWidget *agora);
-    bool noPainel(QWidget *w) const;
 
     bool m_saindoPainel = false;
     bool m_ajustandoSemana = false;

@@ -142,14 +142,15 @@ QString NucleoCtrlPedColeta::textoTotais(const ChavePedido &pedido) const
                              pedido, m_msg);
 }
 
-void NucleoCtrlPedColeta::atualizaCotacao()
+bool NucleoCtrlPedColeta::atualizaCotacao()
 {
     if (!cdsCotacao->active() || !cdsPedColeta->active() || cdsPedColeta->isEmpty() ||
         !cdsItemPedCol->active() || cdsItemPedCol->isEmpty())
-        return;
+        return false;
     posicionaCotacao(*cdsCotacao, chaveAtual(*cdsPedColeta),
                      cdsItemPedCol->fieldByName(QStringLiteral("CDMARCA")).asString(),
                      cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString());
+    return true;
 }
 
 } // namespace Cli_sup03600

@@ -89,8 +89,8 @@ public:
     // lblQtdeTot for the order, from the totals packets of the load.
     QString textoTotais(const ChavePedido &pedido) const;
     // cdsCotacao on the row of the current order's current item (appended when missing);
-    // nothing without a current order and item.
-    void atualizaCotacao();
+    // false, moving nothing, without a current order and item.
+    bool atualizaCotacao();
 
 private:
     void aguarda(const QString &chave, const std::function<void()> &trabalho);

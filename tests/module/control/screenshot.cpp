@@ -83,14 +83,14 @@ int main(int argc, char **argv)
     auto *area = new QMdiArea;
     host.setCentralWidget(area);
     host.setWindowTitle(QStringLiteral("ERP"));
-    host.resize(1280, 860);
+    host.resize(1280, 800);
     host.show();
     if (!QTest::qWaitForWindowExposed(&host))
         return 1;
     SupModuleInitialize();
     Cli_sup03600::CriaCtrlPedColeta();
     Cli_sup03600::TfrmCtrlPedColeta *tela = Cli_sup03600::frmCtrlPedColeta;
-    tela->mdiSubWindow()->setGeometry(0, 0, area->width(), area->height());
+    QApplication::processEvents(); // the window opens and settles before the user acts
 
     // The demo's reference week, every product; then leave the panel for the list.
     const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
@@ -106,8 +106,8 @@ int main(int argc, char **argv)
     tela->medCdProdFin->setFocus();
     QTest::keyClick(tela->medCdProdFin, Qt::Key_Home);
     QTest::keyClicks(tela->medCdProdFin, q.value(1).toString().remove(QLatin1Char('.')));
-    tela->chbAceito->setFocus();
-    tela->dbgPadrao->setFocus();
+    tela->chbAceito->setFocus(Qt::MouseFocusReason);
+    tela->dbgPadrao->setFocus(Qt::MouseFocusReason); // as a click: leaving the panel loads the list
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
