@@ -3,6 +3,9 @@
 function(sup_apply_policy target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(SUP_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE
     QT_NO_FOREACH)
   if(SUP_SANITIZE)
