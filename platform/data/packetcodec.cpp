@@ -19,6 +19,17 @@ constexpr int kMaxDepth = 64;
     throw PacketError(QStringLiteral("Pacote de dados inválido: %1.").arg(what).toStdString());
 }
 
+// A value of the wrong type, named as every error text names types.
+[[noreturn]] void expected(Variant::Type type)
+{
+    bad(QStringLiteral("esperado %1").arg(Variant::typeName(type)));
+}
+
+[[noreturn]] void expected(const QString &field, Variant::Type type)
+{
+    bad(QStringLiteral("o campo %1 espera %2").arg(field, Variant::typeName(type)));
+}
+
 // --- writing ----------------------------------------------------------------------------------
 
 // A growing byte buffer without zero-filling: room is made first, then written through a pointer.
@@ -330,7 +341,7 @@ public:
             return true;
         if (takeLiteral("false"))
             return false;
-        fail(QStringLiteral("esperado lógico"));
+        fail(QStringLiteral("esperado %1").arg(Variant::typeName(Variant::Type::Boolean)));
     }
 
     // Texts of a column repeat (branch codes, flags, region names): the last few are kept, and a
@@ -345,7 +356,7 @@ public:
     QString string(TextCache *cache)
     {
         if (peek() != '"')
-            fail(QStringLiteral("esperado texto"));
+            fail(QStringLiteral("esperado %1").arg(Variant::typeName(Variant::Type::String)));
         const char *start = m_p + 1;
         const char *q = start;
         while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
@@ -450,7 +461,7 @@ public:
         if (m_p < m_end && *m_p == '-')
             ++m_p;
         if (m_p >= m_end || *m_p < '0' || *m_p > '9')
-            fail(QStringLiteral("esperado número"));
+            fail(QStringLiteral("esperado %1").arg(Variant::typeName(Variant::Type::Double)));
         if (*m_p == '0')
             ++m_p;
         else
@@ -622,36 +633,36 @@ Variant readCell(Reader &in, FieldType type, const QString &field, Reader::TextC
     case FieldType::FixedString:
     case FieldType::Memo:
         if (in.peek() != '"')
-            bad(QStringLiteral("o campo %1 espera texto").arg(field));
+            expected(field, Variant::Type::String);
         return in.string(cache);
     case FieldType::Integer: {
         const char c = in.peek();
         if (c != '-' && (c < '0' || c > '9'))
-            bad(QStringLiteral("o campo %1 espera inteiro").arg(field));
+            expected(field, Variant::Type::Integer);
         const Reader::Number n = in.number();
         if (n.integral)
             return n.i;
         if (n.d != std::trunc(n.d) || std::fabs(n.d) >= 9.2e18)
-            bad(QStringLiteral("o campo %1 espera inteiro").arg(field));
+            expected(field, Variant::Type::Integer);
         return static_cast<qint64>(n.d);
     }
     case FieldType::Float: {
         const char c = in.peek();
         if (c != '-' && (c < '0' || c > '9'))
-            bad(QStringLiteral("o campo %1 espera número").arg(field));
+            expected(field, Variant::Type::Double);
         const Reader::Number n = in.number();
         return n.integral ? double(n.i) : n.d;
     }
     case FieldType::DateTime: {
         DateTime d;
         if (in.peek() != '"' || !DateTime::fromIso(in.string(), d))
-            bad(QStringLiteral("o campo %1 espera data/hora").arg(field));
+            expected(field, Variant::Type::DateTime);
         return d;
     }
     case FieldType::Boolean: {
         const char c = in.peek();
         if (c != 't' && c != 'f')
-            bad(QStringLiteral("o campo %1 espera lógico").arg(field));
+            expected(field, Variant::Type::Boolean);
         return in.boolean();
     }
     }
@@ -852,37 +863,37 @@ Variant readVariant(Reader &in, int depth)
     const char c = in.peek();
     if (type == QLatin1String("string")) {
         if (c != '"')
-            bad(QStringLiteral("texto esperado"));
+            expected(Variant::Type::String);
         out = in.string();
     } else if (type == QLatin1String("integer")) {
         if (c != '-' && (c < '0' || c > '9'))
-            bad(QStringLiteral("inteiro esperado"));
+            expected(Variant::Type::Integer);
         const Reader::Number n = in.number();
         if (n.integral)
             out = n.i;
         else if (n.d == std::trunc(n.d) && std::fabs(n.d) < 9.2e18)
             out = static_cast<qint64>(n.d);
         else
-            bad(QStringLiteral("inteiro esperado"));
+            expected(Variant::Type::Integer);
     } else if (type == QLatin1String("double")) {
         if (c != '-' && (c < '0' || c > '9'))
-            bad(QStringLiteral("número esperado"));
+            expected(Variant::Type::Double);
         const Reader::Number n = in.number();
         out = n.integral ? double(n.i) : n.d;
     } else if (type == QLatin1String("boolean")) {
         if (c != 't' && c != 'f')
-            bad(QStringLiteral("lógico esperado"));
+            expected(Variant::Type::Boolean);
         out = in.boolean();
     } else if (type == QLatin1String("datetime")) {
         DateTime d;
         if (c != '"' || !DateTime::fromIso(in.string(), d))
-            bad(QStringLiteral("data/hora esperada"));
+            expected(Variant::Type::DateTime);
         out = d;
     } else if (type == QLatin1String("packet")) {
         out = readPacket(in);
     } else if (type == QLatin1String("array")) {
         if (c != '[')
-            bad(QStringLiteral("lista esperada"));
+            expected(Variant::Type::Array);
         in.expect('[');
         VariantList list;
         if (!in.take(']')) {

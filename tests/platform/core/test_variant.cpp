@@ -83,9 +83,9 @@ TEST(Variant, ConversionTable)
         };
         check("texto", r.str, [&] { return r.value.toString(); });
         check("inteiro", r.i, [&] { return r.value.toInt(); });
-        check("número real", r.d, [&] { return r.value.toDouble(); });
+        check("número", r.d, [&] { return r.value.toDouble(); });
         check("lógico", r.b, [&] { return r.value.toBool(); });
-        check("data/hora", r.dt, [&] { return r.value.toDateTime().days(); });
+        check("data", r.dt, [&] { return r.value.toDateTime().days(); });
         if (!r.value.isPacket()) {
             EXPECT_THROW(r.value.toPacket(), ConversionError);
         }

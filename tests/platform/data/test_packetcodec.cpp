@@ -217,6 +217,40 @@ TEST(PacketCodec, DamagedBytesNeverCrashTheReader)
     EXPECT_GT(raised, 0);
 }
 
+TEST(PacketCodec, WrongValuesNameTheWantedTypeAsConversionsDo)
+{
+    struct Case {
+        QByteArray bytes;
+        Variant::Type wanted;
+        const char *field; // nullptr for a tagged value
+    };
+    const Case cases[] = {
+        {R"({"fields":[{"name":"A","type":"string"}],"rows":[[1]]})", Variant::Type::String, "A"},
+        {R"({"fields":[{"name":"QT","type":"integer"}],"rows":[[1.5]]})", Variant::Type::Integer, "QT"},
+        {R"({"fields":[{"name":"VL","type":"float"}],"rows":[["1"]]})", Variant::Type::Double, "VL"},
+        {R"({"fields":[{"name":"DT","type":"datetime"}],"rows":[["ontem"]]})", Variant::Type::DateTime, "DT"},
+        {R"({"fields":[{"name":"ID","type":"boolean"}],"rows":[[0]]})", Variant::Type::Boolean, "ID"},
+        {R"({"type":"double","value":"x"})", Variant::Type::Double, nullptr},
+        {R"({"type":"datetime","value":"2026-02-30"})", Variant::Type::DateTime, nullptr},
+        {R"({"type":"array","value":{}})", Variant::Type::Array, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.constData());
+        const QString want = c.field ? QStringLiteral("o campo %1 espera %2.").arg(QLatin1String(c.field),
+                                                                                  Variant::typeName(c.wanted))
+                                     : QStringLiteral("esperado %1.").arg(Variant::typeName(c.wanted));
+        try {
+            if (c.field)
+                decodePacket(c.bytes);
+            else
+                decodeVariant(c.bytes);
+            ADD_FAILURE() << "decoded without error";
+        } catch (const PacketError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(want)) << e.what();
+        }
+    }
+}
+
 TEST(PacketCodec, MalformedVariantsRaiseAClearError)
 {
     const char *cases[] = {
