@@ -235,8 +235,9 @@ void writeBranches(Demo &g)
     for (size_t c = 0; c < g.centrals.size(); ++c) {
         for (int b = 0; b < kBranchesPerCentral; ++b) {
             const QString code = branchCode(g.centrals[c], b);
-            const QString name = b == 0 ? QString::fromUtf8(g.centrals[c].name)
-                                        : QStringLiteral("Loja %1 %2").arg(QString::fromUtf8(kCities[c])).arg(b);
+            const QString name = b == 0
+                                     ? QString::fromUtf8(g.centrals[c].name)
+                                     : QStringLiteral("Loja %1 %2").arg(QString::fromUtf8(kCities[c])).arg(b);
             fil.text(code).text(name);
             // Centrals have no central of their own: NULL, empty or their own code.
             if (b == 0) {
@@ -261,8 +262,8 @@ void writeBranches(Demo &g)
 void writeBranchAddresses(Demo &g)
 {
     BulkWriter end(g.db, QStringLiteral("ENDEFILI"),
-                   {"CDFILIAL", "IDTPENDEFILI", "DSENDEFILI", "NMCIDADE", "SGESTADO", "DSEMAILFILI", "DSSMTPEMAILF",
-                    "CDSENHEMAILF"});
+                   {"CDFILIAL", "IDTPENDEFILI", "DSENDEFILI", "NMCIDADE", "SGESTADO", "DSEMAILFILI",
+                    "DSSMTPEMAILF", "CDSENHEMAILF"});
     for (size_t c = 0; c < g.centrals.size(); ++c) {
         for (int b = 0; b < kBranchesPerCentral; ++b) {
             const QString code = branchCode(g.centrals[c], b);
@@ -291,8 +292,10 @@ void writeRegions(Demo &g)
     w.finish();
 }
 
-const char *const kFirstNames[] = {"Ana", "Bruno", "Carla", "Diego", "Elisa", "Fábio", "Gisele", "Hugo", "Isabel", "João"};
-const char *const kLastNames[] = {"Souza", "Lima", "Pereira", "Almeida", "Costa", "Ribeiro", "Martins", "Rocha"};
+const char *const kFirstNames[] = {"Ana",   "Bruno",  "Carla", "Diego",  "Elisa",
+                                   "Fábio", "Gisele", "Hugo",  "Isabel", "João"};
+const char *const kLastNames[] = {"Souza", "Lima",    "Pereira", "Almeida",
+                                  "Costa", "Ribeiro", "Martins", "Rocha"};
 constexpr int kBuyers = 6;    // COMP01.. besides the demo buyer
 constexpr int kOperators = 5; // OPER01.., the last one inactive
 
@@ -308,7 +311,8 @@ const Central &centralOfBuyer(const Demo &g, int i)
 
 void writeOperators(Demo &g)
 {
-    BulkWriter op(g.db, QStringLiteral("OPERADOR"), {"CDOPERADOR", "NMOPERADOR", "IDOPERATIVO", "CDFILIAL", "DSEMAILOPER"});
+    BulkWriter op(g.db, QStringLiteral("OPERADOR"),
+                  {"CDOPERADOR", "NMOPERADOR", "IDOPERATIVO", "CDFILIAL", "DSEMAILOPER"});
     op.text(g.o.demoBuyer)
         .text(QStringLiteral("Comprador de Demonstração"))
         .text("A")
@@ -318,7 +322,8 @@ void writeOperators(Demo &g)
     for (int i = 0; i < kBuyers; ++i) {
         const QString cd = buyerCode(i);
         op.text(cd)
-            .text(QStringLiteral("%1 %2").arg(QString::fromUtf8(kFirstNames[i]), QString::fromUtf8(kLastNames[i % 8])))
+            .text(QStringLiteral("%1 %2").arg(QString::fromUtf8(kFirstNames[i]),
+                                              QString::fromUtf8(kLastNames[i % 8])))
             .text("A")
             .text(centralOfBuyer(g, i).code)
             .text(QStringLiteral("%1@exemplo.test").arg(cd.toLower()))
@@ -390,7 +395,10 @@ void writeSuppliers(Demo &g)
             else
                 w.null();
         }
-        w.text(i % 7 == 0 ? "S" : "N").text(i % 2 ? "São Paulo" : "Curitiba").text(i % 2 ? "SP" : "PR").endRow();
+        w.text(i % 7 == 0 ? "S" : "N")
+            .text(i % 2 ? "São Paulo" : "Curitiba")
+            .text(i % 2 ? "SP" : "PR")
+            .endRow();
         g.suppliers.push_back(cd);
     }
     w.finish();
@@ -428,8 +436,8 @@ void writeBrands(Demo &g)
 void writeProducts(Demo &g)
 {
     BulkWriter p(g.db, QStringLiteral("PRODUTO"),
-                 {"CDPRODUTO", "CDARVPROD", "NMPRODUTO", "CDNVPRODUTO", "SGUNIDADE", "CDGRUPPROD", "CDSUBGRPROD",
-                  "IDATIVO"});
+                 {"CDPRODUTO", "CDARVPROD", "NMPRODUTO", "CDNVPRODUTO", "SGUNIDADE", "CDGRUPPROD",
+                  "CDSUBGRPROD", "IDATIVO"});
     std::vector<int> seqIn(6 * 8, 0);
     for (int i = 0; i < kProducts; ++i) {
         Product pr;
@@ -480,8 +488,9 @@ void writeSupplyParameters(Demo &g)
 {
     for (size_t c = 0; c < g.centrals.size(); ++c)
         exec(g.db,
-             QStringLiteral("INSERT INTO PARASUPRI (CDFILIAL, IDUTSTATUSLISPR, CDGRUPPROD, IDTIPOAPUR, NRDIASEXPIRA) "
-                            "VALUES (:F, :S, :G, :T, 2)"),
+             QStringLiteral(
+                 "INSERT INTO PARASUPRI (CDFILIAL, IDUTSTATUSLISPR, CDGRUPPROD, IDTIPOAPUR, NRDIASEXPIRA) "
+                 "VALUES (:F, :S, :G, :T, 2)"),
              {{":F", QString::fromLatin1(g.centrals[c].code)},
               {":S", c == 1 ? QStringLiteral("D") : QStringLiteral("P")},
               {":G", pad(static_cast<qint64>(c) + 1, 2)},
@@ -528,13 +537,14 @@ struct OrderWriters
 {
     explicit OrderWriters(QSqlDatabase &db)
         : ped(db, QStringLiteral("PEDCOLETA"),
-              {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL", "DTPEDCOLETA", "DTINIVALPEDCOL",
-               "DTFINVALPEDCOL", "DTEXPIRAPEDCOL", "IDSITUPEDCOLETA", "CDLEILAO", "IDSITUENVPEDMCD", "CDCOMPRADOR",
-               "CDOPERADOR", "DSEMAILPEDCOLFO", "DSMAILPEDCOLCOP", "DTRESPPEDCOL"}),
+              {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL", "DTPEDCOLETA",
+               "DTINIVALPEDCOL", "DTFINVALPEDCOL", "DTEXPIRAPEDCOL", "IDSITUPEDCOLETA", "CDLEILAO",
+               "IDSITUENVPEDMCD", "CDCOMPRADOR", "CDOPERADOR", "DSEMAILPEDCOLFO", "DSMAILPEDCOLCOP",
+               "DTRESPPEDCOL"}),
           itm(db, QStringLiteral("ITPEDCOLETA"),
               {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA", "NRPEDIDOCOL",
-               "QTPRODPEDCOL", "QTDISPPRODMARC", "VRITEMPEDCOL", "VRECONITPEDCOL", "VRECONPIITPCOL", "VRPERDESITM",
-               "IDSELELEILAO", "VRPRECOOBJETIVO", "IDITPEDPRIONEG"}),
+               "QTPRODPEDCOL", "QTDISPPRODMARC", "VRITEMPEDCOL", "VRECONITPEDCOL", "VRECONPIITPCOL",
+               "VRPERDESITM", "IDSELELEILAO", "VRPRECOOBJETIVO", "IDITPEDPRIONEG"}),
           cot(db, QStringLiteral("COLEPRECO"),
               {"CDFILIAL", "NRCOLEPRECO", "NRPEDIDOCOL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO",
                "CDMARCA", "VRCOLEPRECO", "VRECONCOLEPRECO", "DTCOLEPRECO", "DTINIVALCOLE", "DTFINVALCOLE",
@@ -583,8 +593,8 @@ void writeOrder(BulkWriter &ped, const Request &r, const OrderGen &og, size_t oi
     ped.endRow();
 }
 
-void writeItem(BulkWriter &itm, const Request &r, const OrderGen &og, const Product &pr, const QString &cdMarca,
-               const Line &l, double price, double best, const ItemDraw &d)
+void writeItem(BulkWriter &itm, const Request &r, const OrderGen &og, const Product &pr,
+               const QString &cdMarca, const Line &l, double price, double best, const ItemDraw &d)
 {
     itm.text(r.cdFilial)
         .text(og.nrPed)
@@ -624,8 +634,8 @@ void writeObservation(BulkWriter &obs, const Request &r, const OrderGen &og, con
         .endRow();
 }
 
-void writeQuotation(BulkWriter &cot, const Request &r, const OrderGen &og, const Product &pr, const QString &cdMarca,
-                    double price, qint64 nrCot)
+void writeQuotation(BulkWriter &cot, const Request &r, const OrderGen &og, const Product &pr,
+                    const QString &cdMarca, double price, qint64 nrCot)
 {
     cot.text(r.cdFilial)
         .text(pad(nrCot, 8))
@@ -671,7 +681,8 @@ void writeOrders(Demo &g)
         int ordersPerRound = 0; // one request of every central
         for (const Central &c : g.centrals)
             ordersPerRound += static_cast<int>(c.regions.size()) * suppliersPerRegion;
-        requestsPerCentralWeek = static_cast<int>((targetOrders + ordersPerRound * 12 - 1) / (ordersPerRound * 12));
+        requestsPerCentralWeek =
+            static_cast<int>((targetOrders + ordersPerRound * 12 - 1) / (ordersPerRound * 12));
     }
     shuffleProducts(g);
     // Suppliers a central's region works with.
@@ -779,8 +790,8 @@ void writeOrders(Demo &g)
 void writePriceLists(Demo &g)
 {
     BulkWriter lp(g.db, QStringLiteral("LISTAPRECO"),
-                  {"CDFILIAL", "NRLISTAPRECO", "DTINIVALLISPR", "DTFINVALLISPR", "IDSTATUSLISPR", "IDJAFOIDEFIN",
-                   "DTCRIALISPR"});
+                  {"CDFILIAL", "NRLISTAPRECO", "DTINIVALLISPR", "DTFINVALLISPR", "IDSTATUSLISPR",
+                   "IDJAFOIDEFIN", "DTCRIALISPR"});
     for (int week = -8; week <= -1; ++week)
         for (const Central &cen : g.centrals) {
             const QDate monday = g.thisMonday.addDays(7 * week);
@@ -829,8 +840,10 @@ void writeNumbering(Demo &g)
     qint64 cotMax = 0;
     for (qint64 n : g.nrCot)
         cotMax = std::max(cotMax, n);
-    const std::pair<const char *, qint64> last[] = {
-        {"NRCOLEPRECO", cotMax}, {"NRLISTAPRECO", g.nrLista}, {"NRPEDCOLETA", g.nrPed}, {"NRPEDIDOCOL", g.nrPedido}};
+    const std::pair<const char *, qint64> last[] = {{"NRCOLEPRECO", cotMax},
+                                                    {"NRLISTAPRECO", g.nrLista},
+                                                    {"NRPEDCOLETA", g.nrPed},
+                                                    {"NRPEDIDOCOL", g.nrPedido}};
     for (const auto &[name, value] : last)
         exec(g.db, QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = :V WHERE NMNUMERADOR = :N"),
              {{":V", value}, {":N", QString::fromLatin1(name)}});
