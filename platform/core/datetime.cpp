@@ -186,9 +186,9 @@ qsizetype DateTime::readIsoPrefix(QStringView s, DateTime &out)
     qsizetype read = 10;
     int h = 0, mi = 0, sec = 0, ms = 0;
     if (s.size() >= 16 && (s[10] == u'T' || s[10] == u' ') && digits(11, 2, h) && s[13] == u':' &&
-        digits(14, 2, mi) && QTime::isValid(h, mi, 0)) {
+        digits(14, 2, mi) && h < 24 && mi < 60) {
         read = 16;
-        if (s.size() >= 19 && s[16] == u':' && digits(17, 2, sec) && QTime::isValid(h, mi, sec)) {
+        if (s.size() >= 19 && s[16] == u':' && digits(17, 2, sec) && sec < 60) {
             read = 19;
             qsizetype n = 0;
             while (n < 3 && 20 + n < s.size() && s[20 + n] >= u'0' && s[20 + n] <= u'9')
