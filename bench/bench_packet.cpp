@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
@@ -38,29 +37,7 @@ BENCHMARK(BM_DecodeJson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 namespace {
 
-// The tree form (QJsonValue), as envelopes that embed packets use it.
-void BM_PacketToJsonTree(benchmark::State &state)
-{
-    const sup::DataPacket p = benchdata::orderList(int(state.range(0)));
-    for (auto _ : state) {
-        const QJsonValue v = sup::packetToJson(p);
-        benchmark::DoNotOptimize(&v);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_PacketToJsonTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-void BM_PacketFromJsonTree(benchmark::State &state)
-{
-    const QJsonValue v = sup::packetToJson(benchdata::orderList(int(state.range(0))));
-    for (auto _ : state) {
-        const sup::DataPacket p = sup::packetFromJson(v);
-        benchmark::DoNotOptimize(p.rows.size());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_PacketFromJsonTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
+// Qt's own JSON tree on the same text, for comparison with the one-pass reader and writer.
 void BM_QtParseOnly(benchmark::State &state)
 {
     const QByteArray b = sup::encodePacket(benchdata::orderList(int(state.range(0))));

@@ -4,6 +4,7 @@
 // rely on it.
 #include <QDate>
 #include <QDateTime>
+#include <QStringView>
 #include <QTime>
 #include <compare>
 
@@ -38,9 +39,22 @@ public:
     // same fields in UTC, so that the value stays valid.
     QDateTime toQDateTime() const;
 
-    // ISO 8601 local text, "yyyy-MM-ddTHH:mm:ss.zzz", as the wire carries it.
-    QString toIso() const;
-    static bool fromIso(const QString &text, DateTime &out);
+    // The ISO 8601 text of a local date-time, without a zone, for the years 0001 to 9999:
+    // "yyyy-MM-ddTHH:mm:ss.zzz" as the wire carries it, "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd"
+    // as the stores keep it. A value before or after those years is written as the first or the
+    // last instant of the range, so that every text written reads back.
+    enum class IsoForm : quint8 { Wire, Seconds, Date };
+    static constexpr int kIsoMaxLength = 23;
+    // Writes the text into out (room for kIsoMaxLength characters) and gives its length.
+    int writeIso(char *out, IsoForm form = IsoForm::Wire) const;
+    QString toIso(IsoForm form = IsoForm::Wire) const;
+
+    // Reads "yyyy-MM-dd" (years 0001 to 9999), optionally followed by "T" or a blank and
+    // "HH:mm", "HH:mm:ss" or "HH:mm:ss.z" to "HH:mm:ss.zzz"; the whole text must be so.
+    static bool fromIso(QStringView text, DateTime &out);
+    // The longest leading part of text that reads as fromIso does, ignoring what follows (finer
+    // fractions, a zone an engine appends); its length, or 0 when none.
+    static qsizetype readIsoPrefix(QStringView text, DateTime &out);
 
     DateTime addDays(double n) const { return DateTime(m_days + n); }
     constexpr auto operator<=>(const DateTime &) const = default;

@@ -24,22 +24,22 @@ QString Variant::typeName(Type t)
     case Type::Null: return QStringLiteral("nulo");
     case Type::String: return QStringLiteral("texto");
     case Type::Integer: return QStringLiteral("inteiro");
-    case Type::Double: return QStringLiteral("número real");
+    case Type::Double: return QStringLiteral("número");
     case Type::Boolean: return QStringLiteral("lógico");
-    case Type::DateTime: return QStringLiteral("data/hora");
+    case Type::DateTime: return QStringLiteral("data");
     case Type::Packet: return QStringLiteral("pacote de dados");
     case Type::Array: return QStringLiteral("lista de valores");
     }
     return QString();
 }
 
-void Variant::fail(const char *wanted) const
+void Variant::fail(Type wanted) const
 {
     QString shown;
     if (type() == Type::String)
         shown = QStringLiteral(" '%1'").arg(std::get<QString>(m_v).left(40));
     throw ConversionError(QStringLiteral("Não é possível converter o valor%1 do tipo %2 para %3.")
-                              .arg(shown, typeName(type()), QString::fromUtf8(wanted))
+                              .arg(shown, typeName(type()), typeName(wanted))
                               .toStdString());
 }
 
@@ -101,7 +101,7 @@ QString Variant::toString() const
         return s;
     }
     case Type::Packet:
-    case Type::Array: fail("texto");
+    case Type::Array: fail(Type::String);
     }
     return QString();
 }
@@ -114,7 +114,7 @@ qint64 Variant::toInt() const
     case Type::Double: {
         const double d = std::get<double>(m_v);
         if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
-            fail("inteiro");
+            fail(Type::Integer);
         return std::llround(d);
     }
     case Type::Boolean: return std::get<bool>(m_v) ? 1 : 0;
@@ -126,11 +126,11 @@ qint64 Variant::toInt() const
         double d;
         if (parseNumber(std::get<QString>(m_v), d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
             return static_cast<qint64>(d);
-        fail("inteiro");
+        fail(Type::Integer);
     }
     case Type::DateTime: return static_cast<qint64>(std::trunc(std::get<DateTime>(m_v).days()));
     case Type::Packet:
-    case Type::Array: fail("inteiro");
+    case Type::Array: fail(Type::Integer);
     }
     return 0;
 }
@@ -147,10 +147,10 @@ double Variant::toDouble() const
         double d;
         if (parseNumber(std::get<QString>(m_v), d))
             return d;
-        fail("número real");
+        fail(Type::Double);
     }
     case Type::Packet:
-    case Type::Array: fail("número real");
+    case Type::Array: fail(Type::Double);
     }
     return 0.0;
 }
@@ -167,9 +167,9 @@ bool Variant::toBool() const
             return true;
         if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
             return false;
-        fail("lógico");
+        fail(Type::Boolean);
     }
-    default: fail("lógico");
+    default: fail(Type::Boolean);
     }
 }
 
@@ -186,30 +186,30 @@ DateTime Variant::toDateTime() const
         DateTime d;
         if (parseDate(std::get<QString>(m_v), d))
             return d;
-        fail("data/hora");
+        fail(Type::DateTime);
     }
-    default: fail("data/hora");
+    default: fail(Type::DateTime);
     }
 }
 
 const DataPacket &Variant::toPacket() const
 {
     if (type() != Type::Packet)
-        fail("pacote de dados");
+        fail(Type::Packet);
     return *std::get<std::shared_ptr<const DataPacket>>(m_v);
 }
 
 std::shared_ptr<const DataPacket> Variant::packetPtr() const
 {
     if (type() != Type::Packet)
-        fail("pacote de dados");
+        fail(Type::Packet);
     return std::get<std::shared_ptr<const DataPacket>>(m_v);
 }
 
 const VariantList &Variant::toArray() const
 {
     if (type() != Type::Array)
-        fail("lista de valores");
+        fail(Type::Array);
     return *std::get<std::shared_ptr<const VariantList>>(m_v);
 }
 

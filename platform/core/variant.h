@@ -47,6 +47,9 @@ public:
     bool isNumber() const { return type() == Type::Integer || type() == Type::Double; }
     bool isPacket() const { return type() == Type::Packet; }
     bool isArray() const { return type() == Type::Array; }
+    // The type's name in the error texts of every layer (conversions, packets, server
+    // arguments): "nulo", "texto", "inteiro", "número", "lógico", "data", "pacote de dados",
+    // "lista de valores".
     static QString typeName(Type t);
 
     // Conversions. Null gives "" as text and 0 as a number; text is read as a pt-BR or plain
@@ -68,7 +71,7 @@ public:
     bool operator!=(const Variant &o) const { return !(*this == o); }
 
 private:
-    [[noreturn]] void fail(const char *wanted) const;
+    [[noreturn]] void fail(Type wanted) const;
     std::variant<std::monostate, QString, qint64, double, bool, sup::DateTime,
                  std::shared_ptr<const DataPacket>, std::shared_ptr<const VariantList>>
         m_v;

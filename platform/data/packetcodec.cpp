@@ -1,228 +1,973 @@
+// One-pass JSON writer and reader for packets and tagged values, without a JSON tree.
 #include "data/packetcodec.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace sup {
 
 namespace {
+
+constexpr int kMaxDepth = 64;
 
 [[noreturn]] void bad(const QString &what)
 {
     throw PacketError(QStringLiteral("Pacote de dados inválido: %1.").arg(what).toStdString());
 }
 
-// "yyyy-MM-ddTHH:mm:ss.zzz" written from the parts: no formatter, no time zone.
-QString isoText(DateTime value)
+// A value of the wrong type, named as every error text names types.
+[[noreturn]] void expected(Variant::Type type)
 {
-    const QDate d = value.date();
-    const QTime t = value.time();
-    char buf[32];
-    const int y = d.year();
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y < 0 ? 0 : y, d.month(), d.day(),
-                  t.hour(), t.minute(), t.second(), t.msec());
-    return QString::fromLatin1(buf);
+    bad(QStringLiteral("esperado %1").arg(Variant::typeName(type)));
 }
 
-// An integral JSON number that fits in 64 bits; fractions and huge values are refused.
-bool jsonInteger(const QJsonValue &j, qint64 &out)
+[[noreturn]] void expected(const QString &field, Variant::Type type)
 {
-    if (!j.isDouble())
-        return false;
-    const qint64 a = j.toInteger(0);
-    const qint64 b = j.toInteger(1);
-    if (a != b)
-        return false;
-    out = a;
-    return true;
+    bad(QStringLiteral("o campo %1 espera %2").arg(field, Variant::typeName(type)));
 }
 
-Variant cellFromJson(const QJsonValue &j, FieldType type, const QString &field)
+// --- writing ----------------------------------------------------------------------------------
+
+// A growing byte buffer without zero-filling: room is made first, then written through a pointer.
+class Buffer {
+public:
+    char *room(size_t n)
+    {
+        if (m_size + n > m_cap) {
+            size_t cap = std::max<size_t>(m_cap * 2, m_size + n + 1024);
+            auto grown = std::make_unique_for_overwrite<char[]>(cap);
+            if (m_size)
+                std::memcpy(grown.get(), m_data.get(), m_size);
+            m_data = std::move(grown);
+            m_cap = cap;
+        }
+        return m_data.get() + m_size;
+    }
+    void commit(char *end) { m_size = size_t(end - m_data.get()); }
+    void push_back(char c)
+    {
+        char *w = room(1);
+        *w = c;
+        ++m_size;
+    }
+    void append(const char *s, size_t n)
+    {
+        char *w = room(n);
+        std::memcpy(w, s, n);
+        m_size += n;
+    }
+    void append(const char *s) { append(s, std::strlen(s)); }
+    void append(const std::string &s) { append(s.data(), s.size()); }
+    QByteArray take() const { return QByteArray(m_data.get(), qsizetype(m_size)); }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_cap = 0;
+};
+
+class Writer {
+public:
+    Buffer out;
+
+    void raw(char c) { out.push_back(c); }
+    void raw(const char *s) { out.append(s); }
+
+    // UTF-16 to UTF-8 with JSON escapes, straight into the buffer (room for the worst case
+    // first, then plain pointer writes). A lone surrogate becomes U+FFFD, as Qt's own
+    // conversion does.
+    void string(QStringView s)
+    {
+        char *w = out.room(size_t(s.size()) * 6 + 2);
+        *w++ = '"';
+        const char16_t *p = s.utf16();
+        const char16_t *end = p + s.size();
+        while (p < end) {
+            char32_t c = *p++;
+            if (c < 0x80) {
+                if (c >= 0x20 && c != '"' && c != '\\') {
+                    *w++ = char(c);
+                    continue;
+                }
+                *w++ = '\\';
+                switch (c) {
+                case '"': *w++ = '"'; break;
+                case '\\': *w++ = '\\'; break;
+                case '\n': *w++ = 'n'; break;
+                case '\r': *w++ = 'r'; break;
+                case '\t': *w++ = 't'; break;
+                case '\b': *w++ = 'b'; break;
+                case '\f': *w++ = 'f'; break;
+                default: {
+                    static const char hex[] = "0123456789abcdef";
+                    *w++ = 'u';
+                    *w++ = '0';
+                    *w++ = '0';
+                    *w++ = hex[c >> 4];
+                    *w++ = hex[c & 15];
+                }
+                }
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+            else if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xFFFD;
+            if (c < 0x800) {
+                *w++ = char(0xC0 | (c >> 6));
+                *w++ = char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *w++ = char(0xE0 | (c >> 12));
+                *w++ = char(0x80 | ((c >> 6) & 0x3F));
+                *w++ = char(0x80 | (c & 0x3F));
+            } else {
+                *w++ = char(0xF0 | (c >> 18));
+                *w++ = char(0x80 | ((c >> 12) & 0x3F));
+                *w++ = char(0x80 | ((c >> 6) & 0x3F));
+                *w++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        *w++ = '"';
+        out.commit(w);
+    }
+
+    void integer(qint64 v)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, size_t(r.ptr - buf));
+    }
+
+    void real(double v)
+    {
+        if (!std::isfinite(v))
+            bad(QStringLiteral("número não finito"));
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v); // shortest text that reads back the same
+        out.append(buf, size_t(r.ptr - buf));
+    }
+
+    void dateTime(DateTime v)
+    {
+        char *w = out.room(DateTime::kIsoMaxLength + 2);
+        *w++ = '"';
+        w += v.writeIso(w);
+        *w++ = '"';
+        out.commit(w);
+    }
+
+    void cell(const Variant &v, FieldType type)
+    {
+        if (v.isNull()) {
+            raw("null");
+            return;
+        }
+        switch (type) {
+        case FieldType::String:
+        case FieldType::FixedString:
+        case FieldType::Memo: string(v.toString()); return;
+        case FieldType::Integer: integer(v.toInt()); return;
+        case FieldType::Float: real(v.toDouble()); return;
+        case FieldType::DateTime: dateTime(v.toDateTime()); return;
+        case FieldType::Boolean: raw(v.toBool() ? "true" : "false"); return;
+        }
+    }
+
+    void packet(const DataPacket &p)
+    {
+        if (p.isDelta() && p.kinds.size() != p.rows.size())
+            bad(QStringLiteral("tipos de linha não correspondem às linhas"));
+        raw("{\"fields\":[");
+        for (qsizetype i = 0; i < p.fields.size(); ++i) {
+            const FieldDef &f = p.fields.at(i);
+            if (i)
+                raw(',');
+            raw("{\"name\":");
+            string(f.name);
+            raw(",\"type\":\"");
+            out.append(fieldTypeName(f.type).toStdString());
+            raw('"');
+            if (f.size > 0) {
+                raw(",\"size\":");
+                integer(f.size);
+            }
+            if (f.required)
+                raw(",\"required\":true");
+            raw('}');
+        }
+        raw("],\"rows\":[");
+        const qsizetype width = p.fields.size();
+        for (qsizetype r = 0; r < p.rows.size(); ++r) {
+            const QList<Variant> &row = p.rows.at(r);
+            if (row.size() != width)
+                bad(QStringLiteral("linha com %1 valores para %2 campos").arg(row.size()).arg(width));
+            if (r)
+                raw(',');
+            raw('[');
+            for (qsizetype c = 0; c < width; ++c) {
+                if (c)
+                    raw(',');
+                cell(row.at(c), p.fields.at(c).type);
+            }
+            raw(']');
+        }
+        raw(']');
+        if (p.isDelta()) {
+            raw(",\"kinds\":[");
+            for (qsizetype k = 0; k < p.kinds.size(); ++k) {
+                if (k)
+                    raw(',');
+                raw('"');
+                out.append(rowKindName(p.kinds.at(k)).toStdString());
+                raw('"');
+            }
+            raw(']');
+        }
+        raw('}');
+    }
+
+    void variant(const Variant &v, int depth = 0)
+    {
+        if (depth > kMaxDepth)
+            bad(QStringLiteral("valores aninhados demais"));
+        switch (v.type()) {
+        case Variant::Type::Null: raw("{\"type\":\"null\"}"); return;
+        case Variant::Type::String:
+            raw("{\"type\":\"string\",\"value\":");
+            string(v.toString());
+            break;
+        case Variant::Type::Integer:
+            raw("{\"type\":\"integer\",\"value\":");
+            integer(v.toInt());
+            break;
+        case Variant::Type::Double:
+            raw("{\"type\":\"double\",\"value\":");
+            real(v.toDouble());
+            break;
+        case Variant::Type::Boolean:
+            raw("{\"type\":\"boolean\",\"value\":");
+            raw(v.toBool() ? "true" : "false");
+            break;
+        case Variant::Type::DateTime:
+            raw("{\"type\":\"datetime\",\"value\":");
+            dateTime(v.toDateTime());
+            break;
+        case Variant::Type::Packet:
+            raw("{\"type\":\"packet\",\"value\":");
+            packet(v.toPacket());
+            break;
+        case Variant::Type::Array: {
+            raw("{\"type\":\"array\",\"value\":[");
+            const VariantList &a = v.toArray();
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                if (i)
+                    raw(',');
+                variant(a.at(i), depth + 1);
+            }
+            raw(']');
+            break;
+        }
+        }
+        raw('}');
+    }
+};
+
+// --- reading ----------------------------------------------------------------------------------
+
+// A JSON token stream over UTF-8 bytes. Every read checks the bounds; every fault raises
+// PacketError with the byte offset.
+class Reader {
+public:
+    explicit Reader(QByteArrayView bytes) : m_begin(bytes.data()), m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+
+    [[noreturn]] void fail(const QString &what) const
+    {
+        bad(QStringLiteral("JSON malformado (%1, byte %2)").arg(what).arg(m_p - m_begin));
+    }
+
+    void ws()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    char peek()
+    {
+        ws();
+        return m_p < m_end ? *m_p : '\0';
+    }
+
+    bool atEnd()
+    {
+        ws();
+        return m_p >= m_end;
+    }
+
+    void expect(char c)
+    {
+        if (peek() != c)
+            fail(QStringLiteral("esperado '%1'").arg(QLatin1Char(c)));
+        ++m_p;
+    }
+
+    bool take(char c)
+    {
+        if (peek() != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    bool takeLiteral(const char *word)
+    {
+        ws();
+        const size_t n = std::strlen(word);
+        if (size_t(m_end - m_p) >= n && std::memcmp(m_p, word, n) == 0) {
+            m_p += n;
+            return true;
+        }
+        return false;
+    }
+
+    bool takeNull() { return peek() == 'n' && takeLiteral("null"); }
+
+    bool boolean()
+    {
+        if (takeLiteral("true"))
+            return true;
+        if (takeLiteral("false"))
+            return false;
+        fail(QStringLiteral("esperado %1").arg(Variant::typeName(Variant::Type::Boolean)));
+    }
+
+    // Texts of a column repeat (branch codes, flags, region names): the last few are kept, and a
+    // repeat shares the QString already made instead of allocating another.
+    struct TextCache {
+        static constexpr int kSize = 8;
+        QByteArrayView raw[kSize];
+        QString text[kSize];
+        int next = 0;
+    };
+
+    QString string(TextCache *cache)
+    {
+        if (peek() != '"')
+            fail(QStringLiteral("esperado %1").arg(Variant::typeName(Variant::Type::String)));
+        const char *start = m_p + 1;
+        const char *q = start;
+        while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+            ++q;
+        if (q >= m_end || *q != '"')
+            return string(); // escapes, control characters or no end: the full path decides
+        const QByteArrayView run(start, q - start);
+        for (int i = 0; i < TextCache::kSize; ++i)
+            if (cache->raw[i].size() == run.size() && cache->raw[i].data() &&
+                std::memcmp(cache->raw[i].data(), run.data(), size_t(run.size())) == 0) {
+                m_p = q + 1;
+                return cache->text[i];
+            }
+        checkUtf8(run);
+        m_p = q + 1;
+        QString text = QString::fromUtf8(run);
+        cache->raw[cache->next] = run;
+        cache->text[cache->next] = text;
+        cache->next = (cache->next + 1) % TextCache::kSize;
+        return text;
+    }
+
+    QString string()
+    {
+        expect('"');
+        const char *start = m_p;
+        // Fast path: no escapes.
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\') {
+            if (static_cast<unsigned char>(*m_p) < 0x20)
+                fail(QStringLiteral("caractere de controle em texto"));
+            ++m_p;
+        }
+        if (m_p >= m_end)
+            fail(QStringLiteral("texto sem fim"));
+        if (*m_p == '"') {
+            const QByteArrayView run(start, m_p - start);
+            checkUtf8(run);
+            ++m_p;
+            return QString::fromUtf8(run);
+        }
+        QByteArray buf(start, m_p - start);
+        while (true) {
+            if (m_p >= m_end)
+                fail(QStringLiteral("texto sem fim"));
+            const char c = *m_p;
+            if (c == '"') {
+                ++m_p;
+                break;
+            }
+            if (static_cast<unsigned char>(c) < 0x20)
+                fail(QStringLiteral("caractere de controle em texto"));
+            if (c != '\\') {
+                buf.append(c);
+                ++m_p;
+                continue;
+            }
+            if (++m_p >= m_end)
+                fail(QStringLiteral("texto sem fim"));
+            const char e = *m_p++;
+            switch (e) {
+            case '"': buf.append('"'); break;
+            case '\\': buf.append('\\'); break;
+            case '/': buf.append('/'); break;
+            case 'b': buf.append('\b'); break;
+            case 'f': buf.append('\f'); break;
+            case 'n': buf.append('\n'); break;
+            case 'r': buf.append('\r'); break;
+            case 't': buf.append('\t'); break;
+            case 'u': {
+                char32_t cp = hex4();
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
+                        fail(QStringLiteral("par substituto incompleto"));
+                    m_p += 2;
+                    const char32_t lo = hex4();
+                    if (lo < 0xDC00 || lo > 0xDFFF)
+                        fail(QStringLiteral("par substituto inválido"));
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    fail(QStringLiteral("par substituto inválido"));
+                }
+                appendUtf8(buf, cp);
+                break;
+            }
+            default: fail(QStringLiteral("escape inválido"));
+            }
+        }
+        checkUtf8(buf);
+        return QString::fromUtf8(buf);
+    }
+
+    struct Number {
+        bool integral = false; // no fraction, no exponent, fits in 64 bits
+        qint64 i = 0;
+        double d = 0;
+    };
+
+    Number number()
+    {
+        ws();
+        const char *start = m_p;
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        if (m_p >= m_end || *m_p < '0' || *m_p > '9')
+            fail(QStringLiteral("esperado %1").arg(Variant::typeName(Variant::Type::Double)));
+        if (*m_p == '0')
+            ++m_p;
+        else
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        bool plain = true;
+        if (m_p < m_end && *m_p == '.') {
+            plain = false;
+            ++m_p;
+            if (m_p >= m_end || *m_p < '0' || *m_p > '9')
+                fail(QStringLiteral("número inválido"));
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            plain = false;
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (m_p >= m_end || *m_p < '0' || *m_p > '9')
+                fail(QStringLiteral("número inválido"));
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        }
+        Number n;
+        if (plain) {
+            const auto r = std::from_chars(start, m_p, n.i);
+            if (r.ec == std::errc() && r.ptr == m_p) {
+                n.integral = true;
+                n.d = double(n.i);
+                return n;
+            }
+        }
+        const auto r = std::from_chars(start, m_p, n.d);
+        if (r.ec != std::errc() || r.ptr != m_p || !std::isfinite(n.d))
+            fail(QStringLiteral("número fora do intervalo"));
+        return n;
+    }
+
+    // Skips one value of any kind, checking its syntax.
+    void skipValue(int depth = 0)
+    {
+        if (depth > kMaxDepth)
+            fail(QStringLiteral("aninhamento profundo demais"));
+        const char c = peek();
+        if (c == '{') {
+            ++m_p;
+            if (take('}'))
+                return;
+            do {
+                string();
+                expect(':');
+                skipValue(depth + 1);
+            } while (take(','));
+            expect('}');
+        } else if (c == '[') {
+            ++m_p;
+            if (take(']'))
+                return;
+            do
+                skipValue(depth + 1);
+            while (take(','));
+            expect(']');
+        } else if (c == '"') {
+            string();
+        } else if (c == 't' || c == 'f') {
+            boolean();
+        } else if (c == 'n') {
+            if (!takeNull())
+                fail(QStringLiteral("valor inválido"));
+        } else {
+            number();
+        }
+    }
+
+    const char *pos() const { return m_p; }
+    void seek(const char *p) { m_p = p; }
+
+private:
+    char32_t hex4()
+    {
+        if (m_end - m_p < 4)
+            fail(QStringLiteral("escape \\u incompleto"));
+        char32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_p++;
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= char32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= char32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= char32_t(c - 'A' + 10);
+            else
+                fail(QStringLiteral("escape \\u inválido"));
+        }
+        return v;
+    }
+
+    static void appendUtf8(QByteArray &b, char32_t cp)
+    {
+        if (cp < 0x80) {
+            b.append(char(cp));
+        } else if (cp < 0x800) {
+            b.append(char(0xC0 | (cp >> 6)));
+            b.append(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            b.append(char(0xE0 | (cp >> 12)));
+            b.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            b.append(char(0x80 | (cp & 0x3F)));
+        } else {
+            b.append(char(0xF0 | (cp >> 18)));
+            b.append(char(0x80 | ((cp >> 12) & 0x3F)));
+            b.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            b.append(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+    void checkUtf8(QByteArrayView s) const
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+        const auto *end = p + s.size();
+        while (p < end) {
+            const unsigned char c = *p;
+            if (c < 0x80) {
+                ++p;
+                continue;
+            }
+            int n;
+            char32_t cp;
+            if ((c & 0xE0) == 0xC0) {
+                n = 1;
+                cp = c & 0x1F;
+            } else if ((c & 0xF0) == 0xE0) {
+                n = 2;
+                cp = c & 0x0F;
+            } else if ((c & 0xF8) == 0xF0) {
+                n = 3;
+                cp = c & 0x07;
+            } else {
+                fail(QStringLiteral("texto não é UTF-8"));
+            }
+            if (end - p < n + 1)
+                fail(QStringLiteral("texto não é UTF-8"));
+            for (int k = 1; k <= n; ++k) {
+                if ((p[k] & 0xC0) != 0x80)
+                    fail(QStringLiteral("texto não é UTF-8"));
+                cp = (cp << 6) | (p[k] & 0x3F);
+            }
+            if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+                (cp >= 0xD800 && cp <= 0xDFFF))
+                fail(QStringLiteral("texto não é UTF-8"));
+            p += n + 1;
+        }
+    }
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+};
+
+Variant readCell(Reader &in, FieldType type, const QString &field, Reader::TextCache *cache)
 {
-    if (j.isNull())
+    if (in.takeNull())
         return Variant();
     switch (type) {
     case FieldType::String:
     case FieldType::FixedString:
     case FieldType::Memo:
-        if (!j.isString())
-            bad(QStringLiteral("o campo %1 espera texto").arg(field));
-        return j.toString();
+        if (in.peek() != '"')
+            expected(field, Variant::Type::String);
+        return in.string(cache);
     case FieldType::Integer: {
-        qint64 i = 0;
-        if (!jsonInteger(j, i))
-            bad(QStringLiteral("o campo %1 espera inteiro").arg(field));
-        return i;
+        const char c = in.peek();
+        if (c != '-' && (c < '0' || c > '9'))
+            expected(field, Variant::Type::Integer);
+        const Reader::Number n = in.number();
+        if (n.integral)
+            return n.i;
+        if (n.d != std::trunc(n.d) || std::fabs(n.d) >= 9.2e18)
+            expected(field, Variant::Type::Integer);
+        return static_cast<qint64>(n.d);
     }
-    case FieldType::Float:
-        if (!j.isDouble())
-            bad(QStringLiteral("o campo %1 espera número").arg(field));
-        return j.toDouble();
+    case FieldType::Float: {
+        const char c = in.peek();
+        if (c != '-' && (c < '0' || c > '9'))
+            expected(field, Variant::Type::Double);
+        const Reader::Number n = in.number();
+        return n.integral ? double(n.i) : n.d;
+    }
     case FieldType::DateTime: {
         DateTime d;
-        if (!j.isString() || !parseIsoDateTime(j.toString(), d))
-            bad(QStringLiteral("o campo %1 espera data/hora").arg(field));
+        if (in.peek() != '"' || !DateTime::fromIso(in.string(), d))
+            expected(field, Variant::Type::DateTime);
         return d;
     }
-    case FieldType::Boolean:
-        if (!j.isBool())
-            bad(QStringLiteral("o campo %1 espera lógico").arg(field));
-        return j.toBool();
+    case FieldType::Boolean: {
+        const char c = in.peek();
+        if (c != 't' && c != 'f')
+            expected(field, Variant::Type::Boolean);
+        return in.boolean();
+    }
     }
     return Variant();
 }
 
-} // namespace
-
-QJsonValue packetToJson(const DataPacket &packet)
+FieldDef readFieldDef(Reader &in, const DataPacket &p)
 {
-    // Qt's parser builds a big tree several times faster than a tree grows value by value, so
-    // the tree is read back from the one-pass text (which also checks the packet).
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(encodePacket(packet), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        bad(QStringLiteral("JSON malformado (%1)").arg(err.errorString()));
-    return doc.object();
+    if (in.peek() != '{')
+        bad(QStringLiteral("definição de campo inválida"));
+    in.expect('{');
+    FieldDef d;
+    bool haveType = false;
+    QString typeName;
+    if (!in.take('}')) {
+        do {
+            const QString key = in.string();
+            in.expect(':');
+            if (key == QLatin1String("name")) {
+                if (in.peek() != '"')
+                    bad(QStringLiteral("campo sem nome"));
+                d.name = in.string();
+            } else if (key == QLatin1String("type")) {
+                if (in.peek() != '"')
+                    bad(QStringLiteral("tipo de campo inválido"));
+                typeName = in.string();
+                haveType = true;
+            } else if (key == QLatin1String("size")) {
+                const char c = in.peek();
+                if (c != '-' && (c < '0' || c > '9'))
+                    bad(QStringLiteral("tamanho inválido"));
+                const Reader::Number n = in.number();
+                if (!n.integral || n.i < 0 || n.i > 1000000000)
+                    bad(QStringLiteral("tamanho inválido no campo %1").arg(d.name));
+                d.size = int(n.i);
+            } else if (key == QLatin1String("required")) {
+                const char c = in.peek();
+                if (c != 't' && c != 'f')
+                    bad(QStringLiteral("\"required\" deve ser lógico"));
+                d.required = in.boolean();
+            } else {
+                in.skipValue(); // keys of later versions
+            }
+        } while (in.take(','));
+        in.expect('}');
+    }
+    if (d.name.isEmpty())
+        bad(QStringLiteral("campo sem nome"));
+    if (!haveType || !fieldTypeFromName(typeName, d.type))
+        bad(QStringLiteral("tipo desconhecido no campo %1").arg(d.name));
+    if (p.fieldIndex(d.name) >= 0)
+        bad(QStringLiteral("campo repetido %1").arg(d.name));
+    return d;
 }
 
-DataPacket packetFromJson(const QJsonValue &json)
+void readRows(Reader &in, DataPacket &p)
 {
-    if (!json.isObject())
-        bad(QStringLiteral("esperado um objeto"));
-    const QJsonObject o = json.toObject();
-    const QJsonValue fv = o.value(QLatin1String("fields"));
-    const QJsonValue rv = o.value(QLatin1String("rows"));
-    if (!fv.isArray() || !rv.isArray())
+    if (in.peek() != '[')
         bad(QStringLiteral("faltam \"fields\" ou \"rows\""));
-    DataPacket p;
-    const QJsonArray fields = fv.toArray();
-    p.fields.reserve(fields.size());
-    for (const QJsonValue &f : fields) {
-        if (!f.isObject())
-            bad(QStringLiteral("definição de campo inválida"));
-        const QJsonObject fo = f.toObject();
-        FieldDef d;
-        d.name = fo.value(QLatin1String("name")).toString();
-        if (d.name.isEmpty())
-            bad(QStringLiteral("campo sem nome"));
-        if (!fieldTypeFromName(fo.value(QLatin1String("type")).toString(), d.type))
-            bad(QStringLiteral("tipo desconhecido no campo %1").arg(d.name));
-        const QJsonValue size = fo.value(QLatin1String("size"));
-        if (!size.isUndefined()) {
-            if (!size.isDouble() || size.toDouble() < 0 || size.toDouble() > 1e9)
-                bad(QStringLiteral("tamanho inválido no campo %1").arg(d.name));
-            d.size = size.toInt();
-        }
-        d.required = fo.value(QLatin1String("required")).toBool(false);
-        if (p.fieldIndex(d.name) >= 0)
-            bad(QStringLiteral("campo repetido %1").arg(d.name));
-        p.fields.append(d);
-    }
-    const QJsonArray rows = rv.toArray();
-    p.rows.reserve(rows.size());
-    for (const QJsonValue &r : rows) {
-        if (!r.isArray())
+    in.expect('[');
+    if (in.take(']'))
+        return;
+    const qsizetype width = p.fields.size();
+    std::vector<Reader::TextCache> caches(static_cast<size_t>(width));
+    do {
+        if (in.peek() != '[')
             bad(QStringLiteral("linha inválida"));
-        const QJsonArray ra = r.toArray();
-        if (ra.size() != p.fields.size())
-            bad(QStringLiteral("linha com %1 valores para %2 campos").arg(ra.size()).arg(p.fields.size()));
+        in.expect('[');
         QList<Variant> row;
-        row.reserve(ra.size());
-        for (int i = 0; i < ra.size(); ++i)
-            row.append(cellFromJson(ra.at(i), p.fields.at(i).type, p.fields.at(i).name));
-        p.rows.append(std::move(row));
-    }
-    const QJsonValue kv = o.value(QLatin1String("kinds"));
-    if (!kv.isUndefined()) {
-        if (!kv.isArray() || kv.toArray().size() != p.rows.size())
-            bad(QStringLiteral("tipos de linha não correspondem às linhas"));
-        for (const QJsonValue &k : kv.toArray()) {
-            RowKind kind;
-            if (!rowKindFromName(k.toString(), kind))
-                bad(QStringLiteral("tipo de linha desconhecido"));
-            p.kinds.append(kind);
+        row.reserve(width);
+        if (!in.take(']')) {
+            do {
+                if (row.size() >= width)
+                    bad(QStringLiteral("linha com mais valores que os %1 campos").arg(width));
+                const FieldDef &f = p.fields.at(row.size());
+                row.append(readCell(in, f.type, f.name, &caches[size_t(row.size())]));
+            } while (in.take(','));
+            in.expect(']');
         }
+        if (row.size() != width)
+            bad(QStringLiteral("linha com %1 valores para %2 campos").arg(row.size()).arg(width));
+        p.rows.append(std::move(row));
+    } while (in.take(','));
+    in.expect(']');
+}
+
+DataPacket readPacket(Reader &in)
+{
+    if (in.peek() != '{')
+        bad(QStringLiteral("esperado um objeto"));
+    in.expect('{');
+    DataPacket p;
+    bool haveFields = false, haveRows = false, haveKinds = false;
+    const char *rowsAt = nullptr; // rows met before the fields: read them once the fields are known
+    if (!in.take('}')) {
+        do {
+            const QString key = in.string();
+            in.expect(':');
+            if (key == QLatin1String("fields")) {
+                if (haveFields)
+                    bad(QStringLiteral("\"fields\" repetido"));
+                haveFields = true;
+                if (in.peek() != '[')
+                    bad(QStringLiteral("faltam \"fields\" ou \"rows\""));
+                in.expect('[');
+                if (!in.take(']')) {
+                    do
+                        p.fields.append(readFieldDef(in, p));
+                    while (in.take(','));
+                    in.expect(']');
+                }
+                if (rowsAt) {
+                    const char *here = in.pos();
+                    in.seek(rowsAt);
+                    readRows(in, p);
+                    in.seek(here);
+                }
+            } else if (key == QLatin1String("rows")) {
+                if (haveRows)
+                    bad(QStringLiteral("\"rows\" repetido"));
+                haveRows = true;
+                if (haveFields) {
+                    readRows(in, p);
+                } else {
+                    if (in.peek() != '[')
+                        bad(QStringLiteral("faltam \"fields\" ou \"rows\""));
+                    rowsAt = in.pos();
+                    in.skipValue();
+                }
+            } else if (key == QLatin1String("kinds")) {
+                if (haveKinds)
+                    bad(QStringLiteral("\"kinds\" repetido"));
+                haveKinds = true;
+                if (in.peek() != '[')
+                    bad(QStringLiteral("tipos de linha não correspondem às linhas"));
+                in.expect('[');
+                if (!in.take(']')) {
+                    do {
+                        RowKind k;
+                        if (in.peek() != '"' || !rowKindFromName(in.string(), k))
+                            bad(QStringLiteral("tipo de linha desconhecido"));
+                        p.kinds.append(k);
+                    } while (in.take(','));
+                    in.expect(']');
+                }
+            } else {
+                in.skipValue();
+            }
+        } while (in.take(','));
+        in.expect('}');
     }
+    if (!haveFields || !haveRows)
+        bad(QStringLiteral("faltam \"fields\" ou \"rows\""));
+    if (haveKinds && p.kinds.size() != p.rows.size())
+        bad(QStringLiteral("tipos de linha não correspondem às linhas"));
     return p;
 }
 
-QJsonValue variantToJson(const Variant &v)
+Variant readVariant(Reader &in, int depth)
 {
-    const auto tagged = [](const char *type, const QJsonValue &value) {
-        return QJsonObject{{QStringLiteral("type"), QLatin1String(type)}, {QStringLiteral("value"), value}};
-    };
-    switch (v.type()) {
-    case Variant::Type::Null: return QJsonObject{{QStringLiteral("type"), QStringLiteral("null")}};
-    case Variant::Type::String: return tagged("string", v.toString());
-    case Variant::Type::Integer: return tagged("integer", QJsonValue(v.toInt()));
-    case Variant::Type::Double: {
-        if (!std::isfinite(v.toDouble()))
-            bad(QStringLiteral("número não finito"));
-        return tagged("double", v.toDouble());
-    }
-    case Variant::Type::Boolean: return tagged("boolean", v.toBool());
-    case Variant::Type::DateTime: return tagged("datetime", isoText(v.toDateTime()));
-    case Variant::Type::Packet: return tagged("packet", packetToJson(v.toPacket()));
-    case Variant::Type::Array: {
-        QJsonArray a;
-        for (const Variant &e : v.toArray())
-            a.append(variantToJson(e));
-        return tagged("array", a);
-    }
-    }
-    return QJsonValue();
-}
-
-Variant variantFromJson(const QJsonValue &json)
-{
-    if (!json.isObject())
+    if (depth > kMaxDepth)
+        bad(QStringLiteral("valores aninhados demais"));
+    if (in.peek() != '{')
         bad(QStringLiteral("valor sem tipo"));
-    const QJsonObject o = json.toObject();
-    const QString type = o.value(QLatin1String("type")).toString();
-    const QJsonValue value = o.value(QLatin1String("value"));
+    in.expect('{');
+    QString type;
+    bool haveType = false;
+    const char *valueAt = nullptr;
+    if (!in.take('}')) {
+        do {
+            const QString key = in.string();
+            in.expect(':');
+            if (key == QLatin1String("type")) {
+                if (haveType || in.peek() != '"')
+                    bad(QStringLiteral("valor sem tipo"));
+                type = in.string();
+                haveType = true;
+            } else if (key == QLatin1String("value")) {
+                if (valueAt)
+                    bad(QStringLiteral("\"value\" repetido"));
+                valueAt = in.pos();
+                in.skipValue();
+            } else {
+                in.skipValue();
+            }
+        } while (in.take(','));
+        in.expect('}');
+    }
+    if (!haveType)
+        bad(QStringLiteral("valor sem tipo"));
     if (type == QLatin1String("null"))
         return Variant();
+    if (!valueAt)
+        bad(QStringLiteral("valor do tipo \"%1\" sem \"value\"").arg(type.left(20)));
+    const char *after = in.pos();
+    in.seek(valueAt);
+    Variant out;
+    const char c = in.peek();
     if (type == QLatin1String("string")) {
-        if (!value.isString())
-            bad(QStringLiteral("texto esperado"));
-        return value.toString();
-    }
-    if (type == QLatin1String("integer")) {
-        qint64 i = 0;
-        if (!jsonInteger(value, i))
-            bad(QStringLiteral("inteiro esperado"));
-        return i;
-    }
-    if (type == QLatin1String("double")) {
-        if (!value.isDouble())
-            bad(QStringLiteral("número esperado"));
-        return value.toDouble();
-    }
-    if (type == QLatin1String("boolean")) {
-        if (!value.isBool())
-            bad(QStringLiteral("lógico esperado"));
-        return value.toBool();
-    }
-    if (type == QLatin1String("datetime")) {
+        if (c != '"')
+            expected(Variant::Type::String);
+        out = in.string();
+    } else if (type == QLatin1String("integer")) {
+        if (c != '-' && (c < '0' || c > '9'))
+            expected(Variant::Type::Integer);
+        const Reader::Number n = in.number();
+        if (n.integral)
+            out = n.i;
+        else if (n.d == std::trunc(n.d) && std::fabs(n.d) < 9.2e18)
+            out = static_cast<qint64>(n.d);
+        else
+            expected(Variant::Type::Integer);
+    } else if (type == QLatin1String("double")) {
+        if (c != '-' && (c < '0' || c > '9'))
+            expected(Variant::Type::Double);
+        const Reader::Number n = in.number();
+        out = n.integral ? double(n.i) : n.d;
+    } else if (type == QLatin1String("boolean")) {
+        if (c != 't' && c != 'f')
+            expected(Variant::Type::Boolean);
+        out = in.boolean();
+    } else if (type == QLatin1String("datetime")) {
         DateTime d;
-        if (!value.isString() || !parseIsoDateTime(value.toString(), d))
-            bad(QStringLiteral("data/hora esperada"));
-        return d;
-    }
-    if (type == QLatin1String("packet"))
-        return packetFromJson(value);
-    if (type == QLatin1String("array")) {
-        if (!value.isArray())
-            bad(QStringLiteral("lista esperada"));
+        if (c != '"' || !DateTime::fromIso(in.string(), d))
+            expected(Variant::Type::DateTime);
+        out = d;
+    } else if (type == QLatin1String("packet")) {
+        out = readPacket(in);
+    } else if (type == QLatin1String("array")) {
+        if (c != '[')
+            expected(Variant::Type::Array);
+        in.expect('[');
         VariantList list;
-        for (const QJsonValue &e : value.toArray())
-            list.append(variantFromJson(e));
-        return list;
+        if (!in.take(']')) {
+            do
+                list.append(readVariant(in, depth + 1));
+            while (in.take(','));
+            in.expect(']');
+        }
+        out = std::move(list);
+    } else {
+        bad(QStringLiteral("tipo de valor desconhecido \"%1\"").arg(type.left(20)));
     }
-    bad(QStringLiteral("tipo de valor desconhecido \"%1\"").arg(type.left(20)));
+    in.seek(after);
+    return out;
+}
+
+void finish(Reader &in)
+{
+    if (!in.atEnd())
+        in.fail(QStringLiteral("conteúdo após o fim"));
+}
+
+} // namespace
+
+QByteArray encodePacket(const DataPacket &packet)
+{
+    Writer w;
+    w.packet(packet);
+    return w.out.take();
+}
+
+DataPacket decodePacket(QByteArrayView bytes)
+{
+    Reader in(bytes);
+    DataPacket p = readPacket(in);
+    finish(in);
+    return p;
+}
+
+QByteArray encodeVariant(const Variant &value)
+{
+    Writer w;
+    w.variant(value);
+    return w.out.take();
+}
+
+Variant decodeVariant(QByteArrayView bytes)
+{
+    Reader in(bytes);
+    Variant v = readVariant(in, 0);
+    finish(in);
+    return v;
+}
+
+QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes)
+{
+    Reader in(bytes);
+    if (in.peek() != '{')
+        bad(QStringLiteral("esperado um objeto"));
+    in.expect('{');
+    QList<QPair<QString, QByteArrayView>> out;
+    if (!in.take('}')) {
+        do {
+            const QString key = in.string();
+            in.expect(':');
+            in.peek();
+            const char *start = in.pos();
+            in.skipValue();
+            out.append({key, QByteArrayView(start, in.pos() - start)});
+        } while (in.take(','));
+        in.expect('}');
+    }
+    finish(in);
+    return out;
 }
 
 } // namespace sup

@@ -9,7 +9,6 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QPair>
-#include <QJsonValue>
 #include <stdexcept>
 
 namespace sup {
@@ -19,15 +18,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-QJsonValue packetToJson(const DataPacket &packet);
-DataPacket packetFromJson(const QJsonValue &json);
-
-// Tagged value: {"type": "...", "value": ...}; null is {"type": "null"}.
-QJsonValue variantToJson(const Variant &value);
-Variant variantFromJson(const QJsonValue &json);
-
-// Whole documents, compact UTF-8 JSON, written and read in one pass without a JSON tree: the
-// fast path for big packets. Same format as the functions above.
+// Whole documents, compact UTF-8 JSON, written and read in one pass without a JSON tree (big
+// packets are the common case). The reader takes any JSON layout: blanks, any member order,
+// unknown keys. A value is tagged: {"type": "...", "value": ...}; null is {"type": "null"}.
 QByteArray encodePacket(const DataPacket &packet);
 DataPacket decodePacket(QByteArrayView bytes);
 QByteArray encodeVariant(const Variant &value);
@@ -37,8 +30,10 @@ Variant decodeVariant(QByteArrayView bytes);
 // can hand a big member to decodeVariant or decodePacket without building a tree.
 QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes);
 
-// The wire's date-time text: "yyyy-MM-dd" optionally followed by "T" (or a blank) and
-// "HH:mm", "HH:mm:ss" or "HH:mm:ss.zzz" (1 to 3 digits of fraction).
-bool parseIsoDateTime(QStringView text, DateTime &out);
+// The wire's date-time text, as DateTime::fromIso reads it.
+inline bool parseIsoDateTime(QStringView text, DateTime &out)
+{
+    return DateTime::fromIso(text, out);
+}
 
 } // namespace sup

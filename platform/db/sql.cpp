@@ -1,5 +1,7 @@
 #include "db/sql.h"
 
+#include "core/datetime.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -32,12 +34,12 @@ QVariant toSqlValue(Dialect, const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        return dt.isValid() ? QVariant(DateTime::fromQDateTime(dt).toIso(DateTime::IsoForm::Seconds))
                             : QVariant(QMetaType::fromType<QString>());
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd")))
+        return d.isValid() ? QVariant(DateTime::fromQDate(d).toIso(DateTime::IsoForm::Date))
                            : QVariant(QMetaType::fromType<QString>());
     }
     default:
@@ -53,16 +55,13 @@ QDateTime dateTimeFromSql(const QVariant &v)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().startOfDay();
+    // Text as the stores keep it; finer fractions and a zone an engine appends are ignored,
+    // since every stored time is a local one.
     const QString s = v.toString().trimmed();
-    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODate);
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            dt = d.startOfDay();
-    }
-    return dt;
+    DateTime dt;
+    if (DateTime::readIsoPrefix(s, dt) == 0)
+        return {};
+    return dt.toQDateTime();
 }
 
 QDate dateFromSql(const QVariant &v)

@@ -16,10 +16,12 @@ namespace sup {
 using SqlParams = QList<std::pair<QString, QVariant>>;
 
 // Value as bound: date-times become the text "yyyy-MM-dd HH:mm:ss" and dates "yyyy-MM-dd" on
-// both engines. SQLite keeps them so (text order is time order); PostgreSQL reads the text
-// into its DATE and TIMESTAMP columns without any time-zone shift.
+// both engines (DateTime's ISO text, years 0001 to 9999). SQLite keeps them so (text order is
+// time order); PostgreSQL reads the text into its DATE and TIMESTAMP columns without any
+// time-zone shift.
 QVariant toSqlValue(Dialect d, const QVariant &v);
-// Reads a date-time column on either engine (text or native); null stays invalid.
+// Reads a date-time column on either engine (text as DateTime reads its ISO text, or native);
+// null and unreadable text stay invalid.
 QDateTime dateTimeFromSql(const QVariant &v);
 QDate dateFromSql(const QVariant &v);
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -80,9 +83,9 @@ TEST(Variant, ConversionTable)
         };
         check("texto", r.str, [&] { return r.value.toString(); });
         check("inteiro", r.i, [&] { return r.value.toInt(); });
-        check("número real", r.d, [&] { return r.value.toDouble(); });
+        check("número", r.d, [&] { return r.value.toDouble(); });
         check("lógico", r.b, [&] { return r.value.toBool(); });
-        check("data/hora", r.dt, [&] { return r.value.toDateTime().days(); });
+        check("data", r.dt, [&] { return r.value.toDateTime().days(); });
         if (!r.value.isPacket()) {
             EXPECT_THROW(r.value.toPacket(), ConversionError);
         }
@@ -155,6 +158,107 @@ TEST(DateTime, ZeroAndNegativeDays)
     // A time a hair short of midnight rounds into the next day, not to 24:00.
     EXPECT_EQ(DateTime(kDay + 0.9999999999).date(), QDate(2026, 12, 19));
     EXPECT_EQ(DateTime(kDay + 0.9999999999).time(), QTime(0, 0));
+}
+
+TEST(DateTime, IsoTextInEachFormReadsBack)
+{
+    struct Case {
+        DateTime value;
+        DateTime::IsoForm form;
+        const char *text;
+    };
+    const DateTime t = DateTime::fromQDateTime(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 9, 45)));
+    const Case cases[] = {
+        {t, DateTime::IsoForm::Wire, "2026-03-09T07:05:09.045"},
+        {t, DateTime::IsoForm::Seconds, "2026-03-09 07:05:09"},
+        {t, DateTime::IsoForm::Date, "2026-03-09"},
+        {DateTime::fromDate(1, 1, 1), DateTime::IsoForm::Wire, "0001-01-01T00:00:00.000"},
+        {DateTime::fromDateAndTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), DateTime::IsoForm::Wire,
+         "9999-12-31T23:59:59.999"},
+        {DateTime::fromDate(987, 6, 5), DateTime::IsoForm::Date, "0987-06-05"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.value.toIso(c.form), QString::fromLatin1(c.text));
+        DateTime back;
+        ASSERT_TRUE(DateTime::fromIso(QString::fromLatin1(c.text), back));
+        // The shorter forms drop the milliseconds or the time, and nothing else.
+        const DateTime expected = c.form == DateTime::IsoForm::Date ? c.value.datePart()
+                                  : c.form == DateTime::IsoForm::Seconds
+                                      ? DateTime::fromDateAndTime(c.value.date(),
+                                                                  QTime(c.value.time().hour(), c.value.time().minute(),
+                                                                        c.value.time().second()))
+                                      : c.value;
+        EXPECT_EQ(back, expected);
+    }
+}
+
+TEST(DateTime, ValuesOutsideTheYearsAreWrittenAsTheNearestEnd)
+{
+    const QString first = QStringLiteral("0001-01-01T00:00:00.000");
+    const QString last = QStringLiteral("9999-12-31T23:59:59.999");
+    const double firstDay = DateTime::fromDate(1, 1, 1).days();
+    const double lastDay = DateTime::fromDate(9999, 12, 31).days();
+    EXPECT_EQ(DateTime(firstDay - 1).toIso(), first);
+    EXPECT_EQ(DateTime(-1e300).toIso(), first);
+    EXPECT_EQ(DateTime(std::nan("")).toIso(), first);
+    EXPECT_EQ(DateTime(lastDay + 1).toIso(), last);
+    EXPECT_EQ(DateTime(1e300).toIso(), last);
+    EXPECT_EQ(DateTime(std::numeric_limits<double>::infinity()).toIso(), last);
+    // A hair short of the next day rounds up, past the last day.
+    EXPECT_EQ(DateTime(lastDay + 0.9999999999).toIso(), last);
+    EXPECT_EQ(DateTime(lastDay + 0.5).toIso(), QStringLiteral("9999-12-31T12:00:00.000"));
+    for (const QString &text : {first, last}) {
+        DateTime back;
+        EXPECT_TRUE(DateTime::fromIso(text, back)) << text.toStdString();
+    }
+}
+
+TEST(DateTime, IsoReaderTakesTheWholeTextOrItsLeadingPart)
+{
+    struct Case {
+        const char *text;
+        qsizetype prefix; // characters the prefix reader takes; 0 when none
+        const char *read; // what it reads, in the wire form
+    };
+    const Case cases[] = {
+        {"2026-03-09", 10, "2026-03-09T00:00:00.000"},
+        {"2026-03-09T07:05", 16, "2026-03-09T07:05:00.000"},
+        {"2026-03-09 07:05:09", 19, "2026-03-09T07:05:09.000"},
+        {"2026-03-09T07:05:09.4", 21, "2026-03-09T07:05:09.400"},
+        {"2026-03-09T07:05:09.45", 22, "2026-03-09T07:05:09.450"},
+        {"2026-03-09T07:05:09.045", 23, "2026-03-09T07:05:09.045"},
+        {"2026-03-09 07:05:09.123456", 23, "2026-03-09T07:05:09.123"},
+        {"2026-03-09 07:05:09+02", 19, "2026-03-09T07:05:09.000"},
+        {"2026-03-09T07:05:09Z", 19, "2026-03-09T07:05:09.000"},
+        {"2026-03-09T25:00", 10, "2026-03-09T00:00:00.000"},
+        {"2026-03-09T07:61:00", 10, "2026-03-09T00:00:00.000"},
+        {"2026-03-09T07:05:60", 16, "2026-03-09T07:05:00.000"},
+        {"2026-03-09T07:05:09.", 19, "2026-03-09T07:05:09.000"},
+        {"2026-03-09x", 10, "2026-03-09T00:00:00.000"},
+        {"", 0, nullptr},
+        {"2026-3-09", 0, nullptr},
+        {"2026-02-30", 0, nullptr},
+        {"0000-01-01", 0, nullptr},
+        {"10000-01-01", 0, nullptr},
+        {"-001-01-01", 0, nullptr},
+        {"２０２６-03-09", 0, nullptr},
+        {" 2026-03-09", 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        DateTime prefix(123.0);
+        EXPECT_EQ(DateTime::readIsoPrefix(text, prefix), c.prefix);
+        if (c.read) {
+            EXPECT_EQ(prefix.toIso(), QString::fromLatin1(c.read));
+        }
+        DateTime whole(123.0);
+        const bool all = c.prefix > 0 && c.prefix == text.size();
+        EXPECT_EQ(DateTime::fromIso(text, whole), all);
+        // A refused text leaves the value as it was.
+        EXPECT_EQ(whole, all ? prefix : DateTime(123.0));
+    }
 }
 
 // Brazil moved its clocks from 00:00 to 01:00 on 4/11/2018: that midnight never happened there.

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 using namespace sup;
 
@@ -74,7 +72,7 @@ TEST(PacketCodec, VariantsRoundTrip)
     const VariantList nested{Variant(), "texto ¿", qint64(7), 2.5, true, DateTime::fromDate(2020, 1, 1),
                              Variant(everyType()), Variant(VariantList{qint64(1), "dois"})};
     const Variant v(nested);
-    EXPECT_EQ(variantFromJson(variantToJson(v)), v);
+    EXPECT_EQ(decodeVariant(encodeVariant(v)), v);
 }
 
 TEST(PacketCodec, NonFiniteNumbersAreRefusedOnEncode)
@@ -83,7 +81,9 @@ TEST(PacketCodec, NonFiniteNumbersAreRefusedOnEncode)
     p.fields = {{"R", FieldType::Float}};
     p.rows = {{std::numeric_limits<double>::infinity()}};
     EXPECT_THROW(encodePacket(p), PacketError);
-    EXPECT_THROW(variantToJson(Variant(std::nan(""))), PacketError);
+    EXPECT_THROW(encodeVariant(Variant(std::nan(""))), PacketError);
+    EXPECT_THROW(encodeVariant(Variant(VariantList{qint64(1), -std::numeric_limits<double>::infinity()})),
+                 PacketError);
 }
 
 TEST(PacketCodec, MalformedPacketsRaiseAClearError)
@@ -140,16 +140,27 @@ TEST(PacketCodec, MalformedPacketsRaiseAClearError)
     }
 }
 
-TEST(PacketCodec, TreeAndOnePassFormsAgree)
+// Another program writes the same documents with its own JSON library: the one-pass text must
+// be plain JSON to such a library, and what it writes back (indented, members in its own order)
+// must decode to the same values.
+QByteArray rewrittenByQt(const QByteArray &json)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    EXPECT_EQ(err.error, QJsonParseError::NoError) << err.errorString().toStdString();
+    return doc.toJson(QJsonDocument::Indented);
+}
+
+TEST(PacketCodec, DocumentsRewrittenByAnotherJsonLibraryDecodeTheSame)
 {
     const DataPacket p = everyType();
     const QByteArray fast = encodePacket(p);
-    const QByteArray tree = QJsonDocument(packetToJson(p).toObject()).toJson(QJsonDocument::Indented);
+    const QByteArray tree = rewrittenByQt(fast);
+    EXPECT_NE(tree, fast);
     EXPECT_EQ(decodePacket(tree), p);
-    EXPECT_EQ(packetFromJson(QJsonDocument::fromJson(fast).object()), p);
     const Variant v(VariantList{Variant(p), "x", qint64(-3), Variant()});
     EXPECT_EQ(decodeVariant(encodeVariant(v)), v);
-    EXPECT_EQ(variantFromJson(QJsonDocument::fromJson(encodeVariant(v)).object()), v);
+    EXPECT_EQ(decodeVariant(rewrittenByQt(encodeVariant(v))), v);
 }
 
 TEST(PacketCodec, ReaderTakesAnyMemberOrderAndIgnoresUnknownKeys)
@@ -206,6 +217,40 @@ TEST(PacketCodec, DamagedBytesNeverCrashTheReader)
     EXPECT_GT(raised, 0);
 }
 
+TEST(PacketCodec, WrongValuesNameTheWantedTypeAsConversionsDo)
+{
+    struct Case {
+        QByteArray bytes;
+        Variant::Type wanted;
+        const char *field; // nullptr for a tagged value
+    };
+    const Case cases[] = {
+        {R"({"fields":[{"name":"A","type":"string"}],"rows":[[1]]})", Variant::Type::String, "A"},
+        {R"({"fields":[{"name":"QT","type":"integer"}],"rows":[[1.5]]})", Variant::Type::Integer, "QT"},
+        {R"({"fields":[{"name":"VL","type":"float"}],"rows":[["1"]]})", Variant::Type::Double, "VL"},
+        {R"({"fields":[{"name":"DT","type":"datetime"}],"rows":[["ontem"]]})", Variant::Type::DateTime, "DT"},
+        {R"({"fields":[{"name":"ID","type":"boolean"}],"rows":[[0]]})", Variant::Type::Boolean, "ID"},
+        {R"({"type":"double","value":"x"})", Variant::Type::Double, nullptr},
+        {R"({"type":"datetime","value":"2026-02-30"})", Variant::Type::DateTime, nullptr},
+        {R"({"type":"array","value":{}})", Variant::Type::Array, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.constData());
+        const QString want = c.field ? QStringLiteral("o campo %1 espera %2.").arg(QLatin1String(c.field),
+                                                                                  Variant::typeName(c.wanted))
+                                     : QStringLiteral("esperado %1.").arg(Variant::typeName(c.wanted));
+        try {
+            if (c.field)
+                decodePacket(c.bytes);
+            else
+                decodeVariant(c.bytes);
+            ADD_FAILURE() << "decoded without error";
+        } catch (const PacketError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(want)) << e.what();
+        }
+    }
+}
+
 TEST(PacketCodec, MalformedVariantsRaiseAClearError)
 {
     const char *cases[] = {
@@ -223,10 +268,8 @@ TEST(PacketCodec, MalformedVariantsRaiseAClearError)
     };
     for (const char *c : cases) {
         SCOPED_TRACE(c);
-        const QJsonDocument doc = QJsonDocument::fromJson(c);
-        const QJsonValue v = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-        EXPECT_THROW(variantFromJson(v), PacketError);
         EXPECT_THROW(decodeVariant(c), PacketError);
+        EXPECT_THROW(decodeVariant(rewrittenByQt(c)), PacketError);
     }
 }
 

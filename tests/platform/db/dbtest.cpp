@@ -43,6 +43,39 @@ TEST(Dialect, FromDriverName)
     EXPECT_EQ(dialectName(Dialect::MSSQL), QStringLiteral("MSSQL"));
 }
 
+TEST(SqlValues, DatesAreBoundAndReadAsIsoText)
+{
+    const QDateTime dt(QDate(2026, 3, 9), QTime(7, 5, 9, 450));
+    EXPECT_EQ(toSqlValue(Dialect::SQLite, dt), QVariant(QStringLiteral("2026-03-09 07:05:09")));
+    EXPECT_EQ(toSqlValue(Dialect::PostgreSQL, QDate(987, 6, 5)), QVariant(QStringLiteral("0987-06-05")));
+    EXPECT_TRUE(toSqlValue(Dialect::SQLite, QDateTime()).isNull());
+    EXPECT_EQ(toSqlValue(Dialect::SQLite, 5), QVariant(5));
+
+    struct Case {
+        const char *text;
+        QDateTime want; // invalid: unreadable
+    };
+    const Case cases[] = {
+        {"2026-03-09 07:05:09", QDateTime(QDate(2026, 3, 9), QTime(7, 5, 9))},
+        {" 2026-03-09T07:05:09.450 ", QDateTime(QDate(2026, 3, 9), QTime(7, 5, 9, 450))},
+        {"2026-03-09 07:05:09.450123", QDateTime(QDate(2026, 3, 9), QTime(7, 5, 9, 450))},
+        {"2026-03-09 07:05:09+00", QDateTime(QDate(2026, 3, 9), QTime(7, 5, 9))},
+        {"2026-03-09", QDate(2026, 3, 9).startOfDay()},
+        {"ontem", QDateTime()},
+        {"2026-02-30 10:00:00", QDateTime()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QDateTime got = dateTimeFromSql(QVariant(QString::fromLatin1(c.text)));
+        EXPECT_EQ(got.isValid(), c.want.isValid());
+        if (c.want.isValid()) {
+            EXPECT_EQ(got, c.want);
+        }
+    }
+    EXPECT_EQ(dateFromSql(QVariant(QStringLiteral("2026-03-09 23:59:59"))), QDate(2026, 3, 9));
+    EXPECT_FALSE(dateTimeFromSql(QVariant()).isValid());
+}
+
 TEST(ConnInfo, Parse)
 {
     auto kv = parseConnInfo(QStringLiteral("host=127.0.0.1  port=5433 dbname=x user=y password='a b\\'c'"));
