@@ -30,10 +30,5 @@ Variant decodeVariant(QByteArrayView bytes);
 // can hand a big member to decodeVariant or decodePacket without building a tree.
 QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes);
 
-// The wire's date-time text, as DateTime::fromIso reads it.
-inline bool parseIsoDateTime(QStringView text, DateTime &out)
-{
-    return DateTime::fromIso(text, out);
-}
 
 } // namespace sup

@@ -7,11 +7,11 @@ namespace sup {
 namespace {
 const QString kMarker = QStringLiteral("#SUP-ERRO#");
 
-[[noreturn]] void unexpected(const Variant &result, const char *wanted)
+[[noreturn]] void unexpected(const Variant &result, Variant::Type wanted)
 {
     throw ServerError(QString::fromLatin1(errc::Internal),
                       QStringLiteral("Resposta inesperada do servidor: esperado %1, recebido %2.")
-                          .arg(QString::fromUtf8(wanted), Variant::typeName(result.type())));
+                          .arg(Variant::typeName(wanted), Variant::typeName(result.type())));
 }
 } // namespace
 
@@ -46,11 +46,11 @@ Variant CheckResultServ(const Variant &result, bool raise, int mode)
     }
     if (mode == 0) {
         if (!result.isPacket() && !result.isArray())
-            unexpected(result, "pacote de dados");
+            unexpected(result, Variant::Type::Packet);
         return result;
     }
     if (result.isPacket() || result.isArray())
-        unexpected(result, "texto");
+        unexpected(result, Variant::Type::String);
     return result.toString();
 }
 

@@ -155,19 +155,20 @@ const std::array<MethodDecl, 25> kCatalog{{
 
 QString argTypeName(ArgType t)
 {
+    // The same words as the values' own type names, so every error text speaks of one set.
     switch (t) {
     case ArgType::Text:
-        return QStringLiteral("texto");
+        return Variant::typeName(Variant::Type::String);
     case ArgType::Date:
-        return QStringLiteral("data");
+        return Variant::typeName(Variant::Type::DateTime);
     case ArgType::Number:
-        return QStringLiteral("número");
+        return Variant::typeName(Variant::Type::Double);
     case ArgType::Integer:
-        return QStringLiteral("inteiro");
+        return Variant::typeName(Variant::Type::Integer);
     case ArgType::Packet:
-        return QStringLiteral("pacote de dados");
+        return Variant::typeName(Variant::Type::Packet);
     case ArgType::Array:
-        return QStringLiteral("lista de valores");
+        return Variant::typeName(Variant::Type::Array);
     case ArgType::Any:
         return QStringLiteral("qualquer valor");
     }

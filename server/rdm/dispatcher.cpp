@@ -17,21 +17,6 @@ const char *kMissingSession = "Sessão não informada: faça o login no servidor
 const char *kUnknownSession = "Sessão inválida: faça o login no servidor de aplicação novamente.";
 const char *kExpiredSession = "Sessão expirada: faça o login no servidor de aplicação novamente.";
 
-QString typeText(Variant::Type t)
-{
-    switch (t) {
-    case Variant::Type::Null: return QStringLiteral("nulo");
-    case Variant::Type::String: return QStringLiteral("texto");
-    case Variant::Type::Integer: return QStringLiteral("inteiro");
-    case Variant::Type::Double: return QStringLiteral("número");
-    case Variant::Type::Boolean: return QStringLiteral("lógico");
-    case Variant::Type::DateTime: return QStringLiteral("data");
-    case Variant::Type::Packet: return QStringLiteral("pacote de dados");
-    case Variant::Type::Array: return QStringLiteral("lista de valores");
-    }
-    return {};
-}
-
 // Converts v to the declared type, or gives false.
 bool coerce(Variant &v, ArgType t)
 {
@@ -299,7 +284,7 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         if (!coerce(v, spec.type))
             return CallReply::failure(errc::Arguments, QStringLiteral("Argumento %1 (%2) do método %3: esperado %4, recebido %5.")
                                                            .arg(i + 1)
-                                                           .arg(spec.name, m.name, argTypeName(spec.type), typeText(v.type())));
+                                                           .arg(spec.name, m.name, argTypeName(spec.type), Variant::typeName(v.type())));
         if (spec.operatorCode && v.toString().trimmed().compare(operador, Qt::CaseInsensitive) != 0)
             return CallReply::failure(errc::Operator, QStringLiteral("O operador informado no método %1 não é o operador da sessão.")
                                                           .arg(m.name));

@@ -46,7 +46,7 @@ Variant cellValue(const QSqlQuery &q, int i, const FieldDef &f)
         // every value.
         if (v.typeId() == QMetaType::QString) {
             DateTime out;
-            if (parseIsoDateTime(v.toString(), out))
+            if (DateTime::fromIso(v.toString(), out))
                 return out;
         }
         const QDateTime dt = dateTimeFromSql(v);
