@@ -25,6 +25,8 @@ function(sup_add_library)
   cmake_parse_arguments(A "SHARED" "NAME;INCLUDE_ROOT" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   if(A_SHARED)
     add_library(sup_${A_NAME} SHARED ${A_SOURCES})
+    # Only what the headers mark with the library's export macro (<room>_export.h) is exported.
+    set_target_properties(sup_${A_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   else()
     add_library(sup_${A_NAME} STATIC ${A_SOURCES})
   endif()

@@ -4,6 +4,8 @@
 // and a width the user sets by dragging a title border is saved at once. One column may take
 // the width that the others leave over in the grid (never less than its own width), so that a
 // wide grid shows no empty strip on the right.
+#include "framework/framework_export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,7 +15,7 @@ namespace sup {
 
 class DBGrid;
 
-class ColumnWidths : public QObject
+class SUP_FRAMEWORK_EXPORT ColumnWidths : public QObject
 {
     Q_OBJECT
 public:
