@@ -27,6 +27,7 @@ function(sup_add_library)
     add_library(sup_${A_NAME} SHARED ${A_SOURCES})
     # Only what the headers mark with the library's export macro (<room>_export.h) is exported.
     set_target_properties(sup_${A_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    set_property(GLOBAL APPEND PROPERTY SUP_SHARED_LIBRARIES sup_${A_NAME})
   else()
     add_library(sup_${A_NAME} STATIC ${A_SOURCES})
   endif()

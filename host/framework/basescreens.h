@@ -48,7 +48,7 @@ private:
 };
 
 // The client panel (panClient) where a screen puts its own controls, with a vertical layout.
-SUP_FRAMEWORK_EXPORT QWidget *makeClientPanel(QWidget *screen);
+QWidget *makeClientPanel(QWidget *screen);
 
 // Dialog: confirm (sbtConfirma) gives the modal result Ok, cancel (sbtCancel) and Esc give Cancel;
 // a dialog shown without a modal loop closes instead.
@@ -111,6 +111,6 @@ protected:
 };
 
 // The help box of screens without help pages.
-SUP_FRAMEWORK_EXPORT void showNoHelp();
+void showNoHelp();
 
 } // namespace sup

@@ -51,7 +51,7 @@ constexpr int PictProduto = 0;
 using ScreenOpener = std::function<void(const VariantList &params)>;
 SUP_FRAMEWORK_EXPORT void registerScreen(const QString &screenCode, ScreenOpener opener);
 SUP_FRAMEWORK_EXPORT void unregisterScreen(const QString &screenCode);
-SUP_FRAMEWORK_EXPORT bool hasScreen(const QString &screenCode);
+bool hasScreen(const QString &screenCode);
 SUP_FRAMEWORK_EXPORT bool LoadBPL(const QString &screenCode, const VariantList &params = {});
 
 // A dialog's message hook: when set, base screens pass it every event first, and an event for

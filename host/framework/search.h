@@ -49,7 +49,7 @@ private:
 
 // The list format: every picked key preceded by "_", and a closing "_": "_0001_0002_". A key is
 // written as stored, trailing blanks removed. No key picked gives "".
-SUP_FRAMEWORK_EXPORT QString listOfKeys(const QStringList &keys);
+QString listOfKeys(const QStringList &keys);
 SUP_FRAMEWORK_EXPORT QStringList keysOfList(const QString &list);
 
 // Opens the list dialog on the data source. titleAndEmpty is the title, or the title, "|" and

@@ -13,9 +13,9 @@
 namespace sup {
 
 SUP_FRAMEWORK_EXPORT void setUserSettingsFile(const QString &fileName);
-SUP_FRAMEWORK_EXPORT QString userSettingsFile();
+QString userSettingsFile();
 
-SUP_FRAMEWORK_EXPORT QVariant userSetting(const QString &key, const QVariant &defaultValue = QVariant());
-SUP_FRAMEWORK_EXPORT void setUserSetting(const QString &key, const QVariant &value);
+QVariant userSetting(const QString &key, const QVariant &defaultValue = QVariant());
+void setUserSetting(const QString &key, const QVariant &value);
 
 } // namespace sup

@@ -91,6 +91,6 @@ private:
 };
 
 // Registers NVLSTR and PARAM on an open QSQLITE connection (done by Database for its own).
-SUP_DB_EXPORT void registerSqliteFunctions(QSqlDatabase &db);
+void registerSqliteFunctions(QSqlDatabase &db);
 
 } // namespace sup
