@@ -63,10 +63,12 @@ protected:
 
     // Calls GetParamGeral `count` times on one kept-alive connection; gives each call's time,
     // or nothing when a call failed.
-    static bool callLoop(int port, const std::string &token, int count, Latency &out)
+    static bool callLoop(int port, const std::string &token, int count, Latency &out, int pauseMs = 0)
     {
         RawHttp c(port);
         for (int i = 0; i < count; ++i) {
+            if (pauseMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             const auto t0 = std::chrono::steady_clock::now();
             const auto r = c.exchange(RawHttp::post("/call", kParamGeral, "Bearer " + token));
             if (r.status != 200 || !r.keepAlive)
@@ -327,8 +329,8 @@ TEST_F(FrontTest, LoginFloodDoesNotStallLoggedInCallers)
                     ++unanswered;
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const bool ok = callLoop(server->port(), token, 30, during);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool ok = callLoop(server->port(), token, 30, during, 30);
     flooding = false;
     for (auto &t : flood)
         t.join();
