@@ -6,11 +6,14 @@
 #include "liveserver.h"
 
 #include "net/wire.h"
+#include "store/schema.h"
 #include "support/rawhttp.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QJsonObject>
 #include <algorithm>
 #include <atomic>
@@ -100,6 +103,24 @@ protected:
     std::unique_ptr<test::FixtureStore> fixture;
     std::unique_ptr<test::LiveServer> server;
 };
+
+// /health gives the store's schema version, the latest migration, and docs/protocol.md shows
+// that same number.
+TEST_F(FrontTest, HealthAndTheProtocolDocumentAgreeOnTheSchema)
+{
+    start();
+    RawHttp c(server->port());
+    const auto r = c.exchange(RawHttp::get("/health"));
+    ASSERT_EQ(r.status, 200);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+    EXPECT_EQ(o.value(QStringLiteral("schema")).toInt(), store::latestSchemaVersion());
+    QFile doc(QStringLiteral(SUP_SOURCE_DIR "/docs/protocol.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const auto m = QRegularExpression(QStringLiteral(R"(`GET /health` \| none \| `200 \{.*"schema": (\d+)\})"))
+                       .match(QString::fromUtf8(doc.readAll()));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1).toInt(), o.value(QStringLiteral("schema")).toInt());
+}
 
 TEST_F(FrontTest, ContentLengthIsJudgedBeforeTheBody)
 {
