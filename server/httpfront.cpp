@@ -240,6 +240,7 @@ struct HttpFront::Impl {
     std::mutex doneMutex;
     std::vector<std::pair<int, std::string>> done; // answers of the workers, by socket
     std::atomic<int> busy{0};
+    bool listenPaused = false;
 
     Impl(rdm::Dispatcher &d, const ServerSettings &s)
         : dispatcher(d), settings(s), addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60))
@@ -421,8 +422,15 @@ struct HttpFront::Impl {
             sockaddr_storage addr{};
             socklen_t len = sizeof addr;
             const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
+            if (fd < 0) {
+                // Out of descriptors: stop listening for a moment instead of spinning on a
+                // listener that stays readable; the sweep listens again.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+                    listenPaused = true;
+                }
                 return;
+            }
             char text[INET6_ADDRSTRLEN] = {0};
             if (addr.ss_family == AF_INET)
                 inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&addr)->sin_addr, text, sizeof text);
@@ -472,7 +480,18 @@ struct HttpFront::Impl {
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            closeConn(c.fd); // end of stream or error
+            if (n < 0 || c.phase == Phase::Drain) {
+                closeConn(c.fd);
+                return;
+            }
+            // The client has sent all it will: answer what arrived whole, then close.
+            const int fd = c.fd;
+            c.closeAfter = true;
+            parse(c);
+            auto it = conns.find(fd);
+            if (it != conns.end() && (it->second.phase == Phase::Idle || it->second.phase == Phase::Head ||
+                                      it->second.phase == Phase::Body))
+                closeConn(fd);
             return;
         }
         if (c.phase == Phase::Drain)
@@ -583,7 +602,7 @@ struct HttpFront::Impl {
                 expectContinue = true;
             }
         }
-        c.closeAfter = !keepAlive;
+        c.closeAfter = c.closeAfter || !keepAlive;
         c.bodyNeed = 0;
         if (lengthSeen) {
             // Digits only: a sign, blanks inside or a number too long is malformed.
@@ -710,6 +729,10 @@ struct HttpFront::Impl {
 
     void sweep()
     {
+        if (listenPaused) {
+            listenPaused = false;
+            watch(listenFd, EPOLLIN, EPOLL_CTL_ADD);
+        }
         const auto now = Clock::now();
         std::vector<int> late;
         for (auto &[fd, c] : conns)

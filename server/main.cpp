@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <algorithm>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <termios.h>
@@ -85,6 +87,16 @@ int serve(const server::ServerSettings &s)
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Every open connection takes a descriptor: make room for the connection limit.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t want = static_cast<rlim_t>(s.maxConnections) + 256;
+        if (files.rlim_cur < want) {
+            files.rlim_cur = files.rlim_max == RLIM_INFINITY ? want : std::min(want, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
 
     auto st = store::Store::open(storeSettings(s));
     rdm::MethodRegistry registry;

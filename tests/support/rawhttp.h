@@ -65,6 +65,13 @@ public:
         return m_fd >= 0;
     }
 
+    // Tells the server that nothing more comes (the connection stays open for the answer).
+    void finishSending()
+    {
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_WR);
+    }
+
     struct Reply {
         int status = 0;          // 0: no answer (closed or timed out)
         std::string headers;     // lower-case names
