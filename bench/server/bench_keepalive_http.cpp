@@ -5,6 +5,16 @@
 //   bench_keepalive_http [SECONDS]   (per figure; default 2)
 //
 // The store is a small demo store in a temporary folder; the server is stopped by its process id.
+//
+// Release build on the shared 16-core build machine (load about 10), 2 s per figure:
+//
+//    clients   kept calls/s     kept median/p99    new calls/s      new median/p99   ratio
+//          1           4852    0.191/  0.564 ms           2859    0.204/  2.867 ms    1.70
+//         16          18584    0.745/  2.985 ms          15233    0.946/  1.936 ms    1.22
+//         64          23796    2.598/  5.078 ms          13423    4.456/  9.031 ms    1.77
+//
+// Before the epoll front, calls 2 to 4 of a kept-alive connection took about 42 ms each (no
+// TCP_NODELAY) and the server closed a connection after 5 requests.
 #include "support/rawhttp.h"
 
 #include <QCoreApplication>
