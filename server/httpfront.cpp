@@ -243,7 +243,7 @@ struct HttpFront::Impl {
     bool listenPaused = false;
 
     Impl(rdm::Dispatcher &d, const ServerSettings &s)
-        : dispatcher(d), settings(s), addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60))
+        : dispatcher(d), settings(s), addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60), {}, std::chrono::seconds(60))
     {
     }
     ~Impl()

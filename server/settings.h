@@ -29,7 +29,7 @@ struct ServerSettings {
     int maxPerAddress = 64;          // open connections from one client address
     int loginThreads = 4;            // password checks at once (each argon2id check holds 64 MiB)
     int loginQueue = 64;             // logins waiting for a check; more are refused at once
-    int loginFailuresPerAddress = 20; // wrong logins in a row from one address before it waits a minute
+    int loginFailuresPerAddress = 20; // wrong logins from one address, a minute apart at most, before it waits a minute
     QString logFile;                 // the call log goes here (mode 0600) instead of stderr
 
     // Store set-up instead of serving.
