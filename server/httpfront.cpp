@@ -56,30 +56,53 @@ QString bearerToken(const std::string &h)
 const char *reasonOf(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return status >= 500 ? "Internal Server Error" : "Error";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 408:
+        return "Request Timeout";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return status >= 500 ? "Internal Server Error" : "Error";
     }
 }
 
 std::string responseBytes(int status, const QByteArray &body, bool close)
 {
-    std::string r = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " + kJson +
-                    "\r\nContent-Length: " + std::to_string(body.size()) +
+    std::string r = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
+                    "\r\nContent-Type: " + kJson + "\r\nContent-Length: " + std::to_string(body.size()) +
                     (close ? "\r\nConnection: close\r\n\r\n" : "\r\nConnection: keep-alive\r\n\r\n");
     r.append(body.constData(), static_cast<size_t>(body.size()));
     return r;
+}
+
+// A last answer before the server closes the connection, sent once without waiting: the
+// client may get it or not.
+void sendParting(int fd, int status, const QString &message)
+{
+    const std::string r =
+        responseBytes(status, encodeErrorBody(QString::fromLatin1(errc::Request), message), true);
+    [[maybe_unused]] const ssize_t n = ::send(fd, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 std::string lower(std::string s)
@@ -101,7 +124,8 @@ std::string trimBlanks(const std::string &s)
 }
 
 // A fixed set of threads and a queue of jobs, bounded when maxQueue > 0.
-class Pool {
+class Pool
+{
 public:
     Pool(int threads, int maxQueue) : m_maxQueue(maxQueue)
     {
@@ -155,28 +179,31 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-struct Request {
+struct Request
+{
     std::string method;
     std::string path;
     std::string authorization;
     QByteArray body;
 };
 
-struct Answer {
+struct Answer
+{
     int status = 200;
     QByteArray body;
 };
 
 enum class Phase { Idle, Head, Body, Busy, Write, Drain };
 
-struct Conn {
+struct Conn
+{
     int fd = -1;
     std::string peer;
     Phase phase = Phase::Idle;
     std::string in;
     std::string out;
     size_t outPos = 0;
-    Clock::time_point since;    // start of the phase
+    Clock::time_point since; // start of the phase
     Clock::time_point deadline;
     size_t bodyNeed = 0;
     int served = 0;
@@ -188,7 +215,8 @@ struct Conn {
 
 int httpStatusFor(const QString &code)
 {
-    if (code == QLatin1String(errc::Json) || code == QLatin1String(errc::Request) || code == QLatin1String(errc::Arguments))
+    if (code == QLatin1String(errc::Json) || code == QLatin1String(errc::Request) ||
+        code == QLatin1String(errc::Arguments))
         return 400;
     if (code == QLatin1String(errc::Session) || code == QLatin1String(errc::Login))
         return 401;
@@ -211,7 +239,8 @@ QString formatLogLine(const rdm::CallLog &log)
         line += QLatin1Char(' ') + log.method;
     line += QStringLiteral(" operador=") + (log.operador.isEmpty() ? QStringLiteral("-") : log.operador);
     line += QStringLiteral(" %1ms").arg(static_cast<double>(log.micros) / 1000.0, 0, 'f', 3);
-    line += QLatin1Char(' ') + (log.outcome == QLatin1String("ok") ? log.outcome : QStringLiteral("erro=") + log.outcome);
+    line += QLatin1Char(' ') +
+            (log.outcome == QLatin1String("ok") ? log.outcome : QStringLiteral("erro=") + log.outcome);
     if (!log.detail.isEmpty())
         line += QStringLiteral(" (") + log.detail.simplified().left(300) + QLatin1Char(')');
     return line;
@@ -220,7 +249,8 @@ QString formatLogLine(const rdm::CallLog &log)
 // One thread waits on every socket with epoll and reads requests whole, under the time and
 // size limits; only a complete request goes to a worker, so slow or stalled clients hold no
 // worker. Logins go to their own small pool, so that password checks never delay calls.
-struct HttpFront::Impl {
+struct HttpFront::Impl
+{
     rdm::Dispatcher &dispatcher;
     ServerSettings settings;
     std::mutex logMutex;
@@ -243,7 +273,8 @@ struct HttpFront::Impl {
     bool listenPaused = false;
 
     Impl(rdm::Dispatcher &d, const ServerSettings &s)
-        : dispatcher(d), settings(s), addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60), {}, std::chrono::seconds(60))
+        : dispatcher(d), settings(s),
+          addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60), {}, std::chrono::seconds(60))
     {
     }
     ~Impl()
@@ -260,7 +291,8 @@ struct HttpFront::Impl {
             sink(formatLogLine(l));
     }
 
-    Answer refusal(const char *kind, const QString &method, const QString &code, const QString &message, int status = 0)
+    Answer refusal(const char *kind, const QString &method, const QString &code, const QString &message,
+                   int status = 0)
     {
         rdm::CallLog l;
         l.kind = QString::fromLatin1(kind);
@@ -288,7 +320,8 @@ struct HttpFront::Impl {
                                         .toUtf8();
             return {one.toInt() == 1 ? 200 : 503, body};
         } catch (const std::exception &) {
-            return {503, encodeErrorBody(QString::fromLatin1(errc::Database), QStringLiteral("Banco de dados indisponível."))};
+            return {503, encodeErrorBody(QString::fromLatin1(errc::Database),
+                                         QStringLiteral("Banco de dados indisponível."))};
         }
     }
 
@@ -324,8 +357,10 @@ struct HttpFront::Impl {
             l.outcome = QString::fromLatin1(errc::Internal);
             l.detail = QString::fromUtf8(e.what());
             log(l);
-            return {500, encodeErrorBody(QString::fromLatin1(errc::Internal),
-                                         QStringLiteral("Erro interno do servidor de aplicação ao codificar a resposta."))};
+            return {500,
+                    encodeErrorBody(
+                        QString::fromLatin1(errc::Internal),
+                        QStringLiteral("Erro interno do servidor de aplicação ao codificar a resposta."))};
         }
     }
 
@@ -362,7 +397,8 @@ struct HttpFront::Impl {
 
     Clock::time_point rateDeadline(const Clock::time_point since, size_t bytes) const
     {
-        const auto allowed = std::chrono::milliseconds(static_cast<qint64>(bytes) * 1000 / settings.minBodyRate);
+        const auto allowed =
+            std::chrono::milliseconds(static_cast<qint64>(bytes) * 1000 / settings.minBodyRate);
         return since + std::chrono::seconds(settings.headerSeconds) + allowed;
     }
 
@@ -421,7 +457,8 @@ struct HttpFront::Impl {
         for (;;) {
             sockaddr_storage addr{};
             socklen_t len = sizeof addr;
-            const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int fd =
+                ::accept4(listenFd, reinterpret_cast<sockaddr *>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 // Out of descriptors: stop listening for a moment instead of spinning on a
                 // listener that stays readable; the sweep listens again.
@@ -437,15 +474,12 @@ struct HttpFront::Impl {
             else if (addr.ss_family == AF_INET6)
                 inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_addr, text, sizeof text);
             const std::string peer = text;
-            if (static_cast<int>(conns.size()) >= settings.maxConnections || perAddress[peer] >= settings.maxPerAddress) {
+            if (static_cast<int>(conns.size()) >= settings.maxConnections ||
+                perAddress[peer] >= settings.maxPerAddress) {
                 if (perAddress[peer] == 0)
                     perAddress.erase(peer);
-                const std::string busyAnswer =
-                    responseBytes(503,
-                                  encodeErrorBody(QString::fromLatin1(errc::Request),
-                                                  QStringLiteral("Conexões demais com o servidor de aplicação; tente novamente.")),
-                                  true);
-                [[maybe_unused]] const ssize_t n = ::send(fd, busyAnswer.data(), busyAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                sendParting(fd, 503,
+                            QStringLiteral("Conexões demais com o servidor de aplicação; tente novamente."));
                 ::close(fd);
                 continue;
             }
@@ -567,7 +601,8 @@ struct HttpFront::Impl {
         while (lineEnd != std::string::npos) {
             const size_t from = lineEnd + 2;
             lineEnd = head.find("\r\n", from);
-            const std::string line = head.substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from);
+            const std::string line =
+                head.substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from);
             const size_t colon = line.find(':');
             if (colon == std::string::npos || colon == 0 || line[0] == ' ' || line[0] == '\t' ||
                 line.find_first_of(" \t") < colon) {
@@ -578,13 +613,15 @@ struct HttpFront::Impl {
             const std::string value = trimBlanks(line.substr(colon + 1));
             if (name == "content-length") {
                 if (lengthSeen && value != length) {
-                    answerNow(c, badRequest(QStringLiteral("Content-Length repetido com valores diferentes.")));
+                    answerNow(c,
+                              badRequest(QStringLiteral("Content-Length repetido com valores diferentes.")));
                     return false;
                 }
                 lengthSeen = true;
                 length = value;
             } else if (name == "transfer-encoding") {
-                answerNow(c, badRequest(QStringLiteral("Transfer-Encoding não aceito; envie Content-Length."), 411));
+                answerNow(c, badRequest(QStringLiteral("Transfer-Encoding não aceito; envie Content-Length."),
+                                        411));
                 return false;
             } else if (name == "authorization") {
                 c.req.authorization = value;
@@ -606,7 +643,8 @@ struct HttpFront::Impl {
         c.bodyNeed = 0;
         if (lengthSeen) {
             // Digits only: a sign, blanks inside or a number too long is malformed.
-            if (length.empty() || length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos) {
+            if (length.empty() || length.size() > 18 ||
+                length.find_first_not_of("0123456789") != std::string::npos) {
                 answerNow(c, badRequest(QStringLiteral("Content-Length inválido.")));
                 return false;
             }
@@ -614,7 +652,8 @@ struct HttpFront::Impl {
             if (n > settings.maxRequestBytes) {
                 answerNow(c, refusal("http", QString::fromStdString(c.req.method + " " + c.req.path).left(80),
                                      QString::fromLatin1(errc::TooLarge),
-                                     QStringLiteral("Requisição maior que o limite do servidor de aplicação (%1 bytes).")
+                                     QStringLiteral(
+                                         "Requisição maior que o limite do servidor de aplicação (%1 bytes).")
                                          .arg(settings.maxRequestBytes)));
                 return false;
             }
@@ -625,7 +664,8 @@ struct HttpFront::Impl {
         }
         if (expectContinue && c.bodyNeed > 0) {
             static const char cont[] = "HTTP/1.1 100 Continue\r\n\r\n";
-            [[maybe_unused]] const ssize_t n = ::send(c.fd, cont, sizeof cont - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            [[maybe_unused]] const ssize_t n =
+                ::send(c.fd, cont, sizeof cont - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         }
         return true;
     }
@@ -658,33 +698,30 @@ struct HttpFront::Impl {
                 finish(a);
             };
         };
-        auto resume = [this, &c] { watch(c.fd, EPOLLOUT, EPOLL_CTL_ADD); };
+        // Answered here, without a worker: the socket is watched again for the answer.
+        auto answerHere = [this, &c, close](const Answer &a) {
+            watch(c.fd, EPOLLOUT, EPOLL_CTL_ADD);
+            answer(c, responseBytes(a.status, a.body, close), close);
+        };
         Request req = std::move(c.req);
         c.req = Request{};
-        ++busy;
         if (route == "POST /login") {
-            const QString peer = QString::fromStdString(c.peer);
-            if (addressThrottle.locked(peer)) {
-                --busy;
-                resume();
-                answer(c, responseBytes(429,
-                                        refusal("login", {}, QString::fromLatin1(errc::Login),
-                                                QStringLiteral("Tentativas de login inválidas demais deste endereço; tente novamente em um minuto."))
-                                            .body,
-                                        close),
-                       close);
+            const std::string peer = c.peer;
+            if (addressThrottle.locked(QString::fromStdString(peer))) {
+                answerHere(refusal(
+                    "login", {}, QString::fromLatin1(errc::Login),
+                    QStringLiteral(
+                        "Tentativas de login inválidas demais deste endereço; tente novamente em um minuto."),
+                    429));
                 return;
             }
-            const std::string p = c.peer;
-            if (!loginPool->post(run([this, req, p] { return login(req, p); }))) {
+            ++busy;
+            if (!loginPool->post(run([this, req, peer] { return login(req, peer); }))) {
                 --busy;
-                resume();
-                answer(c, responseBytes(503,
-                                        refusal("login", {}, QString::fromLatin1(errc::Login),
-                                                QStringLiteral("Servidor de aplicação ocupado com outros logins; tente novamente."))
-                                            .body,
-                                        close),
-                       close);
+                answerHere(refusal(
+                    "login", {}, QString::fromLatin1(errc::Login),
+                    QStringLiteral("Servidor de aplicação ocupado com outros logins; tente novamente."),
+                    503));
             }
             return;
         }
@@ -699,15 +736,14 @@ struct HttpFront::Impl {
         else if (route == "GET /health")
             f = [this] { return health(); };
         if (!f) {
-            --busy;
-            resume();
-            const Answer a = refusal("http", QString::fromStdString(route).left(80), QString::fromLatin1(errc::Request),
-                                     QStringLiteral("Endereço desconhecido no servidor de aplicação: %1.")
-                                         .arg(QString::fromStdString(req.path).left(80)),
-                                     404);
-            answer(c, responseBytes(a.status, a.body, close), close);
+            answerHere(refusal("http", QString::fromStdString(route).left(80),
+                               QString::fromLatin1(errc::Request),
+                               QStringLiteral("Endereço desconhecido no servidor de aplicação: %1.")
+                                   .arg(QString::fromStdString(req.path).left(80)),
+                               404));
             return;
         }
+        ++busy;
         workPool->post(run(std::move(f)));
     }
 
@@ -740,14 +776,9 @@ struct HttpFront::Impl {
                 late.push_back(fd);
         for (int fd : late) {
             Conn &c = conns[fd];
-            if (c.phase == Phase::Head || c.phase == Phase::Body) {
-                const std::string r =
-                    responseBytes(408,
-                                  encodeErrorBody(QString::fromLatin1(errc::Request),
-                                                  QStringLiteral("A requisição não chegou a tempo ao servidor de aplicação.")),
-                                  true);
-                [[maybe_unused]] const ssize_t n = ::send(fd, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            }
+            if (c.phase == Phase::Head || c.phase == Phase::Body)
+                sendParting(fd, 408,
+                            QStringLiteral("A requisição não chegou a tempo ao servidor de aplicação."));
             closeConn(fd);
         }
     }
@@ -870,7 +901,8 @@ int HttpFront::bind()
     if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const int e = errno;
         ::close(fd);
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(d->settings.port) + ": " + std::strerror(e));
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(d->settings.port) + ": " +
+                                 std::strerror(e));
     }
     sockaddr_storage bound{};
     socklen_t blen = sizeof bound;
@@ -898,7 +930,10 @@ void HttpFront::run()
     d->isRunning = false;
 }
 
-bool HttpFront::running() const { return d->isRunning; }
+bool HttpFront::running() const
+{
+    return d->isRunning;
+}
 
 bool HttpFront::stop()
 {

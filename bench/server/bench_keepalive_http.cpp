@@ -38,7 +38,8 @@ namespace {
 
 const std::string kCall = R"({"server":"Sup03600.rdmCtrlPedColeta","method":"GetParamGeral","args":[]})";
 
-struct Figure {
+struct Figure
+{
     long calls = 0;
     long failures = 0;
     double seconds = 0;
@@ -68,7 +69,8 @@ Figure run(int port, const std::string &token, int clients, bool keepAlive, doub
                     conn.reset();
                     continue;
                 }
-                mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                mine.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             }
         });
     for (auto &t : threads)
@@ -102,16 +104,17 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("bench-senha"));
     QProcess init;
     init.setProcessEnvironment(env);
-    init.start(QStringLiteral(SUP_SERVER_EXE), {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store});
+    init.start(QStringLiteral(SUP_SERVER_EXE),
+               {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store});
     if (!init.waitForFinished(300000) || init.exitCode() != 0) {
         std::fprintf(stderr, "bench: store not created: %s\n", init.readAllStandardError().constData());
         return 1;
     }
 
     QProcess server;
-    server.start(QStringLiteral(SUP_SERVER_EXE), {QStringLiteral("--sqlite"), store, QStringLiteral("--port"), QStringLiteral("0"),
-                                                   QStringLiteral("--max-per-address"), QStringLiteral("2000"),
-                                                   QStringLiteral("--log"), log});
+    server.start(QStringLiteral(SUP_SERVER_EXE),
+                 {QStringLiteral("--sqlite"), store, QStringLiteral("--port"), QStringLiteral("0"),
+                  QStringLiteral("--max-per-address"), QStringLiteral("2000"), QStringLiteral("--log"), log});
     int port = 0;
     const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
     for (int i = 0; i < 200 && port == 0 && server.state() != QProcess::NotRunning; ++i) {
@@ -129,23 +132,27 @@ int main(int argc, char **argv)
         code = 1;
     } else {
         RawHttp login(port);
-        const auto r = login.exchange(RawHttp::post("/login", R"({"operador":"DEMO","senha":"bench-senha"})"));
-        const std::string token =
-            QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object().value(QStringLiteral("token")).toString().toStdString();
+        const auto r =
+            login.exchange(RawHttp::post("/login", R"({"operador":"DEMO","senha":"bench-senha"})"));
+        const std::string token = QJsonDocument::fromJson(QByteArray::fromStdString(r.body))
+                                      .object()
+                                      .value(QStringLiteral("token"))
+                                      .toString()
+                                      .toStdString();
         if (token.empty()) {
             std::fprintf(stderr, "bench: login refused (HTTP %d)\n", r.status);
             code = 1;
         } else {
             std::printf("GetParamGeral over loopback, %.1f s per figure\n", seconds);
-            std::printf("%8s  %13s  %18s  %13s  %18s  %6s\n", "clients", "kept calls/s", "kept median/p99", "new calls/s",
-                        "new median/p99", "ratio");
+            std::printf("%8s  %13s  %18s  %13s  %18s  %6s\n", "clients", "kept calls/s", "kept median/p99",
+                        "new calls/s", "new median/p99", "ratio");
             for (int clients : {1, 16, 64}) {
                 const Figure kept = run(port, token, clients, true, seconds);
                 const Figure fresh = run(port, token, clients, false, seconds);
                 const double k = static_cast<double>(kept.calls) / kept.seconds;
                 const double n = static_cast<double>(fresh.calls) / fresh.seconds;
-                std::printf("%8d  %13.0f  %7.3f/%7.3f ms  %13.0f  %7.3f/%7.3f ms  %6.2f", clients, k, kept.medianMs,
-                            kept.p99Ms, n, fresh.medianMs, fresh.p99Ms, n > 0 ? k / n : 0.0);
+                std::printf("%8d  %13.0f  %7.3f/%7.3f ms  %13.0f  %7.3f/%7.3f ms  %6.2f", clients, k,
+                            kept.medianMs, kept.p99Ms, n, fresh.medianMs, fresh.p99Ms, n > 0 ? k / n : 0.0);
                 if (kept.failures || fresh.failures)
                     std::printf("  (failures: %ld kept, %ld new)", kept.failures, fresh.failures);
                 std::printf("\n");

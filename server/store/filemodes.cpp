@@ -17,7 +17,9 @@ namespace {
 
 [[noreturn]] void fail(const QString &what, const QString &path, int error)
 {
-    throw DbError(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    throw DbError(QStringLiteral("%1 %2: %3")
+                      .arg(what, path, QString::fromLocal8Bit(std::strerror(error)))
+                      .toStdString());
 }
 
 int openOwnerOnly(const QString &path, int flags, bool makeFolders)

@@ -9,11 +9,12 @@
 
 namespace sup::store {
 
-struct InitRequest {
+struct InitRequest
+{
     StoreSettings settings;
     bool demo = false;
-    DemoOptions demoOptions;  // size, seed and date; the passwords are read from the environment
-    QString demoPasswordEnv = QStringLiteral("SUP_DEMO_PASSWORD");   // the demo buyer's password
+    DemoOptions demoOptions; // size, seed and date; the passwords are read from the environment
+    QString demoPasswordEnv = QStringLiteral("SUP_DEMO_PASSWORD");      // the demo buyer's password
     QString smtpPasswordEnv = QStringLiteral("SUP_DEMO_SMTP_PASSWORD"); // the branches' SMTP password
 };
 

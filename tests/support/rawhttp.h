@@ -15,7 +15,8 @@
 
 namespace sup::test {
 
-class RawHttp {
+class RawHttp
+{
 public:
     // Connects to 127.0.0.1:port, from the loopback address `from` when given ("127.0.0.2").
     explicit RawHttp(int port, const char *from = nullptr)
@@ -72,11 +73,12 @@ public:
             ::shutdown(m_fd, SHUT_WR);
     }
 
-    struct Reply {
-        int status = 0;          // 0: no answer (closed or timed out)
-        std::string headers;     // lower-case names
+    struct Reply
+    {
+        int status = 0;      // 0: no answer (closed or timed out)
+        std::string headers; // lower-case names
         std::string body;
-        bool keepAlive = false;  // the server keeps the connection open
+        bool keepAlive = false; // the server keeps the connection open
     };
 
     // One answer; status 0 when none arrives whole within timeoutMs.
@@ -93,7 +95,8 @@ public:
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
         const size_t cl = r.headers.find("\r\ncontent-length:");
-        const size_t length = cl == std::string::npos ? 0 : std::strtoul(r.headers.c_str() + cl + 17, nullptr, 10);
+        const size_t length =
+            cl == std::string::npos ? 0 : std::strtoul(r.headers.c_str() + cl + 17, nullptr, 10);
         while (m_in.size() < headEnd + 4 + length)
             if (!fill(until))
                 return r;
@@ -120,8 +123,8 @@ public:
         return m_eof;
     }
 
-    static std::string post(const std::string &path, const std::string &body, const std::string &authorization = {},
-                            bool close = false)
+    static std::string post(const std::string &path, const std::string &body,
+                            const std::string &authorization = {}, bool close = false)
     {
         std::string r = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
         if (!authorization.empty())
@@ -130,14 +133,19 @@ public:
             r += "Connection: close\r\n";
         return r + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
-    static std::string get(const std::string &path) { return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; }
+    static std::string get(const std::string &path)
+    {
+        return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    }
 
 private:
     bool fill(std::chrono::steady_clock::time_point until)
     {
         if (m_fd < 0 || m_eof)
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             return false;
         pollfd p{m_fd, POLLIN, 0};

@@ -13,8 +13,8 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -28,9 +28,11 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 namespace {
 
-const std::string kParamGeral = R"({"server":"Sup03600.rdmCtrlPedColeta","method":"GetParamGeral","args":[]})";
+const std::string kParamGeral =
+    R"({"server":"Sup03600.rdmCtrlPedColeta","method":"GetParamGeral","args":[]})";
 
-struct Latency {
+struct Latency
+{
     std::vector<double> ms;
     void add(double v) { ms.push_back(v); }
     double median()
@@ -41,7 +43,8 @@ struct Latency {
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-class FrontTest : public ::testing::Test {
+class FrontTest : public ::testing::Test
+{
 protected:
     void start(std::function<void(server::ServerSettings &)> tune = {})
     {
@@ -55,13 +58,19 @@ protected:
         server = std::make_unique<test::LiveServer>(fixture->store(), o);
     }
 
-    std::string login(const char *from = nullptr, const std::string &op = "OP1", const std::string &pw = "senha-op1")
+    std::string login(const char *from = nullptr, const std::string &op = "OP1",
+                      const std::string &pw = "senha-op1")
     {
         RawHttp c(server->port(), from);
-        const auto r = c.exchange(RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":")" + pw + R"("})"));
+        const auto r =
+            c.exchange(RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":")" + pw + R"("})"));
         if (r.status != 200)
             return {};
-        return QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object().value(QStringLiteral("token")).toString().toStdString();
+        return QJsonDocument::fromJson(QByteArray::fromStdString(r.body))
+            .object()
+            .value(QStringLiteral("token"))
+            .toString()
+            .toStdString();
     }
 
     // Calls GetParamGeral `count` times on one kept-alive connection; gives each call's time,
@@ -116,8 +125,9 @@ TEST_F(FrontTest, HealthAndTheProtocolDocumentAgreeOnTheSchema)
     EXPECT_EQ(o.value(QStringLiteral("schema")).toInt(), store::latestSchemaVersion());
     QFile doc(QStringLiteral(SUP_SOURCE_DIR "/docs/protocol.md"));
     ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
-    const auto m = QRegularExpression(QStringLiteral(R"(`GET /health` \| none \| `200 \{.*"schema": (\d+)\})"))
-                       .match(QString::fromUtf8(doc.readAll()));
+    const auto m =
+        QRegularExpression(QStringLiteral(R"(`GET /health` \| none \| `200 \{.*"schema": (\d+)\})"))
+            .match(QString::fromUtf8(doc.readAll()));
     ASSERT_TRUE(m.hasMatch());
     EXPECT_EQ(m.captured(1).toInt(), o.value(QStringLiteral("schema")).toInt());
 }
@@ -127,26 +137,32 @@ TEST_F(FrontTest, ContentLengthIsJudgedBeforeTheBody)
     start();
     const std::string token = login();
     ASSERT_FALSE(token.empty());
-    struct Row {
+    struct Row
+    {
         const char *name;
         const char *length;
         int status;
         const char *code;
     };
     const Row rows[] = {
-        {"over the limit", "1000000", 413, errc::TooLarge}, {"far over", "999999999999999", 413, errc::TooLarge},
-        {"negative", "-1", 400, errc::Request},             {"not a number", "abc", 400, errc::Request},
-        {"exponent", "1e3", 400, errc::Request},            {"inner blank", "12 3", 400, errc::Request},
-        {"empty", "", 400, errc::Request},                  {"too many digits", "0000000000000000000001", 400, errc::Request},
+        {"over the limit", "1000000", 413, errc::TooLarge},
+        {"far over", "999999999999999", 413, errc::TooLarge},
+        {"negative", "-1", 400, errc::Request},
+        {"not a number", "abc", 400, errc::Request},
+        {"exponent", "1e3", 400, errc::Request},
+        {"inner blank", "12 3", 400, errc::Request},
+        {"empty", "", 400, errc::Request},
+        {"too many digits", "0000000000000000000001", 400, errc::Request},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         RawHttp c(server->port());
         // Headers only: the answer must come without the body, well before the header timeout.
         const auto t0 = std::chrono::steady_clock::now();
-        const auto reply = c.exchange(std::string("POST /call HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ") + token +
-                                          "\r\nContent-Length: " + r.length + "\r\n\r\n",
-                                      3000);
+        const auto reply =
+            c.exchange(std::string("POST /call HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ") + token +
+                           "\r\nContent-Length: " + r.length + "\r\n\r\n",
+                       3000);
         EXPECT_EQ(reply.status, r.status);
         EXPECT_LT(Ms(std::chrono::steady_clock::now() - t0).count(), 3000.0);
         QString code;
@@ -157,9 +173,15 @@ TEST_F(FrontTest, ContentLengthIsJudgedBeforeTheBody)
     }
     // Two different lengths, and a chunked body, are refused as well.
     RawHttp twice(server->port());
-    EXPECT_EQ(twice.exchange("POST /call HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 3000).status, 400);
+    EXPECT_EQ(twice.exchange("POST /call HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 3000)
+                  .status,
+              400);
     RawHttp chunked(server->port());
-    EXPECT_EQ(chunked.exchange("POST /call HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 3000).status, 411);
+    EXPECT_EQ(
+        chunked
+            .exchange("POST /call HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 3000)
+            .status,
+        411);
 }
 
 TEST_F(FrontTest, AuthorizationIsComparedAsSent)
@@ -168,9 +190,11 @@ TEST_F(FrontTest, AuthorizationIsComparedAsSent)
     const std::string token = login();
     ASSERT_EQ(token.size(), 64u);
     std::string upper = token;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
     std::string escaped = "%" + QByteArray(1, token[0]).toHex().toStdString() + token.substr(1);
-    struct Row {
+    struct Row
+    {
         const char *name;
         std::string header;
         int status;
@@ -215,8 +239,8 @@ TEST_F(FrontTest, KeepAliveServesManyCallsWithoutStalling)
         fresh.add(Ms(std::chrono::steady_clock::now() - t0).count());
     }
     kept.ms.erase(kept.ms.begin()); // the first call of a connection is not a kept-alive one
-    std::printf("keep-alive: median %.3f ms (max %.3f) over 59 calls; new connection: median %.3f ms\n", kept.median(),
-                kept.max(), fresh.median());
+    std::printf("keep-alive: median %.3f ms (max %.3f) over 59 calls; new connection: median %.3f ms\n",
+                kept.median(), kept.max(), fresh.median());
     EXPECT_LT(kept.median(), fresh.median() * 2 + 10.0);
 }
 
@@ -229,10 +253,11 @@ TEST_F(FrontTest, SlowAndIdleConnectionsAreClosed)
     });
     const std::string token = login();
     ASSERT_FALSE(token.empty());
-    struct Row {
+    struct Row
+    {
         const char *name;
         std::string sent;
-        bool answered;   // a full answer comes before the close
+        bool answered; // a full answer comes before the close
     };
     const std::string body = kParamGeral;
     const std::vector<Row> rows = {
@@ -304,7 +329,8 @@ TEST_F(FrontTest, StalledConnectionsDoNotStarveCallers)
         const std::string from = "127.0.0." + std::to_string(2 + i % 8);
         auto c = std::make_unique<RawHttp>(server->port(), from.c_str());
         ASSERT_TRUE(c->connected());
-        ASSERT_TRUE(c->send(i % 2 ? "POST /call HTTP/1.1\r\nHost: x\r\nContent-Le" : "POST /call HTTP/1.1\r\nContent-Length: 900\r\n\r\n{"));
+        ASSERT_TRUE(c->send(i % 2 ? "POST /call HTTP/1.1\r\nHost: x\r\nContent-Le"
+                                  : "POST /call HTTP/1.1\r\nContent-Length: 900\r\n\r\n{"));
         stalled.push_back(std::move(c));
     }
     const auto h0 = std::chrono::steady_clock::now();
@@ -318,9 +344,10 @@ TEST_F(FrontTest, StalledConnectionsDoNotStarveCallers)
     for (auto &c : stalled)
         open += c->closedWithin(1) ? 0 : 1;
     EXPECT_EQ(open, 256);
-    std::printf("8 callers x 25 calls: median %.3f ms (max %.3f) alone, %.3f ms (max %.3f) beside 256 stalled "
-                "connections; /health %.3f ms\n",
-                before.median(), before.max(), during.median(), during.max(), healthMs);
+    std::printf(
+        "8 callers x 25 calls: median %.3f ms (max %.3f) alone, %.3f ms (max %.3f) beside 256 stalled "
+        "connections; /health %.3f ms\n",
+        before.median(), before.max(), during.median(), during.max(), healthMs);
     EXPECT_LT(during.median(), before.median() * 5 + 20.0);
 }
 
@@ -342,7 +369,8 @@ TEST_F(FrontTest, LoginFloodDoesNotStallLoggedInCallers)
             for (int k = 0; k < 40 && flooding; ++k) {
                 RawHttp c(server->port());
                 const std::string op = "X" + std::to_string(i) + "_" + std::to_string(k);
-                const auto r = c.exchange(RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":"errada"})"), 20000);
+                const auto r = c.exchange(
+                    RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":"errada"})"), 20000);
                 ++attempts;
                 if (r.status == 200)
                     ++accepted;
@@ -358,7 +386,8 @@ TEST_F(FrontTest, LoginFloodDoesNotStallLoggedInCallers)
     ASSERT_TRUE(ok);
     EXPECT_EQ(accepted.load(), 0);
     EXPECT_EQ(unanswered.load(), 0);
-    std::printf("GetParamGeral: median %.3f ms (max %.3f) alone, %.3f ms (max %.3f) beside 40 clients sending %d wrong "
+    std::printf("GetParamGeral: median %.3f ms (max %.3f) alone, %.3f ms (max %.3f) beside 40 clients "
+                "sending %d wrong "
                 "logins\n",
                 before.median(), before.max(), during.median(), during.max(), attempts.load());
     EXPECT_LT(during.median(), before.median() * 5 + 50.0);
@@ -369,7 +398,10 @@ TEST_F(FrontTest, WrongLoginsFromOneAddressMakeItWait)
     start([](server::ServerSettings &s) { s.loginFailuresPerAddress = 3; });
     for (const char *op : {"OP2", "NINGUEM", "COMP1"}) {
         RawHttp c(server->port(), "127.0.0.7");
-        EXPECT_EQ(c.exchange(RawHttp::post("/login", std::string(R"({"operador":")") + op + R"(","senha":"x"})")).status, 401);
+        EXPECT_EQ(
+            c.exchange(RawHttp::post("/login", std::string(R"({"operador":")") + op + R"(","senha":"x"})"))
+                .status,
+            401);
     }
     // The right password from that address waits too; from another address it logs in.
     RawHttp locked(server->port(), "127.0.0.7");
@@ -378,7 +410,8 @@ TEST_F(FrontTest, WrongLoginsFromOneAddressMakeItWait)
     QString code, message;
     EXPECT_TRUE(decodeErrorBody(QByteArray::fromStdString(r.body), &code, &message));
     EXPECT_EQ(code, QString::fromLatin1(errc::Login));
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Tentativas de login inválidas demais"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Tentativas de login inválidas demais")))
+        << message.toStdString();
     EXPECT_FALSE(login("127.0.0.8").empty());
 }
 
@@ -393,7 +426,9 @@ TEST_F(FrontTest, LoginQueueIsBounded)
     for (int i = 0; i < 12; ++i)
         t.emplace_back([&, i] {
             RawHttp c(server->port());
-            const auto r = c.exchange(RawHttp::post("/login", R"({"operador":"Y)" + std::to_string(i) + R"(","senha":"x"})"), 20000);
+            const auto r = c.exchange(
+                RawHttp::post("/login", R"({"operador":"Y)" + std::to_string(i) + R"(","senha":"x"})"),
+                20000);
             if (r.status == 503)
                 ++busy;
             if (r.status != 0)

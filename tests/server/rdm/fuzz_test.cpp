@@ -36,9 +36,26 @@ long envNumber(const char *name, long fallback)
 std::string mutate(std::string s, std::mt19937_64 &rng, const std::vector<std::string> &corpus)
 {
     auto pick = [&](size_t n) { return n == 0 ? size_t(0) : static_cast<size_t>(rng() % n); };
-    static const char *tokens[] = {"\r\n", "\r\n\r\n", "\"", "\\u0000", "%00", "{", "}", "[", "]", ":", ",", "-1",
-                                   "99999999999999999999", "null", "\"type\":\"packet\"", "Content-Length: 0\r\n",
-                                   "Transfer-Encoding: chunked\r\n", "\xff\xfe", "\xc3", " "};
+    static const char *tokens[] = {"\r\n",
+                                   "\r\n\r\n",
+                                   "\"",
+                                   "\\u0000",
+                                   "%00",
+                                   "{",
+                                   "}",
+                                   "[",
+                                   "]",
+                                   ":",
+                                   ",",
+                                   "-1",
+                                   "99999999999999999999",
+                                   "null",
+                                   "\"type\":\"packet\"",
+                                   "Content-Length: 0\r\n",
+                                   "Transfer-Encoding: chunked\r\n",
+                                   "\xff\xfe",
+                                   "\xc3",
+                                   " "};
     const int rounds = 1 + static_cast<int>(rng() % 4);
     for (int r = 0; r < rounds; ++r) {
         switch (rng() % 7) {
@@ -99,30 +116,39 @@ TEST(ProtocolFuzz, MutatedRequestsGetAnswersAndChangeNothing)
     RawHttp loginConn(server.port());
     const auto lr = loginConn.exchange(RawHttp::post("/login", R"({"operador":"OP1","senha":"senha-op1"})"));
     ASSERT_EQ(lr.status, 200);
-    const std::string token =
-        QJsonDocument::fromJson(QByteArray::fromStdString(lr.body)).object().value(QStringLiteral("token")).toString().toStdString();
+    const std::string token = QJsonDocument::fromJson(QByteArray::fromStdString(lr.body))
+                                  .object()
+                                  .value(QStringLiteral("token"))
+                                  .toString()
+                                  .toStdString();
     const std::string auth = "Bearer " + token;
     const std::string head = R"({"server":"Sup03600.rdmCtrlPedColeta","method":)";
     const std::vector<std::string> corpus = {
         RawHttp::post("/login", R"({"operador":"OP2","senha":"errada"})"),
         RawHttp::post("/call", head + R"("GetParamGeral","args":[]})", auth),
+        RawHttp::post(
+            "/call",
+            head +
+                R"("GetItemPedCol","args":[{"type":"string","value":"0001","ref":true},)"
+                R"({"type":"string","value":"00000001","ref":true},{"type":"string","value":"00000003","ref":true},)"
+                R"({"type":"string","value":"001","ref":true},{"type":"string","value":"00000010","ref":true},)"
+                R"({"type":"string","value":""},{"type":"string","value":""},)"
+                R"({"type":"string","value":"_A_R_N_S","ref":true}]})",
+            auth),
+        RawHttp::post(
+            "/call",
+            head +
+                R"("GetPedColeta","args":[{"type":"string","value":"T"},{"type":"string","value":"T"},)"
+                R"({"type":"string","value":"T"},{"type":"string","value":"T"},)"
+                R"({"type":"datetime","value":"2026-11-01T00:00:00.000"},{"type":"datetime","value":"2026-11-30T00:00:00.000"},)"
+                R"({"type":"string","value":"GN"},{"type":"string","value":"_A_R_N_S"},{"type":"string","value":"T"},)"
+                R"({"type":"string","value":"T"},{"type":"string","value":"T"},{"type":"string","value":""},)"
+                R"({"type":"string","value":""},{"type":"string","value":"_SA_SR_SN_NA_SA_NR_SR_NN_SN"}]})",
+            auth),
         RawHttp::post("/call",
-                      head + R"("GetItemPedCol","args":[{"type":"string","value":"0001","ref":true},)"
-                             R"({"type":"string","value":"00000001","ref":true},{"type":"string","value":"00000003","ref":true},)"
-                             R"({"type":"string","value":"001","ref":true},{"type":"string","value":"00000010","ref":true},)"
-                             R"({"type":"string","value":""},{"type":"string","value":""},)"
-                             R"({"type":"string","value":"_A_R_N_S","ref":true}]})",
-                      auth),
-        RawHttp::post("/call",
-                      head + R"("GetPedColeta","args":[{"type":"string","value":"T"},{"type":"string","value":"T"},)"
-                             R"({"type":"string","value":"T"},{"type":"string","value":"T"},)"
-                             R"({"type":"datetime","value":"2026-11-01T00:00:00.000"},{"type":"datetime","value":"2026-11-30T00:00:00.000"},)"
-                             R"({"type":"string","value":"GN"},{"type":"string","value":"_A_R_N_S"},{"type":"string","value":"T"},)"
-                             R"({"type":"string","value":"T"},{"type":"string","value":"T"},{"type":"string","value":""},)"
-                             R"({"type":"string","value":""},{"type":"string","value":"_SA_SR_SN_NA_SA_NR_SR_NN_SN"}]})",
-                      auth),
-        RawHttp::post("/call", head + R"("TestX","args":[{"type":"integer","value":1},{"type":"double","value":1.5},)"
-                                      R"({"type":"boolean","value":true},{"type":"null"},{"type":"array","value":[]}]})",
+                      head +
+                          R"("TestX","args":[{"type":"integer","value":1},{"type":"double","value":1.5},)"
+                          R"({"type":"boolean","value":true},{"type":"null"},{"type":"array","value":[]}]})",
                       auth),
         RawHttp::get("/health"),
     };
@@ -144,7 +170,8 @@ TEST(ProtocolFuzz, MutatedRequestsGetAnswersAndChangeNothing)
                 const bool last = rng() % 8 != 0;
                 if (!conn)
                     conn = std::make_unique<RawHttp>(server.port());
-                const std::string req = mutate(corpus[static_cast<size_t>(rng() % corpus.size())], rng, corpus);
+                const std::string req =
+                    mutate(corpus[static_cast<size_t>(rng() % corpus.size())], rng, corpus);
                 if (!conn->send(req)) {
                     conn.reset();
                     continue;
@@ -172,8 +199,8 @@ TEST(ProtocolFuzz, MutatedRequestsGetAnswersAndChangeNothing)
     for (auto &t : clients)
         t.join();
     sent = std::min(sent.load(), requests);
-    std::printf("fuzz: %ld requests, %ld answered, %ld closed without an answer, %ld malformed answers\n", sent.load(),
-                answered.load(), closed.load(), malformed.load());
+    std::printf("fuzz: %ld requests, %ld answered, %ld closed without an answer, %ld malformed answers\n",
+                sent.load(), answered.load(), closed.load(), malformed.load());
     EXPECT_EQ(malformed.load(), 0);
     EXPECT_GT(answered.load(), sent.load() / 2);
 
