@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
@@ -582,7 +583,14 @@ struct HttpFront::Impl
         const std::string first = head.substr(0, lineEnd);
         const size_t s1 = first.find(' ');
         const size_t s2 = s1 == std::string::npos ? s1 : first.find(' ', s1 + 1);
-        if (s2 == std::string::npos || first.find(' ', s2 + 1) != std::string::npos) {
+        // Visible characters only (the method and path reach the log), and no bare CR or LF
+        // anywhere in the head: a line break that is not CRLF could hide a header.
+        const bool visible =
+            std::all_of(first.begin(), first.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f; });
+        const bool bareBreak =
+            std::count(head.begin(), head.end(), '\n') != std::count(head.begin(), head.end(), '\r');
+        if (!visible || bareBreak || s2 == std::string::npos ||
+            first.find(' ', s2 + 1) != std::string::npos) {
             answerNow(c, badRequest(QStringLiteral("Linha de requisição HTTP inválida.")));
             return false;
         }

@@ -176,6 +176,16 @@ TEST_F(FrontTest, ContentLengthIsJudgedBeforeTheBody)
     EXPECT_EQ(twice.exchange("POST /call HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 3000)
                   .status,
               400);
+    // A line break that is not CRLF, or a control character in the request line, is refused
+    // before it can hide a header or reach the log.
+    for (const std::string &head :
+         {std::string("POST /call HTTP/1.1\r\nHost: x\nContent-Length: 2\r\n\r\n{}"),
+          std::string("POST /ca\rll HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"),
+          std::string("GET /hea\x01lth HTTP/1.1\r\n\r\n")}) {
+        SCOPED_TRACE(head);
+        RawHttp c(server->port());
+        EXPECT_EQ(c.exchange(head, 3000).status, 400);
+    }
     RawHttp chunked(server->port());
     EXPECT_EQ(
         chunked
