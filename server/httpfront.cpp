@@ -209,6 +209,7 @@ struct Conn
     size_t bodyNeed = 0;
     int served = 0;
     bool closeAfter = false;
+    size_t held = 0; // bytes of in counted against the front's buffer budget
     Request req;
 };
 
@@ -272,6 +273,7 @@ struct HttpFront::Impl
     std::vector<std::pair<int, std::string>> done; // answers of the workers, by socket
     std::atomic<int> busy{0};
     bool listenPaused = false;
+    size_t buffered = 0; // request bytes held for all connections (the loop's own)
 
     Impl(rdm::Dispatcher &d, const ServerSettings &s)
         : dispatcher(d), settings(s),
@@ -375,6 +377,13 @@ struct HttpFront::Impl
         epoll_ctl(epollFd, op, fd, &ev);
     }
 
+    // Gives back the budget of bytes that have left the connection's buffer.
+    void release(Conn &c)
+    {
+        buffered -= c.held - c.in.size();
+        c.held = c.in.size();
+    }
+
     void closeConn(int fd)
     {
         auto it = conns.find(fd);
@@ -385,6 +394,7 @@ struct HttpFront::Impl
         auto pa = perAddress.find(it->second.peer);
         if (pa != perAddress.end() && --pa->second <= 0)
             perAddress.erase(pa);
+        buffered -= it->second.held;
         conns.erase(it);
     }
 
@@ -503,7 +513,18 @@ struct HttpFront::Impl
             if (n > 0) {
                 if (c.phase == Phase::Drain)
                     continue;
+                // Request bytes held for all connections are bounded, so that many large
+                // bodies arriving at once cannot exhaust the memory.
+                if (buffered + static_cast<size_t>(n) > static_cast<size_t>(settings.maxBufferedBytes)) {
+                    answerNow(c, refusal("http", {}, QString::fromLatin1(errc::Request),
+                                         QStringLiteral("Servidor de aplicação ocupado recebendo outras "
+                                                        "requisições; tente novamente."),
+                                         503));
+                    return;
+                }
                 c.in.append(buf, static_cast<size_t>(n));
+                c.held += static_cast<size_t>(n);
+                buffered += static_cast<size_t>(n);
                 if (c.phase == Phase::Idle) {
                     c.phase = Phase::Head;
                     c.since = Clock::now();
@@ -561,6 +582,7 @@ struct HttpFront::Impl
             if (!readHead(c, c.in.substr(0, end)))
                 return;
             c.in.erase(0, end + 4);
+            release(c);
             c.phase = Phase::Body;
             c.since = Clock::now();
             c.deadline = rateDeadline(c.since, 0);
@@ -572,6 +594,7 @@ struct HttpFront::Impl
             }
             c.req.body = QByteArray(c.in.data(), static_cast<qsizetype>(c.bodyNeed));
             c.in.erase(0, c.bodyNeed);
+            release(c);
             dispatch(c);
         }
     }

@@ -40,6 +40,8 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         s.minBodyRate = toInt(key, value, 1, 1024 * 1024 * 1024);
     else if (key == QLatin1String("max-connections"))
         s.maxConnections = toInt(key, value, 1, 100000);
+    else if (key == QLatin1String("max-buffered"))
+        s.maxBufferedBytes = toInt(key, value, 64 * 1024, 1024 * 1024 * 1024);
     else if (key == QLatin1String("max-per-address"))
         s.maxPerAddress = toInt(key, value, 1, 100000);
     else if (key == QLatin1String("login-threads"))
@@ -63,8 +65,8 @@ const QStringList kValued = {QStringLiteral("address"), QStringLiteral("port"), 
                              QStringLiteral("threads"), QStringLiteral("demo-size"), QStringLiteral("demo-password-env"),
                              QStringLiteral("config"), QStringLiteral("set-password"), QStringLiteral("size"),
                              QStringLiteral("header-timeout"), QStringLiteral("idle-timeout"), QStringLiteral("min-body-rate"),
-                             QStringLiteral("max-connections"), QStringLiteral("max-per-address"), QStringLiteral("login-threads"),
-                             QStringLiteral("login-queue"), QStringLiteral("login-failures-per-address"), QStringLiteral("log")};
+                             QStringLiteral("max-connections"), QStringLiteral("max-per-address"), QStringLiteral("max-buffered"),
+                             QStringLiteral("login-threads"), QStringLiteral("login-queue"), QStringLiteral("login-failures-per-address"), QStringLiteral("log")};
 
 } // namespace
 
@@ -74,8 +76,9 @@ QString ServerSettings::usage()
         "usage: sup036-server [--config FILE] [--address A] [--port N] (--sqlite FILE | --pg CONNINFO)\n"
         "                     [--session-lifetime SECONDS] [--max-request BYTES] [--threads N]\n"
         "                     [--header-timeout S] [--idle-timeout S] [--min-body-rate BYTES/S]\n"
-        "                     [--max-connections N] [--max-per-address N] [--login-threads N]\n"
-        "                     [--login-queue N] [--login-failures-per-address N] [--log FILE]\n"
+        "                     [--max-connections N] [--max-per-address N] [--max-buffered BYTES]\n"
+        "                     [--login-threads N] [--login-queue N] [--login-failures-per-address N]\n"
+        "                     [--log FILE]\n"
         "       sup036-server --init-store [--demo [--size small|large]] (--sqlite FILE | --pg CONNINFO)\n"
         "       sup036-server --set-password OPERATOR (--sqlite FILE | --pg CONNINFO)   (password on stdin)\n"
         "The INI file holds the same keys in its [server] section. The demo buyer's password comes from\n"

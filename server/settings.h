@@ -27,6 +27,7 @@ struct ServerSettings {
     qint64 minBodyRate = 16 * 1024;  // bytes per second a body (and an answer) must keep up
     int maxConnections = 4096;       // open connections in all
     int maxPerAddress = 64;          // open connections from one client address
+    qint64 maxBufferedBytes = 256 * 1024 * 1024; // request bytes held for all connections at once
     int loginThreads = 4;            // password checks at once (each argon2id check holds 64 MiB)
     int loginQueue = 64;             // logins waiting for a check; more are refused at once
     int loginFailuresPerAddress = 20; // wrong logins from one address, a minute apart at most, before it waits a minute

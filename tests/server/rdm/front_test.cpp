@@ -324,6 +324,43 @@ TEST_F(FrontTest, ConnectionsPerAddressAreBounded)
     EXPECT_TRUE(servedAgain);
 }
 
+// Many large bodies arriving at once: past the front's buffer budget a request is refused
+// with 503 instead of held, and the server serves again once they are gone.
+TEST_F(FrontTest, BufferedRequestBytesAreBounded)
+{
+    start([](server::ServerSettings &s) {
+        s.maxBufferedBytes = 512 * 1024;
+        s.headerSeconds = 30;
+    });
+    const std::string token = login();
+    ASSERT_FALSE(token.empty());
+    const std::string part = "POST /call HTTP/1.1\r\nContent-Length: 60000\r\n\r\n" + std::string(50000, ' ');
+    std::vector<std::unique_ptr<RawHttp>> big;
+    int refused = 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::string from = "127.0.1." + std::to_string(1 + i % 4);
+        auto c = std::make_unique<RawHttp>(server->port(), from.c_str());
+        ASSERT_TRUE(c->send(part));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        big.push_back(std::move(c));
+    }
+    for (auto &c : big)
+        if (c->read(500).status == 503)
+            ++refused;
+    // 512 KiB hold ten of the 50 000-byte parts, not sixteen.
+    EXPECT_GE(refused, 5);
+    EXPECT_LE(refused, 7);
+    big.clear();
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+        RawHttp c(server->port());
+        served = c.exchange(RawHttp::post("/call", kParamGeral, "Bearer " + token), 3000).status == 200;
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served);
+}
+
 // 256 connections that sent half a request and wait, from eight addresses, while eight
 // clients call: the callers and /health answer about as fast as without them.
 TEST_F(FrontTest, StalledConnectionsDoNotStarveCallers)
