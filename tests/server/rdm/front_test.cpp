@@ -186,6 +186,13 @@ TEST_F(FrontTest, ContentLengthIsJudgedBeforeTheBody)
         RawHttp c(server->port());
         EXPECT_EQ(c.exchange(head, 3000).status, 400);
     }
+    // A client that asks before sending its body gets "100 Continue", then the answer.
+    RawHttp asking(server->port());
+    ASSERT_TRUE(asking.send(
+        "POST /call HTTP/1.1\r\nAuthorization: Bearer " + token +
+        "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(kParamGeral.size()) + "\r\n\r\n"));
+    EXPECT_EQ(asking.read(3000).status, 100);
+    EXPECT_EQ(asking.exchange(kParamGeral, 3000).status, 200);
     RawHttp chunked(server->port());
     EXPECT_EQ(
         chunked
@@ -468,11 +475,16 @@ TEST_F(FrontTest, LoginQueueIsBounded)
         s.loginThreads = 1;
         s.loginQueue = 1;
     });
-    std::atomic<int> busy{0}, answered{0};
+    std::atomic<int> busy{0}, answered{0}, ready{0};
+    std::atomic<bool> go{false};
     std::vector<std::thread> t;
     for (int i = 0; i < 12; ++i)
         t.emplace_back([&, i] {
             RawHttp c(server->port());
+            // All twelve send at once.
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
             const auto r = c.exchange(
                 RawHttp::post("/login", R"({"operador":"Y)" + std::to_string(i) + R"(","senha":"x"})"),
                 20000);
@@ -481,6 +493,9 @@ TEST_F(FrontTest, LoginQueueIsBounded)
             if (r.status != 0)
                 ++answered;
         });
+    while (ready < 12)
+        std::this_thread::yield();
+    go = true;
     for (auto &x : t)
         x.join();
     EXPECT_EQ(answered.load(), 12);
