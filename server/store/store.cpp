@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include "store/filemodes.h"
 #include "store/schema.h"
 
 #include <sodium.h>
@@ -34,6 +35,12 @@ Store::~Store() = default;
 
 std::unique_ptr<Store> Store::open(const StoreSettings &settings)
 {
+    // The store holds password hashes and sealed secrets: a new file is the owner's alone, and
+    // SQLite gives its WAL and shared-memory files the mode of the store file.
+    const QString &path = settings.connection.sqlitePath;
+    if (settings.connection.engine == ConnectionSettings::Engine::SQLite && !path.isEmpty() &&
+        path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:")))
+        createOwnerOnlyFile(path);
     std::unique_ptr<Store> s(new Store(settings));
     QSqlDatabase db = s->connection();
     migrate(db, s->dialect());

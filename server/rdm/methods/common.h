@@ -12,12 +12,23 @@ struct ProductRange {
     bool given() const { return !from.isEmpty() || !to.isEmpty(); }
 };
 
-// A bound holding nothing but blanks and the picture's literals (an untouched masked edit gives
-// "  .   .    ") was not typed, so it leaves its side of the range open.
+// The picture of the store's product codes CDARVPROD (group, subgroup and sequence). Its
+// literals are its characters that are not mask characters: the dots.
+inline constexpr const char *kProductPicture = "99.999.9999";
+
+inline bool isProductPictureLiteral(QChar c)
+{
+    static const QString mask = QStringLiteral("90#LlAaCc");
+    return QString::fromLatin1(kProductPicture).contains(c) && !mask.contains(c);
+}
+
+// A bound holding nothing but blanks (spaces, or the edit's blank character "_") and the
+// picture's own literals (an untouched masked edit gives "  .   .    ") was not typed, so it
+// leaves its side of the range open. Any other character makes it a bound.
 inline QString productBound(const QString &typed)
 {
     for (const QChar c : typed)
-        if (c.isLetterOrNumber())
+        if (c != QLatin1Char(' ') && c != QLatin1Char('_') && !isProductPictureLiteral(c))
             return typed.trimmed();
     return QString();
 }
