@@ -7,14 +7,14 @@
 //
 // Columns and rows are in value order (the cube's), data cells and labels are read by position,
 // and a position is found from dimension values by halving: nothing here scans the table.
+#include "cube/decisioncube.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <vector>
 
 namespace sup::cube {
-
-class DecisionCube;
 
 class DecisionSource : public QObject
 {
