@@ -5,6 +5,7 @@
 #include "cube/decisioncube.h"
 #include "cube/decisionsource.h"
 #include "data/clientdataset.h"
+#include "support/cubefixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,16 +55,7 @@ struct Analysis
     explicit Analysis(int rows, Shape s)
     {
         ds.setData(analysis(rows, s));
-        cube.setDataSet(&ds);
-        cube.addDimension("COCREGIAO", "Região");
-        cube.addDimension("COCFORNECED", "Fornecedor");
-        cube.addDimension("COCPRODUTO", "Produto");
-        cube.addDimension("ANTERIORDIME", "Preço Anterior");
-        cube.addDimension("TIPO", "Tipo");
-        cube.addSummary("CONTA", "Conta");
-        source.setCube(&cube);
-        source.setLayout(QStringList{"COCREGIAO", "COCFORNECED", "TIPO"},
-                         QStringList{"COCPRODUTO", "ANTERIORDIME"});
+        testing::defineAnalysisCube(ds, cube, source);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "cube/decisioncube.h"
 
 #include "cube/memorycapacity.h"
+#include "cube/tuplesearch.h"
 #include "data/clientdataset.h"
 
 #include <algorithm>
@@ -222,18 +223,7 @@ void DecisionCube::close()
 
 int DecisionCube::findCell(const int *coords) const
 {
-    const int nd = dimensionCount();
-    int lo = 0, hi = m_cellCount;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (std::lexicographical_compare(cellCoords(mid), cellCoords(mid) + nd, coords, coords + nd))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo < m_cellCount && std::equal(coords, coords + nd, cellCoords(lo)))
-        return lo;
-    return -1;
+    return detail::findTuple(m_coords.data(), m_cellCount, dimensionCount(), coords);
 }
 
 } // namespace sup::cube

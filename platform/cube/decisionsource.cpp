@@ -2,6 +2,7 @@
 
 #include "cube/decisioncube.h"
 #include "cube/memorycapacity.h"
+#include "cube/tuplesearch.h"
 
 #include <algorithm>
 #include <numeric>
@@ -10,31 +11,12 @@ namespace sup::cube {
 
 namespace {
 
-// Index of a tuple among sorted tuples (levels ints each) by halving; -1 when absent. With no
-// levels there is one empty tuple.
-int findTuple(const std::vector<int> &flat, int levels, const int *t)
-{
-    if (levels == 0)
-        return 0;
-    const int count = int(flat.size() / levels);
-    auto at = [&](int i) { return flat.data() + qsizetype(i) * levels; };
-    int lo = 0, hi = count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (std::lexicographical_compare(at(mid), at(mid) + levels, t, t + levels))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < count && std::equal(t, t + levels, at(lo)) ? lo : -1;
-}
-
 struct Tuples
 {
     int levels = 0;
     std::vector<int> flat;
     int count() const { return levels ? int(flat.size() / levels) : 1; }
-    int find(const int *t) const { return findTuple(flat, levels, t); }
+    int find(const int *t) const { return detail::findTuple(flat.data(), count(), levels, t); }
 };
 
 const QString &emptyText()
@@ -262,72 +244,52 @@ int DecisionSource::columnSpanStart(int level, int column) const
 {
     if (column < 0 || column >= m_colCount || level < 0 || level >= columnLevels())
         return -1;
-    // Tuples are sorted, so the columns sharing levels 0..level are one run; find its start by halving.
-    const int *t = colTuple(column);
-    int lo = 0, hi = column;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (std::equal(t, t + level + 1, colTuple(mid)))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    return detail::runStart(m_colTuples.data(), columnLevels(), level, column);
 }
 
 int DecisionSource::rowSpanStart(int level, int row) const
 {
     if (row < 0 || row >= m_rowCount || level < 0 || level >= rowLevels())
         return -1;
-    const int *t = rowTuple(row);
-    int lo = 0, hi = row;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (std::equal(t, t + level + 1, rowTuple(mid)))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    return detail::runStart(m_rowTuples.data(), rowLevels(), level, row);
 }
 
 QString DecisionSource::columnLabel(int level, int column) const
 {
-    if (column < 0 || column >= m_colCount)
+    if (column < 0 || column >= m_colCount || level < 0 || level >= columnLevels())
         return {};
-    const bool first =
-        column == 0 || !std::equal(colTuple(column), colTuple(column) + level + 1, colTuple(column - 1));
-    return first ? columnValue(level, column) : QString();
+    return detail::startsRun(m_colTuples.data(), columnLevels(), level, column) ? columnValue(level, column)
+                                                                                : QString();
 }
 
 QString DecisionSource::rowLabel(int level, int row) const
 {
-    if (row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= m_rowCount || level < 0 || level >= rowLevels())
         return {};
-    const bool first = row == 0 || !std::equal(rowTuple(row), rowTuple(row) + level + 1, rowTuple(row - 1));
-    return first ? rowValue(level, row) : QString();
+    return detail::startsRun(m_rowTuples.data(), rowLevels(), level, row) ? rowValue(level, row) : QString();
+}
+
+int DecisionSource::positionOf(const std::vector<int> &dims, const std::vector<int> &tuples, int count,
+                               const QStringList &values) const
+{
+    const int levels = int(dims.size());
+    if (!m_active || values.size() != levels)
+        return -1;
+    std::vector<int> t(levels);
+    for (int l = 0; l < levels; ++l)
+        if ((t[l] = m_cube->valueIndex(dims[l], values[l])) < 0)
+            return -1;
+    return detail::findTuple(tuples.data(), count, levels, t.data());
 }
 
 int DecisionSource::columnAt(const QStringList &values) const
 {
-    if (!m_active || values.size() != columnLevels())
-        return -1;
-    std::vector<int> t(columnLevels());
-    for (int l = 0; l < columnLevels(); ++l)
-        if ((t[l] = m_cube->valueIndex(m_colDims[l], values[l])) < 0)
-            return -1;
-    return findTuple(m_colTuples, columnLevels(), t.data());
+    return positionOf(m_colDims, m_colTuples, m_colCount, values);
 }
 
 int DecisionSource::rowAt(const QStringList &values) const
 {
-    if (!m_active || values.size() != rowLevels())
-        return -1;
-    std::vector<int> t(rowLevels());
-    for (int l = 0; l < rowLevels(); ++l)
-        if ((t[l] = m_cube->valueIndex(m_rowDims[l], values[l])) < 0)
-            return -1;
-    return findTuple(m_rowTuples, rowLevels(), t.data());
+    return positionOf(m_rowDims, m_rowTuples, m_rowCount, values);
 }
 
 int DecisionSource::cellIndex(int column, int row) const

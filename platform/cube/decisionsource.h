@@ -85,6 +85,8 @@ signals:
 
 private:
     int cellIndex(int column, int row) const;
+    int positionOf(const std::vector<int> &dims, const std::vector<int> &tuples, int count,
+                   const QStringList &values) const;
     const int *colTuple(int column) const { return m_colTuples.data() + qsizetype(column) * columnLevels(); }
     const int *rowTuple(int row) const { return m_rowTuples.data() + qsizetype(row) * rowLevels(); }
     void clearTable();

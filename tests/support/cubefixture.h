@@ -3,6 +3,8 @@
 // products, both types. NORTE is quoted by ALFA and BETA, SUL by BETA and GAMA; ALFA quoted
 // FEIJAO at 0; SAL is quoted only by GAMA; SUL/BETA/ARROZ/1PREÇO comes twice; SUL/BETA has no
 // variation row. The records are given out of order on purpose.
+#include "cube/decisioncube.h"
+#include "cube/decisionsource.h"
 #include "data/clientdataset.h"
 
 namespace sup::testing {
@@ -34,6 +36,23 @@ inline DataPacket cubeFixture()
         {kSul, kGama, kSal, 3.3, "A", kPreco},
     };
     return p;
+}
+
+// The analysis cube over a dataset: dimensions region, supplier, product, previous price, type and
+// the sum of CONTA; the source puts region, supplier and type in the columns, product and previous
+// price in the rows.
+inline void defineAnalysisCube(ClientDataSet &ds, cube::DecisionCube &cube, cube::DecisionSource &source)
+{
+    cube.setDataSet(&ds);
+    cube.addDimension("COCREGIAO", "Região");
+    cube.addDimension("COCFORNECED", "Fornecedor");
+    cube.addDimension("COCPRODUTO", "Produto");
+    cube.addDimension("ANTERIORDIME", "Preço Anterior");
+    cube.addDimension("TIPO", "Tipo");
+    cube.addSummary("CONTA", "Conta");
+    source.setCube(&cube);
+    source.setLayout(QStringList{"COCREGIAO", "COCFORNECED", "TIPO"},
+                     QStringList{"COCPRODUTO", "ANTERIORDIME"});
 }
 
 } // namespace sup::testing

@@ -49,16 +49,7 @@ struct Analysis
     explicit Analysis(QSize size = {1650, 200})
     {
         ds.setData(cubeFixture());
-        cube.setDataSet(&ds);
-        cube.addDimension("COCREGIAO", "Região");
-        cube.addDimension("COCFORNECED", "Fornecedor");
-        cube.addDimension("COCPRODUTO", "Produto");
-        cube.addDimension("ANTERIORDIME", "Anterior");
-        cube.addDimension("TIPO", "Tipo");
-        cube.addSummary("CONTA", "Conta");
-        source.setCube(&cube);
-        source.setLayout(QStringList{"COCREGIAO", "COCFORNECED", "TIPO"},
-                         QStringList{"COCPRODUTO", "ANTERIORDIME"});
+        defineAnalysisCube(ds, cube, source);
         cube.open();
         grid->setSource(&source);
         grid->setDimensionDisplayName("cocproduto", "Produto/Marca/Qtde.");

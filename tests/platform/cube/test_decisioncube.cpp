@@ -28,16 +28,7 @@ protected:
     void SetUp() override
     {
         ds.setData(cubeFixture());
-        cube.setDataSet(&ds);
-        cube.addDimension("COCREGIAO", "Região");
-        cube.addDimension("COCFORNECED", "Fornecedor");
-        cube.addDimension("COCPRODUTO", "Produto");
-        cube.addDimension("ANTERIORDIME", "Preço Anterior");
-        cube.addDimension("TIPO", "Tipo");
-        cube.addSummary("CONTA", "Conta");
-        source.setCube(&cube);
-        source.setLayout(QStringList{"COCREGIAO", "COCFORNECED", "TIPO"},
-                         QStringList{"COCPRODUTO", "ANTERIORDIME"});
+        defineAnalysisCube(ds, cube, source);
     }
     void TearDown() override { SetMemoryCapacity(kMaxMemoryCapacity); }
 
