@@ -5,7 +5,7 @@
 #include "fixture.h"
 #include "liveserver.h"
 
-#include "net/wire.h"
+#include "wire/wire.h"
 #include "store/schema.h"
 #include "support/rawhttp.h"
 

@@ -9,7 +9,7 @@
 #include "fixture.h"
 #include "liveserver.h"
 
-#include "net/wire.h"
+#include "wire/wire.h"
 #include "store/demo.h"
 #include "support/rawhttp.h"
 
