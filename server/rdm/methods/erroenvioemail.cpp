@@ -4,6 +4,8 @@
 
 #include "db/sql.h"
 
+#include <iterator>
+
 namespace sup::rdm {
 
 namespace {
@@ -55,7 +57,8 @@ Variant erroEnvioEmail(CallContext &ctx)
                  .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
              params);
     }
-    return Variant();
+    // The screen checks the answer in mode 0, which wants a packet: an empty one.
+    return DataPacket();
 }
 
 } // namespace

@@ -18,8 +18,10 @@ const QStringList kKey = {QStringLiteral("CDFILIAL"), QStringLiteral("NRPEDCOLET
 Variant setRetSituNRece(CallContext &ctx)
 {
     const DataPacket &delta = ctx.arg(0).toPacket();
-    const QDateTime expiry = ctx.arg(1).toDateTime().toQDateTime();
-    if (ctx.arg(1).isNull() || !expiry.isValid())
+    // Day 0 is what an empty date edit gives.
+    const DateTime given = ctx.arg(1).isNull() ? DateTime() : ctx.arg(1).toDateTime();
+    const QDateTime expiry = given.toQDateTime();
+    if (given.isZero() || !expiry.isValid())
         throw RuleError(QStringLiteral("Data de expiração inválida."));
 
     QList<int> key;
