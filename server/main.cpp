@@ -45,6 +45,8 @@ int initStore(const server::ServerSettings &s)
     o.demoPassword = qEnvironmentVariable(s.demoPasswordEnv.toLocal8Bit().constData());
     if (o.demoPassword.isEmpty())
         say(QStringLiteral("sup036-server: %1 is not set: the demo buyer gets no password and cannot log in").arg(s.demoPasswordEnv));
+    // The branches' SMTP password of the demo (the demo's mail sink takes it), sealed in the store.
+    o.smtpPassword = qEnvironmentVariable("SUP_DEMO_SMTP_PASSWORD");
     const store::DemoReport r = store::generateDemo(*st, o);
     say(QStringLiteral("sup036-server: demo data: %1 orders, %2 items, %3 quotations, %4 suppliers, %5 products in %6 ms")
             .arg(r.orders)
