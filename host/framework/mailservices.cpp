@@ -37,7 +37,8 @@ constexpr int ExNoHost = 68;
 QStringList splitOn(const QString &list, const QString &separators)
 {
     QStringList out;
-    for (const QString &part : list.split(QRegularExpression(QStringLiteral("[%1]").arg(QRegularExpression::escape(separators)))))
+    for (const QString &part :
+         list.split(QRegularExpression(QStringLiteral("[%1]").arg(QRegularExpression::escape(separators)))))
         if (const QString a = part.trimmed(); !a.isEmpty())
             out << a;
     return out;
@@ -57,8 +58,9 @@ void setSendMailSettings(const SendMailSettings &s)
     settingsRef() = s;
 }
 
-unsigned SendMail(const QString &subject, const QString &body, const QString &recipient, const QString &copies,
-                  const QString &, const QString &, const QString &separator, SendMailOptions)
+unsigned SendMail(const QString &subject, const QString &body, const QString &recipient,
+                  const QString &copies, const QString &, const QString &, const QString &separator,
+                  SendMailOptions)
 {
     const SendMailSettings s = sendMailSettings();
     // "Name<a,b>": the name is for the reader only; the addresses inside the brackets go.
@@ -164,7 +166,8 @@ QString Uncripto(const QString &stored, int mode)
                                               reinterpret_cast<const unsigned char *>(key.constData()));
     key.fill('\0');
     if (rc != 0)
-        throw CriptoError("A senha guardada não abre com a chave da empresa (chave errada ou valor danificado).");
+        throw CriptoError(
+            "A senha guardada não abre com a chave da empresa (chave errada ou valor danificado).");
     const QString out = QString::fromUtf8(clear);
     clear.fill('\0');
     return out;

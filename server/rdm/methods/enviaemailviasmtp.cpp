@@ -22,9 +22,10 @@ DataPacket failureList()
 DataPacket failedMails()
 {
     DataPacket p;
-    p.fields = {textField("CDFILIAL", 4),         textField("NRPEDIDOCOL", 10),    textField("CDFORNECED", 21),
-                fixedField("IDTIPOEMAILPCOL", 1), textField("DSASSUNTOPEDCOL", 500), textField("DSMENSPEDCOL", 2000),
-                textField("DSEMAILPEDCOL", 50),   textField("DSRETORNOEMAIL", 200)};
+    p.fields = {textField("CDFILIAL", 4),          textField("NRPEDIDOCOL", 10),
+                textField("CDFORNECED", 21),       fixedField("IDTIPOEMAILPCOL", 1),
+                textField("DSASSUNTOPEDCOL", 500), textField("DSMENSPEDCOL", 2000),
+                textField("DSEMAILPEDCOL", 50),    textField("DSRETORNOEMAIL", 200)};
     return p;
 }
 
@@ -47,10 +48,11 @@ Variant enviaEmailviaSMTP(CallContext &ctx)
     const QString subject = ctx.text(1), head = ctx.text(2), dateLine = ctx.text(3);
 
     // The branch's server and account, then the sender: the first one missing ends the call.
-    QSqlQuery b = exec(ctx.db,
-                       QStringLiteral("SELECT DSSMTPEMAILF, DSEMAILFILI, CDSENHEMAILF FROM ENDEFILI WHERE CDFILIAL = :F "
-                                      "AND IDTPENDEFILI = 'P'"),
-                       {{QStringLiteral(":F"), ctx.text(5)}});
+    QSqlQuery b = exec(
+        ctx.db,
+        QStringLiteral("SELECT DSSMTPEMAILF, DSEMAILFILI, CDSENHEMAILF FROM ENDEFILI WHERE CDFILIAL = :F "
+                       "AND IDTPENDEFILI = 'P'"),
+        {{QStringLiteral(":F"), ctx.text(5)}});
     const bool hasAddress = b.next();
     const QString server = hasAddress ? b.value(0).toString().trimmed() : QString();
     const QString account = hasAddress ? b.value(1).toString().trimmed() : QString();
@@ -61,8 +63,9 @@ Variant enviaEmailviaSMTP(CallContext &ctx)
         return generalFailure(QStringLiteral("ERRO_DADOS_FILIAL_LOGIN"));
     if (sealed.isEmpty())
         return generalFailure(QStringLiteral("ERRO_DADOS_FILIAL_SENHA"));
-    QSqlQuery o = exec(ctx.db, QStringLiteral("SELECT DSEMAILOPER, NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = :O"),
-                       {{QStringLiteral(":O"), ctx.text(6)}});
+    QSqlQuery o =
+        exec(ctx.db, QStringLiteral("SELECT DSEMAILOPER, NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = :O"),
+             {{QStringLiteral(":O"), ctx.text(6)}});
     const bool hasOperator = o.next();
     const QString sender = hasOperator ? o.value(0).toString().trimmed() : QString();
     const QString senderName = hasOperator ? o.value(1).toString().trimmed() : QString();
@@ -71,9 +74,10 @@ Variant enviaEmailviaSMTP(CallContext &ctx)
     QString host;
     int port = 0;
     if (!mail::SmtpClient::parseServer(server, &host, &port))
-        return generalFailure(QStringLiteral("Servidor de mensagens enviadas(SMTP) da filial de processamento "
-                                             "inválido: %1.")
-                                  .arg(server));
+        return generalFailure(
+            QStringLiteral("Servidor de mensagens enviadas(SMTP) da filial de processamento "
+                           "inválido: %1.")
+                .arg(server));
 
     mail::SmtpSettings settings;
     settings.server = server;
@@ -95,8 +99,9 @@ Variant enviaEmailviaSMTP(CallContext &ctx)
             listed = listed || row.at(0).toString().compare(name, Qt::CaseInsensitive) == 0;
         if (!listed)
             list.rows << QList<Variant>{name.left(63), text.left(200)};
-        failed.rows << QList<Variant>{branch.left(4),     request.left(10), supplier.left(21), QStringLiteral("R"),
-                                      subject.left(500),  body.left(2000),  to.left(50),       text.left(200)};
+        failed.rows << QList<Variant>{branch.left(4),      request.left(10),  supplier.left(21),
+                                      QStringLiteral("R"), subject.left(500), body.left(2000),
+                                      to.left(50),         text.left(200)};
     };
 
     for (int r = 0; r < orders.rowCount(); ++r) {

@@ -10,17 +10,18 @@ namespace sup::rdm {
 
 namespace {
 
-struct Column {
+struct Column
+{
     const char *name;
     int size;
     bool required; // the packet must carry it
 };
 
 // Packet field → outbox column of the same name, cut to the column's size.
-const Column kColumns[] = {{"CDFILIAL", 4, true},          {"NRPEDIDOCOL", 10, true},   {"CDFORNECED", 21, true},
-                           {"IDTIPOEMAILPCOL", 1, true},   {"DSASSUNTOPEDCOL", 500, true},
-                           {"DSMENSPEDCOL", 2000, true},   {"DSEMAILPEDCOL", 400, true},
-                           {"DSRETORNOEMAIL", 200, false}};
+const Column kColumns[] = {{"CDFILIAL", 4, true},          {"NRPEDIDOCOL", 10, true},
+                           {"CDFORNECED", 21, true},       {"IDTIPOEMAILPCOL", 1, true},
+                           {"DSASSUNTOPEDCOL", 500, true}, {"DSMENSPEDCOL", 2000, true},
+                           {"DSEMAILPEDCOL", 400, true},   {"DSRETORNOEMAIL", 200, false}};
 
 Variant erroEnvioEmail(CallContext &ctx)
 {
@@ -29,7 +30,8 @@ Variant erroEnvioEmail(CallContext &ctx)
     for (const Column &c : kColumns) {
         const int i = p.fieldIndex(QString::fromLatin1(c.name));
         if (i < 0 && c.required)
-            throw RuleError(QStringLiteral("As falhas de envio não trazem o campo %1.").arg(QLatin1String(c.name)));
+            throw RuleError(
+                QStringLiteral("As falhas de envio não trazem o campo %1.").arg(QLatin1String(c.name)));
         source << i;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -51,11 +53,13 @@ Variant erroEnvioEmail(CallContext &ctx)
             throw RuleError(QStringLiteral("Tipo de e-mail inválido: %1.").arg(kind));
         params.append({QStringLiteral(":OP"), ctx.operador});
         params.append({QStringLiteral(":DT"), now});
-        exec(ctx.db,
-             QStringLiteral("INSERT INTO ERROEMAILPEDCOL (%1, CDOPERADOR, DTERROEMAIL, IDSITUERROEMAIL) VALUES (%2, :OP, "
-                            ":DT, 'P')")
-                 .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             params);
+        exec(
+            ctx.db,
+            QStringLiteral(
+                "INSERT INTO ERROEMAILPEDCOL (%1, CDOPERADOR, DTERROEMAIL, IDSITUERROEMAIL) VALUES (%2, :OP, "
+                ":DT, 'P')")
+                .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            params);
     }
     // The screen checks the answer in mode 0, which wants a packet: an empty one.
     return DataPacket();

@@ -15,18 +15,20 @@ Variant getEmailFornecedor(CallContext &ctx)
     DataPacket branch;
     branch.fields = {textField("CDFILIAL", 4), textField("DSSMTPEMAILF", 40), textField("DSEMAILFILI", 40),
                      fixedField("IDSENHAEMAILF", 1)};
-    QSqlQuery b = exec(ctx.db,
-                       QStringLiteral("SELECT CDFILIAL, DSSMTPEMAILF, DSEMAILFILI, CASE WHEN CDSENHEMAILF IS NULL OR "
-                                      "CDSENHEMAILF = '' THEN 'N' ELSE 'S' END FROM ENDEFILI WHERE CDFILIAL = :F AND "
-                                      "IDTPENDEFILI = 'P'"),
-                       {{QStringLiteral(":F"), ctx.text(2)}});
+    QSqlQuery b =
+        exec(ctx.db,
+             QStringLiteral("SELECT CDFILIAL, DSSMTPEMAILF, DSEMAILFILI, CASE WHEN CDSENHEMAILF IS NULL OR "
+                            "CDSENHEMAILF = '' THEN 'N' ELSE 'S' END FROM ENDEFILI WHERE CDFILIAL = :F AND "
+                            "IDTPENDEFILI = 'P'"),
+             {{QStringLiteral(":F"), ctx.text(2)}});
     readRows(b, branch);
 
     DataPacket oper;
     oper.fields = {textField("CDOPERADOR", 12), textField("NMOPERADOR", 40), textField("DSEMAILOPER", 60)};
-    QSqlQuery o = exec(ctx.db,
-                       QStringLiteral("SELECT CDOPERADOR, NMOPERADOR, DSEMAILOPER FROM OPERADOR WHERE CDOPERADOR = :O"),
-                       {{QStringLiteral(":O"), ctx.text(3)}});
+    QSqlQuery o =
+        exec(ctx.db,
+             QStringLiteral("SELECT CDOPERADOR, NMOPERADOR, DSEMAILOPER FROM OPERADOR WHERE CDOPERADOR = :O"),
+             {{QStringLiteral(":O"), ctx.text(3)}});
     readRows(o, oper);
 
     DataPacket suppliers;
@@ -34,11 +36,12 @@ Variant getEmailFornecedor(CallContext &ctx)
                         textField("DSMAILCOTCOP", 400)};
     SqlBuilder sb;
     const QString in = sb.in(QStringLiteral("CDFORNECED"), splitList(ctx.text(0)));
-    QSqlQuery f = exec(ctx.db,
-                       QStringLiteral("SELECT CDFORNECED, NMFANTFORN, DSEMAILCOT, DSMAILCOTCOP FROM FORNECEDOR WHERE %1 "
-                                      "ORDER BY CDFORNECED")
-                           .arg(in),
-                       sb.params());
+    QSqlQuery f = exec(
+        ctx.db,
+        QStringLiteral("SELECT CDFORNECED, NMFANTFORN, DSEMAILCOT, DSMAILCOTCOP FROM FORNECEDOR WHERE %1 "
+                       "ORDER BY CDFORNECED")
+            .arg(in),
+        sb.params());
     readRows(f, suppliers);
     return VariantList{branch, oper, suppliers};
 }

@@ -11,7 +11,8 @@
 
 namespace sup::rdm {
 
-struct OrderAddresses {
+struct OrderAddresses
+{
     bool supplierFound = false;
     QString supplierName; // NMFANTFORN
     QString to;           // address list as stored
@@ -24,19 +25,21 @@ inline OrderAddresses orderAddresses(const QSqlDatabase &db, const QString &bran
                                      const QString &supplier)
 {
     OrderAddresses a;
-    QSqlQuery s = exec(db,
-                       QStringLiteral("SELECT NMFANTFORN, DSEMAILCOT, DSMAILCOTCOP FROM FORNECEDOR WHERE CDFORNECED = :F"),
-                       {{QStringLiteral(":F"), supplier}});
+    QSqlQuery s = exec(
+        db,
+        QStringLiteral("SELECT NMFANTFORN, DSEMAILCOT, DSMAILCOTCOP FROM FORNECEDOR WHERE CDFORNECED = :F"),
+        {{QStringLiteral(":F"), supplier}});
     if (s.next()) {
         a.supplierFound = true;
         a.supplierName = s.value(0).toString().trimmed();
         a.to = s.value(1).toString().trimmed();
         a.cc = s.value(2).toString().trimmed();
     }
-    QSqlQuery o = exec(db,
-                       QStringLiteral("SELECT DSEMAILPEDCOLFO, DSMAILPEDCOLCOP FROM PEDCOLETA WHERE CDFILIAL = :B AND "
-                                      "NRPEDIDOCOL = :R AND CDFORNECED = :F ORDER BY NRPEDCOLETA, CDREGIAO"),
-                       {{QStringLiteral(":B"), branch}, {QStringLiteral(":R"), request}, {QStringLiteral(":F"), supplier}});
+    QSqlQuery o = exec(
+        db,
+        QStringLiteral("SELECT DSEMAILPEDCOLFO, DSMAILPEDCOLCOP FROM PEDCOLETA WHERE CDFILIAL = :B AND "
+                       "NRPEDIDOCOL = :R AND CDFORNECED = :F ORDER BY NRPEDCOLETA, CDREGIAO"),
+        {{QStringLiteral(":B"), branch}, {QStringLiteral(":R"), request}, {QStringLiteral(":F"), supplier}});
     bool to = false, cc = false;
     while (o.next() && !(to && cc)) {
         const QString t = o.value(0).toString().trimmed();

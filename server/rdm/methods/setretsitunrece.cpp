@@ -12,8 +12,8 @@ namespace sup::rdm {
 
 namespace {
 
-const QStringList kKey = {QStringLiteral("CDFILIAL"), QStringLiteral("NRPEDCOLETA"), QStringLiteral("CDFORNECED"),
-                          QStringLiteral("CDREGIAO")};
+const QStringList kKey = {QStringLiteral("CDFILIAL"), QStringLiteral("NRPEDCOLETA"),
+                          QStringLiteral("CDFORNECED"), QStringLiteral("CDREGIAO")};
 
 Variant setRetSituNRece(CallContext &ctx)
 {
@@ -28,7 +28,8 @@ Variant setRetSituNRece(CallContext &ctx)
     for (const QString &k : kKey) {
         const int i = delta.fieldIndex(k);
         if (i < 0)
-            throw RuleError(QStringLiteral("As alterações da lista de pedidos não trazem o campo %1.").arg(k));
+            throw RuleError(
+                QStringLiteral("As alterações da lista de pedidos não trazem o campo %1.").arg(k));
         key << i;
     }
     const int marked = delta.fieldIndex(QStringLiteral("IDMARCADO"));
@@ -60,21 +61,24 @@ Variant setRetSituNRece(CallContext &ctx)
                           {QStringLiteral(":N"), values[1]},
                           {QStringLiteral(":FO"), values[2]},
                           {QStringLiteral(":R"), values[3]}};
-        QSqlQuery o = exec(ctx.db,
-                           QStringLiteral("SELECT NRPEDIDOCOL FROM PEDCOLETA WHERE CDFILIAL = :F AND NRPEDCOLETA = :N "
-                                          "AND CDFORNECED = :FO AND CDREGIAO = :R"),
-                           p);
+        QSqlQuery o =
+            exec(ctx.db,
+                 QStringLiteral("SELECT NRPEDIDOCOL FROM PEDCOLETA WHERE CDFILIAL = :F AND NRPEDCOLETA = :N "
+                                "AND CDFORNECED = :FO AND CDREGIAO = :R"),
+                 p);
         if (!o.next())
-            throw RuleError(QStringLiteral("O registro pedido de coleta (CDFILIAL %1, NRPEDCOLETA %2, CDFORNECED %3, "
-                                           "CDREGIAO %4) foi alterado ou excluído por outro usuário depois de "
-                                           "carregado; nada foi gravado. Atualize os dados e tente novamente.")
-                                .arg(values[0], values[1], values[2], values[3]));
+            throw RuleError(
+                QStringLiteral("O registro pedido de coleta (CDFILIAL %1, NRPEDCOLETA %2, CDFORNECED %3, "
+                               "CDREGIAO %4) foi alterado ou excluído por outro usuário depois de "
+                               "carregado; nada foi gravado. Atualize os dados e tente novamente.")
+                    .arg(values[0], values[1], values[2], values[3]));
         const QString request = o.value(0).toString();
         const bool hasQuotation =
-            scalar(ctx.db,
-                   QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND "
-                                  "CDFORNECED = :FO AND CDREGIAO = :R"),
-                   p)
+            scalar(
+                ctx.db,
+                QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND "
+                               "CDFORNECED = :FO AND CDREGIAO = :R"),
+                p)
                 .toLongLong() > 0;
         if (hasQuotation) {
             if (!quotedRequests.contains(request)) {
@@ -87,8 +91,9 @@ Variant setRetSituNRece(CallContext &ctx)
         u.append({QStringLiteral(":EX"), expiry});
         u.append({QStringLiteral(":NOW"), now});
         exec(ctx.db,
-             QStringLiteral("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NN', DTEXPIRAPEDCOL = :EX, DTULTALTPEDCOL = :NOW "
-                            "WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND CDFORNECED = :FO AND CDREGIAO = :R"),
+             QStringLiteral(
+                 "UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NN', DTEXPIRAPEDCOL = :EX, DTULTALTPEDCOL = :NOW "
+                 "WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND CDFORNECED = :FO AND CDREGIAO = :R"),
              u);
         const OrderAddresses a = orderAddresses(ctx.db, values[0], request, values[2]);
         notify.rows << QList<Variant>{values[0], request, values[2], a.cc.left(400), a.to.left(100)};

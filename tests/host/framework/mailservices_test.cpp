@@ -22,17 +22,19 @@ QString msmtpCommand(const QTemporaryDir &dir, int port)
     const QString rc = dir.filePath(QStringLiteral("msmtprc-%1").arg(port));
     QFile f(rc);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("defaults\ntls off\ntimeout 10\naccount sink\nhost 127.0.0.1\nport %1\nauth login\n"
-                           "user %2\npassword %3\nfrom %2\naccount default : sink\n")
-                .arg(port)
-                .arg(kUser, kPassword)
-                .toUtf8());
+    f.write(
+        QStringLiteral("defaults\ntls off\ntimeout 10\naccount sink\nhost 127.0.0.1\nport %1\nauth login\n"
+                       "user %2\npassword %3\nfrom %2\naccount default : sink\n")
+            .arg(port)
+            .arg(kUser, kPassword)
+            .toUtf8());
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return QStringLiteral("/usr/bin/msmtp -C %1 -t").arg(rc);
 }
 
-class SendMailTest : public ::testing::Test {
+class SendMailTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -62,14 +64,16 @@ TEST_F(SendMailTest, HandsTheMessageToTheMailSystem)
     const unsigned code = SendMail(QStringLiteral("Pedido de Coleta - Nova Data de Expiração"),
                                    QStringLiteral("Sr. Fornecedor,\r\n favor alterar\r\nNúmero:  00000010"),
                                    QStringLiteral("Alfa<a@fornecedor.test,b@fornecedor.test>"),
-                                   QStringLiteral("c@fornecedor.test;d@fornecedor.test"), QString(), QString(),
-                                   QStringLiteral(";"), 1u << 2);
+                                   QStringLiteral("c@fornecedor.test;d@fornecedor.test"), QString(),
+                                   QString(), QStringLiteral(";"), 1u << 2);
     EXPECT_EQ(code, 0u);
     const QList<QJsonObject> got = sink->messages();
     ASSERT_EQ(got.size(), 1);
     const QJsonObject m = got.at(0);
-    EXPECT_EQ(m.value("to").toVariant().toStringList(), QStringList({"a@fornecedor.test", "b@fornecedor.test"}));
-    EXPECT_EQ(m.value("cc").toVariant().toStringList(), QStringList({"c@fornecedor.test", "d@fornecedor.test"}));
+    EXPECT_EQ(m.value("to").toVariant().toStringList(),
+              QStringList({"a@fornecedor.test", "b@fornecedor.test"}));
+    EXPECT_EQ(m.value("cc").toVariant().toStringList(),
+              QStringList({"c@fornecedor.test", "d@fornecedor.test"}));
     EXPECT_EQ(m.value("rcpt_tos").toVariant().toStringList().size(), 4);
     EXPECT_EQ(m.value("subject").toString(), QStringLiteral("Pedido de Coleta - Nova Data de Expiração"));
     EXPECT_EQ(m.value("login").toString(), kUser);
@@ -87,7 +91,8 @@ TEST_F(SendMailTest, FailuresBecomeTheirResultCodes)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const int nobody = closed.serverPort();
     closed.close();
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString command;
         QString recipient;
@@ -95,7 +100,8 @@ TEST_F(SendMailTest, FailuresBecomeTheirResultCodes)
     };
     const QString ok = msmtpCommand(dir, sink->port());
     const QList<Case> cases = {
-        {"program missing", QStringLiteral("/nonexistent/sendmail -t -i"), QStringLiteral("Alfa<a@f.test>"), 2},
+        {"program missing", QStringLiteral("/nonexistent/sendmail -t -i"), QStringLiteral("Alfa<a@f.test>"),
+         2},
         {"program failing", QStringLiteral("/bin/false"), QStringLiteral("Alfa<a@f.test>"), 2},
         {"nobody listening", msmtpCommand(dir, nobody), QStringLiteral("Alfa<a@f.test>"), 2},
         {"no address", ok, QStringLiteral("Alfa<>"), 14},
@@ -105,8 +111,8 @@ TEST_F(SendMailTest, FailuresBecomeTheirResultCodes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         use(c.command);
-        EXPECT_EQ(SendMail(QStringLiteral("Assunto"), QStringLiteral("Corpo"), c.recipient, QString(), QString(),
-                           QString(), QStringLiteral(";"), 1u << 2),
+        EXPECT_EQ(SendMail(QStringLiteral("Assunto"), QStringLiteral("Corpo"), c.recipient, QString(),
+                           QString(), QString(), QStringLiteral(";"), 1u << 2),
                   c.code);
     }
     EXPECT_TRUE(sink->messages().isEmpty());
@@ -121,18 +127,21 @@ TEST(Uncripto, OpensWhatTheServerSealedAndRefusesEverythingElse)
     EXPECT_EQ(Uncripto(sealed, CriptoSenhaEmail), QStringLiteral("senha-ção-1"));
 
     QString damaged = sealed;
-    damaged[damaged.size() - 3] = damaged.at(damaged.size() - 3) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    damaged[damaged.size() - 3] =
+        damaged.at(damaged.size() - 3) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     const store::SecretBox other(store::SecretBox::generateKey());
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString value;
         int mode;
     };
-    const QList<Case> cases = {{"damaged", damaged, CriptoSenhaEmail},
-                               {"sealed under another key", other.seal(QStringLiteral("x")), CriptoSenhaEmail},
-                               {"not sealed", QStringLiteral("senha-em-claro"), CriptoSenhaEmail},
-                               {"cut short", sealed.left(10), CriptoSenhaEmail},
-                               {"unknown mode", sealed, 7}};
+    const QList<Case> cases = {
+        {"damaged", damaged, CriptoSenhaEmail},
+        {"sealed under another key", other.seal(QStringLiteral("x")), CriptoSenhaEmail},
+        {"not sealed", QStringLiteral("senha-em-claro"), CriptoSenhaEmail},
+        {"cut short", sealed.left(10), CriptoSenhaEmail},
+        {"unknown mode", sealed, 7}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         try {

@@ -33,13 +33,15 @@ QStringList column(const DataPacket &p, const char *name)
 
 // A change log of the order list: one Original/Modified pair per order, with the mark before
 // and after.
-struct Mark {
+struct Mark
+{
     const char *order;  // NRPEDCOLETA
     const char *before; // IDMARCADO loaded
     const char *after;  // IDMARCADO now
 };
 
-class EmailTest : public ::testing::TestWithParam<Engine> {
+class EmailTest : public ::testing::TestWithParam<Engine>
+{
 protected:
     void SetUp() override
     {
@@ -48,10 +50,12 @@ protected:
         });
         if (!fixture->ok())
             GTEST_SKIP() << fixture->skipReason();
-        run("UPDATE FORNECEDOR SET DSEMAILCOT = 'alfa@fornecedor.test', DSMAILCOTCOP = 'copia1@fornecedor.test,"
+        run("UPDATE FORNECEDOR SET DSEMAILCOT = 'alfa@fornecedor.test', DSMAILCOTCOP = "
+            "'copia1@fornecedor.test,"
             "copia2@fornecedor.test' WHERE CDFORNECED = 'F1'");
         run("UPDATE FORNECEDOR SET DSEMAILCOT = 'recusado@fornecedor.test' WHERE CDFORNECED = 'F3'");
-        run("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido3@fornecedor.test' WHERE NRPEDCOLETA = '00000003'");
+        run("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido3@fornecedor.test' WHERE NRPEDCOLETA = "
+            "'00000003'");
         run("UPDATE OPERADOR SET DSEMAILOPER = 'op1@compras.test' WHERE CDOPERADOR = 'OP1'");
         server = std::make_unique<rdm::InProcessServer>(fixture->store());
         net.setTransport(server->transport());
@@ -66,9 +70,12 @@ protected:
         QSqlDatabase db = fixture->store().connection();
         execDirect(db, QStringLiteral("DELETE FROM ENDEFILI"));
         exec(db,
-             QStringLiteral("INSERT INTO ENDEFILI (CDFILIAL, IDTPENDEFILI, DSSMTPEMAILF, DSEMAILFILI, CDSENHEMAILF) "
-                            "VALUES ('0001', 'P', :S, :U, :P)"),
-             {{":S", server}, {":U", user}, {":P", password.isEmpty() ? QString() : fixture->store().secrets().seal(password)}});
+             QStringLiteral(
+                 "INSERT INTO ENDEFILI (CDFILIAL, IDTPENDEFILI, DSSMTPEMAILF, DSEMAILFILI, CDSENHEMAILF) "
+                 "VALUES ('0001', 'P', :S, :U, :P)"),
+             {{":S", server},
+              {":U", user},
+              {":P", password.isEmpty() ? QString() : fixture->store().secrets().seal(password)}});
     }
 
     QVariant cell(const QString &sql) { return scalar(fixture->store().connection(), sql); }
@@ -76,20 +83,22 @@ protected:
     DataPacket changes(const QList<Mark> &marks)
     {
         DataPacket d;
-        d.fields = {FieldDef{"CDFILIAL", FieldType::String, 4},    FieldDef{"NRPEDCOLETA", FieldType::String, 10},
-                    FieldDef{"CDFORNECED", FieldType::String, 21}, FieldDef{"CDREGIAO", FieldType::String, 3},
-                    FieldDef{"NRPEDIDOCOL", FieldType::String, 10}, FieldDef{"IDMARCADO", FieldType::FixedString, 1}};
+        d.fields = {
+            FieldDef{"CDFILIAL", FieldType::String, 4},     FieldDef{"NRPEDCOLETA", FieldType::String, 10},
+            FieldDef{"CDFORNECED", FieldType::String, 21},  FieldDef{"CDREGIAO", FieldType::String, 3},
+            FieldDef{"NRPEDIDOCOL", FieldType::String, 10}, FieldDef{"IDMARCADO", FieldType::FixedString, 1}};
         QSqlDatabase db = fixture->store().connection();
         for (const Mark &m : marks) {
-            QSqlQuery q = exec(db,
-                               QStringLiteral("SELECT CDFILIAL, CDFORNECED, CDREGIAO, NRPEDIDOCOL FROM PEDCOLETA WHERE "
-                                              "NRPEDCOLETA = :N"),
-                               {{":N", QString::fromLatin1(m.order)}});
+            QSqlQuery q =
+                exec(db,
+                     QStringLiteral("SELECT CDFILIAL, CDFORNECED, CDREGIAO, NRPEDIDOCOL FROM PEDCOLETA WHERE "
+                                    "NRPEDCOLETA = :N"),
+                     {{":N", QString::fromLatin1(m.order)}});
             QList<Variant> row{QStringLiteral("0001"), QString::fromLatin1(m.order), QStringLiteral("F9"),
-                               QStringLiteral("009"), QStringLiteral("99"), QString()};
+                               QStringLiteral("009"),  QStringLiteral("99"),         QString()};
             if (q.next())
                 row = {q.value(0).toString(), QString::fromLatin1(m.order), q.value(1).toString(),
-                       q.value(2).toString(), q.value(3).toString(), QString()};
+                       q.value(2).toString(), q.value(3).toString(),        QString()};
             row[5] = QString::fromLatin1(m.before);
             d.rows << row;
             d.kinds << RowKind::Original;
@@ -108,29 +117,36 @@ protected:
     DataPacket notifyRows(const QStringList &orders)
     {
         DataPacket p;
-        p.fields = {FieldDef{"CDFILIAL", FieldType::String, 4}, FieldDef{"NRPEDIDOCOL", FieldType::String, 10},
-                    FieldDef{"CDFORNECED", FieldType::String, 21}, FieldDef{"DSMAILPEDCOLCOP", FieldType::String, 400},
+        p.fields = {FieldDef{"CDFILIAL", FieldType::String, 4},
+                    FieldDef{"NRPEDIDOCOL", FieldType::String, 10},
+                    FieldDef{"CDFORNECED", FieldType::String, 21},
+                    FieldDef{"DSMAILPEDCOLCOP", FieldType::String, 400},
                     FieldDef{"DSEMAILPEDCOLFO", FieldType::String, 100}};
         QSqlDatabase db = fixture->store().connection();
         for (const QString &o : orders) {
-            QSqlQuery q = exec(db, QStringLiteral("SELECT CDFILIAL, NRPEDIDOCOL, CDFORNECED FROM PEDCOLETA WHERE NRPEDCOLETA = :N"),
-                               {{":N", o}});
+            QSqlQuery q =
+                exec(db,
+                     QStringLiteral(
+                         "SELECT CDFILIAL, NRPEDIDOCOL, CDFORNECED FROM PEDCOLETA WHERE NRPEDCOLETA = :N"),
+                     {{":N", o}});
             EXPECT_TRUE(q.next()) << o.toStdString();
             // Addresses a caller might put in: the server must not use them.
             p.rows << QList<Variant>{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                     QStringLiteral("intruso-copia@fora.test"), QStringLiteral("intruso@fora.test")};
+                                     QStringLiteral("intruso-copia@fora.test"),
+                                     QStringLiteral("intruso@fora.test")};
         }
         return p;
     }
 
     VariantList envia(const DataPacket &orders)
     {
-        return CheckResultServ(net.call(QStringLiteral("EnviaEmailviaSMTP"),
-                                        {Variant(orders), QStringLiteral("Pedido de Coleta - Nova Data de Expiração"),
-                                         QStringLiteral("Sr. Fornecedor,\r\n favor alterar\r\n \r\nNúmero: "),
-                                         QStringLiteral("  Data de Expiração:  sábado, 5 de dezembro de 2026 10:30"),
-                                         QStringLiteral("0001"), QStringLiteral("0001"), QStringLiteral("OP1")}),
-                               true, 0)
+        return CheckResultServ(
+                   net.call(QStringLiteral("EnviaEmailviaSMTP"),
+                            {Variant(orders), QStringLiteral("Pedido de Coleta - Nova Data de Expiração"),
+                             QStringLiteral("Sr. Fornecedor,\r\n favor alterar\r\n \r\nNúmero: "),
+                             QStringLiteral("  Data de Expiração:  sábado, 5 de dezembro de 2026 10:30"),
+                             QStringLiteral("0001"), QStringLiteral("0001"), QStringLiteral("OP1")}),
+                   true, 0)
             .toArray();
     }
 
@@ -144,9 +160,12 @@ TEST_P(EmailTest, ReturnToNaoRecebidoReportsQuotedOrdersAndReturnsTheOthers)
     const DateTime expiry = DateTime::fromQDateTime(QDateTime(QDate(2026, 12, 5), QTime(10, 30)));
     // O1 has a quotation; O2 is "NR"; O3 carries its own address; O4 is in another request; O6 was
     // marked and unmarked again; O2 comes twice.
-    const VariantList r = CheckResultServ(retorna(changes({{"00000001", "N", "S"}, {"00000002", "N", "s"},
-                                                           {"00000003", "N", "S"}, {"00000004", "N", "S"},
-                                                           {"00000006", "S", "N"}, {"00000002", "N", "S"}}),
+    const VariantList r = CheckResultServ(retorna(changes({{"00000001", "N", "S"},
+                                                           {"00000002", "N", "s"},
+                                                           {"00000003", "N", "S"},
+                                                           {"00000004", "N", "S"},
+                                                           {"00000006", "S", "N"},
+                                                           {"00000002", "N", "S"}}),
                                                   expiry),
                                           true, 0)
                               .toArray();
@@ -156,24 +175,30 @@ TEST_P(EmailTest, ReturnToNaoRecebidoReportsQuotedOrdersAndReturnsTheOthers)
     EXPECT_EQ(column(notify, "CDFORNECED"), QStringList({"F2", "F1", "F3"}));
     EXPECT_EQ(column(notify, "CDFILIAL"), QStringList({"0001", "0001", "0001"}));
     // The order's own address first, else the supplier's; each list on its own.
-    EXPECT_EQ(column(notify, "DSEMAILPEDCOLFO"), QStringList({"", "pedido3@fornecedor.test", "recusado@fornecedor.test"}));
-    EXPECT_EQ(column(notify, "DSMAILPEDCOLCOP"), QStringList({"", "copia1@fornecedor.test,copia2@fornecedor.test", ""}));
+    EXPECT_EQ(column(notify, "DSEMAILPEDCOLFO"),
+              QStringList({"", "pedido3@fornecedor.test", "recusado@fornecedor.test"}));
+    EXPECT_EQ(column(notify, "DSMAILPEDCOLCOP"),
+              QStringList({"", "copia1@fornecedor.test,copia2@fornecedor.test", ""}));
     EXPECT_EQ(column(r.at(1).toPacket(), "NRPEDIDOCOL"), QStringList({"00000010"}));
 
     QSqlDatabase db = fixture->store().connection();
-    QSqlQuery q = exec(db, QStringLiteral("SELECT NRPEDCOLETA, IDSITUPEDCOLETA, DTEXPIRAPEDCOL FROM PEDCOLETA ORDER BY NRPEDCOLETA"));
+    QSqlQuery q = exec(
+        db, QStringLiteral(
+                "SELECT NRPEDCOLETA, IDSITUPEDCOLETA, DTEXPIRAPEDCOL FROM PEDCOLETA ORDER BY NRPEDCOLETA"));
     QStringList state;
     while (q.next())
-        state << q.value(0).toString().right(1) + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') +
-                     dateTimeFromSql(q.value(2)).toString(QStringLiteral("dd/MM HH:mm"));
-    EXPECT_EQ(state, QStringList({"1 NA 02/11 18:00", "2 NN 05/12 10:30", "3 NN 05/12 10:30", "4 NN 05/12 10:30",
-                                  "5 SA 09/11 18:00", "6 NA 26/10 18:00", "7 NA 01/09 18:00"}));
+        state << q.value(0).toString().right(1) + QLatin1Char(' ') + q.value(1).toString() +
+                     QLatin1Char(' ') + dateTimeFromSql(q.value(2)).toString(QStringLiteral("dd/MM HH:mm"));
+    EXPECT_EQ(state,
+              QStringList({"1 NA 02/11 18:00", "2 NN 05/12 10:30", "3 NN 05/12 10:30", "4 NN 05/12 10:30",
+                           "5 SA 09/11 18:00", "6 NA 26/10 18:00", "7 NA 01/09 18:00"}));
 }
 
 TEST_P(EmailTest, ReturnToNaoRecebidoWritesNothingWhenOneOrderFails)
 {
     const DateTime expiry = DateTime::fromQDateTime(QDateTime(QDate(2026, 12, 5), QTime(10, 30)));
-    struct Case {
+    struct Case
+    {
         const char *name;
         DataPacket delta;
         DateTime expiry;
@@ -184,10 +209,11 @@ TEST_P(EmailTest, ReturnToNaoRecebidoWritesNothingWhenOneOrderFails)
     for (auto &row : noMark.rows)
         row.removeLast();
     const QList<Case> cases = {
-        {"an order that vanished, after one that was returned", changes({{"00000002", "N", "S"}, {"00000099", "N", "S"}}),
-         expiry, "O registro pedido de coleta"},
+        {"an order that vanished, after one that was returned",
+         changes({{"00000002", "N", "S"}, {"00000099", "N", "S"}}), expiry, "O registro pedido de coleta"},
         {"no expiry", changes({{"00000002", "N", "S"}}), DateTime(), "Data de expiração inválida."},
-        {"a change log without the mark", noMark, expiry, "As alterações da lista de pedidos não trazem o campo IDMARCADO."},
+        {"a change log without the mark", noMark, expiry,
+         "As alterações da lista de pedidos não trazem o campo IDMARCADO."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,20 +221,24 @@ TEST_P(EmailTest, ReturnToNaoRecebidoWritesNothingWhenOneOrderFails)
         QString message;
         ASSERT_TRUE(isServerErrorResult(r, nullptr, &message));
         EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.error))) << message.toStdString();
-        EXPECT_EQ(cell(QStringLiteral("SELECT IDSITUPEDCOLETA FROM PEDCOLETA WHERE NRPEDCOLETA = '00000002'")).toString(),
+        EXPECT_EQ(cell(QStringLiteral("SELECT IDSITUPEDCOLETA FROM PEDCOLETA WHERE NRPEDCOLETA = '00000002'"))
+                      .toString(),
                   QStringLiteral("NR"));
-        EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE DTULTALTPEDCOL IS NOT NULL")).toInt(), 0);
+        EXPECT_EQ(
+            cell(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE DTULTALTPEDCOL IS NOT NULL")).toInt(),
+            0);
     }
 }
 
 TEST_P(EmailTest, SupplierAddressesCarryNoSecret)
 {
     setBranchMail(QStringLiteral("smtp.compras.test:587"), kSmtpUser, kSmtpPassword);
-    const VariantList r = CheckResultServ(net.call(QStringLiteral("GetEmailFornecedor"),
-                                                   {VarRef(QStringLiteral("_F3_F1_F3_F9_")), QStringLiteral("0001"),
-                                                    QStringLiteral("0001"), QStringLiteral("OP1")}),
-                                          true, 0)
-                              .toArray();
+    const VariantList r =
+        CheckResultServ(net.call(QStringLiteral("GetEmailFornecedor"),
+                                 {VarRef(QStringLiteral("_F3_F1_F3_F9_")), QStringLiteral("0001"),
+                                  QStringLiteral("0001"), QStringLiteral("OP1")}),
+                        true, 0)
+            .toArray();
     ASSERT_EQ(r.size(), 3);
     const DataPacket branch = r.at(0).toPacket();
     EXPECT_EQ(column(branch, "DSSMTPEMAILF"), QStringList({"smtp.compras.test:587"}));
@@ -224,18 +254,20 @@ TEST_P(EmailTest, SupplierAddressesCarryNoSecret)
     const DataPacket suppliers = r.at(2).toPacket();
     EXPECT_EQ(column(suppliers, "CDFORNECED"), QStringList({"F1", "F3"}));
     EXPECT_EQ(column(suppliers, "NMFANTFORN"), QStringList({"ALFA", "GAMA"}));
-    EXPECT_EQ(column(suppliers, "DSMAILCOTCOP"), QStringList({"copia1@fornecedor.test,copia2@fornecedor.test", ""}));
+    EXPECT_EQ(column(suppliers, "DSMAILCOTCOP"),
+              QStringList({"copia1@fornecedor.test,copia2@fornecedor.test", ""}));
 
     // Another operator's code is refused before the method runs.
     const Variant other = net.call(QStringLiteral("GetEmailFornecedor"),
-                                   {VarRef(QStringLiteral("_F1_")), QStringLiteral("0001"), QStringLiteral("0001"),
-                                    QStringLiteral("OP2")});
+                                   {VarRef(QStringLiteral("_F1_")), QStringLiteral("0001"),
+                                    QStringLiteral("0001"), QStringLiteral("OP2")});
     EXPECT_THROW(CheckResultServ(other, true, 0), std::exception);
 }
 
 TEST_P(EmailTest, ServerSmtpAnswersMissingSettingsAsOneGeneralFailure)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void()> set;
         const char *erro;
@@ -297,8 +329,9 @@ TEST_P(EmailTest, ServerSmtpSendsEachNoticeAndListsEachFailure)
     EXPECT_EQ(column(failed, "IDTIPOEMAILPCOL"), QStringList({"R", "R"}));
     EXPECT_EQ(column(failed, "DSEMAILPEDCOL"), QStringList({"", "recusado@fornecedor.test"}));
     EXPECT_EQ(column(failed, "DSMENSPEDCOL").at(1),
-              QStringLiteral("Sr. Fornecedor,\r\n favor alterar\r\n \r\nNúmero:  00000011  Data de Expiração:  sábado, "
-                             "5 de dezembro de 2026 10:30"));
+              QStringLiteral(
+                  "Sr. Fornecedor,\r\n favor alterar\r\n \r\nNúmero:  00000011  Data de Expiração:  sábado, "
+                  "5 de dezembro de 2026 10:30"));
     EXPECT_EQ(column(failed, "DSRETORNOEMAIL").at(1), erros.at(1));
 
     const QList<QJsonObject> got = sink.messages();
@@ -316,7 +349,8 @@ TEST_P(EmailTest, ServerSmtpSendsEachNoticeAndListsEachFailure)
     EXPECT_EQ(lines.at(3).trimmed(),
               QStringLiteral("Número:  00000010  Data de Expiração:  sábado, 5 de dezembro de 2026 10:30"));
     for (const QJsonObject &o : got)
-        EXPECT_FALSE(o.value("rcpt_tos").toVariant().toStringList().join(",").contains(QLatin1String("intruso")));
+        EXPECT_FALSE(
+            o.value("rcpt_tos").toVariant().toStringList().join(",").contains(QLatin1String("intruso")));
     // O1 is of the same request and supplier as O3, so it goes to the order's address too.
     EXPECT_EQ(got.at(1).value("to").toVariant().toStringList(), QStringList({"pedido3@fornecedor.test"}));
 }
@@ -330,7 +364,8 @@ TEST_P(EmailTest, ServerSmtpFailuresOfTheConversationComeBackPerMessage)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString nobody = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
     closed.close();
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString server, password;
     };
@@ -353,21 +388,36 @@ TEST_P(EmailTest, ServerSmtpFailuresOfTheConversationComeBackPerMessage)
 TEST_P(EmailTest, FailedEmailsAreStoredInTheOutbox)
 {
     DataPacket p;
-    p.fields = {FieldDef{"CDFILIAL", FieldType::String, 4},         FieldDef{"NRPEDIDOCOL", FieldType::String, 10},
-                FieldDef{"CDFORNECED", FieldType::String, 21},      FieldDef{"IDTIPOEMAILPCOL", FieldType::FixedString, 1},
-                FieldDef{"DSASSUNTOPEDCOL", FieldType::String, 500}, FieldDef{"DSMENSPEDCOL", FieldType::String, 2000},
-                FieldDef{"DSEMAILPEDCOL", FieldType::String, 50},   FieldDef{"DSRETORNOEMAIL", FieldType::String, 200}};
-    p.rows << QList<Variant>{"0001", "00000010", "F2", "R", "Assunto", QString(2500, QLatin1Char('x')), "", "ERRO_DADOS_FORNECEDOR"}
-           << QList<Variant>{"0001", "00000011", "F3", "A", "Assunto 2", "Corpo", "recusado@fornecedor.test", "550 recusado"};
+    p.fields = {FieldDef{"CDFILIAL", FieldType::String, 4},
+                FieldDef{"NRPEDIDOCOL", FieldType::String, 10},
+                FieldDef{"CDFORNECED", FieldType::String, 21},
+                FieldDef{"IDTIPOEMAILPCOL", FieldType::FixedString, 1},
+                FieldDef{"DSASSUNTOPEDCOL", FieldType::String, 500},
+                FieldDef{"DSMENSPEDCOL", FieldType::String, 2000},
+                FieldDef{"DSEMAILPEDCOL", FieldType::String, 50},
+                FieldDef{"DSRETORNOEMAIL", FieldType::String, 200}};
+    p.rows << QList<Variant>{"0001",    "00000010",
+                             "F2",      "R",
+                             "Assunto", QString(2500, QLatin1Char('x')),
+                             "",        "ERRO_DADOS_FORNECEDOR"}
+           << QList<Variant>{
+                  "0001",        "00000011", "F3", "A", "Assunto 2", "Corpo", "recusado@fornecedor.test",
+                  "550 recusado"};
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     CheckResultServ(net.call(QStringLiteral("ErroEnvioEmail"), {Variant(p)}), true, 0);
-    QSqlQuery q = exec(fixture->store().connection(),
-                       QStringLiteral("SELECT CDFORNECED, IDTIPOEMAILPCOL, CDOPERADOR, DSRETORNOEMAIL, IDSITUERROEMAIL, "
-                                      "DSEMAILPEDCOL, DSMENSPEDCOL, DTERROEMAIL FROM ERROEMAILPEDCOL ORDER BY NRSEQERRO"));
+    QSqlQuery q = exec(
+        fixture->store().connection(),
+        QStringLiteral("SELECT CDFORNECED, IDTIPOEMAILPCOL, CDOPERADOR, DSRETORNOEMAIL, IDSITUERROEMAIL, "
+                       "DSEMAILPEDCOL, DSMENSPEDCOL, DTERROEMAIL FROM ERROEMAILPEDCOL ORDER BY NRSEQERRO"));
     QStringList rows;
     while (q.next()) {
-        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                            q.value(4).toString(), q.value(5).toString(), QString::number(q.value(6).toString().size())}
+        rows << QStringList{q.value(0).toString(),
+                            q.value(1).toString(),
+                            q.value(2).toString(),
+                            q.value(3).toString(),
+                            q.value(4).toString(),
+                            q.value(5).toString(),
+                            QString::number(q.value(6).toString().size())}
                     .join(QLatin1Char('|'));
         EXPECT_GE(dateTimeFromSql(q.value(7)), before);
     }
@@ -377,7 +427,8 @@ TEST_P(EmailTest, FailedEmailsAreStoredInTheOutbox)
     // A wrong kind refuses the whole packet: the good row before it is not stored either.
     DataPacket bad = p;
     bad.rows[1][3] = QStringLiteral("X");
-    EXPECT_THROW(CheckResultServ(net.call(QStringLiteral("ErroEnvioEmail"), {Variant(bad)}), true, 0), std::exception);
+    EXPECT_THROW(CheckResultServ(net.call(QStringLiteral("ErroEnvioEmail"), {Variant(bad)}), true, 0),
+                 std::exception);
     EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL")).toInt(), 2);
 }
 
