@@ -328,9 +328,30 @@ const Column *Table::column(const QString &n) const
     return nullptr;
 }
 
+// Version 5: the failed supplier e-mails as an outbox: the SMTP server's reply or the failure
+// text, and whether the message is still to be sent again ('P' pending, 'E' sent again).
+Migration version5()
+{
+    Migration m;
+    m.version = 5;
+    m.description = QStringLiteral("caixa de saída dos e-mails de fornecedor que falharam");
+    MigrationStep reply;
+    reply.kind = MigrationStep::Kind::AddColumn;
+    reply.table.name = QStringLiteral("ERROEMAILPEDCOL");
+    reply.column = V("DSRETORNOEMAIL", 200);
+    MigrationStep state = reply;
+    state.column = V("IDSITUERROEMAIL", 1, true, "'P'");
+    MigrationStep pending;
+    pending.kind = MigrationStep::Kind::CreateIndex;
+    pending.table.name = QStringLiteral("ERROEMAILPEDCOL");
+    pending.index = I("IXERROEMAILPEDCOL_SITU", {"IDSITUERROEMAIL", "DTERROEMAIL"});
+    m.steps << reply << state << pending;
+    return m;
+}
+
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4()};
+    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5()};
     return all;
 }
 

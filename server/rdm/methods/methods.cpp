@@ -9,6 +9,11 @@ void registerAllMethods(MethodRegistry &r)
     // The control screen: order list and items
     registerGetPedColeta(r);
     registerGetItemPedCol(r);
+    // The return to "Não Recebido" and the supplier e-mails
+    registerSetRetSituNRece(r);
+    registerGetEmailFornecedor(r);
+    registerEnviaEmailviaSMTP(r);
+    registerErroEnvioEmail(r);
 }
 
 } // namespace sup::rdm

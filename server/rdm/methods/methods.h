@@ -13,5 +13,10 @@ void registerParameterMethods(MethodRegistry &r);
 // The control screen's order list and items (one file each).
 void registerGetPedColeta(MethodRegistry &r);
 void registerGetItemPedCol(MethodRegistry &r);
+// The return to "Não Recebido" and the supplier e-mails (one file each).
+void registerSetRetSituNRece(MethodRegistry &r);
+void registerGetEmailFornecedor(MethodRegistry &r);
+void registerEnviaEmailviaSMTP(MethodRegistry &r);
+void registerErroEnvioEmail(MethodRegistry &r);
 
 } // namespace sup::rdm
