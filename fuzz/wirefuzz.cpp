@@ -5,9 +5,9 @@
 #include "wire/wire.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 
 namespace sup::fuzz {
 
@@ -20,7 +20,8 @@ namespace {
 
 // Decodes, encodes, decodes the encoding again and encodes once more: the two encodings must be
 // the same bytes (a value that does not survive its own codec would change on every hop).
-template <class Decode, class Encode> void roundTrip(const char *reader, const QByteArray &in, Decode decode, Encode encode)
+template <class Decode, class Encode>
+void roundTrip(const char *reader, const QByteArray &in, Decode decode, Encode encode)
 {
     QByteArray first;
     try {
@@ -63,10 +64,12 @@ void fuzzWireOne(const std::uint8_t *data, std::size_t size)
         roundTrip("login reply", in, decodeLoginReply, encodeLoginReply);
         break;
     case 4:
-        roundTrip("packet", in, [](const QByteArray &b) { return decodePacket(b); }, encodePacket);
+        roundTrip(
+            "packet", in, [](const QByteArray &b) { return decodePacket(b); }, encodePacket);
         break;
     case 5:
-        roundTrip("value", in, [](const QByteArray &b) { return decodeVariant(b); }, encodeVariant);
+        roundTrip(
+            "value", in, [](const QByteArray &b) { return decodeVariant(b); }, encodeVariant);
         break;
     case 6: {
         // The one-pass reader and the tree reader must agree on what a packet is.
@@ -104,7 +107,8 @@ QList<QByteArray> wireSeeds()
     p.fields = {FieldDef{QStringLiteral("CDFILIAL"), FieldType::String, 4},
                 FieldDef{QStringLiteral("VRPRECO"), FieldType::Float, 0},
                 FieldDef{QStringLiteral("DTINI"), FieldType::DateTime, 0}};
-    p.rows = {{Variant(QStringLiteral("0001")), Variant(12.5), Variant(DateTime::fromQDateTime(QDateTime(QDate(2024, 3, 1), QTime(10, 0))))},
+    p.rows = {{Variant(QStringLiteral("0001")), Variant(12.5),
+               Variant(DateTime::fromQDateTime(QDateTime(QDate(2024, 3, 1), QTime(10, 0))))},
               {Variant(QStringLiteral("ç¤¥ø")), Variant(), Variant()}};
     CallRequest call;
     call.server = QStringLiteral("Sup03600.rdmCtrlPedColeta");

@@ -10,7 +10,8 @@
 
 namespace sup::fuzz {
 
-class WireFuzzFault : public std::logic_error {
+class WireFuzzFault : public std::logic_error
+{
 public:
     using std::logic_error::logic_error;
 };

@@ -37,21 +37,31 @@ enum : Oid {
 QMetaType metaTypeOf(Oid t, QSql::NumericalPrecisionPolicy policy)
 {
     switch (t) {
-    case BoolOid: return QMetaType::fromType<bool>();
-    case ByteaOid: return QMetaType::fromType<QByteArray>();
-    case Int8Oid: return QMetaType::fromType<qlonglong>();
+    case BoolOid:
+        return QMetaType::fromType<bool>();
+    case ByteaOid:
+        return QMetaType::fromType<QByteArray>();
+    case Int8Oid:
+        return QMetaType::fromType<qlonglong>();
     case Int2Oid:
-    case Int4Oid: return QMetaType::fromType<int>();
-    case OidOid: return QMetaType::fromType<uint>();
+    case Int4Oid:
+        return QMetaType::fromType<int>();
+    case OidOid:
+        return QMetaType::fromType<uint>();
     case Float4Oid:
-    case Float8Oid: return QMetaType::fromType<double>();
+    case Float8Oid:
+        return QMetaType::fromType<double>();
     case NumericOid:
         return policy == QSql::HighPrecision ? QMetaType::fromType<QString>() : QMetaType::fromType<double>();
-    case DateOid: return QMetaType::fromType<QDate>();
-    case TimeOid: return QMetaType::fromType<QTime>();
+    case DateOid:
+        return QMetaType::fromType<QDate>();
+    case TimeOid:
+        return QMetaType::fromType<QTime>();
     case TimestampOid:
-    case TimestampTzOid: return QMetaType::fromType<QDateTime>();
-    default: return QMetaType::fromType<QString>();
+    case TimestampTzOid:
+        return QMetaType::fromType<QDateTime>();
+    default:
+        return QMetaType::fromType<QString>();
     }
 }
 
@@ -99,7 +109,9 @@ QSqlError errorOf(const PGresult *r, const PGconn *c, const QString &what, QSqlE
     add(PG_DIAG_COLUMN_NAME, "column");
     add(PG_DIAG_CONSTRAINT_NAME, "constraint");
     add(PG_DIAG_STATEMENT_POSITION, "position");
-    text += QStringLiteral(" (SQLSTATE %1%2)").arg(state, where.isEmpty() ? QString() : QStringLiteral("; ") + where.join(QStringLiteral(", ")));
+    text += QStringLiteral(" (SQLSTATE %1%2)")
+                .arg(state,
+                     where.isEmpty() ? QString() : QStringLiteral("; ") + where.join(QStringLiteral(", ")));
     return QSqlError(what, text, type, state);
 }
 
@@ -170,7 +182,7 @@ protected:
             case QMetaType::Double:
             case QMetaType::Float: {
                 const double d = v.toDouble();
-                buffers[i] = std::isnan(d) ? QByteArray("NaN")
+                buffers[i] = std::isnan(d)   ? QByteArray("NaN")
                              : std::isinf(d) ? QByteArray(d > 0 ? "Infinity" : "-Infinity")
                                              : QByteArray::number(d, 'g', 17);
                 types[i] = NumericOid;
@@ -181,18 +193,23 @@ protected:
                 types[i] = ByteaOid;
                 formats[i] = 1;
                 break;
-            case QMetaType::QDate: buffers[i] = v.toDate().toString(Qt::ISODate).toLatin1(); break;
-            case QMetaType::QTime: buffers[i] = v.toTime().toString(Qt::ISODateWithMs).toLatin1(); break;
+            case QMetaType::QDate:
+                buffers[i] = v.toDate().toString(Qt::ISODate).toLatin1();
+                break;
+            case QMetaType::QTime:
+                buffers[i] = v.toTime().toString(Qt::ISODateWithMs).toLatin1();
+                break;
             case QMetaType::QDateTime:
                 buffers[i] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
                 break;
             default: {
                 const QString s = v.toString();
                 if (s.contains(QChar(0))) {
-                    setLastError(QSqlError(QStringLiteral("Unable to execute statement"),
-                                           QStringLiteral("parameter %1 holds a NUL character, which a text cannot hold")
-                                               .arg(i + 1),
-                                           QSqlError::StatementError, QStringLiteral("22021")));
+                    setLastError(QSqlError(
+                        QStringLiteral("Unable to execute statement"),
+                        QStringLiteral("parameter %1 holds a NUL character, which a text cannot hold")
+                            .arg(i + 1),
+                        QSqlError::StatementError, QStringLiteral("22021")));
                     return false;
                 }
                 buffers[i] = s.toUtf8();
@@ -228,13 +245,18 @@ protected:
         const int len = PQgetlength(m_result, at(), field);
         const QByteArray bytes = QByteArray::fromRawData(raw, len);
         switch (t) {
-        case BoolOid: return QVariant(raw[0] == 't');
-        case Int8Oid: return QVariant(bytes.toLongLong());
+        case BoolOid:
+            return QVariant(raw[0] == 't');
+        case Int8Oid:
+            return QVariant(bytes.toLongLong());
         case Int2Oid:
-        case Int4Oid: return QVariant(bytes.toInt());
-        case OidOid: return QVariant(bytes.toUInt());
+        case Int4Oid:
+            return QVariant(bytes.toInt());
+        case OidOid:
+            return QVariant(bytes.toUInt());
         case Float4Oid:
-        case Float8Oid: return QVariant(bytes.toDouble());
+        case Float8Oid:
+            return QVariant(bytes.toDouble());
         case NumericOid:
             if (numericalPrecisionPolicy() == QSql::HighPrecision)
                 return QVariant(QString::fromLatin1(bytes));
@@ -243,10 +265,14 @@ protected:
             if (numericalPrecisionPolicy() == QSql::LowPrecisionInt64)
                 return QVariant(static_cast<qlonglong>(bytes.toDouble()));
             return QVariant(bytes.toDouble());
-        case DateOid: return QVariant(QDate::fromString(QString::fromLatin1(bytes), Qt::ISODate));
-        case TimeOid: return QVariant(QTime::fromString(QString::fromLatin1(bytes.left(12)), Qt::ISODateWithMs));
-        case TimestampOid: return QVariant(parseTimestamp(bytes, false));
-        case TimestampTzOid: return QVariant(parseTimestamp(bytes, true));
+        case DateOid:
+            return QVariant(QDate::fromString(QString::fromLatin1(bytes), Qt::ISODate));
+        case TimeOid:
+            return QVariant(QTime::fromString(QString::fromLatin1(bytes.left(12)), Qt::ISODateWithMs));
+        case TimestampOid:
+            return QVariant(parseTimestamp(bytes, false));
+        case TimestampTzOid:
+            return QVariant(parseTimestamp(bytes, true));
         case ByteaOid: {
             size_t n = 0;
             unsigned char *u = PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &n);
@@ -254,13 +280,15 @@ protected:
             PQfreemem(u);
             return QVariant(out);
         }
-        default: return QVariant(QString::fromUtf8(raw, len));
+        default:
+            return QVariant(QString::fromUtf8(raw, len));
         }
     }
 
     bool isNull(int field) override
     {
-        return !m_result || at() < 0 || field < 0 || field >= PQnfields(m_result) || PQgetisnull(m_result, at(), field);
+        return !m_result || at() < 0 || field < 0 || field >= PQnfields(m_result) ||
+               PQgetisnull(m_result, at(), field);
     }
 
     int size() override { return m_result && isSelect() ? PQntuples(m_result) : -1; }
@@ -279,7 +307,8 @@ protected:
         if (!m_result || !isSelect())
             return rec;
         for (int i = 0; i < PQnfields(m_result); ++i) {
-            QSqlField f(QString::fromUtf8(PQfname(m_result, i)), metaTypeOf(PQftype(m_result, i), numericalPrecisionPolicy()));
+            QSqlField f(QString::fromUtf8(PQfname(m_result, i)),
+                        metaTypeOf(PQftype(m_result, i), numericalPrecisionPolicy()));
             rec.append(f);
         }
         return rec;
@@ -362,7 +391,8 @@ PgStatement pgNumberPlaceholders(const QString &sql)
             const qsizetype stop = end < 0 ? n : end + 2;
             out.sql += QStringView(sql).mid(i, stop - i);
             i = stop;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isWord(sql.at(i + 1)) && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+        } else if (c == QLatin1Char(':') && i + 1 < n && isWord(sql.at(i + 1)) &&
+                   (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
             qsizetype end = i + 1;
             while (end < n && isWord(sql.at(end)))
                 ++end;
@@ -408,7 +438,10 @@ PgDriver::PgDriver(QObject *parent) : QSqlDriver(parent)
     setObjectName(QStringLiteral("QPSQL"));
 }
 
-PgDriver::~PgDriver() { close(); }
+PgDriver::~PgDriver()
+{
+    close();
+}
 
 bool PgDriver::hasFeature(DriverFeature f) const
 {
@@ -433,7 +466,8 @@ bool PgDriver::open(const QString &, const QString &, const QString &, const QSt
     m_conn = PQconnectdb(m_connInfo.toUtf8().constData());
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // libpq's text names the host and the reason, never the password.
-        setLastError(QSqlError(QStringLiteral("Unable to connect"), QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(),
+        setLastError(QSqlError(QStringLiteral("Unable to connect"),
+                               QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(),
                                QSqlError::ConnectionError, QStringLiteral("08001")));
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -442,7 +476,8 @@ bool PgDriver::open(const QString &, const QString &, const QString &, const QSt
     }
     PQsetNoticeProcessor(m_conn, quietNotices, nullptr);
     if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
-        setLastError(QSqlError(QStringLiteral("Unable to connect"), QStringLiteral("the server does not speak UTF-8"),
+        setLastError(QSqlError(QStringLiteral("Unable to connect"),
+                               QStringLiteral("the server does not speak UTF-8"),
                                QSqlError::ConnectionError));
         close();
         setOpenError(true);
@@ -461,7 +496,10 @@ void PgDriver::close()
     setOpen(false);
 }
 
-QSqlResult *PgDriver::createResult() const { return new PgResult(this); }
+QSqlResult *PgDriver::createResult() const
+{
+    return new PgResult(this);
+}
 
 bool PgDriver::command(const char *sql, const QString &what)
 {
@@ -475,11 +513,23 @@ bool PgDriver::command(const char *sql, const QString &what)
     return ok;
 }
 
-bool PgDriver::beginTransaction() { return command("BEGIN", QStringLiteral("Could not begin transaction")); }
-bool PgDriver::commitTransaction() { return command("COMMIT", QStringLiteral("Could not commit transaction")); }
-bool PgDriver::rollbackTransaction() { return command("ROLLBACK", QStringLiteral("Could not roll back transaction")); }
+bool PgDriver::beginTransaction()
+{
+    return command("BEGIN", QStringLiteral("Could not begin transaction"));
+}
+bool PgDriver::commitTransaction()
+{
+    return command("COMMIT", QStringLiteral("Could not commit transaction"));
+}
+bool PgDriver::rollbackTransaction()
+{
+    return command("ROLLBACK", QStringLiteral("Could not roll back transaction"));
+}
 
-QVariant PgDriver::handle() const { return QVariant::fromValue(m_conn); }
+QVariant PgDriver::handle() const
+{
+    return QVariant::fromValue(m_conn);
+}
 
 QStringList PgDriver::tables(QSql::TableType type) const
 {
@@ -491,11 +541,12 @@ QStringList PgDriver::tables(QSql::TableType type) const
     QStringList out;
     if (!m_conn || kinds.isEmpty())
         return out;
-    const QByteArray sql = QStringLiteral("SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                                          "c.relnamespace WHERE c.relkind IN (%1) AND n.nspname NOT IN ('pg_catalog', "
-                                          "'information_schema') AND n.nspname NOT LIKE 'pg\\_%' ORDER BY 1, 2")
-                               .arg(kinds.join(QLatin1Char(',')))
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                       "c.relnamespace WHERE c.relkind IN (%1) AND n.nspname NOT IN ('pg_catalog', "
+                       "'information_schema') AND n.nspname NOT LIKE 'pg\\_%' ORDER BY 1, 2")
+            .arg(kinds.join(QLatin1Char(',')))
+            .toUtf8();
     PGresult *r = PQexec(m_conn, sql.constData());
     if (r && PQresultStatus(r) == PGRES_TUPLES_OK) {
         for (int i = 0; i < PQntuples(r); ++i) {
@@ -510,7 +561,8 @@ QStringList PgDriver::tables(QSql::TableType type) const
 
 QString PgDriver::escapeIdentifier(const QString &identifier, IdentifierType) const
 {
-    if (identifier.startsWith(QLatin1Char('"')) && identifier.endsWith(QLatin1Char('"')) && identifier.size() > 1)
+    if (identifier.startsWith(QLatin1Char('"')) && identifier.endsWith(QLatin1Char('"')) &&
+        identifier.size() > 1)
         return identifier;
     QString s = identifier;
     s.replace(QLatin1Char('"'), QLatin1String("\"\""));

@@ -19,8 +19,10 @@ namespace {
 
 QByteArray mutate(QByteArray b, const QList<QByteArray> &seeds, std::mt19937_64 &rng)
 {
-    static const char *const tokens[] = {"\"", "\\", "\\u0000", "{", "}", "[", "]", ",", ":", "null", "-1e999",
-                                         "9223372036854775808", "\"type\"", "\"packet\"", "\"value\"", "\xff", "\xc3"};
+    static const char *const tokens[] = {
+        "\"",       "\\",         "\\u0000",   "{",    "}",      "[",
+        "]",        ",",          ":",         "null", "-1e999", "9223372036854775808",
+        "\"type\"", "\"packet\"", "\"value\"", "\xff", "\xc3"};
     const int rounds = 1 + static_cast<int>(rng() % 4);
     for (int r = 0; r < rounds; ++r) {
         const qsizetype at = b.isEmpty() ? 0 : static_cast<qsizetype>(rng() % b.size());
@@ -29,16 +31,24 @@ QByteArray mutate(QByteArray b, const QList<QByteArray> &seeds, std::mt19937_64 
             if (!b.isEmpty())
                 b[at] = static_cast<char>(b.at(at) ^ (1 << (rng() % 8)));
             break;
-        case 1: b.insert(at, static_cast<char>(rng() % 256)); break;
-        case 2: b.remove(at, static_cast<qsizetype>(1 + rng() % 8)); break;
-        case 3: b.insert(at, tokens[rng() % std::size(tokens)]); break;
+        case 1:
+            b.insert(at, static_cast<char>(rng() % 256));
+            break;
+        case 2:
+            b.remove(at, static_cast<qsizetype>(1 + rng() % 8));
+            break;
+        case 3:
+            b.insert(at, tokens[rng() % std::size(tokens)]);
+            break;
         case 4: {
             const QByteArray &o = seeds.at(static_cast<qsizetype>(rng() % seeds.size()));
             const qsizetype from = o.isEmpty() ? 0 : static_cast<qsizetype>(rng() % o.size());
             b.insert(at, o.mid(from, static_cast<qsizetype>(1 + rng() % 32)));
             break;
         }
-        case 5: b.truncate(at); break;
+        case 5:
+            b.truncate(at);
+            break;
         }
     }
     return b;
@@ -46,8 +56,10 @@ QByteArray mutate(QByteArray b, const QList<QByteArray> &seeds, std::mt19937_64 
 
 TEST(ProtocolFuzz, MutatedBodiesAreRefusedCleanly)
 {
-    const int seconds = qEnvironmentVariableIsSet("SUP_FUZZ_SECONDS") ? qEnvironmentVariableIntValue("SUP_FUZZ_SECONDS") : 3;
-    const quint64 seed = qEnvironmentVariableIsSet("SUP_FUZZ_SEED") ? qgetenv("SUP_FUZZ_SEED").toULongLong() : 20261101;
+    const int seconds =
+        qEnvironmentVariableIsSet("SUP_FUZZ_SECONDS") ? qEnvironmentVariableIntValue("SUP_FUZZ_SECONDS") : 3;
+    const quint64 seed =
+        qEnvironmentVariableIsSet("SUP_FUZZ_SEED") ? qgetenv("SUP_FUZZ_SEED").toULongLong() : 20261101;
     std::mt19937_64 rng(seed);
     const QList<QByteArray> seeds = fuzz::wireSeeds();
 
@@ -74,7 +86,8 @@ TEST(ProtocolFuzz, MutatedBodiesAreRefusedCleanly)
     while (timer.elapsed() < seconds * 1000) {
         const QByteArray in = mutate(seeds.at(static_cast<qsizetype>(rng() % seeds.size())), seeds, rng);
         try {
-            fuzz::fuzzWireOne(reinterpret_cast<const std::uint8_t *>(in.constData()), static_cast<std::size_t>(in.size()));
+            fuzz::fuzzWireOne(reinterpret_cast<const std::uint8_t *>(in.constData()),
+                              static_cast<std::size_t>(in.size()));
         } catch (const fuzz::WireFuzzFault &e) {
             ADD_FAILURE() << e.what() << " on " << in.toBase64().toStdString();
         }
@@ -82,8 +95,10 @@ TEST(ProtocolFuzz, MutatedBodiesAreRefusedCleanly)
         if (codecRuns % 16 == 0) {
             const qsizetype k = static_cast<qsizetype>(rng() % bodies.size());
             const QByteArray body = mutate(bodies.at(k), bodies, rng);
-            const auto [status, reply] = http.post(k == 2 ? QStringLiteral("/login") : QStringLiteral("/call"), body, lr.token);
-            EXPECT_TRUE(status == 200 || (status >= 400 && status < 500)) << status << " on " << body.toBase64().toStdString();
+            const auto [status, reply] =
+                http.post(k == 2 ? QStringLiteral("/login") : QStringLiteral("/call"), body, lr.token);
+            EXPECT_TRUE(status == 200 || (status >= 400 && status < 500))
+                << status << " on " << body.toBase64().toStdString();
             ++serverRuns;
         }
     }
@@ -91,8 +106,9 @@ TEST(ProtocolFuzz, MutatedBodiesAreRefusedCleanly)
     // Still serving, with the same answer as before the run.
     const auto [status, reply] = http.post(QStringLiteral("/call"), bodies.at(0), lr.token);
     EXPECT_EQ(status, 200) << reply.toStdString();
-    std::printf("fuzz: %lld codec inputs, %lld server requests in %d s (seed %llu)\n", static_cast<long long>(codecRuns),
-                static_cast<long long>(serverRuns), seconds, static_cast<unsigned long long>(seed));
+    std::printf("fuzz: %lld codec inputs, %lld server requests in %d s (seed %llu)\n",
+                static_cast<long long>(codecRuns), static_cast<long long>(serverRuns), seconds,
+                static_cast<unsigned long long>(seed));
 }
 
 } // namespace

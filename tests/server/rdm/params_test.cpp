@@ -18,7 +18,8 @@ using test::Engine;
 namespace {
 
 // A value with everything that escaping would have to get right.
-const QString kAwkward = QStringLiteral("SEGREDO O'Brien \\ \\\\' \"x\" $1 :P_V ? -- /* */ ; DROP TABLE OPERADOR; ç¤¥");
+const QString kAwkward =
+    QStringLiteral("SEGREDO O'Brien \\ \\\\' \"x\" $1 :P_V ? -- /* */ ; DROP TABLE OPERADOR; ç¤¥");
 
 void paramMethods(rdm::MethodRegistry &r)
 {
@@ -28,9 +29,11 @@ void paramMethods(rdm::MethodRegistry &r)
            {{QStringLiteral("texto"), rdm::ArgType::Text, false, false}},
            rdm::Access::Read,
            [](rdm::CallContext &ctx) {
-               const QString sql = ctx.dialect == Dialect::PostgreSQL
-                                       ? QStringLiteral("SELECT :P_V, query FROM pg_stat_activity WHERE pid = pg_backend_pid()")
-                                       : QStringLiteral("SELECT :P_V, ''");
+               const QString sql =
+                   ctx.dialect == Dialect::PostgreSQL
+                       ? QStringLiteral(
+                             "SELECT :P_V, query FROM pg_stat_activity WHERE pid = pg_backend_pid()")
+                       : QStringLiteral("SELECT :P_V, ''");
                QSqlQuery q = exec(ctx.db, sql, {{QStringLiteral(":P_V"), ctx.text(0)}});
                q.next();
                return Variant(VariantList{q.value(0).toString(), q.value(1).toString()});
@@ -45,13 +48,15 @@ void paramMethods(rdm::MethodRegistry &r)
            {{QStringLiteral("texto"), rdm::ArgType::Text, false, false}},
            rdm::Access::Read,
            [](rdm::CallContext &ctx) {
-               const QString sql = ctx.dialect == Dialect::PostgreSQL ? QStringLiteral("SELECT CAST(:P_V AS INTEGER)")
-                                                                      : QStringLiteral("SELECT :P_V FROM TABELA_QUE_NAO_EXISTE");
+               const QString sql = ctx.dialect == Dialect::PostgreSQL
+                                       ? QStringLiteral("SELECT CAST(:P_V AS INTEGER)")
+                                       : QStringLiteral("SELECT :P_V FROM TABELA_QUE_NAO_EXISTE");
                return Variant(scalar(ctx.db, sql, {{QStringLiteral(":P_V"), ctx.text(0)}}).toString());
            }});
 }
 
-class ParamsTest : public ::testing::TestWithParam<Engine> {
+class ParamsTest : public ::testing::TestWithParam<Engine>
+{
 protected:
     void SetUp() override
     {
@@ -89,13 +94,19 @@ Variant plainValue(const rdm::ArgSpec &a)
     if (a.operatorCode)
         return Variant(QStringLiteral("OP1"));
     switch (a.type) {
-    case ArgType::Date: return Variant(DateTime::fromDate(2026, 11, 1));
-    case ArgType::Number: return Variant(1.0);
-    case ArgType::Integer: return Variant(qint64(1));
-    case ArgType::Packet: return Variant(DataPacket{});
-    case ArgType::Array: return Variant(VariantList{});
+    case ArgType::Date:
+        return Variant(DateTime::fromDate(2026, 11, 1));
+    case ArgType::Number:
+        return Variant(1.0);
+    case ArgType::Integer:
+        return Variant(qint64(1));
+    case ArgType::Packet:
+        return Variant(DataPacket{});
+    case ArgType::Array:
+        return Variant(VariantList{});
     case ArgType::Text:
-    case ArgType::Any: break;
+    case ArgType::Any:
+        break;
     }
     return Variant(QStringLiteral("T"));
 }
@@ -125,10 +136,12 @@ TEST_P(ParamsTest, NulInEveryTextArgumentOfTheServedMethodsIsRefusedByPosition)
                                                           .arg(i + 1)
                                                           .arg(m->args.at(i).name, m->name)))
                 << reply.errorMessage.toStdString();
-            EXPECT_TRUE(reply.errorMessage.contains(QStringLiteral("caractere nulo"))) << reply.errorMessage.toStdString();
+            EXPECT_TRUE(reply.errorMessage.contains(QStringLiteral("caractere nulo")))
+                << reply.errorMessage.toStdString();
             const QString line = server->log().constLast();
             EXPECT_TRUE(line.contains(QStringLiteral("call %1 ").arg(m->name))) << line.toStdString();
-            EXPECT_TRUE(line.contains(QStringLiteral("erro=argumentos (argumento %1: caractere nulo)").arg(i + 1)))
+            EXPECT_TRUE(
+                line.contains(QStringLiteral("erro=argumentos (argumento %1: caractere nulo)").arg(i + 1)))
                 << line.toStdString();
             ++cases;
         }
@@ -145,7 +158,8 @@ TEST_P(ParamsTest, NulInEveryTextArgumentOfTheServedMethodsIsRefusedByPosition)
     badName.fields[0].name = QStringLiteral("CD") + QChar(0);
     const VariantList list{Variant(1.0), Variant(QStringLiteral("x"))};
     const VariantList badList{Variant(1.0), Variant(VariantList{Variant(QStringLiteral("x") + QChar(0))})};
-    struct Row {
+    struct Row
+    {
         Variant packet;
         Variant list;
         int status;
@@ -162,7 +176,8 @@ TEST_P(ParamsTest, NulInEveryTextArgumentOfTheServedMethodsIsRefusedByPosition)
             << reply.errorMessage.toStdString();
     }
     // At login, an operator code holding NUL is refused before the store is asked.
-    const LoginReply lr = http.login(QStringLiteral("OP1") + QChar(0) + QStringLiteral("x"), QStringLiteral("senha-op1"));
+    const LoginReply lr =
+        http.login(QStringLiteral("OP1") + QChar(0) + QStringLiteral("x"), QStringLiteral("senha-op1"));
     EXPECT_FALSE(lr.ok);
     EXPECT_EQ(lr.errorCode, QLatin1String(errc::Login));
 }
@@ -177,17 +192,21 @@ TEST_P(ParamsTest, AwkwardTextsTravelAsParametersByteForByte)
     if (GetParam() == Engine::PostgreSQL) {
         // The store sees the statement with its placeholder, and the value nowhere in it.
         const QString seen = out.at(1).toString();
-        EXPECT_TRUE(seen.startsWith(QStringLiteral("SELECT $1, query FROM pg_stat_activity"))) << seen.toStdString();
+        EXPECT_TRUE(seen.startsWith(QStringLiteral("SELECT $1, query FROM pg_stat_activity")))
+            << seen.toStdString();
         EXPECT_FALSE(seen.contains(QStringLiteral("SEGREDO"))) << seen.toStdString();
     }
     // Written and read back through the store's own tables as well.
     fixture->store().inTransaction([&](QSqlDatabase &db) {
         exec(db, QStringLiteral("UPDATE OPERADOR SET NMOPERADOR = :N WHERE CDOPERADOR = :C"),
              {{QStringLiteral(":N"), kAwkward.left(40)}, {QStringLiteral(":C"), QStringLiteral("OP2")}});
-        EXPECT_EQ(scalar(db, QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = :C AND NMOPERADOR = :N"),
-                         {{QStringLiteral(":C"), QStringLiteral("OP2")}, {QStringLiteral(":N"), kAwkward.left(40)}})
-                      .toString(),
-                  kAwkward.left(40));
+        EXPECT_EQ(
+            scalar(
+                db,
+                QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = :C AND NMOPERADOR = :N"),
+                {{QStringLiteral(":C"), QStringLiteral("OP2")}, {QStringLiteral(":N"), kAwkward.left(40)}})
+                .toString(),
+            kAwkward.left(40));
         EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM OPERADOR")).toInt(), 4);
     });
 }
@@ -199,7 +218,8 @@ TEST_P(ParamsTest, AFailingStatementLogsNoValue)
     EXPECT_EQ(reply.errorCode, QLatin1String(errc::Database));
     EXPECT_FALSE(reply.errorMessage.contains(QStringLiteral("SEGREDO")));
     const QString line = server->log().constLast();
-    EXPECT_TRUE(line.contains(QStringLiteral("call TestFalhaBanco ")) && line.contains(QStringLiteral("erro=banco")))
+    EXPECT_TRUE(line.contains(QStringLiteral("call TestFalhaBanco ")) &&
+                line.contains(QStringLiteral("erro=banco")))
         << line.toStdString();
     EXPECT_FALSE(line.contains(QStringLiteral("SEGREDO"))) << line.toStdString();
     if (GetParam() == Engine::PostgreSQL) {
@@ -212,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, ParamsTest, ::testing::Values(Engine::SQLite, 
 
 TEST(PgPlaceholders, NumberedOutsideQuotesAndComments)
 {
-    struct Row {
+    struct Row
+    {
         const char *sql;
         const char *numbered;
         QStringList holders;
@@ -221,7 +242,9 @@ TEST(PgPlaceholders, NumberedOutsideQuotesAndComments)
         {"SELECT :A, :B, :A", "SELECT $1, $2, $3", {":A", ":B", ":A"}},
         {"SELECT x::int FROM t WHERE a = :P_X", "SELECT x::int FROM t WHERE a = $1", {":P_X"}},
         {"SELECT ':NO', \"co:l\" FROM t WHERE a = ?", "SELECT ':NO', \"co:l\" FROM t WHERE a = $1", {"?"}},
-        {"SELECT 'it''s :X' , :Y -- :Z\n, ? /* :W ? */", "SELECT 'it''s :X' , $1 -- :Z\n, $2 /* :W ? */", {":Y", "?"}},
+        {"SELECT 'it''s :X' , :Y -- :Z\n, ? /* :W ? */",
+         "SELECT 'it''s :X' , $1 -- :Z\n, $2 /* :W ? */",
+         {":Y", "?"}},
         {"SELECT 1", "SELECT 1", {}},
     };
     for (const Row &r : rows) {
