@@ -51,7 +51,15 @@ void createOwnerOnlyFile(const QString &path)
 {
     if (QFileInfo::exists(path) || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return;
-    const int fd = openOwnerOnly(path, O_WRONLY | O_CREAT | O_EXCL, false);
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        // Another opener of the same store made it between the look and the open: theirs is
+        // owner-only too.
+        if (errno == EEXIST)
+            return;
+        fail(QStringLiteral("cannot create"), path, errno);
+    }
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     ::close(fd);
 }
