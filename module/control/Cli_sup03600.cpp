@@ -106,6 +106,12 @@ void TfrmCtrlPedColeta::setPreparaConexao(PreparaConexao prepara)
     preparaConexao() = std::move(prepara);
 }
 
+void TfrmCtrlPedColeta::preparaNovaConexao(sup::TNetConnection &net)
+{
+    if (preparaConexao())
+        preparaConexao()(net);
+}
+
 TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     : sup::TfrmPadraoGrid(parent),
       nucleo(*new NucleoCtrlPedColeta([this](const QString &k) { return msgPadrao->Msg(k); },
@@ -140,6 +146,7 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     criaBarra();
     criaPainelFiltro();
     criaGrades();
+    ligaOperacoes();
 
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);
@@ -1050,12 +1057,6 @@ void TfrmCtrlPedColeta::sbtProcurarClick()
     sup::TfrmPadraoGrid::sbtProcurarClick();
 }
 
-void TfrmCtrlPedColeta::sbtExcluirClick()
-{
-    // Deleting orders is the server's work (SetDelPedColeta), carried out with the operations
-    // on the marked orders; the base screen's local delete must not run here.
-}
-
 void TfrmCtrlPedColeta::sbtImprimirClick()
 {
     // The control report (Cli_sup03608) opens here once that unit has its screen.
@@ -1143,12 +1144,6 @@ void TfrmCtrlPedColeta::dbgItemPedColKeyDown(int &key, Qt::KeyboardModifiers shi
         else
             dbgItemPedColDblClick();
     }
-}
-
-void TfrmCtrlPedColeta::dbgItemPedColDblClick()
-{
-    // The negotiation flag and observation of an item (Cli_sup03612) are set here once that
-    // unit has its dialog.
 }
 
 int TfrmCtrlPedColeta::larguraNecessaria() const
