@@ -4,6 +4,7 @@
 #include "core/consultas.h"
 #include "core/dados.h"
 #include "control/imagens.h"
+#include "control/semanas.h"
 #include "core/listapedidos.h"
 #include "core/mensagens.h"
 #include "core/regras.h"
@@ -887,46 +888,17 @@ void TfrmCtrlPedColeta::sbtPesqOperadorClick()
 
 void TfrmCtrlPedColeta::dataChange(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt)
 {
-    const sup::DateTime d = dep->GetDate();
-    edt->setText(d.isZero() ? QString() : sup::NomeSemana(d).left(3));
-    if (m_ajustandoSemana)
-        return;
-    m_ajustandoSemana = true;
-    if (dep->hasFocus() || dep->text().isEmpty() || d.isZero())
-        spe->clear();
-    else if (!spe->hasFocus())
-        spe->setValue(sup::NumeroSemana(d));
-    m_ajustandoSemana = false;
+    dataMudou(dep, spe, edt, 3, m_ajustandoSemana);
 }
 
 void TfrmCtrlPedColeta::dataExit(sup::TDateEditPlus *dep, sup::SpinEdit *spe)
 {
-    if (!dep->text().isEmpty() && dep->IsDateValid())
-        spe->setValue(sup::NumeroSemana(dep->GetDate()));
+    dataSaiu(dep, spe);
 }
 
 void TfrmCtrlPedColeta::semanaChange(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo)
 {
-    if (!spe->hasFocus() || m_ajustandoSemana)
-        return;
-    m_ajustandoSemana = true;
-    struct Fim {
-        bool &f;
-        ~Fim() { f = false; }
-    } fim{m_ajustandoSemana};
-    const sup::DateTime d = dep->GetDate();
-    const int ano = d.isZero() ? sup::DateTime::today().date().year() : d.date().year();
-    bool numero = false;
-    const int digitado = spe->text().trimmed().toInt(&numero);
-    if (numero) {
-        const int ajustado = ajustaSemana(digitado, sup::NumeroSemana(sup::DateTime::fromDate(ano, 12, 31)));
-        if (ajustado != digitado)
-            spe->setValue(ajustado);
-    }
-    m_ajustandoSemana = false;
-    dep->SetDate(sup::DataSemana(spe->value(), tipo, ano));
-    if (spe->isBlank())
-        dep->clear();
+    semanaMudou(spe, dep, tipo, m_ajustandoSemana);
 }
 
 void TfrmCtrlPedColeta::produtoBeforePesq()

@@ -217,6 +217,8 @@ private:
     void posicionaPedido(const ChavePedido &pedido);
     void posicionaItem(const QString &cdProduto, const QString &cdMarca);
     void ligaOperacoes();
+    // False, after the N_ha_PedCol warning, when no order is marked.
+    bool avisaSemMarcado();
     void atualizaCotacao();
     void marcaTodos(bool colunaMarcador);
 

@@ -83,6 +83,15 @@ QString texto(const sup::ClientDataSet &ds, const char *campo)
 
 } // namespace
 
+bool TfrmCtrlPedColeta::avisaSemMarcado()
+{
+    if (temMarcado(*cdsPedColeta))
+        return true;
+    sup::Prompts::message(sup::DialogType::Warning, msgPadrao->Msg(QStringLiteral("N_ha_PedCol")),
+                          sup::DialogButton::Ok);
+    return false;
+}
+
 void TfrmCtrlPedColeta::ligaOperacoes()
 {
     sup::connectHandler(sbtQtComprar, &QToolButton::clicked, this, [this] { sbtQtComprarClick(); });
@@ -121,11 +130,8 @@ void TfrmCtrlPedColeta::sbtExcluirClick()
 
 void TfrmCtrlPedColeta::sbtQtComprarClick()
 {
-    if (!temMarcado(*cdsPedColeta)) {
-        sup::Prompts::message(sup::DialogType::Warning, msgPadrao->Msg(QStringLiteral("N_ha_PedCol")),
-                              sup::DialogButton::Ok);
+    if (!avisaSemMarcado())
         return;
-    }
     if (!confirma(msgPadrao->Msg(QStringLiteral("Qtd_Comprar"))))
         return;
     {
@@ -152,11 +158,8 @@ void TfrmCtrlPedColeta::sbtQtComprarClick()
 
 void TfrmCtrlPedColeta::sbtDuplicarClick()
 {
-    if (!temMarcado(*cdsPedColeta)) {
-        sup::Prompts::message(sup::DialogType::Warning, msgPadrao->Msg(QStringLiteral("N_ha_PedCol")),
-                              sup::DialogButton::Ok);
+    if (!avisaSemMarcado())
         return;
-    }
     if (!confirma(msgPadrao->Msg(QStringLiteral("Duplica"))))
         return;
     QString lista;

@@ -1,8 +1,8 @@
 #include "operations/Cli_sup03613.h"
 
 #include "control/Cli_sup03600.h"
+#include "control/semanas.h"
 #include "core/operacoes.h"
-#include "core/regras.h"
 #include "data/clientdataset.h"
 #include "framework/consiste.h"
 #include "framework/dateeditplus.h"
@@ -229,48 +229,17 @@ void TfrmDuplica::FormActivate()
 
 void TfrmDuplica::dataChange(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt)
 {
-    const sup::DateTime d = dep->GetDate();
-    edt->setText(d.isZero() ? QString() : sup::NomeSemana(d).left(15));
-    if (!spe || m_ajustandoSemana)
-        return;
-    m_ajustandoSemana = true;
-    if (dep->hasFocus() || dep->text().isEmpty())
-        spe->clear();
-    else if (!spe->hasFocus() && !d.isZero())
-        spe->setValue(sup::NumeroSemana(d));
-    m_ajustandoSemana = false;
+    Cli_sup03600::dataMudou(dep, spe, edt, 15, m_ajustandoSemana);
 }
 
 void TfrmDuplica::dataExit(sup::TDateEditPlus *dep, sup::SpinEdit *spe)
 {
-    if (!dep->text().isEmpty() && dep->IsDateValid())
-        spe->setValue(sup::NumeroSemana(dep->GetDate()));
+    Cli_sup03600::dataSaiu(dep, spe);
 }
 
 void TfrmDuplica::semanaChange(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo)
 {
-    if (!spe->hasFocus() || m_ajustandoSemana)
-        return;
-    m_ajustandoSemana = true;
-    struct Fim
-    {
-        bool &f;
-        ~Fim() { f = false; }
-    } fim{m_ajustandoSemana};
-    const sup::DateTime d = dep->GetDate();
-    const int ano = d.isZero() ? sup::DateTime::today().date().year() : d.date().year();
-    bool numero = false;
-    const int digitado = spe->text().trimmed().toInt(&numero);
-    if (numero) {
-        const int ajustado =
-            Cli_sup03600::ajustaSemana(digitado, sup::NumeroSemana(sup::DateTime::fromDate(ano, 12, 31)));
-        if (ajustado != digitado)
-            spe->setValue(ajustado);
-    }
-    m_ajustandoSemana = false;
-    dep->SetDate(sup::DataSemana(spe->value(), tipo, ano));
-    if (spe->isBlank())
-        dep->clear();
+    Cli_sup03600::semanaMudou(spe, dep, tipo, m_ajustandoSemana);
 }
 
 void TfrmDuplica::Valida_Data()
