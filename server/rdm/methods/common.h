@@ -7,6 +7,7 @@
 #include "core/packet.h"
 
 #include <QDate>
+#include <QSet>
 
 namespace sup::rdm {
 
@@ -59,6 +60,28 @@ inline bool currentRow(const DataPacket &p, int row)
 {
     const RowKind k = p.kind(row);
     return k == RowKind::Data || k == RowKind::Modified || k == RowKind::Inserted;
+}
+
+// True the first time a key (a row of codes) is seen: lists and packets may repeat a row, and
+// a repeated row counts once.
+inline bool firstSeen(QSet<QString> &seen, const QStringList &key)
+{
+    const QString k = key.join(QChar(0));
+    if (seen.contains(k))
+        return false;
+    seen.insert(k);
+    return true;
+}
+
+// The values without repeats, in their first order.
+inline QStringList distinctValues(const QStringList &values)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &v : values)
+        if (firstSeen(seen, {v}))
+            out << v;
+    return out;
 }
 
 // The day of a date argument; invalid for a null or empty (day 0) date.

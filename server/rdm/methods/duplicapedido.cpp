@@ -36,15 +36,7 @@ Variant duplicaPedido(CallContext &ctx)
                   dateTimeField("DTINIVALPEDCOL"), dateTimeField("DTFINVALPEDCOL"),
                   dateTimeField("DTEXPIRAPEDCOL"), fixedField("IDSITUPEDCOLETA", 2)};
 
-    QStringList requests;
-    {
-        QSet<QString> seen;
-        for (const QString &r : splitList(ctx.text(0)))
-            if (!seen.contains(r)) {
-                seen.insert(r);
-                requests << r;
-            }
-    }
+    const QStringList requests = distinctValues(splitList(ctx.text(0)));
     if (requests.isEmpty())
         return out;
 

@@ -29,21 +29,9 @@ double quantityToBuy(double boughtInWindow, int periodWeeks)
     return std::ceil(q);
 }
 
-QStringList distinct(const QStringList &values)
-{
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString &v : values)
-        if (!seen.contains(v)) {
-            seen.insert(v);
-            out << v;
-        }
-    return out;
-}
-
 Variant getQtdAComprar(CallContext &ctx)
 {
-    const QStringList products = distinct(splitList(ctx.text(0)));
+    const QStringList products = distinctValues(splitList(ctx.text(0)));
     const QDate ini = dayOf(ctx.arg(1)), fin = dayOf(ctx.arg(2));
     const QString fil = ctx.text(3);
     const QStringList regions = splitList(ctx.text(4)), numbers = splitList(ctx.text(5)),
@@ -64,10 +52,8 @@ Variant getQtdAComprar(CallContext &ctx)
         QSet<QString> seen;
         for (qsizetype i = 0; i < regions.size(); ++i) {
             const QStringList key{numbers.at(i), suppliers.at(i), regions.at(i)};
-            if (!seen.contains(key.join(QChar(0)))) {
-                seen.insert(key.join(QChar(0)));
+            if (firstSeen(seen, key))
                 orderRows << key;
-            }
         }
     }
     if (orderRows.isEmpty() || products.isEmpty())

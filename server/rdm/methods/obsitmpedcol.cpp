@@ -168,10 +168,8 @@ Variant setObsItmPedCol(CallContext &ctx)
                            .arg(key.at(4), key.at(5)));
         }
         const OrderKey o{key.at(0), key.at(1), key.at(2), key.at(3)};
-        if (!seenOrders.contains(o.list().join(QChar(0)))) {
-            seenOrders.insert(o.list().join(QChar(0)));
+        if (firstSeen(seenOrders, o.list()))
             orders << o;
-        }
     }
 
     bool changed = false;

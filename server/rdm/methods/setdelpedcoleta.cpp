@@ -42,10 +42,8 @@ Variant setDelPedColeta(CallContext &ctx)
         const QList<Variant> &row = p.rows.at(r);
         const QStringList key{row.at(fFil).toString(), row.at(fNr).toString(), row.at(fForn).toString(),
                               row.at(fReg).toString(), row.at(fPed).toString()};
-        if (!seen.contains(key.join(QChar(0)))) {
-            seen.insert(key.join(QChar(0)));
+        if (firstSeen(seen, key))
             rows << key;
-        }
     }
     if (rows.isEmpty())
         return out;
