@@ -9,6 +9,11 @@ void registerAllMethods(MethodRegistry &r)
     // The control screen: order list and items
     registerGetPedColeta(r);
     registerGetItemPedCol(r);
+    // The control screen: delete, quantity to buy, duplication, item observation
+    registerSetDelPedColeta(r);
+    registerGetQtdAComprar(r);
+    registerDuplicaPedido(r);
+    registerObsItmPedCol(r);
 }
 
 } // namespace sup::rdm

@@ -13,5 +13,10 @@ void registerParameterMethods(MethodRegistry &r);
 // The control screen's order list and items (one file each).
 void registerGetPedColeta(MethodRegistry &r);
 void registerGetItemPedCol(MethodRegistry &r);
+// The control screen's operations on the marked orders and on an item.
+void registerSetDelPedColeta(MethodRegistry &r);
+void registerGetQtdAComprar(MethodRegistry &r);
+void registerDuplicaPedido(MethodRegistry &r);
+void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
 
 } // namespace sup::rdm
