@@ -4,6 +4,7 @@
 #include "core/consultas.h"
 #include "core/dados.h"
 #include "control/imagens.h"
+#include "control/semanas.h"
 #include "core/listapedidos.h"
 #include "core/mensagens.h"
 #include "core/regras.h"
@@ -106,6 +107,12 @@ void TfrmCtrlPedColeta::setPreparaConexao(PreparaConexao prepara)
     preparaConexao() = std::move(prepara);
 }
 
+void TfrmCtrlPedColeta::preparaNovaConexao(sup::TNetConnection &net)
+{
+    if (preparaConexao())
+        preparaConexao()(net);
+}
+
 TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     : sup::TfrmPadraoGrid(parent),
       nucleo(*new NucleoCtrlPedColeta([this](const QString &k) { return msgPadrao->Msg(k); },
@@ -140,6 +147,7 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     criaBarra();
     criaPainelFiltro();
     criaGrades();
+    ligaOperacoes();
 
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);
@@ -880,46 +888,17 @@ void TfrmCtrlPedColeta::sbtPesqOperadorClick()
 
 void TfrmCtrlPedColeta::dataChange(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt)
 {
-    const sup::DateTime d = dep->GetDate();
-    edt->setText(d.isZero() ? QString() : sup::NomeSemana(d).left(3));
-    if (m_ajustandoSemana)
-        return;
-    m_ajustandoSemana = true;
-    if (dep->hasFocus() || dep->text().isEmpty() || d.isZero())
-        spe->clear();
-    else if (!spe->hasFocus())
-        spe->setValue(sup::NumeroSemana(d));
-    m_ajustandoSemana = false;
+    dataMudou(dep, spe, edt, 3, m_ajustandoSemana);
 }
 
 void TfrmCtrlPedColeta::dataExit(sup::TDateEditPlus *dep, sup::SpinEdit *spe)
 {
-    if (!dep->text().isEmpty() && dep->IsDateValid())
-        spe->setValue(sup::NumeroSemana(dep->GetDate()));
+    dataSaiu(dep, spe);
 }
 
 void TfrmCtrlPedColeta::semanaChange(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo)
 {
-    if (!spe->hasFocus() || m_ajustandoSemana)
-        return;
-    m_ajustandoSemana = true;
-    struct Fim {
-        bool &f;
-        ~Fim() { f = false; }
-    } fim{m_ajustandoSemana};
-    const sup::DateTime d = dep->GetDate();
-    const int ano = d.isZero() ? sup::DateTime::today().date().year() : d.date().year();
-    bool numero = false;
-    const int digitado = spe->text().trimmed().toInt(&numero);
-    if (numero) {
-        const int ajustado = ajustaSemana(digitado, sup::NumeroSemana(sup::DateTime::fromDate(ano, 12, 31)));
-        if (ajustado != digitado)
-            spe->setValue(ajustado);
-    }
-    m_ajustandoSemana = false;
-    dep->SetDate(sup::DataSemana(spe->value(), tipo, ano));
-    if (spe->isBlank())
-        dep->clear();
+    semanaMudou(spe, dep, tipo, m_ajustandoSemana);
 }
 
 void TfrmCtrlPedColeta::produtoBeforePesq()
@@ -1050,12 +1029,6 @@ void TfrmCtrlPedColeta::sbtProcurarClick()
     sup::TfrmPadraoGrid::sbtProcurarClick();
 }
 
-void TfrmCtrlPedColeta::sbtExcluirClick()
-{
-    // Deleting orders is the server's work (SetDelPedColeta), carried out with the operations
-    // on the marked orders; the base screen's local delete must not run here.
-}
-
 void TfrmCtrlPedColeta::sbtImprimirClick()
 {
     // The control report (Cli_sup03608) opens here once that unit has its screen.
@@ -1143,12 +1116,6 @@ void TfrmCtrlPedColeta::dbgItemPedColKeyDown(int &key, Qt::KeyboardModifiers shi
         else
             dbgItemPedColDblClick();
     }
-}
-
-void TfrmCtrlPedColeta::dbgItemPedColDblClick()
-{
-    // The negotiation flag and observation of an item (Cli_sup03612) are set here once that
-    // unit has its dialog.
 }
 
 int TfrmCtrlPedColeta::larguraNecessaria() const

@@ -157,6 +157,12 @@ public:
     // replace it.
     using PreparaConexao = std::function<void(sup::TNetConnection &)>;
     static void setPreparaConexao(PreparaConexao prepara);
+    // Prepares another connection of the module (a dialog's own) the same way.
+    static void preparaNovaConexao(sup::TNetConnection &net);
+
+    // --- Operations on the marked orders (control/operacoes.cpp) --------------------------------
+    void sbtQtComprarClick();
+    void sbtDuplicarClick();
 
     // The width that shows every column of both grids (the screen's own margins included).
     int larguraNecessaria() const;
@@ -206,6 +212,13 @@ private:
     void dbgItemPedColDrawColumnCell(sup::DrawCellArgs &args);
     void dbgItemPedColKeyDown(int &key, Qt::KeyboardModifiers shift);
     void dbgItemPedColDblClick();
+    // Puts the list on the order and then its items on the product and brand, display updates
+    // suspended meanwhile.
+    void posicionaPedido(const ChavePedido &pedido);
+    void posicionaItem(const QString &cdProduto, const QString &cdMarca);
+    void ligaOperacoes();
+    // False, after the N_ha_PedCol warning, when no order is marked.
+    bool avisaSemMarcado();
     void atualizaCotacao();
     void marcaTodos(bool colunaMarcador);
 

@@ -298,6 +298,22 @@ Migration version4()
     return m;
 }
 
+// Version 6: who put an item in or out of negotiation, and when.
+Migration version6()
+{
+    Migration m;
+    m.version = 6;
+    m.description = QStringLiteral("quem alterou a negociação do item e quando");
+    for (const Column &c : {V("CDOPERPRIONEG", 12), T("DTALTPRIONEG", DtTm)}) {
+        MigrationStep s;
+        s.kind = MigrationStep::Kind::AddColumn;
+        s.table.name = QStringLiteral("ITPEDCOLETA");
+        s.column = c;
+        m.steps << s;
+    }
+    return m;
+}
+
 QString typeSql(const Column &c, Dialect d)
 {
     const bool pg = d == Dialect::PostgreSQL;
@@ -351,7 +367,7 @@ Migration version5()
 
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5()};
+    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(), version6()};
     return all;
 }
 

@@ -62,6 +62,24 @@ QSqlDatabase Store::connection() const
     return m_db->connection();
 }
 
+qint64 reserveNumbers(QSqlDatabase &db, const QString &name, qint64 count)
+{
+    QSqlQuery u =
+        exec(db, QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = NRULTIMO + :C WHERE NMNUMERADOR = :N"),
+             {{QStringLiteral(":C"), count}, {QStringLiteral(":N"), name}});
+    if (u.numRowsAffected() != 1)
+        throw DbError("no numbering named " + name.toStdString());
+    const qint64 last = scalar(db, QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = :N"),
+                               {{QStringLiteral(":N"), name}})
+                            .toLongLong();
+    return last - count + 1;
+}
+
+QString numberText(qint64 n, int width)
+{
+    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+}
+
 QString nextNumber(QSqlDatabase &db, const QString &name, int width)
 {
     QSqlQuery u =

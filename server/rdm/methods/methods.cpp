@@ -14,6 +14,11 @@ void registerAllMethods(MethodRegistry &r)
     registerGetEmailFornecedor(r);
     registerEnviaEmailviaSMTP(r);
     registerErroEnvioEmail(r);
+    // The control screen: delete, quantity to buy, duplication, item observation
+    registerSetDelPedColeta(r);
+    registerGetQtdAComprar(r);
+    registerDuplicaPedido(r);
+    registerObsItmPedCol(r);
 }
 
 } // namespace sup::rdm

@@ -18,5 +18,10 @@ void registerSetRetSituNRece(MethodRegistry &r);
 void registerGetEmailFornecedor(MethodRegistry &r);
 void registerEnviaEmailviaSMTP(MethodRegistry &r);
 void registerErroEnvioEmail(MethodRegistry &r);
+// The control screen's operations on the marked orders and on an item.
+void registerSetDelPedColeta(MethodRegistry &r);
+void registerGetQtdAComprar(MethodRegistry &r);
+void registerDuplicaPedido(MethodRegistry &r);
+void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
 
 } // namespace sup::rdm
