@@ -105,12 +105,18 @@ void ColumnWidths::layout()
         if (m_grid->isColumnHidden(i))
             continue;
         Plan p;
-        // The title row gives no column less than its minimum.
+        // The title row gives no column less than its minimum; the grid gives no column less
+        // than its whole title, unless the user did.
         p.want = p.least = qMax(h->minimumSectionSize(), cols.at(i).width > 0 ? cols.at(i).width : m_grid->columnWidth(i));
-        if (m_fit.contains(i) && !m_userSet.contains(i)) {
-            p.least = qMin(p.want, h->sectionSizeHint(i));
-            if (m_content.contains(i))
-                p.want = qMax(m_content.value(i), h->sectionSizeHint(i));
+        if (!m_userSet.contains(i)) {
+            const int title = qMax(h->minimumSectionSize(), h->sectionSizeHint(i));
+            if (m_fit.contains(i)) {
+                if (m_content.contains(i))
+                    p.want = m_content.value(i);
+                p.least = title;
+            }
+            p.want = qMax(p.want, title);
+            p.least = m_fit.contains(i) ? p.least : p.want;
         }
         plan.insert(i, p);
         total += p.want;
