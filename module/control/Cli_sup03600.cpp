@@ -152,7 +152,10 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);
     // Only the user's own focus moves enter and leave the panel (not a window-state change, a
-    // menu or a dialog closing).
+    // menu or a dialog closing); so too the product code edits' own check on leaving them,
+    // which runs before the panel's exit.
+    for (sup::MaskEdit *m : {medCdProdIni, medCdProdFin})
+        new sup::UserFocusWatch(this, m, nullptr, [this, m] { Vd_Produtos(false, m); });
     new sup::UserFocusWatch(
         this, panFilial, [this] { panFilialEnter(); }, [this] { panFilialExit(); });
 }
@@ -487,21 +490,22 @@ void TfrmCtrlPedColeta::criaGrades()
     sup::DBGridColumn &marca = dbgPadrao->addColumn(kMarcado, temSimbolos ? QStringLiteral("4") : QStringLiteral("✓"), 24);
     if (temSimbolos)
         marca.titleFont = simbolos;
-    // Widths from the longest text each column shows (and its title), so that every column of
-    // both grids fits a 1280-pixel desktop; the widest text column takes what is left over.
+    // Widths from the longest text each column shows (and its title); the names take the width
+    // of their longest text in each list, and the supplier's name what is left over.
     const auto largura = [](sup::DBGrid *g, const char *amostra, int extra = 0) {
         return g->fontMetrics().horizontalAdvance(QString::fromUtf8(amostra)) + 12 + extra;
     };
-    dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"), largura(dbgPadrao, "Central Compras"));
+    dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"),
+                         largura(dbgPadrao, "Central de Compras Nome Longo"));
     const struct {
         const char *campo;
         const char *amostra;
     } colunasLista[] = {
         {"NRPEDGRID", "00000000"},
         {"DTPEDCOLETA", "99/99/9999 99:99:99"},
-        {"NMREGIAO", "Região Norte"},
+        {"NMREGIAO", "Região de Nome Longo"},
         {"NRINSJURFORN", "99.999.999/9999-99"},
-        {"NMFANTFORN", "Fornecedor"},
+        {"NMFANTFORN", "Fornecedor de Nome Longo"},
         {"IDSITUPEDCOLETA", "Não Recebido e Em Negociação"},
         {"DTEXPIRAPEDCOL", "99/99/9999 99:99:99"},
     };
@@ -513,7 +517,8 @@ void TfrmCtrlPedColeta::criaGrades()
     for (sup::DBGridColumn &c : dbgPadrao->columns())
         c.readOnly = true;
     dbgPadrao->applyColumns();
-    new sup::ColumnWidths(dbgPadrao, QStringLiteral("SUP03600/dbgPadrao"), QStringLiteral("NMFANTFORN"));
+    new sup::ColumnWidths(dbgPadrao, QStringLiteral("SUP03600/dbgPadrao"), QStringLiteral("NMFANTFORN"),
+                          {QStringLiteral("NMFILIAL"), QStringLiteral("NMREGIAO"), QStringLiteral("NMFANTFORN")});
 
     dbgItemPedCol = new sup::DBGrid(panClient);
     dbgItemPedCol->setObjectName(QStringLiteral("dbgItemPedCol"));
@@ -540,7 +545,8 @@ void TfrmCtrlPedColeta::criaGrades()
     for (sup::DBGridColumn &c : gi->columns())
         c.readOnly = true;
     gi->applyColumns();
-    new sup::ColumnWidths(gi, QStringLiteral("SUP03600/dbgItemPedCol"), QStringLiteral("NMPRODUTO"));
+    new sup::ColumnWidths(gi, QStringLiteral("SUP03600/dbgItemPedCol"), QStringLiteral("NMPRODUTO"),
+                          {QStringLiteral("NMPRODUTO"), QStringLiteral("NMMARCA")});
     dbgItemPedCol->onDrawColumnCell = [this](sup::DrawCellArgs &a) { dbgItemPedColDrawColumnCell(a); };
     dbgItemPedCol->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { dbgItemPedColKeyDown(key, shift); };
     dbgItemPedCol->onDblClick = [this] { dbgItemPedColDblClick(); };
@@ -712,14 +718,6 @@ bool TfrmCtrlPedColeta::eventFilter(QObject *obj, QEvent *ev)
                 sup::runHandler(k.second);
                 return true;
             }
-        }
-    }
-    if (ev->type() == QEvent::FocusOut && (obj == medCdProdIni || obj == medCdProdFin)) {
-        // medCdProdIniExit, medCdProdFinExit: only when the focus stays on this screen.
-        QWidget *agora = QApplication::focusWidget();
-        if (agora && agora != obj && isAncestorOf(agora)) {
-            auto *edit = static_cast<sup::MaskEdit *>(obj);
-            sup::runHandler([this, edit] { Vd_Produtos(false, edit); });
         }
     }
     return sup::TfrmPadraoGrid::eventFilter(obj, ev);
@@ -1120,17 +1118,21 @@ void TfrmCtrlPedColeta::dbgItemPedColKeyDown(int &key, Qt::KeyboardModifiers shi
 
 int TfrmCtrlPedColeta::larguraNecessaria() const
 {
-    int maior = 0;
+    // Measured on the laid-out screen: what each grid lacks for its visible columns at their
+    // own widths, its frame and its vertical scroll bar (counted before the rows need it).
+    int falta = 0;
     for (sup::DBGrid *g : {static_cast<sup::DBGrid *>(dbgPadrao), dbgItemPedCol}) {
-        int soma = 0;
-        for (int i = 0; i < g->model()->columnCount(); ++i)
-            // Hidden columns too: a column shown later fits as well.
-            soma += qMax(g->columnWidth(i), i < g->columns().size() ? g->columns().at(i).width : 0);
-        soma += g->verticalScrollBar()->sizeHint().width() + 2 * g->frameWidth();
-        maior = qMax(maior, soma);
+        int colunas = 0;
+        for (int i = 0; i < g->columns().size(); ++i) {
+            if (!g->isColumnHidden(i))
+                colunas += g->columns().at(i).width > 0 ? g->columns().at(i).width : g->columnWidth(i);
+        }
+        int moldura = g->width() - g->viewport()->width();
+        if (!g->verticalScrollBar()->isVisibleTo(g))
+            moldura += g->verticalScrollBar()->sizeHint().width();
+        falta = qMax(falta, colunas + moldura - g->width());
     }
-    // The screen's and the client panel's margins (the layout is not done before the first show).
-    return maior + 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin) + 8;
+    return width() + falta;
 }
 
 // --- Creator -------------------------------------------------------------------------------------
@@ -1147,11 +1149,12 @@ void CriaCtrlPedColeta()
         const bool nova = !frmCtrlPedColeta->mdiSubWindow();
         frmCtrlPedColeta->showMdiChild(area);
         if (nova) {
-            // Large enough for every column of both grids, as far as the host's area allows.
+            // Once laid out as shown: wide enough for every column of both grids and as high as
+            // the host's area, as far as the area allows.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QMdiSubWindow *sub = frmCtrlPedColeta->mdiSubWindow();
-            const QSize alvo(frmCtrlPedColeta->larguraNecessaria() + sub->width() - frmCtrlPedColeta->width(), 760);
-            sub->setGeometry(0, 0, qMin(alvo.width(), area->viewport()->width()),
-                             qMin(alvo.height(), area->viewport()->height()));
+            const int largura = frmCtrlPedColeta->larguraNecessaria() + sub->width() - frmCtrlPedColeta->width();
+            sub->setGeometry(0, 0, qMin(largura, area->viewport()->width()), area->viewport()->height());
         }
     } else
         frmCtrlPedColeta->showNonModal();

@@ -164,7 +164,8 @@ public:
     void sbtQtComprarClick();
     void sbtDuplicarClick();
 
-    // The width that shows every column of both grids (the screen's own margins included).
+    // The screen's width that shows every visible column of both grids at their own widths,
+    // measured on the laid-out screen.
     int larguraNecessaria() const;
 
 protected:
