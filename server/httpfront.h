@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP front of the application server (docs/protocol.md): POST /login, POST /logout,
-// POST /call and GET /health, on cpp-httplib's worker threads, each call handed to the
-// dispatcher. One line per login, logout and call goes to the log sink (stderr in the
+// POST /call and GET /health: one epoll thread reads requests whole, under time and size
+// limits, and hands each complete one to a worker pool (logins to a pool of their own) that
+// runs it through the dispatcher. One line per login, logout and call goes to the log sink (stderr in the
 // executable): time, kind, method, operator, duration and outcome, never a password, a token or
 // an argument value.
 #include "rdm/dispatcher.h"

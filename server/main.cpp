@@ -2,7 +2,8 @@
 #include "rdm/dispatcher.h"
 #include "server/httpfront.h"
 #include "server/settings.h"
-#include "store/demo.h"
+#include "store/filemodes.h"
+#include "store/init.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,9 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <algorithm>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <termios.h>
@@ -32,27 +35,15 @@ store::StoreSettings storeSettings(const server::ServerSettings &s)
     return store::StoreSettings::from(s.sqlitePath, s.pgConnInfo);
 }
 
+// The same implementation as sup036-store --init (store/init.h).
 int initStore(const server::ServerSettings &s)
 {
-    auto st = store::Store::open(storeSettings(s));
-    say(QStringLiteral("sup036-server: store %1 at schema version %2")
-            .arg(st->settings().connection.describe())
-            .arg(st->schemaVersion()));
-    if (!s.demo)
-        return 0;
-    store::DemoOptions o;
-    o.size = s.demoSize == QLatin1String("large") ? store::DemoOptions::Size::Large : store::DemoOptions::Size::Small;
-    o.demoPassword = qEnvironmentVariable(s.demoPasswordEnv.toLocal8Bit().constData());
-    if (o.demoPassword.isEmpty())
-        say(QStringLiteral("sup036-server: %1 is not set: the demo buyer gets no password and cannot log in").arg(s.demoPasswordEnv));
-    const store::DemoReport r = store::generateDemo(*st, o);
-    say(QStringLiteral("sup036-server: demo data: %1 orders, %2 items, %3 quotations, %4 suppliers, %5 products in %6 ms")
-            .arg(r.orders)
-            .arg(r.items)
-            .arg(r.quotations)
-            .arg(r.suppliers)
-            .arg(r.products)
-            .arg(r.milliseconds));
+    store::InitRequest r;
+    r.settings = storeSettings(s);
+    r.demo = s.demo;
+    r.demoOptions.size = s.demoSize == QLatin1String("large") ? store::DemoOptions::Size::Large : store::DemoOptions::Size::Small;
+    r.demoPasswordEnv = s.demoPasswordEnv;
+    store::initStore(r, [](const QString &text) { say(QStringLiteral("sup036-server: ") + text); });
     return 0;
 }
 
@@ -96,6 +87,16 @@ int serve(const server::ServerSettings &s)
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Every open connection takes a descriptor: make room for the connection limit.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t want = static_cast<rlim_t>(s.maxConnections) + 256;
+        if (files.rlim_cur < want) {
+            files.rlim_cur = files.rlim_max == RLIM_INFINITY ? want : std::min(want, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
 
     auto st = store::Store::open(storeSettings(s));
     rdm::MethodRegistry registry;
@@ -150,6 +151,13 @@ int main(int argc, char **argv)
         return 0;
     }
     try {
+        if (!s.logFile.isEmpty()) {
+            // The log names operators and methods: the owner's alone (0600), whatever the umask.
+            const int fd = store::openOwnerOnlyLog(s.logFile);
+            std::fflush(stderr);
+            ::dup2(fd, STDERR_FILENO);
+            ::close(fd);
+        }
         if (!s.setPasswordOf.isEmpty())
             return setPassword(s);
         if (s.initStore)

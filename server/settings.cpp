@@ -32,6 +32,26 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         s.maxRequestBytes = toInt(key, value, 1024, 1024 * 1024 * 1024);
     else if (key == QLatin1String("threads"))
         s.threads = toInt(key, value, 1, 1024);
+    else if (key == QLatin1String("header-timeout"))
+        s.headerSeconds = toInt(key, value, 1, 600);
+    else if (key == QLatin1String("idle-timeout"))
+        s.idleSeconds = toInt(key, value, 1, 3600);
+    else if (key == QLatin1String("min-body-rate"))
+        s.minBodyRate = toInt(key, value, 1, 1024 * 1024 * 1024);
+    else if (key == QLatin1String("max-connections"))
+        s.maxConnections = toInt(key, value, 1, 100000);
+    else if (key == QLatin1String("max-buffered"))
+        s.maxBufferedBytes = toInt(key, value, 64 * 1024, 1024 * 1024 * 1024);
+    else if (key == QLatin1String("max-per-address"))
+        s.maxPerAddress = toInt(key, value, 1, 100000);
+    else if (key == QLatin1String("login-threads"))
+        s.loginThreads = toInt(key, value, 1, 64);
+    else if (key == QLatin1String("login-queue"))
+        s.loginQueue = toInt(key, value, 1, 100000);
+    else if (key == QLatin1String("login-failures-per-address"))
+        s.loginFailuresPerAddress = toInt(key, value, 1, 1000000);
+    else if (key == QLatin1String("log"))
+        s.logFile = value;
     else if (key == QLatin1String("demo-size"))
         s.demoSize = value;
     else if (key == QLatin1String("demo-password-env"))
@@ -43,7 +63,10 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
 const QStringList kValued = {QStringLiteral("address"), QStringLiteral("port"), QStringLiteral("sqlite"),
                              QStringLiteral("pg"), QStringLiteral("session-lifetime"), QStringLiteral("max-request"),
                              QStringLiteral("threads"), QStringLiteral("demo-size"), QStringLiteral("demo-password-env"),
-                             QStringLiteral("config"), QStringLiteral("set-password"), QStringLiteral("size")};
+                             QStringLiteral("config"), QStringLiteral("set-password"), QStringLiteral("size"),
+                             QStringLiteral("header-timeout"), QStringLiteral("idle-timeout"), QStringLiteral("min-body-rate"),
+                             QStringLiteral("max-connections"), QStringLiteral("max-per-address"), QStringLiteral("max-buffered"),
+                             QStringLiteral("login-threads"), QStringLiteral("login-queue"), QStringLiteral("login-failures-per-address"), QStringLiteral("log")};
 
 } // namespace
 
@@ -52,6 +75,10 @@ QString ServerSettings::usage()
     return QStringLiteral(
         "usage: sup036-server [--config FILE] [--address A] [--port N] (--sqlite FILE | --pg CONNINFO)\n"
         "                     [--session-lifetime SECONDS] [--max-request BYTES] [--threads N]\n"
+        "                     [--header-timeout S] [--idle-timeout S] [--min-body-rate BYTES/S]\n"
+        "                     [--max-connections N] [--max-per-address N] [--max-buffered BYTES]\n"
+        "                     [--login-threads N] [--login-queue N] [--login-failures-per-address N]\n"
+        "                     [--log FILE]\n"
         "       sup036-server --init-store [--demo [--size small|large]] (--sqlite FILE | --pg CONNINFO)\n"
         "       sup036-server --set-password OPERATOR (--sqlite FILE | --pg CONNINFO)   (password on stdin)\n"
         "The INI file holds the same keys in its [server] section. The demo buyer's password comes from\n"

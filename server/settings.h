@@ -20,7 +20,18 @@ struct ServerSettings {
     QString pgConnInfo;              // ... or a PostgreSQL connection string
     int sessionLifetimeSeconds = 8 * 3600;
     qint64 maxRequestBytes = 64 * 1024 * 1024;  // whole order lists travel as arguments
-    int threads = 32;                // worker threads (one per open client connection)
+    int threads = 32;                // worker threads that run calls (waiting clients hold none)
+    // The front's limits on slow and flooding clients.
+    int headerSeconds = 5;           // the request line and headers must arrive within this
+    int idleSeconds = 10;            // a kept-alive connection without a request is closed
+    qint64 minBodyRate = 16 * 1024;  // bytes per second a body (and an answer) must keep up
+    int maxConnections = 4096;       // open connections in all
+    int maxPerAddress = 64;          // open connections from one client address
+    qint64 maxBufferedBytes = 256 * 1024 * 1024; // request bytes held for all connections at once
+    int loginThreads = 4;            // password checks at once (each argon2id check holds 64 MiB)
+    int loginQueue = 64;             // logins waiting for a check; more are refused at once
+    int loginFailuresPerAddress = 20; // wrong logins from one address, a minute apart at most, before it waits a minute
+    QString logFile;                 // the call log goes here (mode 0600) instead of stderr
 
     // Store set-up instead of serving.
     bool initStore = false;

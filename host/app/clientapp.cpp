@@ -10,6 +10,7 @@
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
 #include "framework/prompts.h"
+#include "framework/usersettings.h"
 #include "net/httptransport.h"
 #include "net/netconnection.h"
 
@@ -106,6 +107,7 @@ ClientApp::ClientApp(ClientSettings settings)
     s.webPort = m_settings.serverPort;
     s.productPicture = m_settings.productPicture;
     setSession(s);
+    setUserSettingsFile(m_settings.userSettingsFile);
 
     m_net->setTransport(std::make_shared<HttpTransport>());
     m_net->beforeConnect = [](TNetConnection &c) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace sup::app {
 
@@ -54,6 +55,7 @@ bool ClientSettings::readIni(const QString &fileName, QString *error)
     pgConnInfo = ini.value("Database/PostgreSQL", pgConnInfo).toString();
     productPicture = ini.value("Pictures/Product", productPicture).toString();
     moduleFile = path(ini.value("Module/File", moduleFile).toString());
+    userSettingsFile = path(ini.value("User/Settings", userSettingsFile).toString());
     demoOperator = ini.value("Demo/Operator", demoOperator).toString();
     demoBranch = ini.value("Demo/Branch", demoBranch).toString();
     demoLogin = ini.value("Demo/Login", demoLogin).toBool();
@@ -81,6 +83,8 @@ std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &a
     const QCommandLineOption pg("pg", tr("Banco de dados da empresa (conexão PostgreSQL)."), "conexão");
     const QCommandLineOption picture("product-picture", tr("Máscara do código de produto."), "máscara");
     const QCommandLineOption module("module", tr("Arquivo do módulo."), "arquivo");
+    const QCommandLineOption userSettings("user-settings", tr("Arquivo das preferências dos operadores."),
+                                          "arquivo");
     const QCommandLineOption demoOperator("demo-operator", tr("Operador da demonstração."), "operador");
     const QCommandLineOption demoBranch("demo-branch", tr("Filial de processamento da demonstração."),
                                         "filial");
@@ -89,7 +93,7 @@ std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &a
     const QCommandLineOption screenshot("screenshot",
                                         tr("Grava a imagem da janela principal com a tela aberta e termina."),
                                         "arquivo");
-    parser.addOptions({help, config, server, port, sqlite, pg, picture, module, demoOperator, demoBranch, demo,
+    parser.addOptions({help, config, server, port, sqlite, pg, picture, module, userSettings, demoOperator, demoBranch, demo,
                        openMain, screenshot});
     auto fail = [&](const QString &text) -> std::optional<ClientSettings> {
         if (error)
@@ -135,6 +139,8 @@ std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &a
         s.productPicture = parser.value(picture);
     if (parser.isSet(module))
         s.moduleFile = QDir::current().absoluteFilePath(parser.value(module));
+    if (parser.isSet(userSettings))
+        s.userSettingsFile = QDir::current().absoluteFilePath(parser.value(userSettings));
     if (parser.isSet(demoOperator))
         s.demoOperator = parser.value(demoOperator);
     if (parser.isSet(demoBranch))
@@ -159,6 +165,12 @@ std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &a
 QString ClientSettings::defaultModuleFile()
 {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("libsup036.so"));
+}
+
+QString ClientSettings::defaultUserSettingsFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .absoluteFilePath(QStringLiteral("usuarios.ini"));
 }
 
 } // namespace sup::app

@@ -10,6 +10,7 @@
 //   [Pictures] Product=<picture of the product code>
 //   [Module]   File=/path/libsup036.so
 //   [Demo]     Operator=<code>  Branch=<code>  Login=true  OpenMain=true
+//   [User]     Settings=/path/usuarios.ini   (what each operator keeps, such as column widths)
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -23,6 +24,8 @@ struct ClientSettings {
     QString pgConnInfo;
     QString productPicture;
     QString moduleFile;
+    // The operators' own preferences (column widths and the like); readable by its owner only.
+    QString userSettingsFile = defaultUserSettingsFile();
 
     QString demoOperator;
     QString demoBranch;
@@ -45,6 +48,8 @@ struct ClientSettings {
 
     // Default module file: libsup036.so beside the executable.
     static QString defaultModuleFile();
+    // usuarios.ini in the client's configuration folder of the workstation user.
+    static QString defaultUserSettingsFile();
 };
 
 } // namespace sup::app

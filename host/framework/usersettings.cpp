@@ -3,9 +3,15 @@
 #include "framework/kavrel.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sup {
 
@@ -51,8 +57,21 @@ QVariant userSetting(const QString &key, const QVariant &defaultValue)
 
 void setUserSetting(const QString &key, const QVariant &value)
 {
-    QSettings s(userSettingsFile(), QSettings::IniFormat);
-    s.setValue(group() + QLatin1Char('/') + key, value);
+    // Readable by its owner only, from its creation on: the file is made with that mode before
+    // the settings write it (the atomic rewrite keeps the mode of the file it replaces), and a
+    // file with a wider mode is narrowed.
+    const QString f = userSettingsFile();
+    QDir().mkpath(QFileInfo(f).absolutePath());
+    const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
+    {
+        QSettings s(f, QSettings::IniFormat);
+        s.setValue(group() + QLatin1Char('/') + key, value);
+    }
+    QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace sup

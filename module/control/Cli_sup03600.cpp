@@ -4,6 +4,7 @@
 #include "core/consultas.h"
 #include "core/dados.h"
 #include "control/imagens.h"
+#include "control/semanas.h"
 #include "core/listapedidos.h"
 #include "core/mensagens.h"
 #include "core/regras.h"
@@ -106,6 +107,12 @@ void TfrmCtrlPedColeta::setPreparaConexao(PreparaConexao prepara)
     preparaConexao() = std::move(prepara);
 }
 
+void TfrmCtrlPedColeta::preparaNovaConexao(sup::TNetConnection &net)
+{
+    if (preparaConexao())
+        preparaConexao()(net);
+}
+
 TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     : sup::TfrmPadraoGrid(parent),
       nucleo(*new NucleoCtrlPedColeta([this](const QString &k) { return msgPadrao->Msg(k); },
@@ -140,11 +147,15 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     criaBarra();
     criaPainelFiltro();
     criaGrades();
+    ligaOperacoes();
 
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);
     // Only the user's own focus moves enter and leave the panel (not a window-state change, a
-    // menu or a dialog closing).
+    // menu or a dialog closing); so too the product code edits' own check on leaving them,
+    // which runs before the panel's exit.
+    for (sup::MaskEdit *m : {medCdProdIni, medCdProdFin})
+        new sup::UserFocusWatch(this, m, nullptr, [this, m] { Vd_Produtos(false, m); });
     new sup::UserFocusWatch(
         this, panFilial, [this] { panFilialEnter(); }, [this] { panFilialExit(); });
 }
@@ -479,21 +490,22 @@ void TfrmCtrlPedColeta::criaGrades()
     sup::DBGridColumn &marca = dbgPadrao->addColumn(kMarcado, temSimbolos ? QStringLiteral("4") : QStringLiteral("✓"), 24);
     if (temSimbolos)
         marca.titleFont = simbolos;
-    // Widths from the longest text each column shows (and its title), so that every column of
-    // both grids fits a 1280-pixel desktop; the widest text column takes what is left over.
+    // Widths from the longest text each column shows (and its title); the names take the width
+    // of their longest text in each list, and the supplier's name what is left over.
     const auto largura = [](sup::DBGrid *g, const char *amostra, int extra = 0) {
         return g->fontMetrics().horizontalAdvance(QString::fromUtf8(amostra)) + 12 + extra;
     };
-    dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"), largura(dbgPadrao, "Central Compras"));
+    dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"),
+                         largura(dbgPadrao, "Central de Compras Nome Longo"));
     const struct {
         const char *campo;
         const char *amostra;
     } colunasLista[] = {
         {"NRPEDGRID", "00000000"},
         {"DTPEDCOLETA", "99/99/9999 99:99:99"},
-        {"NMREGIAO", "Região Norte"},
+        {"NMREGIAO", "Região de Nome Longo"},
         {"NRINSJURFORN", "99.999.999/9999-99"},
-        {"NMFANTFORN", "Fornecedor"},
+        {"NMFANTFORN", "Fornecedor de Nome Longo"},
         {"IDSITUPEDCOLETA", "Não Recebido e Em Negociação"},
         {"DTEXPIRAPEDCOL", "99/99/9999 99:99:99"},
     };
@@ -505,7 +517,8 @@ void TfrmCtrlPedColeta::criaGrades()
     for (sup::DBGridColumn &c : dbgPadrao->columns())
         c.readOnly = true;
     dbgPadrao->applyColumns();
-    new sup::ColumnWidths(dbgPadrao, QStringLiteral("SUP03600/dbgPadrao"), QStringLiteral("NMFANTFORN"));
+    new sup::ColumnWidths(dbgPadrao, QStringLiteral("SUP03600/dbgPadrao"), QStringLiteral("NMFANTFORN"),
+                          {QStringLiteral("NMFILIAL"), QStringLiteral("NMREGIAO"), QStringLiteral("NMFANTFORN")});
 
     dbgItemPedCol = new sup::DBGrid(panClient);
     dbgItemPedCol->setObjectName(QStringLiteral("dbgItemPedCol"));
@@ -532,7 +545,8 @@ void TfrmCtrlPedColeta::criaGrades()
     for (sup::DBGridColumn &c : gi->columns())
         c.readOnly = true;
     gi->applyColumns();
-    new sup::ColumnWidths(gi, QStringLiteral("SUP03600/dbgItemPedCol"), QStringLiteral("NMPRODUTO"));
+    new sup::ColumnWidths(gi, QStringLiteral("SUP03600/dbgItemPedCol"), QStringLiteral("NMPRODUTO"),
+                          {QStringLiteral("NMPRODUTO"), QStringLiteral("NMMARCA")});
     dbgItemPedCol->onDrawColumnCell = [this](sup::DrawCellArgs &a) { dbgItemPedColDrawColumnCell(a); };
     dbgItemPedCol->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { dbgItemPedColKeyDown(key, shift); };
     dbgItemPedCol->onDblClick = [this] { dbgItemPedColDblClick(); };
@@ -706,14 +720,6 @@ bool TfrmCtrlPedColeta::eventFilter(QObject *obj, QEvent *ev)
             }
         }
     }
-    if (ev->type() == QEvent::FocusOut && (obj == medCdProdIni || obj == medCdProdFin)) {
-        // medCdProdIniExit, medCdProdFinExit: only when the focus stays on this screen.
-        QWidget *agora = QApplication::focusWidget();
-        if (agora && agora != obj && isAncestorOf(agora)) {
-            auto *edit = static_cast<sup::MaskEdit *>(obj);
-            sup::runHandler([this, edit] { Vd_Produtos(false, edit); });
-        }
-    }
     return sup::TfrmPadraoGrid::eventFilter(obj, ev);
 }
 
@@ -880,46 +886,17 @@ void TfrmCtrlPedColeta::sbtPesqOperadorClick()
 
 void TfrmCtrlPedColeta::dataChange(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt)
 {
-    const sup::DateTime d = dep->GetDate();
-    edt->setText(d.isZero() ? QString() : sup::NomeSemana(d).left(3));
-    if (m_ajustandoSemana)
-        return;
-    m_ajustandoSemana = true;
-    if (dep->hasFocus() || dep->text().isEmpty() || d.isZero())
-        spe->clear();
-    else if (!spe->hasFocus())
-        spe->setValue(sup::NumeroSemana(d));
-    m_ajustandoSemana = false;
+    dataMudou(dep, spe, edt, 3, m_ajustandoSemana);
 }
 
 void TfrmCtrlPedColeta::dataExit(sup::TDateEditPlus *dep, sup::SpinEdit *spe)
 {
-    if (!dep->text().isEmpty() && dep->IsDateValid())
-        spe->setValue(sup::NumeroSemana(dep->GetDate()));
+    dataSaiu(dep, spe);
 }
 
 void TfrmCtrlPedColeta::semanaChange(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo)
 {
-    if (!spe->hasFocus() || m_ajustandoSemana)
-        return;
-    m_ajustandoSemana = true;
-    struct Fim {
-        bool &f;
-        ~Fim() { f = false; }
-    } fim{m_ajustandoSemana};
-    const sup::DateTime d = dep->GetDate();
-    const int ano = d.isZero() ? sup::DateTime::today().date().year() : d.date().year();
-    bool numero = false;
-    const int digitado = spe->text().trimmed().toInt(&numero);
-    if (numero) {
-        const int ajustado = ajustaSemana(digitado, sup::NumeroSemana(sup::DateTime::fromDate(ano, 12, 31)));
-        if (ajustado != digitado)
-            spe->setValue(ajustado);
-    }
-    m_ajustandoSemana = false;
-    dep->SetDate(sup::DataSemana(spe->value(), tipo, ano));
-    if (spe->isBlank())
-        dep->clear();
+    semanaMudou(spe, dep, tipo, m_ajustandoSemana);
 }
 
 void TfrmCtrlPedColeta::produtoBeforePesq()
@@ -1050,12 +1027,6 @@ void TfrmCtrlPedColeta::sbtProcurarClick()
     sup::TfrmPadraoGrid::sbtProcurarClick();
 }
 
-void TfrmCtrlPedColeta::sbtExcluirClick()
-{
-    // Deleting orders is the server's work (SetDelPedColeta), carried out with the operations
-    // on the marked orders; the base screen's local delete must not run here.
-}
-
 void TfrmCtrlPedColeta::sbtImprimirClick()
 {
     // The control report (Cli_sup03608) opens here once that unit has its screen.
@@ -1145,25 +1116,23 @@ void TfrmCtrlPedColeta::dbgItemPedColKeyDown(int &key, Qt::KeyboardModifiers shi
     }
 }
 
-void TfrmCtrlPedColeta::dbgItemPedColDblClick()
-{
-    // The negotiation flag and observation of an item (Cli_sup03612) are set here once that
-    // unit has its dialog.
-}
-
 int TfrmCtrlPedColeta::larguraNecessaria() const
 {
-    int maior = 0;
+    // Measured on the laid-out screen: what each grid lacks for its visible columns at their
+    // own widths, its frame and its vertical scroll bar (counted before the rows need it).
+    int falta = 0;
     for (sup::DBGrid *g : {static_cast<sup::DBGrid *>(dbgPadrao), dbgItemPedCol}) {
-        int soma = 0;
-        for (int i = 0; i < g->model()->columnCount(); ++i)
-            // Hidden columns too: a column shown later fits as well.
-            soma += qMax(g->columnWidth(i), i < g->columns().size() ? g->columns().at(i).width : 0);
-        soma += g->verticalScrollBar()->sizeHint().width() + 2 * g->frameWidth();
-        maior = qMax(maior, soma);
+        int colunas = 0;
+        for (int i = 0; i < g->columns().size(); ++i) {
+            if (!g->isColumnHidden(i))
+                colunas += g->columns().at(i).width > 0 ? g->columns().at(i).width : g->columnWidth(i);
+        }
+        int moldura = g->width() - g->viewport()->width();
+        if (!g->verticalScrollBar()->isVisibleTo(g))
+            moldura += g->verticalScrollBar()->sizeHint().width();
+        falta = qMax(falta, colunas + moldura - g->width());
     }
-    // The screen's and the client panel's margins (the layout is not done before the first show).
-    return maior + 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin) + 8;
+    return width() + falta;
 }
 
 // --- Creator -------------------------------------------------------------------------------------
@@ -1180,11 +1149,12 @@ void CriaCtrlPedColeta()
         const bool nova = !frmCtrlPedColeta->mdiSubWindow();
         frmCtrlPedColeta->showMdiChild(area);
         if (nova) {
-            // Large enough for every column of both grids, as far as the host's area allows.
+            // Once laid out as shown: wide enough for every column of both grids and as high as
+            // the host's area, as far as the area allows.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QMdiSubWindow *sub = frmCtrlPedColeta->mdiSubWindow();
-            const QSize alvo(frmCtrlPedColeta->larguraNecessaria() + sub->width() - frmCtrlPedColeta->width(), 760);
-            sub->setGeometry(0, 0, qMin(alvo.width(), area->viewport()->width()),
-                             qMin(alvo.height(), area->viewport()->height()));
+            const int largura = frmCtrlPedColeta->larguraNecessaria() + sub->width() - frmCtrlPedColeta->width();
+            sub->setGeometry(0, 0, qMin(largura, area->viewport()->width()), area->viewport()->height());
         }
     } else
         frmCtrlPedColeta->showNonModal();

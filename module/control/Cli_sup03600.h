@@ -157,8 +157,15 @@ public:
     // replace it.
     using PreparaConexao = std::function<void(sup::TNetConnection &)>;
     static void setPreparaConexao(PreparaConexao prepara);
+    // Prepares another connection of the module (a dialog's own) the same way.
+    static void preparaNovaConexao(sup::TNetConnection &net);
 
-    // The width that shows every column of both grids (the screen's own margins included).
+    // --- Operations on the marked orders (control/operacoes.cpp) --------------------------------
+    void sbtQtComprarClick();
+    void sbtDuplicarClick();
+
+    // The screen's width that shows every visible column of both grids at their own widths,
+    // measured on the laid-out screen.
     int larguraNecessaria() const;
 
 protected:
@@ -206,6 +213,13 @@ private:
     void dbgItemPedColDrawColumnCell(sup::DrawCellArgs &args);
     void dbgItemPedColKeyDown(int &key, Qt::KeyboardModifiers shift);
     void dbgItemPedColDblClick();
+    // Puts the list on the order and then its items on the product and brand, display updates
+    // suspended meanwhile.
+    void posicionaPedido(const ChavePedido &pedido);
+    void posicionaItem(const QString &cdProduto, const QString &cdMarca);
+    void ligaOperacoes();
+    // False, after the N_ha_PedCol warning, when no order is marked.
+    bool avisaSemMarcado();
     void atualizaCotacao();
     void marcaTodos(bool colunaMarcador);
 

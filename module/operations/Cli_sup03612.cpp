@@ -1,8 +1,161 @@
 #include "operations/Cli_sup03612.h"
 
+#include "control/Cli_sup03600.h"
+#include "core/listapedidos.h"
+#include "core/nucleo.h"
+#include "core/operacoes.h"
+#include "framework/consiste.h"
+#include "framework/handlers.h"
+#include "framework/kavrel.h"
+#include "framework/progressanimation.h"
+#include "shell/hostwindow.h"
+
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kObs = QStringLiteral("DSOBSRENEGOCIA");
+
+} // namespace
+
+TfrmObservProd::TfrmObservProd(Cli_sup03600::NucleoCtrlPedColeta &nucleo, QWidget *parent)
+    : sup::TfrmRotiGeral(parent), m_nucleo(nucleo)
+{
+    setObjectName(QStringLiteral("frmObservProd"));
+    setWindowTitle(QStringLiteral("Observação"));
+    setScreenCode(QStringLiteral("SUP03612"));
+    resize(420, 260);
+    memObserv = new QPlainTextEdit(panClient);
+    memObserv->setObjectName(QStringLiteral("memObserv"));
+    memObserv->setTabChangesFocus(true);
+    panClient->layout()->addWidget(memObserv);
+    connect(memObserv, &QPlainTextEdit::textChanged, this, [this] { limitaObservacao(); });
+    memObserv->installEventFilter(this);
+    cdsObsItmPedCol1 = new sup::ClientDataSet(this);
+    cdsObsItmPedCol1->setObjectName(QStringLiteral("cdsObsItmPedCol1"));
+    Cli_sup03600::defineCdsObsItmPedCol(*cdsObsItmPedCol1);
+}
+
+void TfrmObservProd::FormCreate()
+{
+    sup::MsgEventForm() = {};
+    sup::TfrmRotiGeral::FormCreate();
+    boPrimeiraAtivacao = true;
+    m_nucleo.cdsObsItmPedCol->setTag(0);
+    memObserv->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmObservProd::FormActivate()
+{
+    sup::TfrmRotiGeral::FormActivate();
+    repaint();
+    if (!boPrimeiraAtivacao)
+        return;
+    const Cli_sup03600::ChavePedido pedido = Cli_sup03600::chaveAtual(*m_nucleo.cdsPedColeta);
+    const QString produto = m_nucleo.cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString();
+    {
+        // A failure leaves the flag set: the next activation tries again.
+        sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo);
+        const sup::Variant r =
+            sup::CheckResultServ(m_nucleo.netControlPedColInt.call(QStringLiteral("GetObsItmPedCol"),
+                                                                   Cli_sup03600::argumentosGetObsItmPedCol(
+                                                                       pedido, produto, m_nucleo.sMarcaObs)),
+                                 true, 0);
+        cdsObsItmPedCol1->setData(r);
+    }
+    const QString guardado =
+        cdsObsItmPedCol1->isEmpty() ? QString() : cdsObsItmPedCol1->fieldByName(kObs).asString();
+    // What the buyer typed since the last load stays.
+    if (memObserv->toPlainText() == m_carregado)
+        memObserv->setPlainText(guardado);
+    m_carregado = guardado;
+    boPrimeiraAtivacao = false;
+}
+
+void TfrmObservProd::sbtConfirmaClick()
+{
+    sup::ClientDataSet &obs = *m_nucleo.cdsObsItmPedCol;
+    obs.edit();
+    obs.fieldByName(QStringLiteral("IDITPEDPRIONEG")).setAsString(QStringLiteral("S"));
+    const QString guardado = cdsObsItmPedCol1->active() && !cdsObsItmPedCol1->isEmpty()
+                                 ? cdsObsItmPedCol1->fieldByName(kObs).asString()
+                                 : QString();
+    if (memObserv->toPlainText() != guardado)
+        obs.fieldByName(kObs).setAsString(memObserv->toPlainText());
+    obs.post();
+    obs.setTag(Cli_sup03600::kObsEnviar);
+    sup::TfrmRotiGeral::sbtConfirmaClick();
+}
+
+void TfrmObservProd::sbtCancelClick()
+{
+    sup::TfrmRotiGeral::sbtCancelClick();
+    m_nucleo.cdsObsItmPedCol->setTag(Cli_sup03600::kObsEnviar);
+}
+
+bool TfrmObservProd::teclaDoForm(QKeyEvent *e)
+{
+    // FormKeyDown: Ctrl+Enter confirms.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier)) {
+        sup::runHandler([this] { sbtConfirma->click(); });
+        return true;
+    }
+    // FormKeyPress: a key typed marks the observation for loading at the next activation.
+    if (!e->text().isEmpty() && e->text().at(0).isPrint())
+        boPrimeiraAtivacao = true;
+    return false;
+}
+
+bool TfrmObservProd::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == memObserv && ev->type() == QEvent::KeyPress && teclaDoForm(static_cast<QKeyEvent *>(ev)))
+        return true;
+    return sup::TfrmRotiGeral::eventFilter(obj, ev);
+}
+
+void TfrmObservProd::keyPressEvent(QKeyEvent *event)
+{
+    if (teclaDoForm(event)) {
+        event->accept();
+        return;
+    }
+    sup::TfrmRotiGeral::keyPressEvent(event);
+}
+
+void TfrmObservProd::limitaObservacao()
+{
+    const QString t = memObserv->toPlainText();
+    if (t.size() <= kTamanhoObservacao)
+        return;
+    QTextCursor c = memObserv->textCursor();
+    const int pos = qMin(c.position(), kTamanhoObservacao);
+    memObserv->setPlainText(t.left(kTamanhoObservacao));
+    c = memObserv->textCursor();
+    c.setPosition(pos);
+    memObserv->setTextCursor(c);
+}
+
 namespace Cli_sup03612 {
 
 TfrmObservProd *frmObservProd = nullptr;
+
+void CriaObservProd(Cli_sup03600::NucleoCtrlPedColeta &nucleo)
+{
+    frmObservProd = sup::createForm<TfrmObservProd>(nucleo);
+    QPointer<TfrmObservProd> f = frmObservProd;
+    f->showModal();
+    // Freed by its close; the instance variable does not outlive it.
+    frmObservProd = nullptr;
+}
+
+void CriaObservProd()
+{
+    if (!Cli_sup03600::frmCtrlPedColeta)
+        throw std::logic_error("CriaObservProd without the main screen");
+    CriaObservProd(Cli_sup03600::frmCtrlPedColeta->nucleo);
+}
 
 const sup036::UnitSections sections{
     "Cli_sup03612",

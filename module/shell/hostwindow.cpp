@@ -41,4 +41,11 @@ QMdiArea *MainMdiArea()
     return main ? areaOf(main) : nullptr;
 }
 
+QWidget *JanelaAnimacao(QWidget *screen)
+{
+    if (QMainWindow *w = MainForm())
+        return w;
+    return screen->window();
+}
+
 } // namespace sup036

@@ -4,10 +4,13 @@
 // open in its area; the progress animation covers it.
 class QMainWindow;
 class QMdiArea;
+class QWidget;
 
 namespace sup036 {
 
 QMainWindow *MainForm();
+// Where a screen's progress animation goes: the host window, else the screen's own window.
+QWidget *JanelaAnimacao(QWidget *screen);
 // Null when no host window is there: screens then open as ordinary windows.
 QMdiArea *MainMdiArea();
 

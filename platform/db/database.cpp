@@ -1,5 +1,6 @@
 #include "db/database.h"
 
+#include "db/pgdriver.h"
 #include "db/sql.h"
 
 #include <QElapsedTimer>
@@ -131,13 +132,6 @@ struct ThreadConnections
 
 thread_local ThreadConnections t_connections;
 
-QString quoteConnValue(const QString &v)
-{
-    QString q = v;
-    q.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
 void openSqlite(QSqlDatabase &db, const ConnectionSettings &s)
 {
     db.setDatabaseName(s.sqlitePath);
@@ -173,22 +167,7 @@ void openSqlite(QSqlDatabase &db, const ConnectionSettings &s)
 
 void openPostgres(QSqlDatabase &db, const ConnectionSettings &s)
 {
-    QStringList options;
-    for (const auto &[k, v] : parseConnInfo(s.pgConnInfo)) {
-        if (k == QLatin1String("host"))
-            db.setHostName(v);
-        else if (k == QLatin1String("port"))
-            db.setPort(v.toInt());
-        else if (k == QLatin1String("dbname"))
-            db.setDatabaseName(v);
-        else if (k == QLatin1String("user"))
-            db.setUserName(v);
-        else if (k == QLatin1String("password"))
-            db.setPassword(v);
-        else
-            options << k + QLatin1Char('=') + quoteConnValue(v);
-    }
-    db.setConnectOptions(options.join(QLatin1Char(';')));
+    parseConnInfo(s.pgConnInfo); // a malformed text fails here with its own message
     if (!db.open())
         throw DbError(QStringLiteral("cannot open PostgreSQL store %1: %2")
                           .arg(s.describe(), db.lastError().text())
@@ -250,8 +229,15 @@ QSqlDatabase Database::connection() const
         hook = d->onOpen;
     }
     {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        // PostgreSQL runs on our libpq driver, which binds values as parameters (db/pgdriver.h).
+        QSqlDatabase db;
+        if (sqlite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        } else {
+            auto *driver = new PgDriver;
+            driver->setConnInfo(m_settings.pgConnInfo);
+            db = QSqlDatabase::addDatabase(driver, name);
+        }
         try {
             if (sqlite)
                 openSqlite(db, m_settings);

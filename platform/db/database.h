@@ -1,6 +1,7 @@
 #pragma once
 // Database connections on SQLite (a file, WAL mode, busy timeout) and PostgreSQL (a libpq
-// connection string), through Qt Sql. A Database hands every thread its own connection, opened
+// connection string), through Qt Sql: Qt's SQLite driver, and for PostgreSQL our libpq driver
+// (db/pgdriver.h), which sends every bound value as a parameter, never as SQL text. A Database hands every thread its own connection, opened
 // on first use and closed when the thread ends or the Database goes away; Qt connections must
 // not cross threads.
 //

@@ -1,5 +1,8 @@
 #include "db/dialect.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
 namespace sup {
 
 Dialect dialectFromDriverName(const QString &driverName, const QString &databaseName)
@@ -34,6 +37,9 @@ Dialect dialectFromDriverName(const QString &driverName, const QString &database
 
 Dialect dialectOf(const QSqlDatabase &db)
 {
+    // A driver object of our own (db/pgdriver.h) gives its engine as its object name.
+    if (db.driverName().isEmpty() && db.driver())
+        return dialectFromDriverName(db.driver()->objectName(), db.databaseName());
     return dialectFromDriverName(db.driverName(), db.databaseName());
 }
 

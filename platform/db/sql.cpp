@@ -23,7 +23,7 @@ Dialect dialectOfQuery(const QSqlQuery &q)
     switch (driver->dbmsType()) {
     case QSqlDriver::SQLite: return Dialect::SQLite;
     case QSqlDriver::PostgreSQL: return Dialect::PostgreSQL;
-    default: return Dialect::Unknown;
+    default: return dialectFromDriverName(driver->objectName());
     }
 }
 

@@ -1,9 +1,9 @@
 #include "mail/smtpclient.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
@@ -99,8 +99,23 @@ bool isLoopback(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
+    const QByteArray h = host.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, h.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, h.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    // An IPv4 loopback address written as IPv6 (::ffff:127.0.0.1).
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+bool isIpv6(const QString &host)
+{
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.toLatin1().constData(), &v6) == 1;
 }
 
 struct CurlDeleter
@@ -200,7 +215,7 @@ bool SmtpClient::parseServer(const QString &server, QString *host, int *port)
     if (!m.hasMatch())
         return false;
     QString h = m.captured(1);
-    if (!h.isEmpty() && QHostAddress(h).protocol() != QAbstractSocket::IPv6Protocol)
+    if (!h.isEmpty() && !isIpv6(h))
         return false;
     if (h.isEmpty())
         h = m.captured(2);

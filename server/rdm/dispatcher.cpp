@@ -123,6 +123,37 @@ void MethodRegistry::insert(MethodDef def)
     m_methods.insert(key, std::move(def));
 }
 
+namespace {
+
+// True when a text of v (a text, an element of a list, a cell or field name of a packet) holds
+// the NUL character, which PostgreSQL cannot store and SQLite would keep only in part: such a
+// value is refused alike on both engines before any SQL runs.
+bool holdsNul(const Variant &v)
+{
+    switch (v.type()) {
+    case Variant::Type::String: return v.toString().contains(QChar(0));
+    case Variant::Type::Array:
+        for (const Variant &e : v.toArray())
+            if (holdsNul(e))
+                return true;
+        return false;
+    case Variant::Type::Packet: {
+        const DataPacket &p = v.toPacket();
+        for (const FieldDef &f : p.fields)
+            if (f.name.contains(QChar(0)))
+                return true;
+        for (const QList<Variant> &row : p.rows)
+            for (const Variant &cell : row)
+                if (holdsNul(cell))
+                    return true;
+        return false;
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
 const MethodDef *MethodRegistry::find(const QString &name) const
 {
     auto it = m_methods.constFind(name.toUpper());
@@ -177,7 +208,7 @@ LoginReply Dispatcher::login(const QString &operador, const QString &password)
         log.outcome = reply.errorCode;
     };
     const QString code = operador.trimmed();
-    if (code.isEmpty() || code.size() > 12 || password.isEmpty() || password.size() > 1024) {
+    if (code.isEmpty() || code.size() > 12 || code.contains(QChar(0)) || password.isEmpty() || password.size() > 1024) {
         refuse(errc::Login, QStringLiteral("Operador ou senha inválidos."));
     } else if (m_throttle.locked(code)) {
         refuse(errc::Login, QStringLiteral("Login bloqueado por tentativas inválidas; tente novamente em um minuto."));
@@ -285,6 +316,15 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
             return CallReply::failure(errc::Arguments, QStringLiteral("Argumento %1 (%2) do método %3: esperado %4, recebido %5.")
                                                            .arg(i + 1)
                                                            .arg(spec.name, m.name, argTypeName(spec.type), Variant::typeName(v.type())));
+        if (holdsNul(v)) {
+            // The log names the argument's position and the kind of fault, never its value.
+            log.detail = QStringLiteral("argumento %1: caractere nulo").arg(i + 1);
+            return CallReply::failure(errc::Arguments,
+                                      QStringLiteral("Argumento %1 (%2) do método %3: o texto contém o caractere nulo (código 0), "
+                                                     "que não é aceito.")
+                                          .arg(i + 1)
+                                          .arg(spec.name, m.name));
+        }
         if (spec.operatorCode && v.toString().trimmed().compare(operador, Qt::CaseInsensitive) != 0)
             return CallReply::failure(errc::Operator, QStringLiteral("O operador informado no método %1 não é o operador da sessão.")
                                                           .arg(m.name));

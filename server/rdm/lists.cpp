@@ -2,6 +2,9 @@
 
 #include "rdm/dispatcher.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace sup::rdm {
 
 QStringList splitList(const QString &text, int maxValues)
@@ -96,6 +99,39 @@ QString SqlBuilder::in(const QString &column, const QStringList &values)
 QString SqlBuilder::filter(const QString &column, const CodeFilter &f)
 {
     return f.all ? QStringLiteral("1 = 1") : in(column, f.values);
+}
+
+QString SqlBuilder::rows(Dialect d, const QList<QStringList> &rows, int columns)
+{
+    QJsonArray all;
+    for (const QStringList &r : rows) {
+        QJsonArray one;
+        for (int i = 0; i < columns; ++i)
+            one.append(i < r.size() ? r.at(i) : QString());
+        all.append(one);
+    }
+    const QString p = bind(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+    QStringList cols;
+    for (int i = 0; i < columns; ++i)
+        cols << (d == Dialect::PostgreSQL ? QStringLiteral("J.value->>%1 AS K%1")
+                                          : QStringLiteral("json_extract(J.value, '$[%1]') AS K%1"))
+                    .arg(i);
+    if (d == Dialect::PostgreSQL)
+        return QStringLiteral("(SELECT %1 FROM json_array_elements(CAST(%2 AS json)) J)")
+            .arg(cols.join(QStringLiteral(", ")), p);
+    return QStringLiteral("(SELECT %1 FROM json_each(%2) J)").arg(cols.join(QStringLiteral(", ")), p);
+}
+
+QString SqlBuilder::values(Dialect d, const QStringList &values)
+{
+    QJsonArray all;
+    for (const QString &v : values)
+        all.append(v);
+    const QString p = bind(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+    if (d == Dialect::PostgreSQL)
+        return QStringLiteral("(SELECT J.value AS K0 FROM json_array_elements_text(CAST(%1 AS json)) J)")
+            .arg(p);
+    return QStringLiteral("(SELECT J.value AS K0 FROM json_each(%1) J)").arg(p);
 }
 
 } // namespace sup::rdm

@@ -6,6 +6,7 @@
 //
 // Lists never become SQL text: each value is bound to a placeholder of its own, and the SQL
 // holds only the placeholder names that SqlBuilder makes up.
+#include "db/dialect.h"
 #include "db/sql.h"
 
 #include <QString>
@@ -34,6 +35,12 @@ public:
     QString in(const QString &column, const QStringList &values);
     // The condition for a code filter: "1 = 1" for all.
     QString filter(const QString &column, const CodeFilter &f);
+    // A table of many keys for one statement: the rows (texts, `columns` each) bound as one JSON
+    // value that the statement reads as the subquery "(SELECT ... AS K0, ... FROM ...)", so that
+    // the statement stays one whatever the number of rows. The caller gives the alias.
+    QString rows(Dialect d, const QList<QStringList> &rows, int columns);
+    // The same for one column K0.
+    QString values(Dialect d, const QStringList &values);
     const SqlParams &params() const { return m_params; }
 
 private:

@@ -95,8 +95,9 @@ void SessionManager::purgeLocked(std::chrono::steady_clock::time_point now)
     }
 }
 
-LoginThrottle::LoginThrottle(int maxFailures, std::chrono::seconds lockTime, SessionManager::Clock clock)
-    : m_maxFailures(maxFailures), m_lockTime(lockTime), m_clock(defaultClock(std::move(clock)))
+LoginThrottle::LoginThrottle(int maxFailures, std::chrono::seconds lockTime, SessionManager::Clock clock,
+                             std::chrono::seconds window)
+    : m_maxFailures(maxFailures), m_lockTime(lockTime), m_window(window), m_clock(defaultClock(std::move(clock)))
 {
 }
 
@@ -113,10 +114,14 @@ void LoginThrottle::failed(const QString &operador)
     if (m_entries.size() > 100000)
         m_entries.clear();
     Entry &e = m_entries[operador];
-    if (e.failures >= m_maxFailures && m_clock() >= e.lockedUntil)
+    const auto now = m_clock();
+    if (e.failures >= m_maxFailures && now >= e.lockedUntil)
         e.failures = 0;
+    if (m_window.count() > 0 && e.failures > 0 && e.failures < m_maxFailures && now - e.lastFailure > m_window)
+        e.failures = 0;
+    e.lastFailure = now;
     if (++e.failures >= m_maxFailures)
-        e.lockedUntil = m_clock() + m_lockTime;
+        e.lockedUntil = now + m_lockTime;
 }
 
 void LoginThrottle::succeeded(const QString &operador)

@@ -44,11 +44,13 @@ private:
     std::chrono::steady_clock::time_point m_lastPurge;
 };
 
-// Refuses an operator for a while after repeated failed logins, whether the code exists or
-// not, so that guessing passwords over the network is slow.
+// Refuses a key (an operator code, a client address) for a while after repeated failed logins,
+// whether the code exists or not, so that guessing passwords over the network is slow. With a
+// window, failures further apart than it start the count anew.
 class LoginThrottle {
 public:
-    LoginThrottle(int maxFailures, std::chrono::seconds lockTime, SessionManager::Clock clock = {});
+    LoginThrottle(int maxFailures, std::chrono::seconds lockTime, SessionManager::Clock clock = {},
+                  std::chrono::seconds window = std::chrono::seconds(0));
     bool locked(const QString &operador);
     void failed(const QString &operador);
     void succeeded(const QString &operador);
@@ -57,9 +59,11 @@ private:
     struct Entry {
         int failures = 0;
         std::chrono::steady_clock::time_point lockedUntil;
+        std::chrono::steady_clock::time_point lastFailure;
     };
     int m_maxFailures;
     std::chrono::seconds m_lockTime;
+    std::chrono::seconds m_window;
     SessionManager::Clock m_clock;
     std::mutex m_mutex;
     QHash<QString, Entry> m_entries;

@@ -298,6 +298,22 @@ Migration version4()
     return m;
 }
 
+// Version 6: who put an item in or out of negotiation, and when.
+Migration version6()
+{
+    Migration m;
+    m.version = 6;
+    m.description = QStringLiteral("quem alterou a negociação do item e quando");
+    for (const Column &c : {V("CDOPERPRIONEG", 12), T("DTALTPRIONEG", DtTm)}) {
+        MigrationStep s;
+        s.kind = MigrationStep::Kind::AddColumn;
+        s.table.name = QStringLiteral("ITPEDCOLETA");
+        s.column = c;
+        m.steps << s;
+    }
+    return m;
+}
+
 QString typeSql(const Column &c, Dialect d)
 {
     const bool pg = d == Dialect::PostgreSQL;
@@ -328,9 +344,30 @@ const Column *Table::column(const QString &n) const
     return nullptr;
 }
 
+// Version 5: the failed supplier e-mails as an outbox: the SMTP server's reply or the failure
+// text, and whether the message is still to be sent again ('P' pending, 'E' sent again).
+Migration version5()
+{
+    Migration m;
+    m.version = 5;
+    m.description = QStringLiteral("caixa de saída dos e-mails de fornecedor que falharam");
+    MigrationStep reply;
+    reply.kind = MigrationStep::Kind::AddColumn;
+    reply.table.name = QStringLiteral("ERROEMAILPEDCOL");
+    reply.column = V("DSRETORNOEMAIL", 200);
+    MigrationStep state = reply;
+    state.column = V("IDSITUERROEMAIL", 1, true, "'P'");
+    MigrationStep pending;
+    pending.kind = MigrationStep::Kind::CreateIndex;
+    pending.table.name = QStringLiteral("ERROEMAILPEDCOL");
+    pending.index = I("IXERROEMAILPEDCOL_SITU", {"IDSITUERROEMAIL", "DTERROEMAIL"});
+    m.steps << reply << state << pending;
+    return m;
+}
+
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4()};
+    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(), version6()};
     return all;
 }
 

@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include "store/filemodes.h"
 #include "store/schema.h"
 
 #include <sodium.h>
@@ -34,6 +35,12 @@ Store::~Store() = default;
 
 std::unique_ptr<Store> Store::open(const StoreSettings &settings)
 {
+    // The store holds password hashes and sealed secrets: a new file is the owner's alone, and
+    // SQLite gives its WAL and shared-memory files the mode of the store file.
+    const QString &path = settings.connection.sqlitePath;
+    if (settings.connection.engine == ConnectionSettings::Engine::SQLite && !path.isEmpty() &&
+        path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:")))
+        createOwnerOnlyFile(path);
     std::unique_ptr<Store> s(new Store(settings));
     QSqlDatabase db = s->connection();
     migrate(db, s->dialect());
@@ -53,6 +60,24 @@ int Store::schemaVersion() const
 QSqlDatabase Store::connection() const
 {
     return m_db->connection();
+}
+
+qint64 reserveNumbers(QSqlDatabase &db, const QString &name, qint64 count)
+{
+    QSqlQuery u =
+        exec(db, QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = NRULTIMO + :C WHERE NMNUMERADOR = :N"),
+             {{QStringLiteral(":C"), count}, {QStringLiteral(":N"), name}});
+    if (u.numRowsAffected() != 1)
+        throw DbError("no numbering named " + name.toStdString());
+    const qint64 last = scalar(db, QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = :N"),
+                               {{QStringLiteral(":N"), name}})
+                            .toLongLong();
+    return last - count + 1;
+}
+
+QString numberText(qint64 n, int width)
+{
+    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
 }
 
 QString nextNumber(QSqlDatabase &db, const QString &name, int width)

@@ -84,6 +84,11 @@ private:
 // transaction that uses the number: the row stays locked until it ends, so two callers never
 // get the same number. An unknown name raises DbError.
 QString nextNumber(QSqlDatabase &db, const QString &name, int width = 8);
+// Takes count numbers of a numbering at once, under the same lock, and returns the first (the
+// others follow it). count 0 takes none and returns the next number without taking it.
+qint64 reserveNumbers(QSqlDatabase &db, const QString &name, qint64 count);
+// A number written with leading zeros to width digits, as nextNumber() gives it.
+QString numberText(qint64 n, int width = 8);
 
 // Operator passwords: argon2id hashes (libsodium's crypto_pwhash_str) in OPERADOR.DSSENHAHASH.
 QString hashPassword(const QString &password);

@@ -4,6 +4,7 @@
 // Settings from the environment: SUP_STORE_KEY (64 hex digits, key of the enciphered e-mail
 // passwords), SUP_DEMO_PASSWORD (password of the demo buyer), SUP_DEMO_SMTP_PASSWORD.
 #include "store/demo.h"
+#include "store/init.h"
 #include "store/schema.h"
 
 #include <QCommandLineParser>
@@ -68,26 +69,14 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    o.demoPassword = QString::fromLocal8Bit(qgetenv("SUP_DEMO_PASSWORD"));
-    o.smtpPassword = QString::fromLocal8Bit(qgetenv("SUP_DEMO_SMTP_PASSWORD"));
     try {
-        const StoreSettings settings = StoreSettings::from(p.value(sqlite), p.value(pg));
-        auto store = Store::open(settings);
-        std::fprintf(stderr, "sup036-store: %s, esquema versão %d\n",
-                     qPrintable(settings.connection.describe()), store->schemaVersion());
-        if (p.isSet(demo)) {
-            if (o.demoPassword.isEmpty())
-                std::fprintf(stderr,
-                             "sup036-store: SUP_DEMO_PASSWORD não definida; o comprador %s fica sem senha\n",
-                             qPrintable(o.demoBuyer));
-            if (!o.smtpPassword.isEmpty() && settings.secretKey.isEmpty())
-                std::fprintf(stderr,
-                             "sup036-store: SUP_STORE_KEY não definida; a senha SMTP não é gravada\n");
-            const DemoReport r = generateDemo(*store, o);
-            std::fprintf(stderr, "sup036-store: %lld pedidos, %lld itens, %lld cotações em %lld ms\n",
-                         static_cast<long long>(r.orders), static_cast<long long>(r.items),
-                         static_cast<long long>(r.quotations), static_cast<long long>(r.milliseconds));
-        }
+        InitRequest r;
+        r.settings = StoreSettings::from(p.value(sqlite), p.value(pg));
+        r.demo = p.isSet(demo);
+        r.demoOptions = o;
+        auto store = initStore(r, [](const QString &text) {
+            std::fprintf(stderr, "sup036-store: %s\n", text.toUtf8().constData());
+        });
         if (p.isSet(hash))
             std::printf("%s\n", qPrintable(contentHash(*store)));
     } catch (const std::exception &e) {

@@ -87,10 +87,17 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dir", required=True)
     ap.add_argument("--user", required=True)
-    ap.add_argument("--password", required=True)
+    ap.add_argument("--password")
+    # The password from an environment variable, so that it is on no command line (the demo).
+    ap.add_argument("--password-env")
+    ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--cert")
     ap.add_argument("--key")
     args = ap.parse_args()
+    if args.password_env:
+        args.password = os.environ.get(args.password_env, "")
+    if args.password is None:
+        ap.error("--password or --password-env is required")
 
     kwargs = dict(authenticator=make_authenticator(args.user, args.password),
                   auth_require_tls=False)
@@ -103,7 +110,7 @@ def main():
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
-    controller = Controller(Handler(args.dir), hostname="127.0.0.1", port=free_port(), **kwargs)
+    controller = Controller(Handler(args.dir), hostname="127.0.0.1", port=args.port or free_port(), **kwargs)
     controller.start()
     print("PORT %d" % controller.port, flush=True)
     stop.wait()

@@ -1,8 +1,13 @@
 #pragma once
-// Pieces shared by the methods that take the screens' product range (initial and final
-// CDARVPROD as typed).
+// Pieces shared by the methods: the screens' product range (initial and final CDARVPROD as
+// typed), the fields of a packet argument and date arguments.
 #include "rdm/dispatcher.h"
 #include "rdm/lists.h"
+
+#include "core/packet.h"
+
+#include <QDate>
+#include <QSet>
 
 namespace sup::rdm {
 
@@ -12,12 +17,23 @@ struct ProductRange {
     bool given() const { return !from.isEmpty() || !to.isEmpty(); }
 };
 
-// A bound holding nothing but blanks and the picture's literals (an untouched masked edit gives
-// "  .   .    ") was not typed, so it leaves its side of the range open.
+// The picture of the store's product codes CDARVPROD (group, subgroup and sequence). Its
+// literals are its characters that are not mask characters: the dots.
+inline constexpr const char *kProductPicture = "99.999.9999";
+
+inline bool isProductPictureLiteral(QChar c)
+{
+    static const QString mask = QStringLiteral("90#LlAaCc");
+    return QString::fromLatin1(kProductPicture).contains(c) && !mask.contains(c);
+}
+
+// A bound holding nothing but blanks (spaces, or the edit's blank character "_") and the
+// picture's own literals (an untouched masked edit gives "  .   .    ") was not typed, so it
+// leaves its side of the range open. Any other character makes it a bound.
 inline QString productBound(const QString &typed)
 {
     for (const QChar c : typed)
-        if (c.isLetterOrNumber())
+        if (c != QLatin1Char(' ') && c != QLatin1Char('_') && !isProductPictureLiteral(c))
             return typed.trimmed();
     return QString();
 }
@@ -38,5 +54,64 @@ inline QString rangeCondition(SqlBuilder &b, const QString &pr, const ProductRan
     return c.join(QStringLiteral(" AND "));
 }
 
+// The index of a field the method needs in a packet argument; a packet without it is refused,
+// naming the field.
+inline int requiredField(const DataPacket &p, const char *name)
+{
+    const int i = p.fieldIndex(QString::fromLatin1(name));
+    if (i < 0)
+        throw RuleError(
+            QStringLiteral("O pacote recebido não tem o campo %1.").arg(QString::fromLatin1(name)));
+    return i;
+}
+
+// The rows of a packet argument that hold current values: a plain packet's rows, or a delta's
+// modified and inserted rows.
+inline bool currentRow(const DataPacket &p, int row)
+{
+    const RowKind k = p.kind(row);
+    return k == RowKind::Data || k == RowKind::Modified || k == RowKind::Inserted;
+}
+
+// True the first time a key (a row of codes) is seen: lists and packets may repeat a row, and
+// a repeated row counts once.
+inline bool firstSeen(QSet<QString> &seen, const QStringList &key)
+{
+    const QString k = key.join(QChar(0));
+    if (seen.contains(k))
+        return false;
+    seen.insert(k);
+    return true;
+}
+
+// The values without repeats, in their first order.
+inline QStringList distinctValues(const QStringList &values)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &v : values)
+        if (firstSeen(seen, {v}))
+            out << v;
+    return out;
+}
+
+// The day of a date argument; invalid for a null or empty (day 0) date.
+inline QDate dayOf(const Variant &v)
+{
+    if (v.isNull())
+        return QDate();
+    const DateTime d = v.toDateTime();
+    return d.isZero() ? QDate() : d.date();
+}
+
+// A bound date or date-time placed where its column type is not inferred (the select list of
+// INSERT ... SELECT): PostgreSQL takes such a parameter as text unless it is cast; SQLite keeps
+// the ISO text as it is.
+inline QString typedParam(Dialect d, const QString &placeholder, const char *sqlType)
+{
+    return d == Dialect::PostgreSQL
+               ? QStringLiteral("CAST(%1 AS %2)").arg(placeholder, QLatin1String(sqlType))
+               : placeholder;
+}
 
 } // namespace sup::rdm

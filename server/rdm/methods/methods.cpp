@@ -9,6 +9,16 @@ void registerAllMethods(MethodRegistry &r)
     // The control screen: order list and items
     registerGetPedColeta(r);
     registerGetItemPedCol(r);
+    // The return to "Não Recebido" and the supplier e-mails
+    registerSetRetSituNRece(r);
+    registerGetEmailFornecedor(r);
+    registerEnviaEmailviaSMTP(r);
+    registerErroEnvioEmail(r);
+    // The control screen: delete, quantity to buy, duplication, item observation
+    registerSetDelPedColeta(r);
+    registerGetQtdAComprar(r);
+    registerDuplicaPedido(r);
+    registerObsItmPedCol(r);
 }
 
 } // namespace sup::rdm

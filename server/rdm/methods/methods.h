@@ -13,5 +13,15 @@ void registerParameterMethods(MethodRegistry &r);
 // The control screen's order list and items (one file each).
 void registerGetPedColeta(MethodRegistry &r);
 void registerGetItemPedCol(MethodRegistry &r);
+// The return to "Não Recebido" and the supplier e-mails (one file each).
+void registerSetRetSituNRece(MethodRegistry &r);
+void registerGetEmailFornecedor(MethodRegistry &r);
+void registerEnviaEmailviaSMTP(MethodRegistry &r);
+void registerErroEnvioEmail(MethodRegistry &r);
+// The control screen's operations on the marked orders and on an item.
+void registerSetDelPedColeta(MethodRegistry &r);
+void registerGetQtdAComprar(MethodRegistry &r);
+void registerDuplicaPedido(MethodRegistry &r);
+void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
 
 } // namespace sup::rdm

@@ -6,6 +6,7 @@
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
+#include "framework/usersettings.h"
 #include "net/netconnection.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace sup;
 using sup::app::ClientApp;
@@ -294,4 +297,40 @@ TEST_F(ClientAppTest, DemoWithAnUnknownBranchFallsBackToTheDialog)
     client.setPasswordSource(&password);
     EXPECT_FALSE(client.start());
     EXPECT_TRUE(client.connection().sessionToken().isEmpty());
+}
+
+// The operators' preferences go to the file the client's settings name, owner-only.
+TEST(ClientAppUserSettings, TheClientNamesTheFileAndOnlyItsOwnerReadsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *name;
+        bool existsWide; // a file left by an older client, readable by everyone
+    } cases[] = {{"new/usuarios.ini", false}, {"old.ini", true}};
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        if (c.existsWide) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.close();
+            ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                         | QFileDevice::ReadOther));
+        }
+        ClientSettings s;
+        s.userSettingsFile = file;
+        {
+            ClientApp client(s);
+            EXPECT_EQ(userSettingsFile(), file) << c.name;
+            setUserSetting("SUP03600/dbgPadrao/NMREGIAO", 137);
+            EXPECT_EQ(userSetting("SUP03600/dbgPadrao/NMREGIAO").toInt(), 137) << c.name;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+        QFile read(file);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(read.readAll().contains("137")) << c.name;
+    }
+    setUserSettingsFile(QString());
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using sup::app::ClientSettings;
@@ -117,4 +120,23 @@ TEST(ClientSettings, IniWithBadPortOrTwoDatabases)
     ClientSettings t;
     EXPECT_FALSE(t.readIni(writeIni(dir, "[Database]\nSQLite=a\nPostgreSQL=b\n"), &error));
     EXPECT_TRUE(error.contains("único banco")) << error.toStdString();
+}
+
+TEST(ClientSettings, UserSettingsFileInTheConfigurationFolderOrWhereTheSettingsSay)
+{
+    const auto plain = parse({});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->userSettingsFile, ClientSettings::defaultUserSettingsFile());
+    EXPECT_EQ(QFileInfo(plain->userSettingsFile).absolutePath(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).absolutePath());
+    EXPECT_EQ(QFileInfo(plain->userSettingsFile).fileName(), "usuarios.ini");
+
+    QTemporaryDir dir;
+    const QString ini = writeIni(dir, "[User]\nSettings=prefs/usuarios.ini\n");
+    const auto fromIni = parse({"--config", ini});
+    ASSERT_TRUE(fromIni);
+    EXPECT_EQ(fromIni->userSettingsFile, dir.filePath("prefs/usuarios.ini")); // relative to the INI file
+    const auto overridden = parse({"--config", ini, "--user-settings", dir.filePath("outro.ini")});
+    ASSERT_TRUE(overridden);
+    EXPECT_EQ(overridden->userSettingsFile, dir.filePath("outro.ini"));
 }

@@ -42,6 +42,25 @@ void clicaGrade(sup::DBGrid *g)
     clica(g->viewport());
 }
 
+// Drags the right border of a column's title by dx pixels, as the user does with the mouse.
+void arrasta(sup::DBGrid *g, const QString &campo, int dx)
+{
+    QHeaderView *h = g->horizontalHeader();
+    const int i = g->columnOf(campo);
+    const int borda = h->sectionViewportPosition(i) + h->sectionSize(i) - 1;
+    const int y = h->height() / 2;
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(borda, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(borda + dx, y), h->viewport()->mapToGlobal(QPointF(borda + dx, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h->viewport(), &move);
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(borda + dx, y));
+}
+
+int largura(sup::DBGrid *g, const char *campo)
+{
+    return g->columnWidth(g->columnOf(QString::fromLatin1(campo)));
+}
+
 // The screen in a host window with its MDI area, as the client opens it.
 class TelaNaArea : public Tela {
 protected:
@@ -234,6 +253,64 @@ TEST_F(TelaNaArea, TabDoUsuarioAindaSaiDoPainel)
     EXPECT_TRUE(tela->btnGeraCot->isEnabled());
 }
 
+// The product code edits check their code when the user leaves them, not when a window-state
+// change or a menu moves the focus around.
+enum class Mudanca { Maximiza, MaximizaERestaura, MenuComEsc };
+struct CasoProduto {
+    const char *nome;
+    Mudanca mudanca;
+};
+
+void PrintTo(const CasoProduto &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+class SaidaDoCodigoDoProduto : public TelaNaArea, public testing::WithParamInterface<CasoProduto> {};
+
+TEST_P(SaidaDoCodigoDoProduto, SoQuandoOUsuarioSai)
+{
+    abreNaArea();
+    for (sup::MaskEdit *m : {tela->medCdProdIni, tela->medCdProdFin}) {
+        clica(m);
+        ASSERT_EQ(focado(), m->objectName());
+        QTest::keyClick(m, Qt::Key_Home);
+        QTest::keyClicks(m, QStringLiteral("990990999")); // no such product
+        switch (GetParam().mudanca) {
+        case Mudanca::Maximiza:
+            janela()->showMaximized();
+            break;
+        case Mudanca::MaximizaERestaura:
+            janela()->showMaximized();
+            QApplication::processEvents();
+            janela()->showNormal();
+            break;
+        case Mudanca::MenuComEsc:
+            menuEEscape();
+            break;
+        }
+        QApplication::processEvents();
+        // No box (the strict prompt script fails on any), and the focus where the user left it.
+        EXPECT_EQ(focado(), m->objectName());
+        EXPECT_TRUE(script.done());
+        // The user's own move out still checks the code: the box, and the focus back on the edit.
+        script.ok();
+        clica(tela->chbAceito);
+        EXPECT_TRUE(script.done()) << m->objectName().toStdString();
+        EXPECT_EQ(focado(), m->objectName());
+        janela()->showNormal();
+        QApplication::processEvents();
+        m->clear();
+    }
+    EXPECT_EQ(chamadas(QStringLiteral("GetPedColeta")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mudancas, SaidaDoCodigoDoProduto,
+                         testing::Values(CasoProduto{"maximiza", Mudanca::Maximiza},
+                                         CasoProduto{"maximizaERestaura", Mudanca::MaximizaERestaura},
+                                         CasoProduto{"menuComEsc", Mudanca::MenuComEsc}),
+                         [](const testing::TestParamInfo<CasoProduto> &i) { return std::string(i.param.nome); });
+
 // --- Status strip ------------------------------------------------------------------------------
 
 TEST_F(Tela, CotacaoVaziaNoPedidoSemItens)
@@ -351,17 +428,6 @@ TEST_F(TelaNaArea, AbreMostrandoTodasAsColunasDasDuasGrades)
 
 TEST_F(TelaNaArea, LarguraDadaPeloUsuarioVoltaNaProximaTela)
 {
-    const auto arrasta = [](sup::DBGrid *g, const QString &campo, int dx) {
-        QHeaderView *h = g->horizontalHeader();
-        const int i = g->columnOf(campo);
-        const int borda = h->sectionViewportPosition(i) + h->sectionSize(i) - 1;
-        const int y = h->height() / 2;
-        QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(borda, y));
-        QMouseEvent move(QEvent::MouseMove, QPointF(borda + dx, y), h->viewport()->mapToGlobal(QPointF(borda + dx, y)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(h->viewport(), &move);
-        QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(borda + dx, y));
-    };
     sup::KavrelSession k = sup::session();
     k.operador = QStringLiteral("ANA");
     sup::setSession(k);
@@ -387,6 +453,66 @@ TEST_F(TelaNaArea, LarguraDadaPeloUsuarioVoltaNaProximaTela)
     sup::setSession(k);
     abreNaArea();
     EXPECT_EQ(tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))), regiao);
+}
+
+TEST_F(TelaNaArea, LarguraDoUsuarioNaColunaQueEsticaSeMantem)
+{
+    sup::KavrelSession k = sup::session();
+    k.operador = QStringLiteral("ANA");
+    sup::setSession(k);
+    abreNaArea();
+    const struct {
+        sup::DBGrid *grade;
+        const char *campo;
+    } colunas[] = {{tela->dbgPadrao, "NMFANTFORN"}, {tela->dbgItemPedCol, "NMPRODUTO"}};
+    QList<int> dadas;
+    for (const auto &c : colunas) {
+        const int antes = largura(c.grade, c.campo);
+        arrasta(c.grade, QString::fromLatin1(c.campo), -40);
+        QApplication::processEvents();
+        EXPECT_EQ(largura(c.grade, c.campo), antes - 40) << c.campo;
+        dadas << antes - 40;
+    }
+    // A list loaded and the screen made wider leave them as the user set them.
+    periodo();
+    carregaNaArea(resultado(pedidos({kP1, kP2})));
+    janela()->resize(janela()->width() + 60, janela()->height());
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(largura(colunas[i].grade, colunas[i].campo), dadas.at(i)) << colunas[i].campo;
+
+    // The next screen brings them back, and a list loaded keeps them.
+    tela->closeScreen();
+    sup::flushDeferredDeletes();
+    abreNaArea();
+    EXPECT_EQ(largura(tela->dbgPadrao, "NMFANTFORN"), dadas.at(0));
+    EXPECT_EQ(largura(tela->dbgItemPedCol, "NMPRODUTO"), dadas.at(1));
+    periodo();
+    clica(tela->rbtNaoGerados);
+    transporte->expect(QStringLiteral("GetPedColeta"), resultado(pedidos({kP1})));
+    transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
+    clicaGrade(tela->dbgPadrao);
+    ASSERT_EQ(chamadas(QStringLiteral("GetPedColeta")), 2);
+    EXPECT_EQ(largura(tela->dbgPadrao, "NMFANTFORN"), dadas.at(0));
+    EXPECT_EQ(largura(tela->dbgItemPedCol, "NMPRODUTO"), dadas.at(1));
+}
+
+TEST_F(TelaNaArea, LarguraSalvaResisteALista)
+{
+    sup::KavrelSession k = sup::session();
+    k.operador = QStringLiteral("ANA");
+    sup::setSession(k);
+    abreNaArea();
+    const int regiao = largura(tela->dbgPadrao, "NRINSJURFORN");
+    arrasta(tela->dbgPadrao, QStringLiteral("NRINSJURFORN"), 29);
+    tela->closeScreen();
+    sup::flushDeferredDeletes();
+    abreNaArea();
+    ASSERT_EQ(largura(tela->dbgPadrao, "NRINSJURFORN"), regiao + 29);
+    // The grid puts its columns back on new data: the saved width stays.
+    periodo();
+    carregaNaArea(resultado(pedidos({kP1, kP2})));
+    EXPECT_EQ(largura(tela->dbgPadrao, "NRINSJURFORN"), regiao + 29);
 }
 
 } // namespace

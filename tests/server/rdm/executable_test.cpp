@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace sup;
 
@@ -35,14 +40,23 @@ Finished runToEnd(const QStringList &args, const QProcessEnvironment &env = QPro
 
 class Serving {
 public:
-    explicit Serving(const QString &store)
+    // With a log file the server's output goes there, and is read from there.
+    explicit Serving(const QString &store, const QString &logFile = {})
     {
-        m_p.start(kServer, {QStringLiteral("--sqlite"), store, QStringLiteral("--port"), QStringLiteral("0")});
+        QStringList args{QStringLiteral("--sqlite"), store, QStringLiteral("--port"), QStringLiteral("0")};
+        if (!logFile.isEmpty())
+            args << QStringLiteral("--log") << logFile;
+        m_p.start(kServer, args);
         const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
         for (int i = 0; i < 100 && m_port == 0 && m_p.state() != QProcess::NotRunning; ++i) {
             m_p.setReadChannel(QProcess::StandardError);
             m_p.waitForReadyRead(200);
             m_err += QString::fromUtf8(m_p.readAllStandardError());
+            if (!logFile.isEmpty()) {
+                QFile f(logFile);
+                if (f.open(QIODevice::ReadOnly))
+                    m_err = QString::fromUtf8(f.readAll());
+            }
             const auto m = re.match(m_err);
             if (m.hasMatch())
                 m_port = m.captured(1).toInt();
@@ -116,6 +130,66 @@ TEST(ServerExecutable, DemoStoreServesAndStopsCleanly)
         EXPECT_FALSE(s.err().contains(QStringLiteral("demo-pw")));
         EXPECT_FALSE(s.err().contains(net.sessionToken()));
     }
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+// Under umask 022 the store, its WAL, the log and the folders made for the log are the
+// owner's alone; and --init-store seals the branches' SMTP password as sup036-store does.
+TEST(ServerExecutable, FilesWithSecretsAreTheOwnersAlone)
+{
+    const mode_t old = ::umask(022);
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("store.sqlite"));
+    const QString log = dir.filePath(QStringLiteral("registro/dia/server.log"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
+    env.insert(QStringLiteral("SUP_DEMO_SMTP_PASSWORD"), QStringLiteral("smtp-segredo"));
+    env.insert(QStringLiteral("SUP_STORE_KEY"), QString(64, QLatin1Char('7')));
+    const Finished init = runToEnd({QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    EXPECT_FALSE(init.err.contains(QStringLiteral("smtp-segredo")));
+    {
+        Serving s(store, log);
+        ASSERT_GT(s.port(), 0) << s.err().toStdString();
+        TNetConnection net(std::make_shared<HttpTransport>());
+        net.setPort(s.port());
+        net.login(QStringLiteral("DEMO"), QStringLiteral("demo-pw"));
+        EXPECT_EQ(CheckResultServ(net.call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
+        struct Row {
+            QString path;
+            int mode;
+        };
+        const Row rows[] = {{store, 0600}, {store + QStringLiteral("-wal"), 0600}, {store + QStringLiteral("-shm"), 0600},
+                            {dir.filePath(QStringLiteral("registro")), 0700},
+                            {dir.filePath(QStringLiteral("registro/dia")), 0700}, {log, 0600}};
+        for (const Row &r : rows)
+            EXPECT_EQ(modeOf(r.path), r.mode) << r.path.toStdString();
+        EXPECT_EQ(s.stopWith(SIGTERM), 0);
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("call GetParamGeral operador=DEMO"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("demo-pw")));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("modes"));
+        db.setDatabaseName(store);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN CDSENHEMAILF LIKE 'sb1:%' THEN 1 ELSE 0 END) FROM ENDEFILI")));
+        ASSERT_TRUE(q.next());
+        EXPECT_GT(q.value(0).toInt(), 0);
+        EXPECT_EQ(q.value(1).toInt(), q.value(0).toInt()) << "every branch's SMTP password sealed";
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("modes"));
+    ::umask(old);
 }
 
 } // namespace

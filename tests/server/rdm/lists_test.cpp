@@ -123,4 +123,26 @@ TEST(LoginThrottle, LocksAfterRepeatedFailuresAndUnlocksLater)
     EXPECT_FALSE(t.locked(QStringLiteral("A")));
 }
 
+// With a window (the per-address count), failures further apart than it start anew; without
+// one (the per-operator count), slow guessing still locks.
+TEST(LoginThrottle, WindowForgetsOldFailures)
+{
+    auto now = std::chrono::steady_clock::now();
+    LoginThrottle windowed(3, std::chrono::seconds(60), [&] { return now; }, std::chrono::seconds(60));
+    LoginThrottle plain(3, std::chrono::seconds(60), [&] { return now; });
+    for (LoginThrottle *t : {&windowed, &plain}) {
+        t->failed(QStringLiteral("A"));
+        t->failed(QStringLiteral("A"));
+    }
+    now += std::chrono::seconds(61);
+    for (LoginThrottle *t : {&windowed, &plain})
+        t->failed(QStringLiteral("A"));
+    EXPECT_FALSE(windowed.locked(QStringLiteral("A")));
+    EXPECT_TRUE(plain.locked(QStringLiteral("A")));
+    // Close together, the windowed one locks too.
+    windowed.failed(QStringLiteral("A"));
+    windowed.failed(QStringLiteral("A"));
+    EXPECT_TRUE(windowed.locked(QStringLiteral("A")));
+}
+
 } // namespace

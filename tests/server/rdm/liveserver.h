@@ -20,6 +20,7 @@ public:
         qint64 maxRequestBytes = 1024 * 1024;
         int threads = 24;
         std::function<void(rdm::MethodRegistry &)> extraMethods;
+        std::function<void(server::ServerSettings &)> tune; // the front's limits
     };
 
     LiveServer(store::Store &store, Options o)
@@ -34,6 +35,8 @@ public:
         s.port = 0;
         s.maxRequestBytes = o.maxRequestBytes;
         s.threads = o.threads;
+        if (o.tune)
+            o.tune(s);
         m_front = std::make_unique<server::HttpFront>(*m_dispatcher, s);
         m_front->setLogSink([this](const QString &line) {
             QMutexLocker lock(&m_logMutex);

@@ -89,6 +89,8 @@ const QList<Case> &cases()
         {"product range open below", [](OrderArgs &a) { a.prodFin = "01.001.0001"; }, {"6", "1", "2", "3"}, nullptr},
         {"untouched product edits leave the range open", [](OrderArgs &a) { a.prodIni = "  .   .    "; a.prodFin = "  .   .    "; }, {"6", "1", "2", "3", "4", "5"}, nullptr},
         {"untouched initial edit with a final bound", [](OrderArgs &a) { a.prodIni = "  .   .    "; a.prodFin = "01.001.0001"; }, {"6", "1", "2", "3"}, nullptr},
+        {"blank characters of the edit leave the range open", [](OrderArgs &a) { a.prodIni = "__.___.____"; a.prodFin = " _._ ._  _"; }, {"6", "1", "2", "3", "4", "5"}, nullptr},
+        {"characters the picture lacks make a bound", [](OrderArgs &a) { a.prodFin = "--.---.----"; }, {}, nullptr},
         {"product bounds with blanks", [](OrderArgs &a) { a.prodIni = " 01.002.0001 "; a.prodFin = "01.002.0001   "; }, {"6", "1", "4"}, nullptr},
         {"combined filters", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = "_F1_F2"; a.regFlag = " "; a.regList = "_001"; a.gerados = "N"; }, {"6", "2"}, nullptr},
         {"SQL text in a list is a code", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = "_F1' OR '1'='1"; }, {}, nullptr},

@@ -38,6 +38,35 @@ TEST(ServerSettings, DefaultsAndCommandLine)
     EXPECT_EQ(i.demoSize, "large");
 }
 
+TEST(ServerSettings, LimitsOfTheFront)
+{
+    const ServerSettings d = parse({"--sqlite", "s.db"});
+    EXPECT_EQ(d.headerSeconds, 5);
+    EXPECT_EQ(d.idleSeconds, 10);
+    EXPECT_EQ(d.maxPerAddress, 64);
+    EXPECT_EQ(d.loginThreads, 4);
+    EXPECT_TRUE(d.logFile.isEmpty());
+    const ServerSettings s = parse({"--sqlite", "s.db", "--header-timeout", "2", "--idle-timeout", "3", "--min-body-rate", "500",
+                                    "--max-connections", "100", "--max-per-address", "7", "--max-buffered", "100000", "--login-threads", "2",
+                                    "--login-queue", "9", "--login-failures-per-address", "11", "--log", "/tmp/l.log"});
+    EXPECT_EQ(s.headerSeconds, 2);
+    EXPECT_EQ(s.idleSeconds, 3);
+    EXPECT_EQ(s.minBodyRate, 500);
+    EXPECT_EQ(s.maxConnections, 100);
+    EXPECT_EQ(s.maxPerAddress, 7);
+    EXPECT_EQ(s.maxBufferedBytes, 100000);
+    EXPECT_EQ(s.loginThreads, 2);
+    EXPECT_EQ(s.loginQueue, 9);
+    EXPECT_EQ(s.loginFailuresPerAddress, 11);
+    EXPECT_EQ(s.logFile, "/tmp/l.log");
+    for (const char *key : {"--header-timeout", "--idle-timeout", "--min-body-rate", "--max-connections", "--max-per-address",
+                            "--max-buffered", "--login-threads", "--login-queue", "--login-failures-per-address"}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(parse({"--sqlite", "a", key, "0"}), SettingsError);
+        EXPECT_THROW(parse({"--sqlite", "a", key, "-3"}), SettingsError);
+    }
+}
+
 TEST(ServerSettings, Refusals)
 {
     const QList<QStringList> bad = {

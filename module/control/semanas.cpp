@@ -1,0 +1,57 @@
+#include "control/semanas.h"
+
+#include "core/regras.h"
+#include "core/weeks.h"
+#include "framework/dateeditplus.h"
+#include "framework/spinedit.h"
+
+#include <QLineEdit>
+
+namespace Cli_sup03600 {
+
+void dataMudou(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt, int letras, bool &ajustando)
+{
+    const sup::DateTime d = dep->GetDate();
+    edt->setText(d.isZero() ? QString() : sup::NomeSemana(d).left(letras));
+    if (!spe || ajustando)
+        return;
+    ajustando = true;
+    if (dep->hasFocus() || dep->text().isEmpty() || d.isZero())
+        spe->clear();
+    else if (!spe->hasFocus())
+        spe->setValue(sup::NumeroSemana(d));
+    ajustando = false;
+}
+
+void dataSaiu(sup::TDateEditPlus *dep, sup::SpinEdit *spe)
+{
+    if (!dep->text().isEmpty() && dep->IsDateValid())
+        spe->setValue(sup::NumeroSemana(dep->GetDate()));
+}
+
+void semanaMudou(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo, bool &ajustando)
+{
+    if (!spe->hasFocus() || ajustando)
+        return;
+    ajustando = true;
+    struct Fim
+    {
+        bool &f;
+        ~Fim() { f = false; }
+    } fim{ajustando};
+    const sup::DateTime d = dep->GetDate();
+    const int ano = d.isZero() ? sup::DateTime::today().date().year() : d.date().year();
+    bool numero = false;
+    const int digitado = spe->text().trimmed().toInt(&numero);
+    if (numero) {
+        const int ajustado = ajustaSemana(digitado, sup::NumeroSemana(sup::DateTime::fromDate(ano, 12, 31)));
+        if (ajustado != digitado)
+            spe->setValue(ajustado);
+    }
+    ajustando = false;
+    dep->SetDate(sup::DataSemana(spe->value(), tipo, ano));
+    if (spe->isBlank())
+        dep->clear();
+}
+
+} // namespace Cli_sup03600

@@ -1,0 +1,71 @@
+#pragma once
+// PostgreSQL for Qt Sql through libpq with real parameters. QSqlQuery and QSqlDatabase work on
+// it as on any driver, but a prepared query runs as PQexecParams: the SQL text keeps its
+// placeholders ($1, $2, ... in place of ":NAME" and "?") and every bound value travels apart
+// from it, so no value ever becomes SQL text, and a value's quotes, backslashes or "$1" reach
+// the store byte for byte. Texts go as parameters of unknown type (PostgreSQL types them from
+// their place, as it does a quoted literal), integers as int4/int8, numbers as numeric,
+// booleans as bool, byte arrays as bytea.
+//
+// A text holding the NUL character cannot travel (libpq texts end at a NUL, and PostgreSQL
+// refuses NUL in text): such a value fails the statement before anything is sent.
+//
+// Errors carry the SQLSTATE as native code and a text without values: the primary message with
+// every quoted part masked, the names of the constraint, table and column involved, and the
+// statement with its placeholders. The detail, which quotes the values of a row, is dropped.
+#include "db/db_export.h"
+
+#include <QSqlDriver>
+
+struct pg_conn;
+
+namespace sup {
+
+class SUP_DB_EXPORT PgDriver : public QSqlDriver
+{
+    Q_OBJECT
+public:
+    explicit PgDriver(QObject *parent = nullptr);
+    ~PgDriver() override;
+
+    // A libpq connection string, used as given (user and password of open() are ignored).
+    void setConnInfo(const QString &conninfo) { m_connInfo = conninfo; }
+
+    bool hasFeature(DriverFeature f) const override;
+    bool open(const QString &db, const QString &user, const QString &password, const QString &host, int port,
+              const QString &connOpts) override;
+    void close() override;
+    QSqlResult *createResult() const override;
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    bool rollbackTransaction() override;
+    // The PGconn* (as QVariant of type "PGconn*"), for COPY.
+    QVariant handle() const override;
+    QString escapeIdentifier(const QString &identifier, IdentifierType type) const override;
+    // Tables and views outside the system schemas; those of "public" without the schema name.
+    QStringList tables(QSql::TableType type) const override;
+
+    pg_conn *connection() const { return m_conn; }
+
+private:
+    bool command(const char *sql, const QString &what);
+
+    QString m_connInfo;
+    pg_conn *m_conn = nullptr;
+};
+
+// The SQL text with its ":NAME" and "?" placeholders numbered $1, $2, ... in order of
+// appearance (outside quoted texts, quoted names and comments; "::" casts stay), and the
+// placeholder of each number (":NAME", or "?" for a positional one).
+struct PgStatement
+{
+    QString sql;
+    QStringList holders;
+};
+SUP_DB_EXPORT PgStatement pgNumberPlaceholders(const QString &sql);
+
+// The primary message of a PostgreSQL error with its quoted parts (values, and names, which
+// travel apart) masked: "invalid input syntax for type integer: \"…\"".
+SUP_DB_EXPORT QString pgMaskQuoted(const QString &message);
+
+} // namespace sup

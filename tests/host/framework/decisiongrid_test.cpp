@@ -1,0 +1,325 @@
+// The decision grid over the small analysis cube, driven offscreen with keys and clicks; the
+// drawing hook records what every painted cell receives.
+#include "cube/decisioncube.h"
+#include "cube/decisionsource.h"
+#include "framework/newdecisiongrid.h"
+#include "support/cubefixture.h"
+
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace sup;
+using namespace sup::testing;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+struct Painted
+{
+    QString text;
+    DecisionCellKind kind;
+    DecisionCellStates state;
+    bool fixedPitch;
+};
+
+// The analysis grid: columns region, supplier, type; rows product, previous price.
+struct Analysis
+{
+    ClientDataSet ds;
+    cube::DecisionCube cube;
+    cube::DecisionSource source;
+    QWidget window;
+    TNewDecisionGrid *grid = new TNewDecisionGrid;
+    QLineEdit *edit = new QLineEdit;
+    std::map<std::pair<int, int>, Painted> painted;
+
+    explicit Analysis(QSize size = {1650, 200})
+    {
+        ds.setData(cubeFixture());
+        defineAnalysisCube(ds, cube, source);
+        cube.open();
+        grid->setSource(&source);
+        grid->setDimensionDisplayName("cocproduto", "Produto/Marca/Qtde.");
+        grid->setDimensionDisplayName("ANTERIORDIME", "Preço Anterior");
+        grid->onDecisionDrawCell = [this](DecisionDrawCell &c) {
+            painted[{c.col, c.row}] = {c.text, c.kind, c.state, QFontInfo(c.font).fixedPitch()};
+        };
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid);
+        layout->addWidget(edit);
+        window.resize(size);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        grid->setFocus();
+    }
+    // Paints the grid now and returns what the hook saw.
+    const std::map<std::pair<int, int>, Painted> &paint()
+    {
+        painted.clear();
+        grid->viewport()->repaint();
+        return painted;
+    }
+    QPoint center(int col, int row) const { return grid->cellRect(col, row).center(); }
+};
+
+TEST(TNewDecisionGrid, HasTheHostsDefaults)
+{
+    Analysis a;
+    TNewDecisionGrid &g = *a.grid;
+    EXPECT_EQ(g.defaultColumnWidth(), 130);
+    EXPECT_EQ(g.labelColumnWidth(0), 335);
+    EXPECT_EQ(g.labelColumnWidth(1), 335);
+    EXPECT_EQ(g.rowHeight(), 17);
+    EXPECT_EQ(g.dataColor(), QColor(255, 255, 225));
+    EXPECT_EQ(g.labelColor(), QColor(240, 240, 240));
+    EXPECT_TRUE(QFontInfo(g.labelFont()).fixedPitch());
+    EXPECT_EQ(g.fixedRows(), 3);
+    EXPECT_EQ(g.fixedCols(), 2);
+    EXPECT_EQ(g.columnCount(), 7);
+    EXPECT_EQ(g.rowCount(), 3);
+    // Three label rows above the data, two label columns left of it.
+    EXPECT_EQ(g.cellRect(0, 0), QRect(670, 51, 130, 17));
+    EXPECT_EQ(g.cellRect(-2, -3), QRect(0, 0, 335, 17));
+    EXPECT_EQ(g.cellRect(-1, 2), QRect(335, 85, 335, 17));
+    EXPECT_EQ(g.cellRect(3, -1), QRect(670 + 3 * 130, 34, 130, 17));
+    g.setLabelColumnWidth(1, 100);
+    g.setDefaultColumnWidth(90);
+    g.setRowHeight(20);
+    EXPECT_EQ(g.cellRect(1, 1), QRect(335 + 100 + 90, 80, 90, 20));
+}
+
+TEST(TNewDecisionGrid, TheDrawingHookGetsEachCellsTextKindAndState)
+{
+    Analysis a;
+    using K = DecisionCellKind;
+    const DecisionCellStates fixed = DecisionCellState::Fixed;
+    const DecisionCellStates none;
+    const DecisionCellStates current = DecisionCellState::Selected | DecisionCellState::Focused;
+    struct Case
+    {
+        int col, row;
+        QString text;
+        K kind;
+        DecisionCellStates state;
+    };
+    const Case cases[] = {
+        // The corner: row dimension names in its last row, column dimension names in its last column.
+        {-2, -1, "Produto/Marca/Qtde.", K::Caption, fixed},
+        {-1, -1, "Preço Anterior", K::Caption, fixed},
+        {-1, -3, "Região", K::Caption, fixed},
+        {-1, -2, "Fornecedor", K::Caption, fixed},
+        {-2, -3, "", K::Caption, fixed},
+        // Column labels: a label in the first cell it spans only.
+        {0, -3, kNorte, K::Label, fixed},
+        {1, -3, "", K::Label, fixed},
+        {4, -3, kSul, K::Label, fixed},
+        {0, -2, kAlfa, K::Label, fixed},
+        {3, -2, "", K::Label, fixed},
+        {4, -2, kBeta, K::Label, fixed},
+        {5, -1, kPreco, K::Label, fixed},
+        {6, -1, kVar, K::Label, fixed},
+        // Row labels.
+        {-2, 0, kArroz, K::Label, fixed},
+        {-2, 1, kFeijao, K::Label, fixed},
+        {-2, 2, kSal, K::Label, fixed},
+        {-1, 2, "A", K::Label, fixed},
+        // Data: the sums, the selected cell, the 0 quote and the empty cells.
+        {0, 0, "10,50", K::Data, current},
+        {4, 0, "12,40", K::Data, none},
+        {6, 0, "", K::Data, none},
+        {0, 1, "0,00", K::Data, none},
+        {1, 0, "-5,00", K::Data, none},
+        {6, 2, "-1,50", K::Data, none},
+        {4, 2, "", K::Data, none},
+    };
+    const auto &p = a.paint();
+    // Every cell of the grid is painted once: (2 + 7) x (3 + 3).
+    EXPECT_EQ(p.size(), 54u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "cell " << c.col << "," << c.row);
+        const auto it = p.find({c.col, c.row});
+        ASSERT_NE(it, p.end());
+        EXPECT_EQ(it->second.text, c.text);
+        EXPECT_EQ(it->second.kind, c.kind);
+        EXPECT_EQ(int(it->second.state), int(c.state));
+        EXPECT_EQ(it->second.fixedPitch, c.kind != K::Data);
+        EXPECT_EQ(a.grid->cellText(c.col, c.row), c.text);
+        EXPECT_EQ(a.grid->cellKind(c.col, c.row), c.kind);
+    }
+
+    // Without the focus the selected cell is selected but not focused.
+    a.edit->setFocus();
+    QTRY_VERIFY(a.edit->hasFocus());
+    EXPECT_EQ(int(a.paint().at({0, 0}).state), int(DecisionCellStates(DecisionCellState::Selected)));
+}
+
+TEST(TNewDecisionGrid, PaintsWhatTheHookDecides)
+{
+    Analysis a;
+    a.grid->onDecisionDrawCell = [](DecisionDrawCell &c) {
+        if (c.kind == DecisionCellKind::Data && c.col == 2 && c.row == 1) {
+            c.color = QColor(255, 0, 0);
+            c.text.clear();
+        }
+        if (c.kind == DecisionCellKind::Label && c.col == -1)
+            c.color = QColor(255, 255, 0);
+    };
+    const QImage img = a.grid->viewport()->grab().toImage();
+    // Away from the text: data is right-aligned, labels left-aligned.
+    auto inside = [&](int col, int row) {
+        const QRect r = a.grid->cellRect(col, row);
+        return col >= 0 ? r.topLeft() + QPoint(5, 5) : r.topRight() + QPoint(-5, 5);
+    };
+    EXPECT_EQ(img.pixelColor(inside(2, 1)), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(inside(3, 1)), QColor(255, 255, 225));
+    EXPECT_EQ(img.pixelColor(inside(-1, 1)), QColor(255, 255, 0));
+    EXPECT_EQ(img.pixelColor(inside(-2, 1)), QColor(240, 240, 240));
+    EXPECT_EQ(img.pixelColor(inside(-2, -1)), QColor(240, 240, 240));
+}
+
+TEST(TNewDecisionGrid, KeysAndClicksMoveTheSelection)
+{
+    Analysis a;
+    TNewDecisionGrid &g = *a.grid;
+    QSignalSpy moved(&g, &TNewDecisionGrid::currentCellChanged);
+    ASSERT_EQ(g.col(), 0);
+    ASSERT_EQ(g.row(), 0);
+    struct Step
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int col, row;
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, {}, 0, 0},
+        {Qt::Key_Left, {}, 0, 0}, // stays at the edge
+        {Qt::Key_Right, {}, 1, 0},
+        {Qt::Key_Down, {}, 1, 1},
+        {Qt::Key_End, {}, 6, 1},
+        {Qt::Key_Right, {}, 6, 1},
+        {Qt::Key_End, Qt::ControlModifier, 6, 2},
+        {Qt::Key_Home, {}, 0, 2},
+        {Qt::Key_Home, Qt::ControlModifier, 0, 0},
+        {Qt::Key_PageDown, {}, 0, 2},
+        {Qt::Key_PageUp, {}, 0, 0},
+    };
+    int changes = 0, lastCol = 0, lastRow = 0;
+    for (const Step &s : steps) {
+        QTest::keyClick(&g, s.key, s.mods);
+        EXPECT_EQ(g.col(), s.col) << "key " << s.key;
+        EXPECT_EQ(g.row(), s.row) << "key " << s.key;
+        changes += (s.col != lastCol || s.row != lastRow);
+        lastCol = s.col;
+        lastRow = s.row;
+    }
+    EXPECT_EQ(moved.count(), changes);
+
+    // A click selects a data cell; a click on a label or caption leaves the selection.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, a.center(5, 2));
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(5, 2));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, a.center(3, -2));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, a.center(-2, 1));
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(5, 2));
+    EXPECT_EQ(moved.last(), (QList<QVariant>{5, 2}));
+
+    QSignalSpy doubled(&g, &TNewDecisionGrid::cellDoubleClicked);
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, a.center(3, 1));
+    ASSERT_EQ(doubled.count(), 1);
+    EXPECT_EQ(doubled.first(), (QList<QVariant>{3, 1}));
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(3, 1));
+    // The painted selection follows.
+    EXPECT_TRUE(a.paint().at({3, 1}).state.testFlag(DecisionCellState::Selected));
+    EXPECT_FALSE(a.painted.at({5, 2}).state.testFlag(DecisionCellState::Selected));
+}
+
+TEST(TNewDecisionGrid, TypedCharactersReachTheKeyHookFirst)
+{
+    Analysis a;
+    TNewDecisionGrid &g = *a.grid;
+    QString typed;
+    g.onKeyPress = [&](QChar &key) {
+        typed += key;
+        if (key.isDigit() || key == ',')
+            key = QChar(); // swallowed
+    };
+    QTest::keyClicks(&g, "5,x");
+    EXPECT_EQ(typed, "5,x");
+    QTest::keyClick(&g, Qt::Key_Right);
+    EXPECT_EQ(typed, "5,x"); // arrows type nothing
+    EXPECT_EQ(g.col(), 1);
+}
+
+TEST(TNewDecisionGrid, GotoCellScrollsTheDataUnderFixedLabels)
+{
+    // Room for two data columns and one data row beside and under the labels.
+    Analysis a(QSize(670 + 2 * 130 + 40, 3 * 17 + 17 + 60));
+    TNewDecisionGrid &g = *a.grid;
+    ASSERT_LT(g.viewport()->height(), 3 * 17 + 3 * 17) << "the window must be too small for every row";
+    EXPECT_FALSE(g.GotoCell(7, 0));
+    EXPECT_FALSE(g.GotoCell(0, 3));
+    EXPECT_FALSE(g.GotoCell(-1, 0));
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(0, 0));
+
+    ASSERT_TRUE(g.GotoCell(6, 2));
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(6, 2));
+    EXPECT_GT(g.horizontalScrollBar()->value(), 0);
+    EXPECT_GT(g.verticalScrollBar()->value(), 0);
+    const QRect r = g.cellRect(6, 2);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_TRUE(g.viewport()->rect().contains(r));
+    EXPECT_TRUE(g.cellRect(0, 0).isEmpty()); // scrolled away
+    // Labels stay in place and follow the scrolled data.
+    EXPECT_EQ(g.cellRect(-2, 2).x(), 0);
+    EXPECT_EQ(g.cellRect(6, -3).y(), 0);
+    const auto &p = a.paint();
+    EXPECT_EQ(p.at({-2, 2}).text, kSal);
+    EXPECT_EQ(p.at({6, -1}).text, kVar);
+    EXPECT_TRUE(p.at({6, 2}).state.testFlag(DecisionCellState::Selected));
+    EXPECT_EQ(p.count({0, 0}), 0u);
+    // A click lands on the cell drawn there, not on the one scrolled away.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, a.center(5, 2));
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(5, 2));
+    ASSERT_TRUE(g.GotoCell(0, 0));
+    EXPECT_EQ(g.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(g.verticalScrollBar()->value(), 0);
+}
+
+TEST(TNewDecisionGrid, FollowsTheCube)
+{
+    Analysis a;
+    TNewDecisionGrid &g = *a.grid;
+    ASSERT_TRUE(g.GotoCell(6, 2));
+    a.cube.close();
+    EXPECT_EQ(g.columnCount(), 0);
+    EXPECT_EQ(g.col(), -1);
+    EXPECT_TRUE(a.paint().empty());
+    QTest::keyClick(&g, Qt::Key_Right); // nothing to move
+    EXPECT_EQ(g.col(), -1);
+    // Only SUL: three columns and no FEIJAO row; the selection comes back to the first cell.
+    a.ds.setFilter("[COCREGIAO] = " + ClientDataSet::quoteFilterText(kSul));
+    a.ds.setFiltered(true);
+    a.cube.open();
+    EXPECT_EQ(g.columnCount(), 3);
+    EXPECT_EQ(g.rowCount(), 2);
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(0, 0));
+    EXPECT_EQ(a.paint().at({0, -3}).text, kSul);
+    EXPECT_EQ(a.painted.at({-2, 1}).text, kSal);
+    EXPECT_EQ(a.painted.at({1, 1}).text, "3,30");
+}
+
+} // namespace

@@ -1,0 +1,506 @@
+// The HTTP front against slow, stalled, flooding and malformed clients, over bare sockets on
+// loopback (support/rawhttp.h), on the fixture store (fixture.h). Latency figures of the
+// stall and flood cases are printed; they are compared with the same run's figures without
+// the disturbance under generous bounds only.
+#include "fixture.h"
+#include "liveserver.h"
+
+#include "wire/wire.h"
+#include "store/schema.h"
+#include "support/rawhttp.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace sup;
+using sup::test::Engine;
+using sup::test::RawHttp;
+using Ms = std::chrono::duration<double, std::milli>;
+
+namespace {
+
+const std::string kParamGeral =
+    R"({"server":"Sup03600.rdmCtrlPedColeta","method":"GetParamGeral","args":[]})";
+
+struct Latency
+{
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double median()
+    {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0 : ms[ms.size() / 2];
+    }
+    double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+class FrontTest : public ::testing::Test
+{
+protected:
+    void start(std::function<void(server::ServerSettings &)> tune = {})
+    {
+        if (!fixture)
+            fixture = std::make_unique<test::FixtureStore>(Engine::SQLite, "front");
+        server.reset();
+        test::LiveServer::Options o;
+        o.maxRequestBytes = 64 * 1024;
+        o.threads = 8;
+        o.tune = std::move(tune);
+        server = std::make_unique<test::LiveServer>(fixture->store(), o);
+    }
+
+    std::string login(const char *from = nullptr, const std::string &op = "OP1",
+                      const std::string &pw = "senha-op1")
+    {
+        RawHttp c(server->port(), from);
+        const auto r =
+            c.exchange(RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":")" + pw + R"("})"));
+        if (r.status != 200)
+            return {};
+        return QJsonDocument::fromJson(QByteArray::fromStdString(r.body))
+            .object()
+            .value(QStringLiteral("token"))
+            .toString()
+            .toStdString();
+    }
+
+    // Calls GetParamGeral `count` times on one kept-alive connection; gives each call's time,
+    // or nothing when a call failed.
+    static bool callLoop(int port, const std::string &token, int count, Latency &out, int pauseMs = 0)
+    {
+        RawHttp c(port);
+        for (int i = 0; i < count; ++i) {
+            if (pauseMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto r = c.exchange(RawHttp::post("/call", kParamGeral, "Bearer " + token));
+            if (r.status != 200 || !r.keepAlive)
+                return false;
+            out.add(Ms(std::chrono::steady_clock::now() - t0).count());
+        }
+        return true;
+    }
+
+    // Eight callers at once, `count` calls each; gives false when any call failed.
+    bool eightCallers(const std::string &token, int count, Latency &all)
+    {
+        std::vector<Latency> each(8);
+        std::atomic<int> failed{0};
+        std::vector<std::thread> t;
+        for (int i = 0; i < 8; ++i)
+            t.emplace_back([&, i] {
+                if (!callLoop(server->port(), token, count, each[static_cast<size_t>(i)]))
+                    ++failed;
+            });
+        for (auto &x : t)
+            x.join();
+        for (auto &l : each)
+            for (double v : l.ms)
+                all.add(v);
+        return failed == 0;
+    }
+
+    std::unique_ptr<test::FixtureStore> fixture;
+    std::unique_ptr<test::LiveServer> server;
+};
+
+// /health gives the store's schema version, the latest migration, and docs/protocol.md shows
+// that same number.
+TEST_F(FrontTest, HealthAndTheProtocolDocumentAgreeOnTheSchema)
+{
+    start();
+    RawHttp c(server->port());
+    const auto r = c.exchange(RawHttp::get("/health"));
+    ASSERT_EQ(r.status, 200);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+    EXPECT_EQ(o.value(QStringLiteral("schema")).toInt(), store::latestSchemaVersion());
+    QFile doc(QStringLiteral(SUP_SOURCE_DIR "/docs/protocol.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const auto m =
+        QRegularExpression(QStringLiteral(R"(`GET /health` \| none \| `200 \{.*"schema": (\d+)\})"))
+            .match(QString::fromUtf8(doc.readAll()));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1).toInt(), o.value(QStringLiteral("schema")).toInt());
+}
+
+TEST_F(FrontTest, ContentLengthIsJudgedBeforeTheBody)
+{
+    start();
+    const std::string token = login();
+    ASSERT_FALSE(token.empty());
+    struct Row
+    {
+        const char *name;
+        const char *length;
+        int status;
+        const char *code;
+    };
+    const Row rows[] = {
+        {"over the limit", "1000000", 413, errc::TooLarge},
+        {"far over", "999999999999999", 413, errc::TooLarge},
+        {"negative", "-1", 400, errc::Request},
+        {"not a number", "abc", 400, errc::Request},
+        {"exponent", "1e3", 400, errc::Request},
+        {"inner blank", "12 3", 400, errc::Request},
+        {"empty", "", 400, errc::Request},
+        {"too many digits", "0000000000000000000001", 400, errc::Request},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        RawHttp c(server->port());
+        // Headers only: the answer must come without the body, well before the header timeout.
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto reply =
+            c.exchange(std::string("POST /call HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ") + token +
+                           "\r\nContent-Length: " + r.length + "\r\n\r\n",
+                       3000);
+        EXPECT_EQ(reply.status, r.status);
+        EXPECT_LT(Ms(std::chrono::steady_clock::now() - t0).count(), 3000.0);
+        QString code;
+        EXPECT_TRUE(decodeErrorBody(QByteArray::fromStdString(reply.body), &code, nullptr)) << reply.body;
+        EXPECT_EQ(code, QString::fromLatin1(r.code));
+        EXPECT_FALSE(reply.keepAlive);
+        EXPECT_TRUE(c.closedWithin(3000));
+    }
+    // Two different lengths, and a chunked body, are refused as well.
+    RawHttp twice(server->port());
+    EXPECT_EQ(twice.exchange("POST /call HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 3000)
+                  .status,
+              400);
+    // A line break that is not CRLF, or a control character in the request line, is refused
+    // before it can hide a header or reach the log.
+    for (const std::string &head :
+         {std::string("POST /call HTTP/1.1\r\nHost: x\nContent-Length: 2\r\n\r\n{}"),
+          std::string("POST /ca\rll HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"),
+          std::string("GET /hea\x01lth HTTP/1.1\r\n\r\n")}) {
+        SCOPED_TRACE(head);
+        RawHttp c(server->port());
+        EXPECT_EQ(c.exchange(head, 3000).status, 400);
+    }
+    // A client that asks before sending its body gets "100 Continue", then the answer.
+    RawHttp asking(server->port());
+    ASSERT_TRUE(asking.send(
+        "POST /call HTTP/1.1\r\nAuthorization: Bearer " + token +
+        "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(kParamGeral.size()) + "\r\n\r\n"));
+    EXPECT_EQ(asking.read(3000).status, 100);
+    EXPECT_EQ(asking.exchange(kParamGeral, 3000).status, 200);
+    RawHttp chunked(server->port());
+    EXPECT_EQ(
+        chunked
+            .exchange("POST /call HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 3000)
+            .status,
+        411);
+}
+
+TEST_F(FrontTest, AuthorizationIsComparedAsSent)
+{
+    start();
+    const std::string token = login();
+    ASSERT_EQ(token.size(), 64u);
+    std::string upper = token;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
+    std::string escaped = "%" + QByteArray(1, token[0]).toHex().toStdString() + token.substr(1);
+    struct Row
+    {
+        const char *name;
+        std::string header;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {"as given", "Bearer " + token, 200},
+        {"escaped NUL and more", "Bearer " + token + "%00x", 401},
+        {"escaped blank", "Bearer " + token + "%20", 401},
+        {"first digit escaped", "Bearer " + escaped, 401},
+        {"raw NUL and more", "Bearer " + token + std::string(1, '\0') + "x", 401},
+        {"upper case", "Bearer " + upper, 401},
+        {"lower-case scheme", "bearer " + token, 401},
+        {"two blanks", "Bearer  " + token, 401},
+        {"token cut short", "Bearer " + token.substr(0, 63), 401},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        RawHttp c(server->port());
+        const auto reply = c.exchange(RawHttp::post("/call", kParamGeral, r.header));
+        EXPECT_EQ(reply.status, r.status) << reply.body;
+        if (r.status == 401) {
+            QString code;
+            EXPECT_TRUE(decodeErrorBody(QByteArray::fromStdString(reply.body), &code, nullptr));
+            EXPECT_EQ(code, QString::fromLatin1(errc::Session));
+        }
+    }
+}
+
+// Many calls on one connection, and the kept-alive calls are no slower than calls that each
+// open a new connection (a delayed-acknowledgement stall makes them 40 ms each).
+TEST_F(FrontTest, KeepAliveServesManyCallsWithoutStalling)
+{
+    start();
+    const std::string token = login();
+    ASSERT_FALSE(token.empty());
+    Latency kept, fresh;
+    ASSERT_TRUE(callLoop(server->port(), token, 60, kept));
+    for (int i = 0; i < 30; ++i) {
+        RawHttp c(server->port());
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(c.exchange(RawHttp::post("/call", kParamGeral, "Bearer " + token, true)).status, 200);
+        fresh.add(Ms(std::chrono::steady_clock::now() - t0).count());
+    }
+    kept.ms.erase(kept.ms.begin()); // the first call of a connection is not a kept-alive one
+    std::printf("keep-alive: median %.3f ms (max %.3f) over 59 calls; new connection: median %.3f ms\n",
+                kept.median(), kept.max(), fresh.median());
+    EXPECT_LT(kept.median(), fresh.median() * 2 + 10.0);
+}
+
+TEST_F(FrontTest, SlowAndIdleConnectionsAreClosed)
+{
+    start([](server::ServerSettings &s) {
+        s.headerSeconds = 1;
+        s.idleSeconds = 1;
+        s.minBodyRate = 1000;
+    });
+    const std::string token = login();
+    ASSERT_FALSE(token.empty());
+    struct Row
+    {
+        const char *name;
+        std::string sent;
+        bool answered; // a full answer comes before the close
+    };
+    const std::string body = kParamGeral;
+    const std::vector<Row> rows = {
+        {"silent", "", false},
+        {"half a request line", "POST /ca", false},
+        {"headers never end", "POST /call HTTP/1.1\r\nHost: x\r\n", false},
+        {"body stops", "POST /call HTTP/1.1\r\nContent-Length: 5000\r\n\r\n{\"server\"", false},
+        {"idle after an answer", RawHttp::post("/call", body, "Bearer " + token), true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        RawHttp c(server->port());
+        ASSERT_TRUE(c.send(r.sent));
+        if (r.answered) {
+            EXPECT_EQ(c.read(3000).status, 200);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(c.closedWithin(6000));
+        std::printf("%s: closed after %.0f ms\n", r.name, Ms(std::chrono::steady_clock::now() - t0).count());
+    }
+    // A body that keeps coming above the minimum rate is read whole, although it takes longer
+    // than the header time.
+    RawHttp slow(server->port());
+    const std::string request = RawHttp::post("/call", body + std::string(2500, ' '), "Bearer " + token);
+    for (size_t at = 0; at < request.size(); at += 250) {
+        ASSERT_TRUE(slow.send(request.substr(at, 250)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(slow.read(3000).status, 200);
+}
+
+TEST_F(FrontTest, ConnectionsPerAddressAreBounded)
+{
+    start([](server::ServerSettings &s) { s.maxPerAddress = 8; });
+    std::vector<std::unique_ptr<RawHttp>> held;
+    for (int i = 0; i < 8; ++i)
+        held.push_back(std::make_unique<RawHttp>(server->port(), "127.0.0.5"));
+    RawHttp ninth(server->port(), "127.0.0.5");
+    const auto refused = ninth.exchange(RawHttp::get("/health"), 3000);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_TRUE(ninth.closedWithin(3000));
+    RawHttp other(server->port(), "127.0.0.6");
+    EXPECT_EQ(other.exchange(RawHttp::get("/health")).status, 200);
+    // Held connections are served, and a freed place is taken again.
+    EXPECT_EQ(held[0]->exchange(RawHttp::get("/health")).status, 200);
+    held.pop_back();
+    bool servedAgain = false;
+    for (int i = 0; i < 50 && !servedAgain; ++i) {
+        RawHttp again(server->port(), "127.0.0.5");
+        servedAgain = again.exchange(RawHttp::get("/health"), 3000).status == 200;
+        if (!servedAgain)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(servedAgain);
+}
+
+// Many large bodies arriving at once: past the front's buffer budget a request is refused
+// with 503 instead of held, and the server serves again once they are gone.
+TEST_F(FrontTest, BufferedRequestBytesAreBounded)
+{
+    start([](server::ServerSettings &s) {
+        s.maxBufferedBytes = 512 * 1024;
+        s.headerSeconds = 30;
+    });
+    const std::string token = login();
+    ASSERT_FALSE(token.empty());
+    const std::string part = "POST /call HTTP/1.1\r\nContent-Length: 60000\r\n\r\n" + std::string(50000, ' ');
+    std::vector<std::unique_ptr<RawHttp>> big;
+    int refused = 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::string from = "127.0.1." + std::to_string(1 + i % 4);
+        auto c = std::make_unique<RawHttp>(server->port(), from.c_str());
+        ASSERT_TRUE(c->send(part));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        big.push_back(std::move(c));
+    }
+    for (auto &c : big)
+        if (c->read(500).status == 503)
+            ++refused;
+    // 512 KiB hold ten of the 50 000-byte parts, not sixteen.
+    EXPECT_GE(refused, 5);
+    EXPECT_LE(refused, 7);
+    big.clear();
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+        RawHttp c(server->port());
+        served = c.exchange(RawHttp::post("/call", kParamGeral, "Bearer " + token), 3000).status == 200;
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served);
+}
+
+// 256 connections that sent half a request and wait, from eight addresses, while eight
+// clients call: the callers and /health answer about as fast as without them.
+TEST_F(FrontTest, StalledConnectionsDoNotStarveCallers)
+{
+    start([](server::ServerSettings &s) { s.headerSeconds = 60; });
+    const std::string token = login();
+    ASSERT_FALSE(token.empty());
+    Latency before, during;
+    ASSERT_TRUE(eightCallers(token, 25, before));
+
+    std::vector<std::unique_ptr<RawHttp>> stalled;
+    for (int i = 0; i < 256; ++i) {
+        const std::string from = "127.0.0." + std::to_string(2 + i % 8);
+        auto c = std::make_unique<RawHttp>(server->port(), from.c_str());
+        ASSERT_TRUE(c->connected());
+        ASSERT_TRUE(c->send(i % 2 ? "POST /call HTTP/1.1\r\nHost: x\r\nContent-Le"
+                                  : "POST /call HTTP/1.1\r\nContent-Length: 900\r\n\r\n{"));
+        stalled.push_back(std::move(c));
+    }
+    const auto h0 = std::chrono::steady_clock::now();
+    RawHttp health(server->port());
+    const auto h = health.exchange(RawHttp::get("/health"), 5000);
+    const double healthMs = Ms(std::chrono::steady_clock::now() - h0).count();
+    EXPECT_EQ(h.status, 200);
+    ASSERT_TRUE(eightCallers(token, 25, during));
+    // The stalled ones are still held open, not refused.
+    int open = 0;
+    for (auto &c : stalled)
+        open += c->closedWithin(1) ? 0 : 1;
+    EXPECT_EQ(open, 256);
+    std::printf(
+        "8 callers x 25 calls: median %.3f ms (max %.3f) alone, %.3f ms (max %.3f) beside 256 stalled "
+        "connections; /health %.3f ms\n",
+        before.median(), before.max(), during.median(), during.max(), healthMs);
+    EXPECT_LT(during.median(), before.median() * 5 + 20.0);
+}
+
+// Forty clients looping on wrong logins while a logged-in client calls.
+TEST_F(FrontTest, LoginFloodDoesNotStallLoggedInCallers)
+{
+    start([](server::ServerSettings &s) { s.loginFailuresPerAddress = 1000000; });
+    const std::string token = login();
+    ASSERT_FALSE(token.empty());
+    Latency before, during;
+    ASSERT_TRUE(callLoop(server->port(), token, 30, before));
+
+    std::atomic<bool> flooding{true};
+    std::atomic<int> attempts{0}, accepted{0}, unanswered{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 40; ++i)
+        flood.emplace_back([&, i] {
+            // Bounded in count and time: at most 40 attempts each, while the caller runs.
+            for (int k = 0; k < 40 && flooding; ++k) {
+                RawHttp c(server->port());
+                const std::string op = "X" + std::to_string(i) + "_" + std::to_string(k);
+                const auto r = c.exchange(
+                    RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":"errada"})"), 20000);
+                ++attempts;
+                if (r.status == 200)
+                    ++accepted;
+                else if (r.status == 0)
+                    ++unanswered;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool ok = callLoop(server->port(), token, 30, during, 30);
+    flooding = false;
+    for (auto &t : flood)
+        t.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(accepted.load(), 0);
+    EXPECT_EQ(unanswered.load(), 0);
+    std::printf("GetParamGeral: median %.3f ms (max %.3f) alone, %.3f ms (max %.3f) beside 40 clients "
+                "sending %d wrong "
+                "logins\n",
+                before.median(), before.max(), during.median(), during.max(), attempts.load());
+    EXPECT_LT(during.median(), before.median() * 5 + 50.0);
+}
+
+TEST_F(FrontTest, WrongLoginsFromOneAddressMakeItWait)
+{
+    start([](server::ServerSettings &s) { s.loginFailuresPerAddress = 3; });
+    for (const char *op : {"OP2", "NINGUEM", "COMP1"}) {
+        RawHttp c(server->port(), "127.0.0.7");
+        EXPECT_EQ(
+            c.exchange(RawHttp::post("/login", std::string(R"({"operador":")") + op + R"(","senha":"x"})"))
+                .status,
+            401);
+    }
+    // The right password from that address waits too; from another address it logs in.
+    RawHttp locked(server->port(), "127.0.0.7");
+    const auto r = locked.exchange(RawHttp::post("/login", R"({"operador":"OP1","senha":"senha-op1"})"));
+    EXPECT_EQ(r.status, 429);
+    QString code, message;
+    EXPECT_TRUE(decodeErrorBody(QByteArray::fromStdString(r.body), &code, &message));
+    EXPECT_EQ(code, QString::fromLatin1(errc::Login));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Tentativas de login inválidas demais")))
+        << message.toStdString();
+    EXPECT_FALSE(login("127.0.0.8").empty());
+}
+
+TEST_F(FrontTest, LoginQueueIsBounded)
+{
+    start([](server::ServerSettings &s) {
+        s.loginThreads = 1;
+        s.loginQueue = 1;
+    });
+    std::atomic<int> busy{0}, answered{0}, ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> t;
+    for (int i = 0; i < 12; ++i)
+        t.emplace_back([&, i] {
+            RawHttp c(server->port());
+            // All twelve send at once.
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            const auto r = c.exchange(
+                RawHttp::post("/login", R"({"operador":"Y)" + std::to_string(i) + R"(","senha":"x"})"),
+                20000);
+            if (r.status == 503)
+                ++busy;
+            if (r.status != 0)
+                ++answered;
+        });
+    while (ready < 12)
+        std::this_thread::yield();
+    go = true;
+    for (auto &x : t)
+        x.join();
+    EXPECT_EQ(answered.load(), 12);
+    EXPECT_GT(busy.load(), 0);
+    EXPECT_LE(busy.load(), 10);
+}
+
+} // namespace
