@@ -9,6 +9,8 @@ void registerAllMethods(MethodRegistry &r)
     // The control screen: order list and items
     registerGetPedColeta(r);
     registerGetItemPedCol(r);
+    // The supplier equalization
+    registerEqualizationMethods(r);
 }
 
 } // namespace sup::rdm

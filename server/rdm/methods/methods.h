@@ -8,10 +8,12 @@
 
 namespace sup::rdm {
 
-// General and supply parameters: GetParamGeral.
+// General and supply parameters: GetParamGeral, GetParaSupri.
 void registerParameterMethods(MethodRegistry &r);
 // The control screen's order list and items (one file each).
 void registerGetPedColeta(MethodRegistry &r);
 void registerGetItemPedCol(MethodRegistry &r);
+// The supplier equalization's analysis rows and the products of subgroups.
+void registerEqualizationMethods(MethodRegistry &r);
 
 } // namespace sup::rdm
