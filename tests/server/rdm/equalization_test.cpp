@@ -25,6 +25,7 @@
 #include "net/checkresult.h"
 #include "net/netconnection.h"
 #include "rdm/inprocesstransport.h"
+#include "store/demo.h"
 
 #include <gtest/gtest.h>
 
@@ -491,6 +492,84 @@ TEST_P(EqualizationTest, SupplyParameters)
     } catch (const std::exception &e) {
         EXPECT_STREQ(e.what(), "Parâmetros de suprimento não cadastrados para a central de compras 0001.");
     }
+}
+
+// The demo's newest answered request of a central, every order marked: several suppliers per
+// product and region with prices, some quoted 0, and each row's lowest price the lowest compared
+// price above 0 among the rows of its region and product.
+TEST(EqualizationDemo, NewestAnsweredRequestMakesARealEqualization)
+{
+    QTemporaryDir dir;
+    auto st = store::Store::open(store::StoreSettings::from(dir.filePath(QStringLiteral("demo.sqlite")), {}));
+    store::DemoOptions o;
+    o.today = QDate(2026, 11, 18);
+    o.demoPassword = QStringLiteral("senha-demo");
+    store::generateDemo(*st, o);
+    rdm::InProcessServer server(*st);
+    TNetConnection net;
+    net.setTransport(server.transport());
+    net.login(QStringLiteral("DEMO"), QStringLiteral("senha-demo"));
+
+    DataPacket orders;
+    for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "IDMARCADO"})
+        orders.fields << FieldDef{QString::fromLatin1(f), FieldType::String, 21, false};
+    QString basis;
+    {
+        QSqlDatabase db = st->connection();
+        const QString request =
+            scalar(db,
+                   QStringLiteral("SELECT MAX(NRPEDIDOCOL) FROM PEDCOLETA WHERE CDFILIAL = '0001' AND "
+                                  "DTFINVALPEDCOL < :D"),
+                   {{":D", QDate(2026, 11, 9)}})
+                .toString();
+        QSqlQuery q =
+            exec(db,
+                 QStringLiteral("SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO FROM PEDCOLETA WHERE "
+                                "CDFILIAL = '0001' AND NRPEDIDOCOL = :P"),
+                 {{":P", request}});
+        while (q.next())
+            orders.rows << QList<Variant>{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                          q.value(3).toString(), QStringLiteral("S")};
+        basis =
+            scalar(db, QStringLiteral("SELECT IDTIPOAPUR FROM PARASUPRI WHERE CDFILIAL = '0001'")).toString();
+    }
+    ASSERT_GE(orders.rowCount(), 6);
+    QString brand = QStringLiteral("S");
+    const DataPacket p =
+        CheckResultServ(net.call(QStringLiteral("GetStringList"), {Variant(orders), VarRef(brand)}), true, 0)
+            .toPacket();
+    auto at = [&](const char *f) { return p.fieldIndex(QLatin1String(f)); };
+    const char *compared = basis == QLatin1String("1")   ? "PRECOECON"
+                           : basis == QLatin1String("2") ? "PRECOECONPI"
+                                                         : "PRECOUNIT";
+    QHash<QString, QSet<QString>> suppliers;
+    QHash<QString, double> lowest;
+    int zero = 0, withPrevious = 0;
+    for (const auto &row : p.rows) {
+        if (row[at("CDPRODITMAP")].toString().isEmpty() ||
+            row[at("TIPO")].toString() != QStringLiteral("1PREÇO"))
+            continue;
+        const QString key = row[at("COCREGIAO")].toString() + QChar(1) + row[at("COCPRODUTO")].toString();
+        const double price = row[at(compared)].toDouble();
+        if (price > 0) {
+            suppliers[key].insert(row[at("CDFORNITMAP")].toString());
+            if (!lowest.contains(key) || price < lowest[key])
+                lowest[key] = price;
+        }
+        zero += row[at("PRECOUNIT")].toDouble() == 0 ? 1 : 0;
+        withPrevious += row[at("PRECANTERIOR")].toDouble() > 0 ? 1 : 0;
+    }
+    int compared2 = 0;
+    for (const auto &row : p.rows) {
+        if (row[at("CDPRODITMAP")].toString().isEmpty())
+            continue;
+        const QString key = row[at("COCREGIAO")].toString() + QChar(1) + row[at("COCPRODUTO")].toString();
+        EXPECT_DOUBLE_EQ(row[at("MENORPRECO")].toDouble(), lowest.value(key, 0.0)) << key.toStdString();
+        compared2 += suppliers.value(key).size() >= 2 ? 1 : 0;
+    }
+    EXPECT_GT(compared2, 0) << "no product priced by two suppliers of a region";
+    EXPECT_GT(zero, 0) << "no supplier quoted 0";
+    EXPECT_GT(withPrevious, 0) << "no product with a previous price";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EqualizationTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
