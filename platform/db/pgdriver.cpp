@@ -346,6 +346,8 @@ private:
             PQclear(m_result);
         m_result = nullptr;
         setSelect(false);
+        // A prepared query run again starts before its first row, not where the last run ended.
+        setAt(QSql::BeforeFirstRow);
     }
 
     const PgDriver *m_driver;

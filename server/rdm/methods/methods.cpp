@@ -19,6 +19,8 @@ void registerAllMethods(MethodRegistry &r)
     registerGetQtdAComprar(r);
     registerDuplicaPedido(r);
     registerObsItmPedCol(r);
+    // The supplier equalization
+    registerEqualizationMethods(r);
 }
 
 } // namespace sup::rdm

@@ -8,7 +8,7 @@
 
 namespace sup::rdm {
 
-// General and supply parameters: GetParamGeral.
+// General and supply parameters: GetParamGeral, GetParaSupri.
 void registerParameterMethods(MethodRegistry &r);
 // The control screen's order list and items (one file each).
 void registerGetPedColeta(MethodRegistry &r);
@@ -23,5 +23,7 @@ void registerSetDelPedColeta(MethodRegistry &r);
 void registerGetQtdAComprar(MethodRegistry &r);
 void registerDuplicaPedido(MethodRegistry &r);
 void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
+// The supplier equalization's analysis rows and the products of subgroups.
+void registerEqualizationMethods(MethodRegistry &r);
 
 } // namespace sup::rdm

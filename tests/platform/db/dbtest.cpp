@@ -301,6 +301,27 @@ TEST_P(EngineTest, QueriesNestOnOneConnection)
     EXPECT_EQ(sum, 60);
 }
 
+TEST_P(EngineTest, APreparedQueryRunAgainReadsTheRowsOfEachRun)
+{
+    QSqlDatabase db = e.db->connection();
+    execDirect(db, QStringLiteral("CREATE TABLE T6 (G INTEGER NOT NULL, N INTEGER NOT NULL)"));
+    for (int g = 1; g <= 3; ++g)
+        for (int n = 1; n <= g; ++n)
+            exec(db, QStringLiteral("INSERT INTO T6 (G, N) VALUES (:G, :N)"), {{":G", g}, {":N", n}});
+    QSqlQuery q = prepare(db, QStringLiteral("SELECT N FROM T6 WHERE G = :G ORDER BY N"));
+    for (int g = 1; g <= 3; ++g) {
+        bind(q, {{":G", g}}, e.db->dialect());
+        execPrepared(q);
+        QList<int> got;
+        while (q.next())
+            got << q.value(0).toInt();
+        QList<int> want;
+        for (int n = 1; n <= g; ++n)
+            want << n;
+        EXPECT_EQ(got, want) << "run " << g;
+    }
+}
+
 TEST_P(EngineTest, ManyThreadsWriteAndReadAtOnce)
 {
     execDirect(e.db->connection(), QStringLiteral("CREATE TABLE T6 (T INTEGER NOT NULL, I INTEGER NOT NULL)"));
