@@ -28,13 +28,13 @@ SUP_DB_EXPORT QDate dateFromSql(const QVariant &v);
 
 // Prepares sql (raises on a syntax error the driver reports at preparation). A query may be
 // read while other queries run on the same connection, on both engines.
-QSqlQuery prepare(const QSqlDatabase &db, const QString &sql);
+SUP_DB_EXPORT QSqlQuery prepare(const QSqlDatabase &db, const QString &sql);
 // Binds each ":NAME" of params, converting dates and date-times as toSqlValue() does.
 SUP_DB_EXPORT void bind(QSqlQuery &q, const SqlParams &params, Dialect d);
 // Prepare, bind, execute; the query is positioned before its first row.
 SUP_DB_EXPORT QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});
 // Executes a prepared and bound query; raises on failure.
-void execPrepared(QSqlQuery &q);
+SUP_DB_EXPORT void execPrepared(QSqlQuery &q);
 // Runs a statement without parameters (DDL, PRAGMA, SET).
 SUP_DB_EXPORT void execDirect(const QSqlDatabase &db, const QString &sql);
 // First column of the first row, or an invalid QVariant when there is no row.
