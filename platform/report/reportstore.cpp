@@ -98,13 +98,18 @@ QString ReportStore::saveCopy(const QString &code, const QByteArray &definition,
     if (!find(code, t).title.isEmpty())
         throw ReportError(QStringLiteral("Já existe um relatório com o título \"%1\".").arg(t));
     QString base;
-    for (const QChar c : t.normalized(QString::NormalizationForm_D))
+    for (const QChar c : t.normalized(QString::NormalizationForm_D)) {
+        if (c.isMark())
+            continue;
         if (c.isLetterOrNumber() && c.unicode() < 128)
             base += c.toLower();
-        else if ((c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_')) && !base.endsWith(QLatin1Char('-')))
+        else if (!base.isEmpty() && !base.endsWith(QLatin1Char('-')))
             base += QLatin1Char('-');
+    }
+    while (base.endsWith(QLatin1Char('-')))
+        base.chop(1);
     base = base.left(60);
-    if (base.isEmpty() || base == QLatin1String("-"))
+    if (base.isEmpty())
         base = QStringLiteral("relatorio");
     // A copy never takes a shipped file's name, which would make it that report's edited form.
     const QDir user(userFolder(code));
