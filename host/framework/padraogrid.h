@@ -73,8 +73,9 @@ protected:
     virtual void dbgPadraoDrawColumnCell(DrawCellArgs &args) {}
 };
 
-// Report screen: the report list (cbbReportNames) and preview, print, save and edit of the chosen
-// report through the designer slot's engine.
+// Report screen: the report list (cbbReportNames, the titles of the definitions of the report
+// code) and preview, print, save as and edit of the chosen report through the designer slot's
+// engine. msgPadrao starts with NovoPrompt, NovoCaption and Arq_Rel_Err, which the engine shows.
 class TfrmDadosGerRel : public ToolbarScreen
 {
     Q_OBJECT
@@ -98,6 +99,8 @@ protected:
 
 private:
     ReportEngine &engineOrStop();
+    // Lists the reports again with the one just saved chosen.
+    void showSaved(const QString &title);
 };
 
 } // namespace sup

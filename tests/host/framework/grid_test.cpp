@@ -470,8 +470,8 @@ TEST(ReportDesigner, TheScreensSlotTakesTheDefaultEngine)
         QStringList reportNames(const QString &code) override { return {code + " - Pedidos", code + " - Itens"}; }
         void preview(ReportDesigner &d, const QString &report) override { shown << d.reportCode + ":" + report; }
         void print(ReportDesigner &, const QString &) override {}
-        void saveAs(ReportDesigner &, const QString &) override {}
-        void edit(ReportDesigner &, const QString &) override {}
+        QString saveAs(ReportDesigner &, const QString &) override { return {}; }
+        QString edit(ReportDesigner &, const QString &) override { return {}; }
         QStringList shown;
     };
     auto engine = std::make_shared<Engine>();
