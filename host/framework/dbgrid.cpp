@@ -3,8 +3,8 @@
 #include "framework/handlers.h"
 
 #include <QBitmap>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -74,7 +74,9 @@ public:
             if (role == Qt::ToolTipRole) {
                 const QHeaderView *h = m_grid->horizontalHeader();
                 if (section < h->count() && h->sectionSize(section) < h->sectionSizeHint(section))
-                    return headerData(section, o, Qt::DisplayRole).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+                    return headerData(section, o, Qt::DisplayRole)
+                        .toString()
+                        .replace(QLatin1Char('\n'), QLatin1Char(' '));
                 return {};
             }
         }
@@ -165,7 +167,8 @@ private:
         const QStyle *style = m_grid->style();
         const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, m_grid);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
-        return opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width() - 2 * margin ? opt.text : QString();
+        return opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width() - 2 * margin ? opt.text
+                                                                                           : QString();
     }
 
     DBGrid *m_grid;
