@@ -10,6 +10,7 @@
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
 #include "framework/prompts.h"
+#include "framework/reportwindows.h"
 #include "framework/usersettings.h"
 #include "net/httptransport.h"
 #include "net/netconnection.h"
@@ -108,6 +109,9 @@ ClientApp::ClientApp(ClientSettings settings)
     s.productPicture = m_settings.productPicture;
     setSession(s);
     setUserSettingsFile(m_settings.userSettingsFile);
+
+    // Report screens find the definitions beside the client and in the user's folder.
+    ReportDesigner::setDefaultEngine(std::make_shared<HostReportEngine>(HostReportEngine::defaultStore()));
 
     m_net->setTransport(std::make_shared<HttpTransport>());
     m_net->beforeConnect = [](TNetConnection &c) {
@@ -307,6 +311,7 @@ void ClientApp::shutdown()
     }
     if (m_unattended && Prompts::handler() == m_unattended.get())
         Prompts::setHandler(nullptr);
+    ReportDesigner::setDefaultEngine(nullptr);
 }
 
 } // namespace sup::app

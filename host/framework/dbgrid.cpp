@@ -4,8 +4,10 @@
 
 #include <QBitmap>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace sup {
 
@@ -68,6 +70,15 @@ public:
                 return *c->titleFont;
             if (c && role == Qt::DisplayRole && !c->title.isEmpty())
                 return c->title;
+            // A title the column is too narrow for shows whole as the title's tooltip.
+            if (role == Qt::ToolTipRole) {
+                const QHeaderView *h = m_grid->horizontalHeader();
+                if (section < h->count() && h->sectionSize(section) < h->sectionSizeHint(section))
+                    return headerData(section, o, Qt::DisplayRole)
+                        .toString()
+                        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+                return {};
+            }
         }
         return DatasetModel::headerData(section, o, role);
     }
@@ -128,7 +139,38 @@ public:
         m_grid->drawHook(painter, option, index);
     }
 
+    // A cell whose text the column cuts shows the whole text as its tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || index.data(Qt::ToolTipRole).isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = cutText(option, index);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        event->accept();
+        return true;
+    }
+
 private:
+    // The cell's text when the style elides it in the cell (by the same measure it draws with).
+    QString cutText(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.text.isEmpty())
+            return {};
+        const QStyle *style = m_grid->style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, m_grid);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
+        return opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width() - 2 * margin ? opt.text
+                                                                                           : QString();
+    }
+
     DBGrid *m_grid;
 };
 

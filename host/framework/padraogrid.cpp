@@ -230,6 +230,15 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
     : ToolbarScreen(parent), rpddPadrao(new ReportDesigner(this))
 {
     rpddPadrao->setObjectName(QStringLiteral("rpddPadrao"));
+    // The screen's own table gives these texts; a screen adds its own spelling over them.
+    msgPadrao->add({{QStringLiteral("NovoPrompt"), QStringLiteral("Informe o título do relatório:")},
+                    {QStringLiteral("NovoCaption"), QStringLiteral("Título do relatório")},
+                    {QStringLiteral("Arq_Rel_Err"),
+                     QStringLiteral("O arquivo contendo a definição do relatório de código '%s' não foi encontrado "
+                                    "no diretório '%s'.")}});
+    rpddPadrao->messageText = [this](const QString &key) {
+        return msgPadrao->contains(key) ? msgPadrao->Msg(key) : QString();
+    };
     cbbReportNames = new QComboBox(this);
     cbbReportNames->setObjectName(QStringLiteral("cbbReportNames"));
     cbbReportNames->setMinimumWidth(240);
@@ -273,12 +282,22 @@ void TfrmDadosGerRel::sbtImprimirClick()
 
 void TfrmDadosGerRel::sbtSalvarComoClick()
 {
-    engineOrStop().saveAs(*rpddPadrao, cbbReportNames->currentText());
+    showSaved(engineOrStop().saveAs(*rpddPadrao, cbbReportNames->currentText()));
 }
 
 void TfrmDadosGerRel::sbtEditarClick()
 {
-    engineOrStop().edit(*rpddPadrao, cbbReportNames->currentText());
+    showSaved(engineOrStop().edit(*rpddPadrao, cbbReportNames->currentText()));
+}
+
+void TfrmDadosGerRel::showSaved(const QString &title)
+{
+    if (title.isEmpty())
+        return;
+    loadReports(rpddPadrao->reportCode);
+    const int at = cbbReportNames->findText(title);
+    if (at >= 0)
+        cbbReportNames->setCurrentIndex(at);
 }
 
 } // namespace sup

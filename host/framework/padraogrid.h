@@ -74,8 +74,9 @@ protected:
     virtual void dbgPadraoDrawColumnCell(DrawCellArgs &args) {}
 };
 
-// Report screen: the report list (cbbReportNames) and preview, print, save and edit of the chosen
-// report through the designer slot's engine.
+// Report screen: the report list (cbbReportNames, the titles of the definitions of the report
+// code) and preview, print, save as and edit of the chosen report through the designer slot's
+// engine. msgPadrao starts with NovoPrompt, NovoCaption and Arq_Rel_Err, which the engine shows.
 class SUP_FRAMEWORK_EXPORT TfrmDadosGerRel : public ToolbarScreen
 {
     Q_OBJECT
@@ -99,6 +100,8 @@ protected:
 
 private:
     ReportEngine &engineOrStop();
+    // Lists the reports again with the one just saved chosen.
+    void showSaved(const QString &title);
 };
 
 } // namespace sup

@@ -25,6 +25,8 @@ public:
     std::function<void(ReportParams &params)> BeforeGetQueryParams;
     // Asks the screen for the rows of a data source that is not a query (the screen's dataset).
     std::function<ClientDataSet *(const QString &dataName)> onNeedData;
+    // The screen's text under a message key (NovoPrompt, NovoCaption, Arq_Rel_Err).
+    std::function<QString(const QString &key)> messageText;
 
     // The engine new designer slots get (null until an engine is registered). One instance for
     // the client and the module it loads, since this library is shared.

@@ -23,8 +23,10 @@ public:
     virtual QStringList reportNames(const QString &reportCode) = 0;
     virtual void preview(ReportDesigner &designer, const QString &report) = 0;
     virtual void print(ReportDesigner &designer, const QString &report) = 0;
-    virtual void saveAs(ReportDesigner &designer, const QString &report) = 0;
-    virtual void edit(ReportDesigner &designer, const QString &report) = 0;
+    // Save as and edit return the title of the report they wrote (empty when nothing was saved),
+    // so that the screen lists it.
+    virtual QString saveAs(ReportDesigner &designer, const QString &report) = 0;
+    virtual QString edit(ReportDesigner &designer, const QString &report) = 0;
 };
 
 } // namespace sup

@@ -1,9 +1,15 @@
 // The session ends under a live client (the server restarts): the next call asks the login again
 // for the same operator and, once logged in, goes through; a cancelled login gives the refusal.
+// The main screen keeps its list and marks through the login.
 #include "app/clientapp.h"
 #include "app/clientlog.h"
+#include "app/mainwindow.h"
 #include "demoserver.h"
+#include "framework/adoibquery.h"
+#include "framework/dateeditplus.h"
+#include "framework/dbgrid.h"
 #include "framework/kavrel.h"
+#include "framework/maskedit.h"
 #include "framework/promptscript.h"
 #include "net/checkresult.h"
 #include "net/httptransport.h"
@@ -15,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -167,4 +175,113 @@ TEST_F(SessionRenewalTest, TheClientLogKeepsQtsTextOwnerOnlyAndNoSecret)
     };
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The main screen under a live client: its list and marks stay through a re-login after the
+// server restarts, and the action that met the refusal goes on.
+TEST_F(SessionRenewalTest, TheMainScreenKeepsItsListAndMarksThroughTheLogin)
+{
+    client.reset();
+    setSession(KavrelSession());
+    app::ClientSettings s = server->clientSettings(true);
+    s.openMain = true;
+    client = std::make_unique<ClientApp>(s);
+    client->setPasswordSource([] { return QString::fromUtf8(DemoServer::Password); });
+    ASSERT_TRUE(client->start()) << client->errorText().toStdString();
+    QWidget *screen = nullptr;
+    for (QMdiSubWindow *w : client->mainWindow()->mdiArea()->subWindowList())
+        if (w->widget() && w->widget()->objectName() == "frmCtrlPedColeta")
+            screen = w->widget();
+    ASSERT_NE(screen, nullptr);
+    auto *ini = screen->findChild<TDateEditPlus *>("depDataIni");
+    auto *fin = screen->findChild<TDateEditPlus *>("depDataFin");
+    auto *grid = screen->findChild<DBGrid *>("dbgPadrao");
+    auto *items = screen->findChild<DBGrid *>("dbgItemPedCol");
+    ASSERT_TRUE(ini && fin && grid && items);
+    QApplication::setActiveWindow(client->mainWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(client->mainWindow()));
+    QApplication::processEvents(); // the window opens and settles before the user acts
+
+    // The demo's current week and every product, typed in the panel; a click on the list loads it.
+    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    ini->SetDate(DateTime::fromQDate(monday));
+    fin->SetDate(DateTime::fromQDate(monday.addDays(6)));
+    TADOIBQuery range;
+    range.SQL = "SELECT MIN(CDARVPROD) AS INI, MAX(CDARVPROD) AS FIN FROM PRODUTO";
+    range.Open();
+    const QStringList codes{range.FieldByName("INI").asString(), range.FieldByName("FIN").asString()};
+    range.Close();
+    const char *edits[] = {"medCdProdIni", "medCdProdFin"};
+    for (int i = 0; i < 2; ++i) {
+        auto *m = screen->findChild<MaskEdit *>(edits[i]);
+        ASSERT_NE(m, nullptr);
+        QTest::mouseClick(m, Qt::LeftButton);
+        QTest::keyClick(m, Qt::Key_Home);
+        QTest::keyClicks(m, QString(codes.at(i)).remove('.'));
+    }
+    PromptScript script;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(8, 10));
+    ClientDataSet *list = grid->dataSet();
+    ASSERT_TRUE(list && list->active());
+    ASSERT_GE(list->recordCount(), 3);
+    QTest::keyClick(grid, Qt::Key_Space);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Space);
+    const int marked = list->fieldByName("IDMARCADO").index();
+    const auto marks = [&] {
+        QString r;
+        for (int row = 0; row < list->recordCount(); ++row)
+            r += list->valueAt(row, marked).toString();
+        return r;
+    };
+    const QString before = marks();
+    const int rows = list->recordCount();
+    ASSERT_TRUE(before.startsWith("SS")) << before.toStdString();
+    const QString token = session().sessionToken;
+
+    ASSERT_TRUE(server->restart()) << server->error().toStdString();
+    // The next order's items need the server: the login comes once, then the items.
+    script.modal("frmLogin", typePassword({QString::fromUtf8(DemoServer::Password)}));
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(session().sessionToken != token); // not printed: a token stays out of logs
+    EXPECT_EQ(list->recordCount(), rows);
+    EXPECT_EQ(marks(), before);
+    EXPECT_EQ(list->recNo(), 3);
+    // The window manager gives the activation back to the client's window (the offscreen
+    // platform leaves that to the test): the focus is on the list again, which stays as it was.
+    QApplication::setActiveWindow(client->mainWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(client->mainWindow()));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(list->recordCount(), rows);
+    EXPECT_EQ(marks(), before);
+
+    // The items shown are the third order's, as many as the store holds for it.
+    TADOIBQuery count;
+    count.SQL = "SELECT COUNT(*) AS N FROM ITPEDCOLETA WHERE CDFILIAL = :F AND NRPEDCOLETA = :P AND "
+                "CDFORNECED = :O AND CDREGIAO = :R AND NRPEDIDOCOL = :C";
+    const struct
+    {
+        const char *param, *field;
+    } keys[] = {{"F", "CDFILIAL"},
+                {"P", "NRPEDCOLETA"},
+                {"O", "CDFORNECED"},
+                {"R", "CDREGIAO"},
+                {"C", "NRPEDIDOCOL"}};
+    for (const auto &k : keys)
+        count.ParamByName(k.param).setAsString(list->fieldByName(k.field).asString());
+    count.Open();
+    const int stored = count.FieldByName("N").asInteger();
+    count.Close();
+    ASSERT_GT(stored, 0);
+    ASSERT_NE(items->dataSet(), nullptr);
+    EXPECT_EQ(items->dataSet()->recordCount(), stored);
+
+    // Later calls go through on the new session without asking again (the strict script fails
+    // on any dialog or box).
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(list->recNo(), 2);
+    EXPECT_GT(items->dataSet()->recordCount(), 0);
+    EXPECT_EQ(marks(), before);
 }

@@ -8,9 +8,11 @@
 #include "framework/search.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -217,6 +219,60 @@ TEST(DBGrid, InPlaceEditingWhereTheColumnAllows)
     EXPECT_EQ(r.cds.fieldByName("NMREGIAO").asString(), "Centro-Oeste");
     EXPECT_EQ(r.cds.state(), DataSetState::Browse);
 }
+
+// Hovering over a cell or a title that its column cuts shows the whole text; one that fits
+// shows nothing.
+struct CutCase
+{
+    const char *name;
+    int codeWidth, nameWidth;
+    bool title;     // hover over the title row, else over the fourth row ("Nordeste")
+    int column;
+    const char *tip; // empty: no tooltip
+};
+
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DBGridTips : public testing::TestWithParam<CutCase>
+{};
+
+TEST_P(DBGridTips, ACutTextShowsWholeAsTheTooltip)
+{
+    const CutCase &c = GetParam();
+    Regions r;
+    DBGrid grid;
+    grid.setDataSource(&r.dts);
+    grid.addColumn("CDREGIAO", QString(), c.codeWidth);
+    grid.addColumn("NMREGIAO", "Nome da Região", c.nameWidth);
+    showActive(&grid);
+    QWidget *target = c.title ? grid.horizontalHeader()->viewport() : grid.viewport();
+    const QPoint at = c.title ? QPoint(grid.horizontalHeader()->sectionViewportPosition(c.column) + 3,
+                                       grid.horizontalHeader()->height() / 2)
+                              : cellCenter(grid, 3, c.column);
+    QHelpEvent hover(QEvent::ToolTip, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &hover);
+    if (*c.tip) {
+        EXPECT_TRUE(hover.isAccepted());
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.tip));
+    } else {
+        EXPECT_FALSE(hover.isAccepted()) << QToolTip::text().toStdString();
+    }
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DBGridTips,
+    testing::Values(CutCase{"narrowNameCell", 60, 30, false, 1, "Nordeste"},
+                    CutCase{"wideNameCell", 60, 200, false, 1, ""},
+                    CutCase{"codeCellThatFits", 60, 30, false, 0, ""},
+                    CutCase{"narrowCodeCell", 14, 200, false, 0, "004"},
+                    CutCase{"narrowTitle", 60, 40, true, 1, "Nome da Região"},
+                    CutCase{"wideTitle", 60, 200, true, 1, ""}),
+    [](const testing::TestParamInfo<CutCase> &i) { return std::string(i.param.name); });
 
 TEST(PesquisaLista, PicksRowsIntoTheListFormat)
 {
@@ -470,8 +526,8 @@ TEST(ReportDesigner, TheScreensSlotTakesTheDefaultEngine)
         QStringList reportNames(const QString &code) override { return {code + " - Pedidos", code + " - Itens"}; }
         void preview(ReportDesigner &d, const QString &report) override { shown << d.reportCode + ":" + report; }
         void print(ReportDesigner &, const QString &) override {}
-        void saveAs(ReportDesigner &, const QString &) override {}
-        void edit(ReportDesigner &, const QString &) override {}
+        QString saveAs(ReportDesigner &, const QString &) override { return {}; }
+        QString edit(ReportDesigner &, const QString &) override { return {}; }
         QStringList shown;
     };
     auto engine = std::make_shared<Engine>();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using Cli_sup03600::TfrmCtrlPedColeta;
 
@@ -175,6 +177,46 @@ TEST_P(TamanhoDaTela, AbreNaAreaDoHostComTodasAsColunasLegiveis)
                                                                          QStringLiteral("NMREGIAO"),
                                                                          QStringLiteral("NMFANTFORN")});
     colunasLegiveis(t->dbgItemPedCol);
+    EXPECT_TRUE(script.done());
+}
+
+// Where the names have to give back, hovering over a cut name shows it whole.
+TEST_P(TamanhoDaTela, NomeCortadoApareceInteiroAoPassarOMouse)
+{
+    TfrmCtrlPedColeta *t = abreECarrega();
+    ASSERT_NE(t, nullptr);
+    sup::DBGrid *g = t->dbgPadrao;
+    ASSERT_GT(t->cdsPedColeta->recordCount(), 0);
+    int cortados = 0;
+    for (const char *campo : {"NMFILIAL", "NMREGIAO", "NMFANTFORN"}) {
+        const int c = g->columnOf(QString::fromLatin1(campo));
+        ASSERT_GE(c, 0);
+        // The row whose name is the widest: the one the column cuts first.
+        const QAbstractItemView *v = g;
+        const QModelIndex celula = [&] {
+            QModelIndex maior = g->model()->index(0, c);
+            for (int r = 1; r < g->model()->rowCount(); ++r) {
+                const QModelIndex i = g->model()->index(r, c);
+                if (v->sizeHintForIndex(i).width() > v->sizeHintForIndex(maior).width())
+                    maior = i;
+            }
+            return maior;
+        }();
+        g->scrollTo(celula);
+        const bool cortado = g->columnWidth(c) < v->sizeHintForIndex(celula).width();
+        cortados += cortado;
+        const QPoint em = g->visualRect(celula).center();
+        QHelpEvent passa(QEvent::ToolTip, em, g->viewport()->mapToGlobal(em));
+        QApplication::sendEvent(g->viewport(), &passa);
+        EXPECT_EQ(passa.isAccepted(), cortado) << campo;
+        if (cortado) {
+            EXPECT_TRUE(QToolTip::isVisible()) << campo;
+            EXPECT_EQ(QToolTip::text(), celula.data().toString()) << campo;
+        }
+        QToolTip::hideText();
+    }
+    // With the marketplace column the names give back; without it they are whole.
+    EXPECT_EQ(cortados > 0, !GetParam().nomesInteiros) << cortados;
     EXPECT_TRUE(script.done());
 }
 

@@ -63,8 +63,8 @@ TEST(ReportDesigner, NewSlotsTakeTheDefaultEngineOfTheirTime)
         QStringList reportNames(const QString &) override { return {"Pedidos"}; }
         void preview(ReportDesigner &, const QString &) override {}
         void print(ReportDesigner &, const QString &) override {}
-        void saveAs(ReportDesigner &, const QString &) override {}
-        void edit(ReportDesigner &, const QString &) override {}
+        QString saveAs(ReportDesigner &, const QString &) override { return {}; }
+        QString edit(ReportDesigner &, const QString &) override { return {}; }
     };
     ReportDesigner before;
     EXPECT_EQ(before.engine, nullptr);
