@@ -337,6 +337,41 @@ protected:
         EXPECT_EQ(quantidadesFora({a, b}), foraAntes);
     }
 
+    // Marks the two orders and opens the duplication dialog from the main screen.
+    TfrmDuplica *abreDuplicacao(const ChavePedido &a, const ChavePedido &b)
+    {
+        marca(a);
+        marca(b);
+        script.expectMessage(sup::DialogType::Confirmation,
+                             QStringLiteral("Deseja duplicar os pedidos selecionados?"),
+                             sup::ModalResult::Yes);
+        QTest::mouseClick(tela->sbtDuplicar, Qt::LeftButton);
+        TfrmDuplica *d = Cli_sup03613::frmDuplica;
+        EXPECT_NE(d, nullptr);
+        if (d) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            EXPECT_TRUE(d->netDuplicaPed.connected());
+        }
+        return d;
+    }
+    // Types the three dates and confirms the question the dialog asks.
+    void preencheEConfirma(TfrmDuplica *d, const QDate &expira, const QDate &ini, const QDate &fin)
+    {
+        ASSERT_NE(d, nullptr);
+        const auto digita = [](sup::TDateEditPlus *e, const QDate &data) {
+            e->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(e, Qt::Key_Home);
+            QTest::keyClicks(e, data.toString(QStringLiteral("ddMMyyyy")));
+        };
+        digita(d->depDataExp, expira);
+        digita(d->depDataIni, ini);
+        digita(d->depDataFin, fin);
+        d->sbtConfirma->setFocus(Qt::MouseFocusReason);
+        script.expectMessage(sup::DialogType::Confirmation,
+                             QStringLiteral("Deseja duplicar o pedido para as datas selecionadas?"),
+                             sup::ModalResult::Yes);
+    }
+
     // Marks the two orders, duplicates them into the week of proximaSegunda through the dialog,
     // loads that week and finds the copies in the list with the originals' items.
     void duplicaParaASemana(const ChavePedido &a, const ChavePedido &b, const QDate &proximaSegunda)
@@ -347,29 +382,10 @@ protected:
             itensOriginais << itensNaGrade();
         }
         const QSet<QString> antes = numerosDePedido();
-        ASSERT_NO_FATAL_FAILURE(marca(a));
-        ASSERT_NO_FATAL_FAILURE(marca(b));
-        script.expectMessage(sup::DialogType::Confirmation,
-                             QStringLiteral("Deseja duplicar os pedidos selecionados?"),
-                             sup::ModalResult::Yes);
-        QTest::mouseClick(tela->sbtDuplicar, Qt::LeftButton);
-        TfrmDuplica *d = Cli_sup03613::frmDuplica;
-        ASSERT_NE(d, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-        EXPECT_TRUE(d->netDuplicaPed.connected());
-        const auto digita = [](sup::TDateEditPlus *e, const QDate &data) {
-            e->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(e, Qt::Key_Home);
-            QTest::keyClicks(e, data.toString(QStringLiteral("ddMMyyyy")));
-        };
         const QDate expira = proximaSegunda.addDays(-1);
-        digita(d->depDataExp, expira);
-        digita(d->depDataIni, proximaSegunda);
-        digita(d->depDataFin, proximaSegunda.addDays(6));
-        d->sbtConfirma->setFocus(Qt::MouseFocusReason);
-        script.expectMessage(sup::DialogType::Confirmation,
-                             QStringLiteral("Deseja duplicar o pedido para as datas selecionadas?"),
-                             sup::ModalResult::Yes);
+        TfrmDuplica *d = nullptr;
+        ASSERT_NO_FATAL_FAILURE(d = abreDuplicacao(a, b));
+        ASSERT_NO_FATAL_FAILURE(preencheEConfirma(d, expira, proximaSegunda, proximaSegunda.addDays(6)));
         script.expectInformation(QStringLiteral("Pedido(s) duplicado(s) com sucesso."));
         QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
         ASSERT_TRUE(script.done());
@@ -511,6 +527,27 @@ TEST_F(TelaHttp, ObservacaoGuardadaVoltaAoAbrirODialogo)
 {
     carregaSemana();
     observaUmItem();
+}
+
+TEST_F(TelaHttp, DuplicacaoComExpiracaoDepoisDaValidadeRecusadaPeloServidor)
+{
+    carregaSemana();
+    const auto [a, b] = doisPedidosDeRequisicoesDiferentes();
+    ASSERT_FALSE(a.nrPedColeta.isEmpty());
+    const qint64 antes = conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA"), {});
+    const QDate ini = segunda().addDays(7);
+    TfrmDuplica *d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(d = abreDuplicacao(a, b));
+    ASSERT_NO_FATAL_FAILURE(preencheEConfirma(d, ini.addDays(7), ini, ini.addDays(6)));
+    script.expectError(
+        QStringLiteral("A data de expiração é posterior ao fim da validade; nenhum pedido foi duplicado."));
+    QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    sup::flushDeferredDeletes();
+    // Nothing written; the dialog stays open for another try.
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA"), {}), antes);
+    EXPECT_EQ(Cli_sup03613::frmDuplica, d);
+    EXPECT_TRUE(d->isVisible());
 }
 
 // The buyer's walk on the demo store, one step after the other on the same screen and store.
