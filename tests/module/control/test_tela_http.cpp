@@ -114,24 +114,18 @@ protected:
     }
     void carregaSemana() { carregaSemana(segunda()); }
 
-    qint64 conta(const QString &sql, const QVariantList &v)
+    // The first column of the first row of a query on the store.
+    QVariant valor(const QString &sql, const QVariantList &v)
     {
         QSqlQuery q(store->connection());
         q.prepare(sql);
         for (const QVariant &x : v)
             q.addBindValue(x);
         EXPECT_TRUE(q.exec() && q.next()) << sql.toStdString();
-        return q.value(0).toLongLong();
+        return q.value(0);
     }
-    double soma(const QString &sql, const QVariantList &v)
-    {
-        QSqlQuery q(store->connection());
-        q.prepare(sql);
-        for (const QVariant &x : v)
-            q.addBindValue(x);
-        EXPECT_TRUE(q.exec() && q.next()) << sql.toStdString();
-        return q.value(0).toDouble();
-    }
+    qint64 conta(const QString &sql, const QVariantList &v) { return valor(sql, v).toLongLong(); }
+    double soma(const QString &sql, const QVariantList &v) { return valor(sql, v).toDouble(); }
     QSet<QString> numerosDePedido()
     {
         QSet<QString> s;
