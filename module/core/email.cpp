@@ -157,15 +157,21 @@ bool horaDispensaData(const QString &texto)
     return texto == QLatin1String("00:00") || texto == QLatin1String(" 0:00") || texto == QLatin1String("  :  ");
 }
 
-QString normalizaHora(const QString &texto)
+QString montaHora(const QString &texto)
 {
     if (horaEmBranco(texto))
         return QStringLiteral(" 0:00");
     const qsizetype dois = texto.indexOf(QLatin1Char(':'));
     const QString horas = sup::PadL(sup::AllTrim(dois < 0 ? texto : texto.left(dois)), 2);
     const QString minutos = dois < 0 ? QString() : sup::Ajusta(sup::AllTrim(texto.mid(dois + 1, 2)), 2);
-    const QString hora = horas + QLatin1Char(':') + minutos;
-    return sup::FormatDateTime(QStringLiteral("hh:nn"), sup::StrToTime(sup::AllTrim(hora)));
+    return horas + QLatin1Char(':') + minutos;
+}
+
+QString normalizaHora(const QString &texto)
+{
+    if (horaEmBranco(texto))
+        return montaHora(texto);
+    return sup::FormatDateTime(QStringLiteral("hh:nn"), sup::StrToTime(sup::AllTrim(montaHora(texto))));
 }
 
 sup::DateTime expiracao(sup::DateTime data, const QString &hora)

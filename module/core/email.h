@@ -73,6 +73,9 @@ QString textoErroCot(sup::ClientDataSet &cdsVerifiCot, const TextoChave &msg);
 bool horaEmBranco(const QString &texto);
 // A time text that needs no date: "00:00", " 0:00" and the empty mask "  :  ".
 bool horaDispensaData(const QString &texto);
+// The time text put together before it is parsed: " 0:00" for a blank time, else the hours
+// trimmed and padded on the left to two, ":", at most two minute characters brought to two.
+QString montaHora(const QString &texto);
 // The time text normalised: a blank time is " 0:00"; otherwise hours trimmed and padded to two,
 // at most two minute characters brought to two, and the whole parsed and formatted "hh:nn".
 // Raises sup::ConversionError for a text that is no time ("25:70").
