@@ -108,6 +108,9 @@ ClientApp::ClientApp(ClientSettings settings)
     s.productPicture = m_settings.productPicture;
     setSession(s);
     setUserSettingsFile(m_settings.userSettingsFile);
+    QString mailError;
+    if (!applyMailSettings(m_settings, &mailError))
+        qWarning("%s", qPrintable(mailError));
 
     m_net->setTransport(std::make_shared<HttpTransport>());
     m_net->beforeConnect = [](TNetConnection &c) {
