@@ -1,12 +1,9 @@
 #include "app/clientsettings.h"
 
-#include "framework/mailservices.h"
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -177,40 +174,6 @@ QString ClientSettings::defaultUserSettingsFile()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .absoluteFilePath(QStringLiteral("usuarios.ini"));
-}
-
-bool applyMailSettings(const ClientSettings &settings, QString *error)
-{
-    SendMailSettings mail = sendMailSettings();
-    mail.command = settings.sendMailCommand;
-    mail.from = settings.sendMailFrom;
-    setSendMailSettings(mail);
-    clearCompanyKey();
-    if (settings.companyKeyFile.isEmpty())
-        return true;
-    const auto fail = [&](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    QFile f(settings.companyKeyFile);
-    if (f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                           QFileDevice::WriteOther))
-        return fail(tr("Arquivo da chave da empresa acessível a outros usuários: %1")
-                        .arg(settings.companyKeyFile));
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(tr("Arquivo da chave da empresa ilegível: %1")
-                        .arg(settings.companyKeyFile));
-    QByteArray key = f.read(256).trimmed();
-    try {
-        setCompanyKey(QString::fromLatin1(key));
-    } catch (const CriptoError &) {
-        key.fill('\0');
-        return fail(tr("Chave da empresa inválida em %1.")
-                        .arg(settings.companyKeyFile));
-    }
-    key.fill('\0');
-    return true;
 }
 
 } // namespace sup::app
