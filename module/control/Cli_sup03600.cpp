@@ -148,6 +148,7 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     criaPainelFiltro();
     criaGrades();
     ligaOperacoes();
+    ligaRetorno();
 
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);

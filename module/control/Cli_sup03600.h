@@ -164,6 +164,11 @@ public:
     void sbtQtComprarClick();
     void sbtDuplicarClick();
 
+    // --- Return to "Não Recebido" and its notice (control/retorno.cpp) --------------------------
+    void sbtRetPedNaoRecClick();
+    void ConfirEmailRetornoPed();
+    void RetornaErroCot();
+
     // The screen's width that shows every visible column of both grids at their own widths,
     // measured on the laid-out screen.
     int larguraNecessaria() const;
@@ -218,6 +223,7 @@ private:
     void posicionaPedido(const ChavePedido &pedido);
     void posicionaItem(const QString &cdProduto, const QString &cdMarca);
     void ligaOperacoes();
+    void ligaRetorno();
     // False, after the N_ha_PedCol warning, when no order is marked.
     bool avisaSemMarcado();
     void atualizaCotacao();
