@@ -19,6 +19,8 @@ void registerAllMethods(MethodRegistry &r)
     registerGetQtdAComprar(r);
     registerDuplicaPedido(r);
     registerObsItmPedCol(r);
+    // The target prices of the marked orders
+    registerPrecoObjetivo(r);
 }
 
 } // namespace sup::rdm

@@ -23,5 +23,7 @@ void registerSetDelPedColeta(MethodRegistry &r);
 void registerGetQtdAComprar(MethodRegistry &r);
 void registerDuplicaPedido(MethodRegistry &r);
 void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
+// The target prices of the marked orders: GetPrecoObjetivo, UpdItem, AutomaticoPrecoObj.
+void registerPrecoObjetivo(MethodRegistry &r);
 
 } // namespace sup::rdm
