@@ -148,6 +148,7 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     criaPainelFiltro();
     criaGrades();
     ligaOperacoes();
+    ligaPrecoObjetivo();
 
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);

@@ -163,6 +163,8 @@ public:
     // --- Operations on the marked orders (control/operacoes.cpp) --------------------------------
     void sbtQtComprarClick();
     void sbtDuplicarClick();
+    // The target-price opener (targetprice/Cli_sup03609.cpp): button and menu entry.
+    void sbtPrecoObjetivClick();
 
     // The screen's width that shows every visible column of both grids at their own widths,
     // measured on the laid-out screen.
@@ -218,6 +220,7 @@ private:
     void posicionaPedido(const ChavePedido &pedido);
     void posicionaItem(const QString &cdProduto, const QString &cdMarca);
     void ligaOperacoes();
+    void ligaPrecoObjetivo();
     // False, after the N_ha_PedCol warning, when no order is marked.
     bool avisaSemMarcado();
     void atualizaCotacao();
