@@ -179,6 +179,8 @@ void TfrmPrecoObjetivo::dtsPadraoStateChange()
     enableCommand(sbtIncluir, mnuIncluir, false);
     enableCommand(sbtExcluir, mnuExcluir, false);
     enableCommand(sbtImprimir, mnuImprimir, false);
+    if (!cdsPrecoObjetivo)
+        return; // still being built
     const bool ocupado = cdsPrecoObjetivo->active() && (cdsPrecoObjetivo->changeCount() > 0 ||
                                                         cdsPrecoObjetivo->state() == sup::DataSetState::Edit);
     enableCommand(sbtConfirmar, mnuConfirmar, ocupado);
@@ -400,9 +402,9 @@ void CriaPrecoObjetivo(Cli_sup03600::NucleoCtrlPedColeta &nucleo)
     }
     QPointer<TfrmPrecoObjetivo> f = frmPrecoObjetivo;
     f->showModal();
-    // Freed by its close; the instance variable does not outlive it.
-    if (!f)
-        frmPrecoObjetivo = nullptr;
+    // Closed when the modal show returns, and freed by its close: the instance variable does not
+    // outlive it.
+    frmPrecoObjetivo = nullptr;
 }
 
 void CriaPrecoObjetivo()

@@ -21,10 +21,10 @@ class SUP036_EXPORT TfrmPrecoObjetivo : public sup::TfrmPadraoGrid
 public:
     explicit TfrmPrecoObjetivo(Cli_sup03600::NucleoCtrlPedColeta &nucleo, QWidget *parent = nullptr);
 
-    sup::ClientDataSet *cdsPrecoObjetivo;
-    sup::TMessages *msgPadrao;
-    sup::SpeedButton *sbtAutomatico;
-    QAction *mnuAltAut;
+    sup::ClientDataSet *cdsPrecoObjetivo = nullptr;
+    sup::TMessages *msgPadrao = nullptr;
+    sup::SpeedButton *sbtAutomatico = nullptr;
+    QAction *mnuAltAut = nullptr;
     // Set by CriaPrecoObjetivo; a successful load clears it.
     bool boPrimeiraAtivacao = false;
 
