@@ -149,6 +149,7 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     criaGrades();
     ligaOperacoes();
     ligaRetorno();
+    ligaPrecoObjetivo();
 
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);

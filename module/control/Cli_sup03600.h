@@ -163,6 +163,8 @@ public:
     // --- Operations on the marked orders (control/operacoes.cpp) --------------------------------
     void sbtQtComprarClick();
     void sbtDuplicarClick();
+    // The target-price opener (targetprice/Cli_sup03609.cpp): button and menu entry.
+    void sbtPrecoObjetivClick();
 
     // --- Return to "Não Recebido" and its notice (control/retorno.cpp) --------------------------
     void sbtRetPedNaoRecClick();
@@ -224,6 +226,7 @@ private:
     void posicionaItem(const QString &cdProduto, const QString &cdMarca);
     void ligaOperacoes();
     void ligaRetorno();
+    void ligaPrecoObjetivo();
     // False, after the N_ha_PedCol warning, when no order is marked.
     bool avisaSemMarcado();
     void atualizaCotacao();

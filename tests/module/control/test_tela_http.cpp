@@ -16,6 +16,9 @@
 #include "net/httptransport.h"
 #include "operations/Cli_sup03612.h"
 #include "operations/Cli_sup03613.h"
+#include "targetprice/Cli_sup03609.h"
+#include "targetprice/Cli_sup03610.h"
+#include "framework/numberedit.h"
 #include "shell/sup036.h"
 
 #include <gtest/gtest.h>
@@ -555,6 +558,72 @@ TEST_F(TelaHttp, DaDemoExcluiCalculaDuplicaEObserva)
     // The computed quantities are the ones the copies carry.
     ASSERT_NO_FATAL_FAILURE(duplicaParaASemana(a, b, segunda().addDays(7)));
     observaUmItem();
+}
+
+} // namespace
+
+namespace {
+
+// The target prices of a marked order over HTTP: open, change a price and confirm, raise every
+// product by 5 %, and find it stored.
+TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
+{
+    carregaSemana();
+    ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+    for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
+                    !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
+         ++i)
+        QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+    const QString filial = campo(tela->cdsPedColeta, "CDFILIAL"), numero = campo(tela->cdsPedColeta, "NRPEDCOLETA");
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Space); // marks the order
+    script.yes(QStringLiteral("Caso um ou mais itens estejam sem o preço objetivo"));
+    script.yes(QStringLiteral("Considerar marca dos produtos?"));
+    QString produto, marca;
+    double reajustado = 0;
+    script.modal(QStringLiteral("frmPrecoObjetivo"), [&](QWidget *w) {
+        auto *f = qobject_cast<TfrmPrecoObjetivo *>(w);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        QTRY_VERIFY(!f->boPrimeiraAtivacao);
+        sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+        ASSERT_FALSE(ds->isEmpty());
+        EXPECT_TRUE(f->sbtAutomatico->isEnabled());
+        produto = ds->fieldByName(QStringLiteral("CDPRODUTO")).asString();
+        marca = ds->fieldByName(QStringLiteral("CDMARCA")).asString();
+        // A new price typed in the price cell, then confirmed.
+        sup::DBGrid *g = f->dbgPadrao;
+        g->setFocus(Qt::MouseFocusReason);
+        g->setSelectedIndex(g->columnOf(QStringLiteral("VRPRECOOBJETIVO")));
+        QTest::mouseClick(f->sbtAlterar, Qt::LeftButton);
+        ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).setAsFloat(12.5);
+        EXPECT_FALSE(f->sbtAutomatico->isEnabled());
+        QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
+        EXPECT_EQ(ds->changeCount(), 0);
+        EXPECT_TRUE(f->sbtAutomatico->isEnabled());
+        // Every product up by 5 %.
+        script.modal(QStringLiteral("frmAutomaticoPrecoObj"), [](QWidget *o) {
+            auto *d = qobject_cast<TfrmAutomaticoPrecoObj *>(o);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            d->nedReajuste->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(d->nedReajuste, QStringLiteral("5"));
+            QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->sbtAutomatico, Qt::LeftButton);
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO;CDMARCA"), sup::VariantList{produto, marca}));
+        reajustado = ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat();
+        EXPECT_EQ(ds->changeCount(), 0);
+        // The close reloads the main screen's list.
+        QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
+    });
+    QTest::mouseClick(tela->sbtPrecoObjetivo, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(reajustado, 13.125);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                   "CDPRODUTO = ? AND CDMARCA = ? AND ABS(VRPRECOOBJETIVO - 13.125) < 0.000001"),
+                    {filial, numero, produto, marca}),
+              1);
+    EXPECT_EQ(Cli_sup03609::frmPrecoObjetivo, nullptr);
+    EXPECT_TRUE(script.done());
 }
 
 } // namespace
