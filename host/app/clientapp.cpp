@@ -9,6 +9,7 @@
 #include "framework/form.h"
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
+#include "framework/mailservices.h"
 #include "framework/prompts.h"
 #include "framework/reportwindows.h"
 #include "framework/usersettings.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -95,6 +97,40 @@ QString readPasswordLine()
     return password;
 }
 
+bool applyMailSettings(const ClientSettings &settings, QString *error)
+{
+    SendMailSettings mail = sendMailSettings();
+    mail.command = settings.sendMailCommand;
+    mail.from = settings.sendMailFrom;
+    setSendMailSettings(mail);
+    clearCompanyKey();
+    if (settings.companyKeyFile.isEmpty())
+        return true;
+    const auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    QFile f(settings.companyKeyFile);
+    if (f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                           QFileDevice::WriteOther))
+        return fail(QCoreApplication::translate("ClientSettings", "Arquivo da chave da empresa acessível a outros usuários: %1")
+                        .arg(settings.companyKeyFile));
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QCoreApplication::translate("ClientSettings", "Arquivo da chave da empresa ilegível: %1")
+                        .arg(settings.companyKeyFile));
+    QByteArray key = f.read(256).trimmed();
+    try {
+        setCompanyKey(QString::fromLatin1(key));
+    } catch (const CriptoError &) {
+        key.fill('\0');
+        return fail(QCoreApplication::translate("ClientSettings", "Chave da empresa inválida em %1.")
+                        .arg(settings.companyKeyFile));
+    }
+    key.fill('\0');
+    return true;
+}
+
 ClientApp::ClientApp(ClientSettings settings)
     : m_log(std::make_unique<ClientLog>()), m_settings(std::move(settings)), m_module(m_settings.moduleFile), m_net(std::make_unique<TNetConnection>()),
       m_passwordSource(&readPasswordLine)
@@ -109,6 +145,9 @@ ClientApp::ClientApp(ClientSettings settings)
     s.productPicture = m_settings.productPicture;
     setSession(s);
     setUserSettingsFile(m_settings.userSettingsFile);
+    QString mailError;
+    if (!applyMailSettings(m_settings, &mailError))
+        qWarning("%s", qPrintable(mailError));
 
     // Report screens find the definitions beside the client and in the user's folder.
     ReportDesigner::setDefaultEngine(std::make_shared<HostReportEngine>(HostReportEngine::defaultStore()));

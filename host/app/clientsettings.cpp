@@ -56,6 +56,9 @@ bool ClientSettings::readIni(const QString &fileName, QString *error)
     productPicture = ini.value("Pictures/Product", productPicture).toString();
     moduleFile = path(ini.value("Module/File", moduleFile).toString());
     userSettingsFile = path(ini.value("User/Settings", userSettingsFile).toString());
+    sendMailCommand = ini.value("Mail/SendMail", sendMailCommand).toString();
+    sendMailFrom = ini.value("Mail/From", sendMailFrom).toString();
+    companyKeyFile = path(ini.value("Mail/CompanyKeyFile", companyKeyFile).toString());
     demoOperator = ini.value("Demo/Operator", demoOperator).toString();
     demoBranch = ini.value("Demo/Branch", demoBranch).toString();
     demoLogin = ini.value("Demo/Login", demoLogin).toBool();

@@ -11,6 +11,9 @@
 //   [Module]   File=/path/libsup036.so
 //   [Demo]     Operator=<code>  Branch=<code>  Login=true  OpenMain=true
 //   [User]     Settings=/path/usuarios.ini   (what each operator keeps, such as column widths)
+//   [Mail]     SendMail=/usr/sbin/sendmail -t -i   (the workstation's sendmail-compatible program)
+//              From=<sender address>   CompanyKeyFile=/path   (a file, readable by its owner only,
+//              holding the company key's 64 hexadecimal digits, never the key itself)
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,6 +29,12 @@ struct ClientSettings {
     QString moduleFile;
     // The operators' own preferences (column widths and the like); readable by its owner only.
     QString userSettingsFile = defaultUserSettingsFile();
+
+    // Simple mail: the sendmail-compatible command and the sender it is given.
+    QString sendMailCommand = QStringLiteral("/usr/sbin/sendmail -t -i");
+    QString sendMailFrom;
+    // Where the company key is kept (Uncripto); empty: no key, stored secrets stay closed.
+    QString companyKeyFile;
 
     QString demoOperator;
     QString demoBranch;
@@ -51,5 +60,11 @@ struct ClientSettings {
     // usuarios.ini in the client's configuration folder of the workstation user.
     static QString defaultUserSettingsFile();
 };
+
+// Hands the mail settings to the host's mail services: the simple-mail command and sender, and
+// the company key read from its file. False with an error text (naming the file, never its
+// contents) when the key file cannot be read, is readable by others, or holds no valid key; the
+// key then stays unset.
+bool applyMailSettings(const ClientSettings &settings, QString *error = nullptr);
 
 } // namespace sup::app

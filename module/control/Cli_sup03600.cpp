@@ -148,6 +148,8 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     criaPainelFiltro();
     criaGrades();
     ligaOperacoes();
+    ligaRetorno();
+    ligaPrecoObjetivo();
 
     mnuListagem->setEnabled(false);
     mnuConfigImpressora->setEnabled(false);

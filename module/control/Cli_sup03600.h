@@ -163,6 +163,13 @@ public:
     // --- Operations on the marked orders (control/operacoes.cpp) --------------------------------
     void sbtQtComprarClick();
     void sbtDuplicarClick();
+    // The target-price opener (targetprice/Cli_sup03609.cpp): button and menu entry.
+    void sbtPrecoObjetivClick();
+
+    // --- Return to "Não Recebido" and its notice (control/retorno.cpp) --------------------------
+    void sbtRetPedNaoRecClick();
+    void ConfirEmailRetornoPed();
+    void RetornaErroCot();
 
     // The screen's width that shows every visible column of both grids at their own widths,
     // measured on the laid-out screen.
@@ -218,6 +225,8 @@ private:
     void posicionaPedido(const ChavePedido &pedido);
     void posicionaItem(const QString &cdProduto, const QString &cdMarca);
     void ligaOperacoes();
+    void ligaRetorno();
+    void ligaPrecoObjetivo();
     // False, after the N_ha_PedCol warning, when no order is marked.
     bool avisaSemMarcado();
     void atualizaCotacao();

@@ -182,6 +182,8 @@ void defineCdsErroEnvioEmail(ClientDataSet &ds)
     texto(ds, "DSASSUNTOPEDCOL", 500, nullptr, false);
     texto(ds, "DSMENSPEDCOL", 2000, nullptr, false);
     texto(ds, "DSEMAILPEDCOL", 50, nullptr, false);
+    // The failure text, so that ErroEnvioEmail stores why the message did not go out.
+    texto(ds, "DSRETORNOEMAIL", 200, nullptr, false);
 }
 
 void defineCdsErroEmailForn(ClientDataSet &ds)

@@ -1,8 +1,17 @@
 #include "operations/Cli_sup03603.h"
 
+#include "control/Cli_sup03600.h"
+#include "data/datasource.h"
+#include "framework/dbgrid.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QStyle>
+
 namespace Cli_sup03603 {
 
 TfrmErroEmailForn *frmErroEmailForn = nullptr;
+sup::ClientDataSet *cdsErroEmailFornEqualizacao = nullptr;
 
 const sup036::UnitSections sections{
     "Cli_sup03603",
@@ -11,4 +20,68 @@ const sup036::UnitSections sections{
     {},
 };
 
+void CriaErroEmailForn(const QString &origem)
+{
+    sup::ClientDataSet *lista = nullptr;
+    if (origem == QLatin1String("1") && Cli_sup03600::frmCtrlPedColeta)
+        lista = Cli_sup03600::frmCtrlPedColeta->cdsErroEmailForn;
+    else if (origem == QLatin1String("2"))
+        lista = cdsErroEmailFornEqualizacao;
+    frmErroEmailForn = sup::createForm<TfrmErroEmailForn>();
+    QPointer<TfrmErroEmailForn> f = frmErroEmailForn;
+    f->dtsErro->setDataSet(lista);
+    f->lblErro->setText(f->msgPadrao->Msg(QStringLiteral("Oper_bloq")));
+    f->showModal();
+    // Freed by its close; the instance variable does not outlive it.
+    frmErroEmailForn = nullptr;
+}
+
 } // namespace Cli_sup03603
+
+TfrmErroEmailForn::TfrmErroEmailForn(QWidget *parent) : sup::TfrmRotiGeral(parent)
+{
+    setObjectName(QStringLiteral("frmErroEmailForn"));
+    setWindowTitle(QStringLiteral("Erro"));
+    setScreenCode(QStringLiteral("SUP03603"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    msgPadrao->add(QStringLiteral("Oper_bloq"), QStringLiteral("Erro ao enviar e-mail(s) para o(s) fornecedor(es)."));
+    panCabecalho->hide();
+    panBotoes->hide();
+
+    auto *l = new QGridLayout;
+    imgErro = new QLabel(panClient);
+    imgErro->setObjectName(QStringLiteral("imgErro"));
+    imgErro->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+    lblErro = new QLabel(panClient);
+    lblErro->setObjectName(QStringLiteral("lblErro"));
+    lblErro->setWordWrap(true);
+    QFont negrito = lblErro->font();
+    negrito.setBold(true);
+    lblErro->setFont(negrito);
+    dtsErro = new sup::DataSource(this);
+    dtsErro->setObjectName(QStringLiteral("dtsErro"));
+    dbgPadrao = new sup::DBGrid(panClient);
+    dbgPadrao->setObjectName(QStringLiteral("dbgPadrao"));
+    dbgPadrao->setRowSelect(true);
+    dbgPadrao->setAlwaysShowSelection(true);
+    QPalette pal = dbgPadrao->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
+    dbgPadrao->setPalette(pal);
+    dbgPadrao->addColumn(QStringLiteral("COCFORNECED"), QStringLiteral("FORNECEDOR"), 260);
+    dbgPadrao->addColumn(QStringLiteral("ERRO"), QStringLiteral("ERRO"), 330);
+    dbgPadrao->applyColumns();
+    dbgPadrao->setDataSource(dtsErro);
+    btnOk = new QPushButton(QStringLiteral("&OK"), panClient);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnOk->setAutoDefault(true);
+    connect(btnOk, &QPushButton::clicked, this, [this] { closeScreen(); });
+    l->addWidget(imgErro, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    l->addWidget(lblErro, 0, 1);
+    l->addWidget(dbgPadrao, 1, 0, 1, 2);
+    l->addWidget(btnOk, 2, 0, 1, 2, Qt::AlignHCenter);
+    static_cast<QBoxLayout *>(panClient->layout())->addLayout(l);
+    resize(640, 300);
+    setFixedSize(size());
+}

@@ -54,7 +54,12 @@ void TfrmObservProd::FormActivate()
     if (!boPrimeiraAtivacao)
         return;
     const Cli_sup03600::ChavePedido pedido = Cli_sup03600::chaveAtual(*m_nucleo.cdsPedColeta);
-    const QString produto = m_nucleo.cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString();
+    // The product of the record being written: the main screen's current item, or the
+    // target-price row the buyer clicked.
+    const sup::ClientDataSet &registro = *m_nucleo.cdsObsItmPedCol;
+    const QString produto = registro.active() && !registro.isEmpty()
+                                ? registro.fieldByName(QStringLiteral("CDPRODUTO")).asString()
+                                : m_nucleo.cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString();
     {
         // A failure leaves the flag set: the next activation tries again.
         sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo);

@@ -33,7 +33,9 @@ Variant getQtdAComprar(CallContext &ctx)
 {
     const QStringList products = distinctValues(splitList(ctx.text(0)));
     const QDate ini = dayOf(ctx.arg(1)), fin = dayOf(ctx.arg(2));
-    const QString fil = ctx.text(3);
+    // The branch of the screen's last row: not a filter, since the list may hold the orders of
+    // several central branches; order numbers are the store's own.
+    (void)ctx.text(3);
     const QStringList regions = splitList(ctx.text(4)), numbers = splitList(ctx.text(5)),
                       suppliers = splitList(ctx.text(6));
     if (regions.size() != numbers.size() || regions.size() != suppliers.size())
@@ -62,30 +64,30 @@ Variant getQtdAComprar(CallContext &ctx)
     // The listed orders' items of the listed products: I over ITPEDCOLETA.
     const auto itemsOfTheList = [&](SqlBuilder &b, const QString &i) {
         return QStringLiteral(
-                   "%1.CDFILIAL = %2 AND EXISTS (SELECT 1 FROM %3 K WHERE K.K0 = %1.NRPEDCOLETA AND "
-                   "K.K1 = %1.CDFORNECED AND K.K2 = %1.CDREGIAO) AND %1.CDPRODUTO IN %4")
-            .arg(i, b.bind(fil), b.rows(ctx.dialect, orderRows, 3), b.values(ctx.dialect, products));
+                   "EXISTS (SELECT 1 FROM %2 K WHERE K.K0 = %1.NRPEDCOLETA AND K.K1 = %1.CDFORNECED AND "
+                   "K.K2 = %1.CDREGIAO) AND %1.CDPRODUTO IN %3")
+            .arg(i, b.rows(ctx.dialect, orderRows, 3), b.values(ctx.dialect, products));
     };
 
-    // Region and product pairs with the history of the window, one statement.
+    // Branch, region and product of the listed items with the history of the window (each
+    // order's own branch), one statement.
     SqlBuilder b;
     const QString items = itemsOfTheList(b, QStringLiteral("I"));
-    const QString from = b.bind(ini.addDays(-7 * kHistoryWeeks)), to = b.bind(ini.addDays(-1)),
-                  hf = b.bind(fil);
+    const QString from = b.bind(ini.addDays(-7 * kHistoryWeeks)), to = b.bind(ini.addDays(-1));
     QSqlQuery q = exec(
         ctx.db,
-        QStringLiteral("SELECT X.CDREGIAO, X.CDPRODUTO, (SELECT SUM(H.QTCOMPRADA) FROM HISTCOMPRA H WHERE "
-                       "H.CDFILIAL = %2 AND H.CDREGIAO = X.CDREGIAO AND H.CDPRODUTO = X.CDPRODUTO AND "
-                       "H.DTHISTCOMPRA >= %3 AND H.DTHISTCOMPRA <= %4) "
-                       "FROM (SELECT DISTINCT I.CDREGIAO, I.CDPRODUTO FROM ITPEDCOLETA I WHERE %1) X "
-                       "ORDER BY X.CDREGIAO, X.CDPRODUTO")
-            .arg(items, hf, from, to),
+        QStringLiteral("SELECT X.CDFILIAL, X.CDREGIAO, X.CDPRODUTO, (SELECT SUM(H.QTCOMPRADA) FROM HISTCOMPRA H "
+                       "WHERE H.CDFILIAL = X.CDFILIAL AND H.CDREGIAO = X.CDREGIAO AND H.CDPRODUTO = X.CDPRODUTO "
+                       "AND H.DTHISTCOMPRA >= %2 AND H.DTHISTCOMPRA <= %3) "
+                       "FROM (SELECT DISTINCT I.CDFILIAL, I.CDREGIAO, I.CDPRODUTO FROM ITPEDCOLETA I WHERE %1) X "
+                       "ORDER BY X.CDREGIAO, X.CDPRODUTO, X.CDFILIAL")
+            .arg(items, from, to),
         b.params());
     QList<QStringList> quantities;
     while (q.next()) {
-        const double qty = quantityToBuy(q.value(2).isNull() ? 0.0 : q.value(2).toDouble(), periodWeeks);
-        out.rows.append({Variant(q.value(0).toString()), Variant(q.value(1).toString()), Variant(qty)});
-        quantities << QStringList{q.value(0).toString(), q.value(1).toString(),
+        const double qty = quantityToBuy(q.value(3).isNull() ? 0.0 : q.value(3).toDouble(), periodWeeks);
+        out.rows.append({Variant(q.value(1).toString()), Variant(q.value(2).toString()), Variant(qty)});
+        quantities << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                   QString::number(qty, 'g', 17)};
     }
     if (quantities.isEmpty())
@@ -97,9 +99,9 @@ Variant getQtdAComprar(CallContext &ctx)
     // Each column gets its own copy of the quantities: a placeholder is bound once.
     const auto value = [&] {
         return QStringLiteral(
-                   "(SELECT CAST(Q.K2 AS DOUBLE PRECISION) FROM %1 Q WHERE Q.K0 = ITPEDCOLETA.CDREGIAO "
-                   "AND Q.K1 = ITPEDCOLETA.CDPRODUTO)")
-            .arg(u.rows(ctx.dialect, quantities, 3));
+                   "(SELECT CAST(Q.K3 AS DOUBLE PRECISION) FROM %1 Q WHERE Q.K0 = ITPEDCOLETA.CDFILIAL "
+                   "AND Q.K1 = ITPEDCOLETA.CDREGIAO AND Q.K2 = ITPEDCOLETA.CDPRODUTO)")
+            .arg(u.rows(ctx.dialect, quantities, 4));
     };
     const QString qt = value(), qa = value();
     exec(ctx.db,

@@ -25,5 +25,7 @@ void registerDuplicaPedido(MethodRegistry &r);
 void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
 // The supplier equalization's analysis rows and the products of subgroups.
 void registerEqualizationMethods(MethodRegistry &r);
+// The target prices of the marked orders: GetPrecoObjetivo, UpdItem, AutomaticoPrecoObj.
+void registerPrecoObjetivo(MethodRegistry &r);
 
 } // namespace sup::rdm

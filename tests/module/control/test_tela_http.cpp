@@ -1,15 +1,24 @@
 // The operations of the main screen over the real HTTP transport, against the server's methods on
-// loopback and a SQLite store with the demo data: delete an order, flag an item for renegotiation
-// with an observation that is there when the dialog opens again.
+// loopback and a SQLite store with the demo data: delete an order, compute the quantities to buy
+// and see them in the item grid, duplicate two orders into next week with the duplication dialog
+// and find them in the list, flag an item for renegotiation with an observation that is there
+// when the dialog opens again; and all of it one after the other, as a buyer's morning.
 #include "../../server/rdm/liveserver.h"
 #include "control/Cli_sup03600.h"
+#include "core/format.h"
+#include "core/listapedidos.h"
 #include "core/operacoes.h"
 #include "framework/adoibquery.h"
+#include "framework/dateeditplus.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
 #include "lojademo.h"
 #include "net/httptransport.h"
 #include "operations/Cli_sup03612.h"
+#include "operations/Cli_sup03613.h"
+#include "targetprice/Cli_sup03609.h"
+#include "targetprice/Cli_sup03610.h"
+#include "framework/numberedit.h"
 #include "shell/sup036.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +26,39 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
+#include <cmath>
 
+namespace Cli_sup03600 {
+// How a failing check names an order.
+inline std::ostream &operator<<(std::ostream &os, const ChavePedido &k)
+{
+    return os << k.cdFilial.toStdString() << '/' << k.nrPedColeta.toStdString() << '/'
+              << k.cdForneced.toStdString() << '/' << k.cdRegiao.toStdString() << '/'
+              << k.nrPedidoCol.toStdString();
+}
+} // namespace Cli_sup03600
+
+// Texts in failure messages as text, not bytes.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+using Cli_sup03600::ChavePedido;
 using Cli_sup03600::TfrmCtrlPedColeta;
 
 namespace {
+
+// An item as the grid shows it, with the keys of its row.
+struct Item
+{
+    QString produto, marca;
+    QString quantidadeNaGrade; // the text of the "Qtde. a Comprar" cell
+    double quantidade = 0, preco = 0, objetivo = 0;
+};
 
 class TelaHttp : public testing::Test
 {
@@ -41,6 +77,7 @@ protected:
         k.webUrl = QStringLiteral("127.0.0.1");
         k.webPort = servidor->port();
         sup::setSession(k);
+        // The main screen's connection and the duplication dialog's own both log in over HTTP.
         TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
             net.setTransport(std::make_shared<sup::HttpTransport>());
             net.setHost(sup::WebURL());
@@ -55,6 +92,9 @@ protected:
     }
     void TearDown() override
     {
+        if (Cli_sup03613::frmDuplica)
+            Cli_sup03613::frmDuplica->free();
+        sup::flushDeferredDeletes();
         delete tela;
         Cli_sup03600::frmCtrlPedColeta = nullptr;
         sup::flushDeferredDeletes();
@@ -65,26 +105,388 @@ protected:
         store.reset();
         SupModuleFinalize();
     }
-    void carregaSemana()
+
+    QDate segunda() const { return hoje.addDays(1 - hoje.dayOfWeek()); }
+    // The validity filter on the week of the Monday; leaving the filters loads the list.
+    void carregaSemana(const QDate &inicio)
     {
-        const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
-        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
-        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
+        tela->depDataIni->SetDate(sup::DateTime::fromQDate(inicio));
+        tela->depDataFin->SetDate(sup::DateTime::fromQDate(inicio.addDays(6)));
         tela->chbAceito->setFocus(Qt::MouseFocusReason);
         tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
     }
-    qint64 conta(const QString &sql, const QVariantList &v)
+    void carregaSemana() { carregaSemana(segunda()); }
+
+    // The first column of the first row of a query on the store.
+    QVariant valor(const QString &sql, const QVariantList &v)
     {
         QSqlQuery q(store->connection());
         q.prepare(sql);
         for (const QVariant &x : v)
             q.addBindValue(x);
         EXPECT_TRUE(q.exec() && q.next()) << sql.toStdString();
-        return q.value(0).toLongLong();
+        return q.value(0);
     }
-    QString campo(sup::ClientDataSet *ds, const char *nome)
+    qint64 conta(const QString &sql, const QVariantList &v) { return valor(sql, v).toLongLong(); }
+    double soma(const QString &sql, const QVariantList &v) { return valor(sql, v).toDouble(); }
+    QSet<QString> numerosDePedido()
+    {
+        QSet<QString> s;
+        QSqlQuery q(store->connection());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT DISTINCT NRPEDIDOCOL FROM PEDCOLETA")));
+        while (q.next())
+            s.insert(q.value(0).toString());
+        return s;
+    }
+    // Quantity of every item of every order but the listed ones, in key order.
+    QStringList quantidadesFora(const QList<ChavePedido> &listados)
+    {
+        QStringList out;
+        QSqlQuery q(store->connection());
+        EXPECT_TRUE(q.exec(QStringLiteral(
+            "SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, QTPRODPEDCOL "
+            "FROM ITPEDCOLETA ORDER BY 1, 2, 3, 4, 5, 6")));
+        while (q.next()) {
+            bool listado = false;
+            for (const ChavePedido &k : listados)
+                listado = listado ||
+                          (k.cdFilial == q.value(0).toString() && k.nrPedColeta == q.value(1).toString() &&
+                           k.cdForneced == q.value(2).toString() && k.cdRegiao == q.value(3).toString());
+            if (!listado)
+                out << QStringList{q.value(4).toString(), q.value(5).toString(), q.value(6).toString()}.join(
+                    QLatin1Char('|'));
+        }
+        return out;
+    }
+    // Product and brand of every item of the order in the store, sorted.
+    QStringList produtosDoPedido(const ChavePedido &k)
+    {
+        QStringList out;
+        QSqlQuery q(store->connection());
+        q.prepare(QStringLiteral(
+            "SELECT CDPRODUTO, CDMARCA FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? "
+            "AND CDFORNECED = ? AND CDREGIAO = ? ORDER BY 1, 2"));
+        for (const QString &v : {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec());
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+        return out;
+    }
+    static QString campo(sup::ClientDataSet *ds, const char *nome)
     {
         return ds->fieldByName(QString::fromLatin1(nome)).asString();
+    }
+    ChavePedido atual() const { return Cli_sup03600::chaveAtual(*tela->cdsPedColeta); }
+    int linhaDe(const ChavePedido &k) const
+    {
+        return tela->cdsPedColeta->findRow(QStringLiteral("CDFILIAL;NRPEDCOLETA;CDFORNECED;CDREGIAO"),
+                                           {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao});
+    }
+    // A click on the order's number in the list, as a person picks a row.
+    void vaiPara(const ChavePedido &k)
+    {
+        const int linha = linhaDe(k);
+        ASSERT_GE(linha, 0) << "not in the list: " << k;
+        sup::DBGrid *g = tela->dbgPadrao;
+        const QModelIndex i = g->model()->index(linha, g->columnOf(QStringLiteral("NRPEDGRID")));
+        g->scrollTo(i);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+        ASSERT_EQ(atual(), k);
+    }
+    void marca(const ChavePedido &k)
+    {
+        ASSERT_NO_FATAL_FAILURE(vaiPara(k));
+        QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
+        ASSERT_EQ(campo(tela->cdsPedColeta, "IDMARCADO"), QStringLiteral("S"));
+    }
+    // Every row of the list, in the list's order.
+    QList<ChavePedido> pedidosDaLista() const
+    {
+        QList<ChavePedido> out;
+        sup::ClientDataSet &ds = *tela->cdsPedColeta;
+        const sup::DataPacket p = ds.data();
+        const auto col = [&p](const char *n) { return p.fieldIndex(QString::fromLatin1(n)); };
+        for (const sup::VariantList &r : p.rows)
+            out << ChavePedido{r.at(col("CDFILIAL")).toString(), r.at(col("NRPEDCOLETA")).toString(),
+                               r.at(col("CDFORNECED")).toString(), r.at(col("CDREGIAO")).toString(),
+                               r.at(col("NRPEDIDOCOL")).toString()};
+        return out;
+    }
+    // The current order's items, row by row of the item grid.
+    QList<Item> itensNaGrade()
+    {
+        QList<Item> out;
+        sup::DBGrid *g = tela->dbgItemPedCol;
+        sup::ClientDataSet &ds = *tela->cdsItemPedCol;
+        EXPECT_EQ(g->model()->rowCount(), ds.recordCount());
+        const int qtd = g->columnOf(QStringLiteral("QTPRODPEDCOL"));
+        for (int r = 0; r < g->model()->rowCount(); ++r) {
+            ds.goToRow(r);
+            out << Item{campo(&ds, "CDPRODUTO"),
+                        campo(&ds, "CDMARCA"),
+                        g->model()->data(g->model()->index(r, qtd)).toString(),
+                        ds.fieldByName(QStringLiteral("QTPRODPEDCOL")).asFloat(),
+                        ds.fieldByName(QStringLiteral("VRITEMPEDCOL")).asFloat(),
+                        ds.fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat()};
+        }
+        return out;
+    }
+    // The documented rule on the store's history: the region's purchases of the product in the
+    // eight weeks before the period, a weekly average, times the period's weeks, rounded up.
+    double quantidadeDaRegra(const ChavePedido &k, const QString &produto, const QDate &ini, int semanas)
+    {
+        const double comprado =
+            soma(QStringLiteral("SELECT COALESCE(SUM(QTCOMPRADA), 0) FROM HISTCOMPRA WHERE CDFILIAL = ? AND "
+                                "CDREGIAO = ? AND CDPRODUTO = ? AND DTHISTCOMPRA >= ? AND DTHISTCOMPRA <= ?"),
+                 {k.cdFilial, k.cdRegiao, produto, ini.addDays(-56).toString(Qt::ISODate),
+                  ini.addDays(-1).toString(Qt::ISODate)});
+        return comprado <= 0 ? 0 : std::ceil(comprado / 8.0 * semanas);
+    }
+    // Two orders of the list of different requests (in the demo week, of different central
+    // branches), the first with an item of a product that has history in its region (so that
+    // the rule gives more than 0).
+    std::pair<ChavePedido, ChavePedido> doisPedidosDeRequisicoesDiferentes()
+    {
+        const QList<ChavePedido> lista = pedidosDaLista();
+
+        for (const ChavePedido &a : lista) {
+            if (conta(QStringLiteral(
+                          "SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = ? AND I.NRPEDCOLETA = ? "
+                          "AND EXISTS (SELECT 1 FROM HISTCOMPRA H WHERE H.CDFILIAL = I.CDFILIAL AND "
+                          "H.CDREGIAO = I.CDREGIAO AND H.CDPRODUTO = I.CDPRODUTO)"),
+                      {a.cdFilial, a.nrPedColeta}) == 0)
+                continue;
+            for (const ChavePedido &b : lista)
+                if (b.nrPedidoCol != a.nrPedidoCol)
+                    return {a, b};
+        }
+        ADD_FAILURE() << "the demo list has no two requests";
+        return {};
+    }
+
+    // --- The steps of a buyer, each checked ------------------------------------------------
+
+    void excluiUmPedido()
+    {
+        ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+        const int antes = tela->cdsPedColeta->recordCount();
+        // Delete is on for an order that is not "NA".
+        for (int i = 0; i < antes && !tela->sbtExcluir->isEnabled(); ++i)
+            QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+        ASSERT_TRUE(tela->sbtExcluir->isEnabled());
+        const QString numero = campo(tela->cdsPedColeta, "NRPEDCOLETA");
+        const QString filial = campo(tela->cdsPedColeta, "CDFILIAL");
+        QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
+        script.yes(QStringLiteral("Confirma exclusão"));
+        if (antes == 1)
+            script.ok(QString());
+        QTest::mouseClick(tela->sbtExcluir, Qt::LeftButton);
+        EXPECT_EQ(
+            conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ?"),
+                  {filial, numero}),
+            0);
+        EXPECT_EQ(
+            conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ?"),
+                  {filial, numero}),
+            0);
+        EXPECT_EQ(tela->cdsPedColeta->recordCount(), antes - 1);
+        EXPECT_TRUE(script.done());
+    }
+
+    // Marks the two orders, computes, and checks every item of both in the grid and the store
+    // against the rule; the other orders' items keep their quantities.
+    void calculaQuantidades(const ChavePedido &a, const ChavePedido &b)
+    {
+        const QStringList foraAntes = quantidadesFora({a, b});
+        ASSERT_NO_FATAL_FAILURE(marca(a));
+        ASSERT_NO_FATAL_FAILURE(marca(b));
+        script.expectMessage(
+            sup::DialogType::Confirmation,
+            QStringLiteral(
+                "Deseja calcular a Quantidade a Comprar para os produtos dos pedidos selecionados?"),
+            sup::ModalResult::Yes);
+        script.expectInformation(QStringLiteral("Cálculo de quantidade a comprar concluído."));
+        QTest::mouseClick(tela->sbtQtComprar, Qt::LeftButton);
+        ASSERT_TRUE(script.done());
+        EXPECT_FALSE(tela->cdsQtdAComp->isEmpty());
+
+        const QDate ini = tela->depDataIni->GetDate().date();
+        const int semanas = static_cast<int>((ini.daysTo(tela->depDataFin->GetDate().date()) + 7) / 7);
+        int comHistorico = 0;
+        for (const ChavePedido &k : {a, b}) {
+            ASSERT_NO_FATAL_FAILURE(vaiPara(k));
+            const QList<Item> itens = itensNaGrade();
+            ASSERT_FALSE(itens.isEmpty()) << k;
+            for (const Item &it : itens) {
+                const double q = quantidadeDaRegra(k, it.produto, ini, semanas);
+                comHistorico += q > 0;
+                EXPECT_EQ(it.quantidade, q) << k << " " << it.produto.toStdString();
+                EXPECT_EQ(it.quantidadeNaGrade, sup::FormatFloat(QStringLiteral("#0.000"), q))
+                    << k << " " << it.produto.toStdString();
+                EXPECT_EQ(soma(QStringLiteral("SELECT QTPRODPEDCOL FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                              "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                               {k.cdFilial, k.nrPedColeta, it.produto, it.marca}),
+                          q);
+            }
+        }
+        EXPECT_GT(comHistorico, 0) << "no item with history: the rule was not exercised";
+        EXPECT_EQ(quantidadesFora({a, b}), foraAntes);
+    }
+
+    // Marks the two orders and opens the duplication dialog from the main screen.
+    TfrmDuplica *abreDuplicacao(const ChavePedido &a, const ChavePedido &b)
+    {
+        marca(a);
+        marca(b);
+        script.expectMessage(sup::DialogType::Confirmation,
+                             QStringLiteral("Deseja duplicar os pedidos selecionados?"),
+                             sup::ModalResult::Yes);
+        QTest::mouseClick(tela->sbtDuplicar, Qt::LeftButton);
+        TfrmDuplica *d = Cli_sup03613::frmDuplica;
+        EXPECT_NE(d, nullptr);
+        if (d) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            EXPECT_TRUE(d->netDuplicaPed.connected());
+        }
+        return d;
+    }
+    // Types the three dates and confirms the question the dialog asks.
+    void preencheEConfirma(TfrmDuplica *d, const QDate &expira, const QDate &ini, const QDate &fin)
+    {
+        ASSERT_NE(d, nullptr);
+        const auto digita = [](sup::TDateEditPlus *e, const QDate &data) {
+            e->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(e, Qt::Key_Home);
+            QTest::keyClicks(e, data.toString(QStringLiteral("ddMMyyyy")));
+        };
+        digita(d->depDataExp, expira);
+        digita(d->depDataIni, ini);
+        digita(d->depDataFin, fin);
+        d->sbtConfirma->setFocus(Qt::MouseFocusReason);
+        script.expectMessage(sup::DialogType::Confirmation,
+                             QStringLiteral("Deseja duplicar o pedido para as datas selecionadas?"),
+                             sup::ModalResult::Yes);
+    }
+
+    // Marks the two orders, duplicates them into the week of proximaSegunda through the dialog,
+    // loads that week and finds the copies in the list with the originals' items.
+    void duplicaParaASemana(const ChavePedido &a, const ChavePedido &b, const QDate &proximaSegunda)
+    {
+        QList<QList<Item>> itensOriginais;
+        for (const ChavePedido &k : {a, b}) {
+            ASSERT_NO_FATAL_FAILURE(vaiPara(k));
+            itensOriginais << itensNaGrade();
+        }
+        const QSet<QString> antes = numerosDePedido();
+        const QDate expira = proximaSegunda.addDays(-1);
+        TfrmDuplica *d = nullptr;
+        ASSERT_NO_FATAL_FAILURE(d = abreDuplicacao(a, b));
+        ASSERT_NO_FATAL_FAILURE(preencheEConfirma(d, expira, proximaSegunda, proximaSegunda.addDays(6)));
+        script.expectInformation(QStringLiteral("Pedido(s) duplicado(s) com sucesso."));
+        QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+        ASSERT_TRUE(script.done());
+        sup::flushDeferredDeletes();
+        EXPECT_EQ(Cli_sup03613::frmDuplica, nullptr);
+
+        // Next week's list holds a copy of each: same branch, supplier and region, a new request.
+        QApplication::setActiveWindow(tela);
+        carregaSemana(proximaSegunda);
+        const QList<ChavePedido> lista = pedidosDaLista();
+        QSet<QString> novos;
+        for (const ChavePedido &k : lista)
+            if (!antes.contains(k.nrPedidoCol))
+                novos.insert(k.nrPedidoCol);
+        EXPECT_EQ(novos.size(), 2) << "one new request per request duplicated";
+        int i = 0;
+        for (const ChavePedido &original : {a, b}) {
+            QList<ChavePedido> copias;
+            for (const ChavePedido &k : lista)
+                if (novos.contains(k.nrPedidoCol) && k.cdFilial == original.cdFilial &&
+                    k.cdForneced == original.cdForneced && k.cdRegiao == original.cdRegiao &&
+                    produtosDoPedido(k) == produtosDoPedido(original))
+                    copias << k;
+            ASSERT_EQ(copias.size(), 1) << "copy of " << original;
+            ASSERT_NO_FATAL_FAILURE(vaiPara(copias.first()));
+            EXPECT_EQ(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"), QStringLiteral("NN"));
+            EXPECT_EQ(campo(tela->cdsPedColeta, "NRPEDGRID"), copias.first().nrPedidoCol);
+            EXPECT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("DTEXPIRAPEDCOL")).asDateTime().date(),
+                      expira);
+            const QList<Item> copiados = itensNaGrade();
+            const QList<Item> &originais = itensOriginais.at(i++);
+            ASSERT_EQ(copiados.size(), originais.size()) << copias.first();
+            for (qsizetype j = 0; j < copiados.size(); ++j) {
+                const Item &c = copiados.at(j), &o = originais.at(j);
+                EXPECT_EQ(c.produto, o.produto);
+                EXPECT_EQ(c.marca, o.marca);
+                EXPECT_EQ(c.quantidade, o.quantidade) << c.produto.toStdString();
+                EXPECT_EQ(c.quantidadeNaGrade, o.quantidadeNaGrade);
+                EXPECT_EQ(c.objetivo, o.objetivo) << c.produto.toStdString();
+                EXPECT_EQ(c.preco, 0.0) << c.produto.toStdString();
+            }
+        }
+    }
+
+    // Flags an item of an order that may be flagged with an observation, switches it off and on
+    // again: the dialog shows the stored observation.
+    void observaUmItem()
+    {
+        ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+        // An order that may be flagged, and an item of it not in negotiation.
+        for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
+                        !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
+             ++i)
+            QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+        ASSERT_TRUE(Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA")));
+        const ChavePedido pedido = atual();
+        sup::DBGrid *g = tela->dbgItemPedCol;
+        g->setFocus(Qt::MouseFocusReason);
+        ASSERT_FALSE(tela->cdsItemPedCol->isEmpty());
+        if (campo(tela->cdsItemPedCol, "IDITPEDPRIONEG") == QLatin1String("S"))
+            QTest::keyClick(g, Qt::Key_Space); // off first, no dialog
+        const QString produto = campo(tela->cdsItemPedCol, "CDPRODUTO");
+        const QString marca = campo(tela->cdsItemPedCol, "CDMARCA");
+
+        script.modal(QStringLiteral("frmObservProd"), [](QWidget *w) {
+            auto *f = qobject_cast<TfrmObservProd *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+            QTRY_VERIFY(!f->boPrimeiraAtivacao);
+            f->memObserv->setFocus(Qt::MouseFocusReason);
+            f->memObserv->selectAll();
+            QTest::keyClicks(f->memObserv, QStringLiteral("Renegociar o preco da semana"));
+            QTest::keyClick(f->memObserv, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_EQ(atual(), pedido);
+        EXPECT_EQ(campo(tela->cdsItemPedCol, "CDPRODUTO"), produto);
+        EXPECT_EQ(campo(tela->cdsItemPedCol, "IDITPEDPRIONEG"), QStringLiteral("S"));
+        EXPECT_TRUE(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA").startsWith(QLatin1Char('S')));
+
+        // Off (no dialog), then on again: the dialog shows the stored observation.
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_EQ(campo(tela->cdsItemPedCol, "IDITPEDPRIONEG"), QStringLiteral("N"));
+        QString visto;
+        script.modal(QStringLiteral("frmObservProd"), [&visto](QWidget *w) {
+            auto *f = qobject_cast<TfrmObservProd *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+            QTRY_VERIFY(!f->boPrimeiraAtivacao);
+            visto = f->memObserv->toPlainText();
+            QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+        });
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_EQ(visto, QStringLiteral("Renegociar o preco da semana"));
+        EXPECT_EQ(atual(), pedido);
+        EXPECT_EQ(campo(tela->cdsItemPedCol, "CDPRODUTO"), produto);
+        EXPECT_EQ(campo(tela->cdsItemPedCol, "CDMARCA"), marca);
+        EXPECT_EQ(campo(tela->cdsItemPedCol, "IDITPEDPRIONEG"), QStringLiteral("S"));
+        EXPECT_EQ(conta(QStringLiteral(
+                            "SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                            "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'S'"),
+                        {pedido.cdFilial, pedido.nrPedColeta, produto, marca}),
+                  1);
+        EXPECT_TRUE(script.done());
     }
 
     const QDate hoje{2026, 12, 1};
@@ -99,75 +501,128 @@ protected:
 TEST_F(TelaHttp, ExcluiUmPedidoMarcado)
 {
     carregaSemana();
-    ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
-    const int antes = tela->cdsPedColeta->recordCount();
-    // Delete is on for an order that is not "NA".
-    for (int i = 0; i < antes && !tela->sbtExcluir->isEnabled(); ++i)
-        QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
-    ASSERT_TRUE(tela->sbtExcluir->isEnabled());
-    const QString numero = campo(tela->cdsPedColeta, "NRPEDCOLETA");
-    const QString filial = campo(tela->cdsPedColeta, "CDFILIAL");
-    QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
-    script.yes(QStringLiteral("Confirma exclusão"));
-    if (antes == 1)
-        script.ok(QString());
-    QTest::mouseClick(tela->sbtExcluir, Qt::LeftButton);
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ?"),
-                    {filial, numero}),
-              0);
-    EXPECT_EQ(tela->cdsPedColeta->recordCount(), antes - 1);
-    EXPECT_TRUE(script.done());
+    excluiUmPedido();
+}
+
+TEST_F(TelaHttp, QuantidadeAComprarDaRegraApareceNaGradeDeItens)
+{
+    carregaSemana();
+    const auto [a, b] = doisPedidosDeRequisicoesDiferentes();
+    ASSERT_FALSE(a.nrPedColeta.isEmpty());
+    calculaQuantidades(a, b);
+}
+
+TEST_F(TelaHttp, DuplicaDoisPedidosParaASemanaSeguinteEOsEncontraNaLista)
+{
+    carregaSemana();
+    const auto [a, b] = doisPedidosDeRequisicoesDiferentes();
+    ASSERT_FALSE(a.nrPedColeta.isEmpty());
+    duplicaParaASemana(a, b, segunda().addDays(7));
 }
 
 TEST_F(TelaHttp, ObservacaoGuardadaVoltaAoAbrirODialogo)
 {
     carregaSemana();
+    observaUmItem();
+}
+
+TEST_F(TelaHttp, DuplicacaoComExpiracaoDepoisDaValidadeRecusadaPeloServidor)
+{
+    carregaSemana();
+    const auto [a, b] = doisPedidosDeRequisicoesDiferentes();
+    ASSERT_FALSE(a.nrPedColeta.isEmpty());
+    const qint64 antes = conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA"), {});
+    const QDate ini = segunda().addDays(7);
+    TfrmDuplica *d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(d = abreDuplicacao(a, b));
+    ASSERT_NO_FATAL_FAILURE(preencheEConfirma(d, ini.addDays(7), ini, ini.addDays(6)));
+    script.expectError(
+        QStringLiteral("A data de expiração é posterior ao fim da validade; nenhum pedido foi duplicado."));
+    QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    sup::flushDeferredDeletes();
+    // Nothing written; the dialog stays open for another try.
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA"), {}), antes);
+    EXPECT_EQ(Cli_sup03613::frmDuplica, d);
+    EXPECT_TRUE(d->isVisible());
+}
+
+// The buyer's walk on the demo store, one step after the other on the same screen and store.
+TEST_F(TelaHttp, DaDemoExcluiCalculaDuplicaEObserva)
+{
+    carregaSemana();
+    ASSERT_NO_FATAL_FAILURE(excluiUmPedido());
+    const auto [a, b] = doisPedidosDeRequisicoesDiferentes();
+    ASSERT_FALSE(a.nrPedColeta.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(calculaQuantidades(a, b));
+    // The computed quantities are the ones the copies carry.
+    ASSERT_NO_FATAL_FAILURE(duplicaParaASemana(a, b, segunda().addDays(7)));
+    observaUmItem();
+}
+
+} // namespace
+
+namespace {
+
+// The target prices of a marked order over HTTP: open, change a price and confirm, raise every
+// product by 5 %, and find it stored.
+TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
+{
+    carregaSemana();
     ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
-    // An order that may be flagged, and an item of it not in negotiation.
     for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
                     !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
          ++i)
         QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
-    ASSERT_TRUE(Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA")));
-    sup::DBGrid *g = tela->dbgItemPedCol;
-    g->setFocus(Qt::MouseFocusReason);
-    ASSERT_FALSE(tela->cdsItemPedCol->isEmpty());
-    if (campo(tela->cdsItemPedCol, "IDITPEDPRIONEG") == QLatin1String("S"))
-        QTest::keyClick(g, Qt::Key_Space); // off first, no dialog
-    const QString produto = campo(tela->cdsItemPedCol, "CDPRODUTO");
-    const QString marca = campo(tela->cdsItemPedCol, "CDMARCA");
-
-    script.modal(QStringLiteral("frmObservProd"), [](QWidget *w) {
-        auto *f = qobject_cast<TfrmObservProd *>(w);
+    const QString filial = campo(tela->cdsPedColeta, "CDFILIAL"), numero = campo(tela->cdsPedColeta, "NRPEDCOLETA");
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Space); // marks the order
+    script.yes(QStringLiteral("Caso um ou mais itens estejam sem o preço objetivo"));
+    script.yes(QStringLiteral("Considerar marca dos produtos?"));
+    QString produto, marca;
+    double reajustado = 0;
+    script.modal(QStringLiteral("frmPrecoObjetivo"), [&](QWidget *w) {
+        auto *f = qobject_cast<TfrmPrecoObjetivo *>(w);
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(f));
         QTRY_VERIFY(!f->boPrimeiraAtivacao);
-        f->memObserv->setFocus(Qt::MouseFocusReason);
-        f->memObserv->selectAll();
-        QTest::keyClicks(f->memObserv, QStringLiteral("Renegociar o preco da semana"));
-        QTest::keyClick(f->memObserv, Qt::Key_Return, Qt::ControlModifier);
+        sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+        ASSERT_FALSE(ds->isEmpty());
+        EXPECT_TRUE(f->sbtAutomatico->isEnabled());
+        produto = ds->fieldByName(QStringLiteral("CDPRODUTO")).asString();
+        marca = ds->fieldByName(QStringLiteral("CDMARCA")).asString();
+        // A new price typed in the price cell, then confirmed.
+        sup::DBGrid *g = f->dbgPadrao;
+        g->setFocus(Qt::MouseFocusReason);
+        g->setSelectedIndex(g->columnOf(QStringLiteral("VRPRECOOBJETIVO")));
+        QTest::mouseClick(f->sbtAlterar, Qt::LeftButton);
+        ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).setAsFloat(12.5);
+        EXPECT_FALSE(f->sbtAutomatico->isEnabled());
+        QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
+        EXPECT_EQ(ds->changeCount(), 0);
+        EXPECT_TRUE(f->sbtAutomatico->isEnabled());
+        // Every product up by 5 %.
+        script.modal(QStringLiteral("frmAutomaticoPrecoObj"), [](QWidget *o) {
+            auto *d = qobject_cast<TfrmAutomaticoPrecoObj *>(o);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            d->nedReajuste->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(d->nedReajuste, QStringLiteral("5"));
+            QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->sbtAutomatico, Qt::LeftButton);
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO;CDMARCA"), sup::VariantList{produto, marca}));
+        reajustado = ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat();
+        EXPECT_EQ(ds->changeCount(), 0);
+        // The close reloads the main screen's list.
+        QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
     });
-    QTest::keyClick(g, Qt::Key_Space);
-    EXPECT_EQ(campo(tela->cdsItemPedCol, "CDPRODUTO"), produto);
-    EXPECT_EQ(campo(tela->cdsItemPedCol, "IDITPEDPRIONEG"), QStringLiteral("S"));
-    EXPECT_TRUE(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA").startsWith(QLatin1Char('S')));
-
-    // Off (no dialog), then on again: the dialog shows the stored observation.
-    QTest::keyClick(g, Qt::Key_Space);
-    EXPECT_EQ(campo(tela->cdsItemPedCol, "IDITPEDPRIONEG"), QStringLiteral("N"));
-    QString visto;
-    script.modal(QStringLiteral("frmObservProd"), [&visto](QWidget *w) {
-        auto *f = qobject_cast<TfrmObservProd *>(w);
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-        QTRY_VERIFY(!f->boPrimeiraAtivacao);
-        visto = f->memObserv->toPlainText();
-        QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
-    });
-    QTest::keyClick(g, Qt::Key_Space);
-    EXPECT_EQ(visto, QStringLiteral("Renegociar o preco da semana"));
-    EXPECT_EQ(campo(tela->cdsItemPedCol, "CDMARCA"), marca);
-    EXPECT_EQ(campo(tela->cdsItemPedCol, "IDITPEDPRIONEG"), QStringLiteral("S"));
+    QTest::mouseClick(tela->sbtPrecoObjetivo, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(reajustado, 13.125);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                   "CDPRODUTO = ? AND CDMARCA = ? AND ABS(VRPRECOOBJETIVO - 13.125) < 0.000001"),
+                    {filial, numero, produto, marca}),
+              1);
+    EXPECT_EQ(Cli_sup03609::frmPrecoObjetivo, nullptr);
     EXPECT_TRUE(script.done());
 }
 

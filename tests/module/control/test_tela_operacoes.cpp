@@ -411,6 +411,49 @@ TEST_F(Dialogo, SemanaDigitadaAcimaDe53Vira53)
               sup::DataSemana(2, QStringLiteral("F"), sup::DateTime::today().date().year()));
 }
 
+// The dialog's week spins, both of them, in a year of 53 weeks (2025) and in one whose
+// 31 December lies in week 52 (2026): typed values above the year's weeks stop at its last.
+struct CasoSemanaDialogo
+{
+    const char *nome;
+    bool final_; // the final spin, else the initial one
+    int ano, semanasNoAno;
+    const char *digitado, *mostrado;
+};
+
+class DialogoSemana : public Dialogo, public testing::WithParamInterface<CasoSemanaDialogo>
+{
+};
+
+TEST_P(DialogoSemana, DigitadaNaSemana)
+{
+    const CasoSemanaDialogo &k = GetParam();
+    ASSERT_EQ(sup::SemanasNoAno(k.ano), k.semanasNoAno);
+    TfrmDuplica *d = abreDialogo();
+    sup::SpinEdit *spe = k.final_ ? d->speDataFin : d->speDataIni;
+    sup::TDateEditPlus *dep = k.final_ ? d->depDataFin : d->depDataIni;
+    const sup::DateTime antes = sup::DateTime::fromDate(k.ano, 3, 2);
+    dep->SetDate(antes);
+    spe->setFocus(Qt::MouseFocusReason);
+    spe->selectAll();
+    QTest::keyClicks(spe, QString::fromLatin1(k.digitado));
+    EXPECT_EQ(spe->text(), QString::fromLatin1(k.mostrado));
+    EXPECT_EQ(dep->GetDate(), sup::DataSemana(QString::fromLatin1(k.mostrado).toInt(),
+                                              k.final_ ? QStringLiteral("F") : QStringLiteral("I"), k.ano));
+    // The weekday box follows the date the spin set.
+    QLineEdit *dia = k.final_ ? d->edtDataFin : d->edtDataIni;
+    EXPECT_EQ(dia->text(), sup::NomeSemana(dep->GetDate()).left(15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, DialogoSemana,
+    testing::Values(CasoSemanaDialogo{"ano53Inicial60", false, 2025, 53, "60", "53"},
+                    CasoSemanaDialogo{"ano53Final60", true, 2025, 53, "60", "53"},
+                    CasoSemanaDialogo{"ano52Inicial60", false, 2026, 52, "60", "52"},
+                    CasoSemanaDialogo{"ano52Final53", true, 2026, 52, "53", "52"},
+                    CasoSemanaDialogo{"ano52Inicial12", false, 2026, 52, "12", "12"}),
+    [](const testing::TestParamInfo<CasoSemanaDialogo> &i) { return std::string(i.param.nome); });
+
 // --- Negotiation flag and observation -------------------------------------------------------------
 
 enum class Dialogo_ { Nenhum, ConfirmaIntacto, ConfirmaDigitado, CtrlEnter, Cancela, FechaJanela };

@@ -500,7 +500,9 @@ TEST_F(FrontTest, LoginQueueIsBounded)
         x.join();
     EXPECT_EQ(answered.load(), 12);
     EXPECT_GT(busy.load(), 0);
-    EXPECT_LE(busy.load(), 10);
+    // At least the login that got the queue's one place is served; the pool's thread may not
+    // have taken the first one off the queue yet when the other eleven arrive.
+    EXPECT_LE(busy.load(), 11);
 }
 
 } // namespace

@@ -178,7 +178,7 @@ TEST_P(OperationsTest, DeleteNamesHowManyMoreOrdersAreQuoted)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")), 7);
 }
 
-// History of branch 0001 for the period 02/11/2026 to 15/11/2026 (two weeks); the window is
+// History of branches 0001 and 0002 for the period 02/11/2026 to 15/11/2026 (two weeks); the window is
 // 07/09/2026 to 01/11/2026.
 void fillHistory(const QSqlDatabase &db)
 {
@@ -196,6 +196,7 @@ void fillHistory(const QSqlDatabase &db)
         {"0002", "001", "P1", "M1", "2026-10-01", 1000}, // another branch
         {"0001", "002", "P1", "M2", "2026-10-10", 4},    // region 002: 4 / 8 * 2 = 1 exactly
         {"0001", "001", "P3", "M2", "2026-10-05", 5.5},  {"0001", "001", "P3", "M2", "2026-10-12", 6.5},
+        {"0002", "003", "P3", "M1", "2026-10-01", 16},   // branch 0002, region 003: 16 / 8 * 2 = 4
     };
     for (const H &h : rows)
         exec(db,
@@ -219,7 +220,7 @@ TEST_P(OperationsTest, QuantityToBuyFromTheWeeklyAverageOfTheHistory)
         QDate ini, fin;
         QString products, regions, orders, suppliers;
         QString result; // CDREGIAO|CDPRODUTO|QTACOMPRAR
-        QString stored; // NRPEDCOLETA|CDPRODUTO|CDMARCA|QTPRODPEDCOL|QTACOMPRAR of O1, O2, O3
+        QString stored; // NRPEDCOLETA|CDPRODUTO|CDMARCA|QTPRODPEDCOL|QTACOMPRAR of O1, O2, O3, O5
         const char *error = nullptr;
     };
     // Region 001 P1: 10 + 7 + 8 = 25 in the window, 25 / 8 = 3.125 a week. P3: 12 / 8 = 1.5.
@@ -227,31 +228,35 @@ TEST_P(OperationsTest, QuantityToBuyFromTheWeeklyAverageOfTheHistory)
         {"two weeks, products repeated, region repeated", QDate(2026, 11, 2), QDate(2026, 11, 15),
          "_P1_P2_P3_P1", "_001_002_001", "_00000001_00000003_00000001", "_F1_F1_F1",
          "001|P1|7;001|P2|0;001|P3|3;002|P1|1",
-         "00000001|P1|M1|7|7;00000001|P2|M1|0|0;00000001|P3|M2|3|3;00000002|P1|M1|5|-;00000003|P1|M2|1|1"},
+         "00000001|P1|M1|7|7;00000001|P2|M1|0|0;00000001|P3|M2|3|3;00000002|P1|M1|5|-;00000003|P1|M2|1|1;00000005|P3|M1|5|-"},
         {"one day is one week", QDate(2026, 11, 2), QDate(2026, 11, 2), "_P1_P3", "_001", "_00000001", "_F1",
          "001|P1|4;001|P3|2",
-         "00000001|P1|M1|4|4;00000001|P2|M1|5|-;00000001|P3|M2|2|2;00000002|P1|M1|5|-;00000003|P1|M2|5|-"},
+         "00000001|P1|M1|4|4;00000001|P2|M1|5|-;00000001|P3|M2|2|2;00000002|P1|M1|5|-;00000003|P1|M2|5|-;00000005|P3|M1|5|-"},
         {"eight days are two weeks", QDate(2026, 11, 2), QDate(2026, 11, 9), "_P1", "_001", "_00000001",
          "_F1", "001|P1|7",
-         "00000001|P1|M1|7|7;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-"},
+         "00000001|P1|M1|7|7;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-;00000005|P3|M1|5|-"},
         {"a product of no listed order", QDate(2026, 11, 2), QDate(2026, 11, 15), "_P2", "_002", "_00000003",
          "_F1", "",
-         "00000001|P1|M1|5|-;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-"},
+         "00000001|P1|M1|5|-;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-;00000005|P3|M1|5|-"},
         {"an order with another supplier names nothing", QDate(2026, 11, 2), QDate(2026, 11, 15), "_P1",
          "_001", "_00000001", "_F2", "",
-         "00000001|P1|M1|5|-;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-"},
+         "00000001|P1|M1|5|-;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-;00000005|P3|M1|5|-"},
+        {"an order of another branch than argument 4, with its own branch's history", QDate(2026, 11, 2),
+         QDate(2026, 11, 15), "_P1_P3", "_001_003", "_00000001_00000005", "_F1_F2", "001|P1|7;001|P3|3;003|P3|4",
+         "00000001|P1|M1|7|7;00000001|P2|M1|5|-;00000001|P3|M2|3|3;00000002|P1|M1|5|-;00000003|P1|M2|5|-;"
+         "00000005|P3|M1|4|4"},
         {"lists of different lengths", QDate(2026, 11, 2), QDate(2026, 11, 15), "_P1", "_001_002",
          "_00000001", "_F1", "",
-         "00000001|P1|M1|5|-;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-",
+         "00000001|P1|M1|5|-;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-;00000005|P3|M1|5|-",
          "As listas de regiões, pedidos e fornecedores não têm o mesmo número de valores."},
         {"final date before the initial", QDate(2026, 11, 15), QDate(2026, 11, 2), "_P1", "_001", "_00000001",
          "_F1", "",
-         "00000001|P1|M1|5|-;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-",
+         "00000001|P1|M1|5|-;00000001|P2|M1|5|-;00000001|P3|M2|5|-;00000002|P1|M1|5|-;00000003|P1|M2|5|-;00000005|P3|M1|5|-",
          "A data final do período é anterior à inicial."},
     };
     const QString stored =
         QStringLiteral("SELECT NRPEDCOLETA, CDPRODUTO, CDMARCA, QTPRODPEDCOL, QTACOMPRAR FROM ITPEDCOLETA "
-                       "WHERE NRPEDCOLETA IN ('00000001', '00000002', '00000003') "
+                       "WHERE NRPEDCOLETA IN ('00000001', '00000002', '00000003', '00000005') "
                        "ORDER BY NRPEDCOLETA, CDPRODUTO, CDMARCA");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
