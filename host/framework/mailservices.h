@@ -35,7 +35,7 @@ struct SendMailSettings
     qint64 maxBytes = 10 * 1024 * 1024;
 };
 
-const SendMailSettings &sendMailSettings();
+SUP_FRAMEWORK_EXPORT const SendMailSettings &sendMailSettings();
 SUP_FRAMEWORK_EXPORT void setSendMailSettings(const SendMailSettings &s);
 
 // The option ordinals the senders pass as a set (bit n for ordinal n); they change nothing here.
