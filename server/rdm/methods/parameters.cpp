@@ -16,11 +16,30 @@ Variant getParamGeral(CallContext &ctx)
     return p;
 }
 
+// Both callers need the row to go on, so a branch without one is refused rather than answered
+// with an empty packet.
+Variant getParaSupri(CallContext &ctx)
+{
+    const QString central = ctx.text(0).trimmed();
+    DataPacket p;
+    p.fields = {textField("CDFILIAL", 4), textField("IDUTSTATUSLISPR", 1), textField("CDGRUPPROD", 10),
+                textField("IDTIPOAPUR", 1), integerField("NRDIASEXPIRA")};
+    QSqlQuery q = exec(ctx.db,
+                       QStringLiteral("SELECT CDFILIAL, IDUTSTATUSLISPR, CDGRUPPROD, IDTIPOAPUR, NRDIASEXPIRA "
+                                      "FROM PARASUPRI WHERE CDFILIAL = :F"),
+                       {{QStringLiteral(":F"), central}});
+    readRows(q, p);
+    if (p.rows.isEmpty())
+        throw RuleError(QStringLiteral("Parâmetros de suprimento não cadastrados para a central de compras %1.").arg(central));
+    return p;
+}
+
 } // namespace
 
 void registerParameterMethods(MethodRegistry &r)
 {
     r.add(QStringLiteral("GetParamGeral"), Access::Read, getParamGeral);
+    r.add(QStringLiteral("GetParaSupri"), Access::Read, getParaSupri);
 }
 
 } // namespace sup::rdm

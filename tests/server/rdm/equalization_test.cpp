@@ -1,0 +1,578 @@
+// The equalization's server methods (GetStringList, GetPrSubGrProd, GetParaSupri) over the
+// fixture store plus a request of branch 0003 with 2 regions and 3 suppliers, on SQLite and on
+// PostgreSQL, through TNetConnection and the in-process transport. Every expected figure below is
+// worked out by hand from the items listed here.
+//
+//   request 00000050 (current)            request 00000049 (previous)   request 00000048
+//   51 F1/001  P1/M1 100 x 10             57 F1/001 P1/M1 100 x 9        60 F1/001 P3/M1 10 x 3
+//              P2/M1  40 x 0                        P2/M1  40 x 0
+//              P3/M2   7 x 5              58 F2/002 P1/M1  30 x 8.5
+//              P3/M1   3 x 6                        P2/M1  20 x 7.5
+//   52 F2/001  P1/M1 100 x 12 (econ. 9)             P1/M2  30 x 8.8
+//              P2/M1  40 x 8
+//              P3/M1  10 x 4.5
+//              P4/M3  20 x 2
+//   53 F3/001  P1/M2 100 x 9.5
+//              P2/M1  40 x 0
+//   54 F1/002  P1/M1  30 x 11
+//   55 F2/002  P1/M1  30 x 0
+//              P2/M1  20 x 7
+//   56 F3/002  P1/M1  35 x 10.5
+//   59 F4/001  P1/M1 100 x 1   (never marked)
+#include "fixture.h"
+
+#include "core/packet.h"
+#include "net/checkresult.h"
+#include "net/netconnection.h"
+#include "rdm/inprocesstransport.h"
+#include "store/demo.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+using namespace sup;
+using sup::test::Engine;
+
+namespace {
+
+const QString S = QStringLiteral("\u00A4\u00A4");
+const QString Y = QStringLiteral("\u00A5\u00A5");
+const QString kLongName =
+    QStringLiteral("óleo de soja refinado tipo 1 garrafa pet de novecentos mililitros em caixa com "
+                   "vinte unidades");
+const QString kLongBrand = QStringLiteral("MARCA DE VINTE LETRA");
+
+void addEqualizationData(store::Store &st)
+{
+    st.inTransaction([](QSqlDatabase &db) {
+        execDirect(
+            db, QStringLiteral(
+                    "INSERT INTO FILIAL (CDFILIAL, NMFILIAL, IDCENTCMP) VALUES ('0003', 'CENTRAL C', 'S')"));
+        execDirect(
+            db, QStringLiteral("INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, "
+                               "NMRAZSOCFORN) VALUES ('F4', 'O', '1', 'DELTA', 'DELTA SA')"));
+        exec(db, QStringLiteral("INSERT INTO MARCA (CDMARCA, NMMARCA) VALUES ('M3', :N)"),
+             {{":N", kLongBrand}});
+        exec(db,
+             QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE) VALUES "
+                            "('P4', '03.001.0001', :N, 'CX')"),
+             {{":N", kLongName}});
+        execDirect(
+            db, QStringLiteral("INSERT INTO PARASUPRI (CDFILIAL, IDUTSTATUSLISPR, CDGRUPPROD, NRDIASEXPIRA) "
+                               "VALUES ('0003', 'D', '01', 3)"));
+        // Groups of the products for GetPrSubGrProd.
+        execDirect(
+            db,
+            QStringLiteral(
+                "UPDATE PRODUTO SET CDGRUPPROD = '01', CDSUBGRPROD = '001' WHERE CDPRODUTO IN ('P1', 'P2')"));
+        execDirect(db,
+                   QStringLiteral("UPDATE PRODUTO SET CDGRUPPROD = '01', CDSUBGRPROD = '002', IDATIVO = 'N' "
+                                  "WHERE CDPRODUTO = 'P3'"));
+        execDirect(db,
+                   QStringLiteral(
+                       "UPDATE PRODUTO SET CDGRUPPROD = '02', CDSUBGRPROD = '001' WHERE CDPRODUTO = 'P4'"));
+        struct O
+        {
+            const char *nr, *forn, *reg, *ped;
+        };
+        const O orders[] = {{"00000051", "F1", "001", "00000050"}, {"00000052", "F2", "001", "00000050"},
+                            {"00000053", "F3", "001", "00000050"}, {"00000054", "F1", "002", "00000050"},
+                            {"00000055", "F2", "002", "00000050"}, {"00000056", "F3", "002", "00000050"},
+                            {"00000059", "F4", "001", "00000050"}, {"00000057", "F1", "001", "00000049"},
+                            {"00000058", "F2", "002", "00000049"}, {"00000060", "F1", "001", "00000048"}};
+        for (const O &o : orders)
+            exec(db,
+                 QStringLiteral(
+                     "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                     "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA) VALUES ('0003', :N, :F, "
+                     ":R, :P, :DT, :I, :FI, 'NA')"),
+                 {{":N", o.nr},
+                  {":F", o.forn},
+                  {":R", o.reg},
+                  {":P", o.ped},
+                  {":DT", QDateTime(QDate(2026, 11, 1), QTime(8, 0))},
+                  {":I", QDate(2026, 11, 2)},
+                  {":FI", QDate(2026, 11, 8)}});
+        struct I
+        {
+            const char *nr, *prod, *brand;
+            double qty, price, econ;
+        };
+        const I items[] = {{"00000051", "P1", "M1", 100, 10, 10},   {"00000051", "P2", "M1", 40, 0, 0},
+                           {"00000051", "P3", "M2", 7, 5, 5},       {"00000051", "P3", "M1", 3, 6, 6},
+                           {"00000052", "P1", "M1", 100, 12, 9},    {"00000052", "P2", "M1", 40, 8, 8},
+                           {"00000052", "P3", "M1", 10, 4.5, 4.5},  {"00000052", "P4", "M3", 20, 2, 2},
+                           {"00000053", "P1", "M2", 100, 9.5, 9.5}, {"00000053", "P2", "M1", 40, 0, 0},
+                           {"00000054", "P1", "M1", 30, 11, 11},    {"00000055", "P1", "M1", 30, 0, 0},
+                           {"00000055", "P2", "M1", 20, 7, 7},      {"00000056", "P1", "M1", 35, 10.5, 10.5},
+                           {"00000059", "P1", "M1", 100, 1, 1},     {"00000057", "P1", "M1", 100, 9, 9},
+                           {"00000057", "P2", "M1", 40, 0, 0},      {"00000058", "P1", "M1", 30, 8.5, 8.5},
+                           {"00000058", "P2", "M1", 20, 7.5, 7.5},  {"00000058", "P1", "M2", 30, 8.8, 8.8},
+                           {"00000060", "P3", "M1", 10, 3, 3}};
+        for (const I &i : items)
+            exec(db,
+                 QStringLiteral(
+                     "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+                     "CDMARCA, NRPEDIDOCOL, QTPRODPEDCOL, VRITEMPEDCOL, VRECONITPEDCOL, VRECONPIITPCOL, "
+                     "VRPERDESITM, IDITEMPEDCOLALT, DSJUSTITPEDCOL) SELECT CDFILIAL, NRPEDCOLETA, "
+                     "CDFORNECED, CDREGIAO, :PR, :M, NRPEDIDOCOL, :Q, :V, :E, :V, :D, :A, :J FROM PEDCOLETA "
+                     "WHERE NRPEDCOLETA = :N"),
+                 {{":PR", i.prod},
+                  {":M", i.brand},
+                  {":Q", i.qty},
+                  {":V", i.price},
+                  {":E", i.econ},
+                  {":D", i.price == 12 ? 2.5 : 0.0},
+                  {":A", i.price == 12 ? "S" : "N"},
+                  {":J", i.price == 12 ? QVariant(QStringLiteral("NEGOCIADO")) : QVariant()},
+                  {":N", i.nr}});
+    });
+}
+
+// The control screen's order list as it sends it: the orders of branch 0003 (and one of the
+// fixture's own) with their marks, and names that must not be believed.
+DataPacket orderList(const QSet<QString> &marked, bool withRegion = true)
+{
+    DataPacket p;
+    const QStringList names =
+        withRegion
+            ? QStringList{"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "IDMARCADO", "NMFANTFORN"}
+            : QStringList{"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "IDMARCADO", "NMFANTFORN"};
+    for (const QString &n : names)
+        p.fields << FieldDef{n, FieldType::String, 40, false};
+    const char *orders[][3] = {{"00000051", "F1", "001"}, {"00000052", "F2", "001"},
+                               {"00000053", "F3", "001"}, {"00000054", "F1", "002"},
+                               {"00000055", "F2", "002"}, {"00000056", "F3", "002"},
+                               {"00000059", "F4", "001"}, {"00000057", "F1", "001"},
+                               {"00000058", "F2", "002"}, {"00000099", "F1", "001"}};
+    for (const auto &o : orders) {
+        const QString mark = marked.contains(QString::fromLatin1(o[0])) ? (o[0][7] == '1' ? "s" : "S") : "N";
+        QList<Variant> row{QStringLiteral("0003"), o[0], o[1]};
+        if (withRegion)
+            row << o[2];
+        row << mark << QStringLiteral("NOME FALSO");
+        p.rows << row;
+    }
+    return p;
+}
+
+const QStringList kFields = {
+    "COCREGIAO",      "COCFORNECED", "COCPRODUTO",   "PRECOUNIT",    "PRECOECON",
+    "PRECOECONPI",    "MENORPRECO",  "QTDE",         "UN",           "CONTA",
+    "VRPERDESITM",    "CDARVPROD",   "CDREGITMAP",   "CDFORNITMAP",  "CDPRODITMAP",
+    "CDMARCITMAP",    "CDFILIAL",    "NRPEDCOLETA",  "IDTIPOAPUR",   "IDITEMPEDCOLALT",
+    "DSJUSTITPEDCOL", "TIPO",        "PRECANTERIOR", "ANTERIORDIME", "QTDMAIOR"};
+
+// One expected analysis row: region, supplier, product, brand of the row (CDMARCITMAP), the order
+// it comes from, then unit price, MENORPRECO, QTDE, QTDMAIOR and PRECANTERIOR.
+struct Expect
+{
+    const char *reg, *forn, *prod, *brand, *nr;
+    double unit, lowest, qty, largest, previous;
+};
+
+struct Case
+{
+    const char *name;
+    QSet<QString> marked;
+    const char *brandChoice;
+    const char *basis; // IDTIPOAPUR of branch 0003 (nullptr: none)
+    QList<Expect> rows;
+};
+
+const QSet<QString> kCurrent = {"00000051", "00000052", "00000053", "00000054", "00000055", "00000056"};
+
+QList<Expect> byBrandRows(double p1RegionOneLowest)
+{
+    return {{"001", "F1", "P1", "M1", "00000051", 10, p1RegionOneLowest, 100, 100, 8.5},
+            {"001", "F1", "P2", "M1", "00000051", 0, 8, 40, 40, 7.5},
+            {"001", "F1", "P3", "M1", "00000051", 6, 4.5, 3, 10, 0},
+            {"001", "F1", "P3", "M2", "00000051", 5, 5, 7, 7, 0},
+            {"001", "F2", "P1", "M1", "00000052", 12, p1RegionOneLowest, 100, 100, 8.5},
+            {"001", "F2", "P2", "M1", "00000052", 8, 8, 40, 40, 7.5},
+            {"001", "F2", "P3", "M1", "00000052", 4.5, 4.5, 10, 10, 0},
+            {"001", "F2", "P4", "M3", "00000052", 2, 2, 20, 20, 0},
+            {"001", "F3", "P1", "M2", "00000053", 9.5, 9.5, 100, 100, 8.8},
+            {"001", "F3", "P2", "M1", "00000053", 0, 8, 40, 40, 7.5},
+            {"002", "F1", "P1", "M1", "00000054", 11, 10.5, 30, 35, 8.5},
+            {"002", "F2", "P1", "M1", "00000055", 0, 10.5, 30, 35, 8.5},
+            {"002", "F2", "P2", "M1", "00000055", 7, 7, 20, 20, 7.5},
+            {"002", "F3", "P1", "M1", "00000056", 10.5, 10.5, 35, 35, 8.5}};
+}
+
+const QList<Case> &cases()
+{
+    static const QList<Case> all = {
+        {"brands apart, unit prices", kCurrent, "S", nullptr, byBrandRows(10)},
+        {"brands apart, economic prices compared", kCurrent, "S", "1", byBrandRows(9)},
+        {"brand choice in small letters and blanks", kCurrent, " s ", nullptr, byBrandRows(10)},
+        {"an older order of the same supplier and region marked too", kCurrent + QSet<QString>{"00000057"},
+         "S", nullptr, byBrandRows(10)},
+        {"brands merged",
+         kCurrent,
+         "N",
+         nullptr,
+         {{"001", "F1", "P1", "M1", "00000051", 10, 9.5, 100, 100, 8.5},
+          {"001", "F1", "P2", "M1", "00000051", 0, 8, 40, 40, 7.5},
+          {"001", "F1", "P3", "M2", "00000051", 5, 4.5, 10, 10, 0},
+          {"001", "F2", "P1", "M1", "00000052", 12, 9.5, 100, 100, 8.5},
+          {"001", "F2", "P2", "M1", "00000052", 8, 8, 40, 40, 7.5},
+          {"001", "F2", "P3", "M1", "00000052", 4.5, 4.5, 10, 10, 0},
+          {"001", "F2", "P4", "M3", "00000052", 2, 2, 20, 20, 0},
+          {"001", "F3", "P1", "M2", "00000053", 9.5, 9.5, 100, 100, 8.5},
+          {"001", "F3", "P2", "M1", "00000053", 0, 8, 40, 40, 7.5},
+          {"002", "F1", "P1", "M1", "00000054", 11, 10.5, 30, 35, 8.5},
+          {"002", "F2", "P1", "M1", "00000055", 0, 10.5, 30, 35, 8.5},
+          {"002", "F2", "P2", "M1", "00000055", 7, 7, 20, 20, 7.5},
+          {"002", "F3", "P1", "M1", "00000056", 10.5, 10.5, 35, 35, 8.5}}},
+        // Request 49's previous request (48) has no P1 or P2: no previous price; nobody priced P2.
+        {"an older request alone",
+         {"00000057"},
+         "S",
+         nullptr,
+         {{"001", "F1", "P1", "M1", "00000057", 9, 9, 100, 100, 0},
+          {"001", "F1", "P2", "M1", "00000057", 0, 0, 40, 40, 0}}},
+        {"nothing marked", {}, "S", nullptr, {}},
+        {"a marked order the store lacks", {"00000099"}, "N", nullptr, {}},
+    };
+    return all;
+}
+
+// P4's name is cut: 91 less "¤¤P4¥¥M3¤¤" and the 20 letters of M3's name leave 61 characters; 91
+// less "¤¤P4¥¥¤¤" leaves 83 when brands are merged.
+QString productName(const char *prod, bool byBrand)
+{
+    static const QHash<QString, QString> names = {{"P1", "ARROZ"}, {"P2", "FEIJAO"}, {"P3", "SABAO"}};
+    if (QLatin1String(prod) == QLatin1String("P4"))
+        return kLongName.toUpper().left(byBrand ? 61 : 83);
+    return names.value(QString::fromLatin1(prod));
+}
+
+QString brandName(const char *brand)
+{
+    static const QHash<QString, QString> names = {
+        {"M1", "MARCA UM"}, {"M2", "MARCA DOIS"}, {"M3", kLongBrand}};
+    return names.value(QString::fromLatin1(brand));
+}
+
+class EqualizationTest : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        fixture = std::make_unique<test::FixtureStore>(GetParam(), "equalization");
+        if (!fixture->ok())
+            GTEST_SKIP() << fixture->skipReason();
+        addEqualizationData(fixture->store());
+        server = std::make_unique<rdm::InProcessServer>(fixture->store());
+        net.setTransport(server->transport());
+        net.login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
+    }
+
+    void setBasis(const char *basis)
+    {
+        fixture->store().inTransaction([&](QSqlDatabase &db) {
+            exec(db, QStringLiteral("UPDATE PARASUPRI SET IDTIPOAPUR = :T WHERE CDFILIAL = '0003'"),
+                 {{":T",
+                   basis ? QVariant(QString::fromLatin1(basis)) : QVariant(QMetaType::fromType<QString>())}});
+        });
+    }
+
+    Variant stringList(const DataPacket &orders, const QString &brand)
+    {
+        QString b = brand;
+        return net.call(QStringLiteral("GetStringList"), {Variant(orders), VarRef(b)});
+    }
+
+    std::unique_ptr<test::FixtureStore> fixture;
+    std::unique_ptr<rdm::InProcessServer> server;
+    TNetConnection net;
+};
+
+TEST_P(EqualizationTest, AnalysisRows)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        setBasis(c.basis);
+        const DataPacket p =
+            CheckResultServ(stringList(orderList(c.marked), QString::fromLatin1(c.brandChoice)), true, 0)
+                .toPacket();
+        QStringList names;
+        for (const FieldDef &f : p.fields)
+            names << f.name;
+        ASSERT_EQ(names, kFields);
+        auto at = [&](const char *f) { return p.fieldIndex(QLatin1String(f)); };
+        const bool byBrand = QString::fromLatin1(c.brandChoice).trimmed().toUpper() == QLatin1String("S");
+
+        // Every text within its width; the rows in the order of the screen's index.
+        for (const auto &row : p.rows) {
+            for (int i = 0; i < p.fields.size(); ++i) {
+                if (p.fields[i].size > 0) {
+                    EXPECT_LE(row[i].toString().size(), p.fields[i].size) << p.fields[i].name.toStdString();
+                }
+            }
+        }
+        for (int r = 1; r < p.rowCount(); ++r) {
+            QStringList a, b;
+            for (const char *f : {"COCREGIAO", "COCFORNECED", "COCPRODUTO", "TIPO"}) {
+                a << p.rows[r - 1][at(f)].toString();
+                b << p.rows[r][at(f)].toString();
+            }
+            EXPECT_LT(a.join(QChar(1)).compare(b.join(QChar(1)), Qt::CaseInsensitive), 0) << r;
+        }
+
+        // Each expected row twice, price and variation, with the same values; then the two
+        // pseudo-products of each region and supplier with both types.
+        QSet<QString> pairs;
+        int seen = 0;
+        for (const Expect &e : c.rows) {
+            const QString coc = productName(e.prod, byBrand) + S + e.prod + Y + (byBrand ? e.brand : "") + S +
+                                (byBrand ? brandName(e.brand) : QString());
+            const QString reg = QString::fromLatin1(e.reg) + S +
+                                (QLatin1String(e.reg) == QLatin1String("001") ? "NORTE" : "SUL");
+            const QString forn =
+                QString::fromLatin1(e.forn) + S +
+                QStringList{"ALFA", "BETA", "GAMA"}.at(QString::fromLatin1(e.forn).mid(1).toInt() - 1);
+            pairs.insert(reg + QChar(1) + forn);
+            QStringList tipos;
+            for (const auto &row : p.rows) {
+                if (row[at("COCREGIAO")].toString() != reg || row[at("COCFORNECED")].toString() != forn ||
+                    row[at("CDPRODITMAP")].toString() != QLatin1String(e.prod) ||
+                    (byBrand && row[at("CDMARCITMAP")].toString() != QLatin1String(e.brand)))
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(e.reg, e.forn, e.prod, e.brand).toStdString());
+                ++seen;
+                tipos << row[at("TIPO")].toString();
+                EXPECT_EQ(row[at("COCPRODUTO")].toString(), coc);
+                EXPECT_EQ(row[at("CDMARCITMAP")].toString(), QLatin1String(e.brand));
+                EXPECT_EQ(row[at("CDREGITMAP")].toString(), QLatin1String(e.reg));
+                EXPECT_EQ(row[at("CDFORNITMAP")].toString(), QLatin1String(e.forn));
+                EXPECT_EQ(row[at("CDFILIAL")].toString(), QLatin1String("0003"));
+                EXPECT_EQ(row[at("NRPEDCOLETA")].toString(), QLatin1String(e.nr));
+                EXPECT_DOUBLE_EQ(row[at("PRECOUNIT")].toDouble(), e.unit);
+                EXPECT_DOUBLE_EQ(row[at("CONTA")].toDouble(), e.unit);
+                EXPECT_DOUBLE_EQ(row[at("MENORPRECO")].toDouble(), e.lowest);
+                EXPECT_DOUBLE_EQ(row[at("QTDE")].toDouble(), e.qty);
+                EXPECT_DOUBLE_EQ(row[at("QTDMAIOR")].toDouble(), e.largest);
+                EXPECT_DOUBLE_EQ(row[at("PRECANTERIOR")].toDouble(), e.previous);
+                EXPECT_EQ(row[at("ANTERIORDIME")].toString(), QLatin1String("A"));
+                EXPECT_EQ(row[at("IDTIPOAPUR")].toString(), QString::fromLatin1(c.basis ? c.basis : ""));
+                const bool changed = e.unit == 12;
+                EXPECT_EQ(row[at("IDITEMPEDCOLALT")].toString(),
+                          changed ? QLatin1String("S") : QLatin1String("N"));
+                EXPECT_EQ(row[at("DSJUSTITPEDCOL")].toString(),
+                          changed ? QLatin1String("NEGOCIADO") : QLatin1String(""));
+                EXPECT_DOUBLE_EQ(row[at("VRPERDESITM")].toDouble(), changed ? 2.5 : 0.0);
+                EXPECT_DOUBLE_EQ(row[at("PRECOECON")].toDouble(), changed ? 9.0 : e.unit);
+                EXPECT_DOUBLE_EQ(row[at("PRECOECONPI")].toDouble(), e.unit);
+            }
+            tipos.sort();
+            EXPECT_EQ(tipos, (QStringList{QStringLiteral("1PREÇO"), QStringLiteral("2% VAR.")}));
+        }
+        int pseudo = 0;
+        for (const auto &row : p.rows) {
+            const QString prod = row[at("COCPRODUTO")].toString();
+            if (prod != QStringLiteral("Escolhido do Fornecedor¤¤") && prod != QStringLiteral("TOTAL¤¤"))
+                continue;
+            ++pseudo;
+            EXPECT_TRUE(pairs.contains(row[at("COCREGIAO")].toString() + QChar(1) +
+                                       row[at("COCFORNECED")].toString()));
+            EXPECT_EQ(row[at("CDREGITMAP")].toString(), row[at("COCREGIAO")].toString().left(3));
+            EXPECT_EQ(row[at("CONTA")].toDouble(), 0.0);
+            EXPECT_EQ(row[at("CDPRODITMAP")].toString(), QString());
+        }
+        EXPECT_EQ(pseudo, pairs.size() * 4);
+        EXPECT_EQ(seen, c.rows.size() * 2);
+        EXPECT_EQ(p.rowCount(), seen + pseudo);
+    }
+}
+
+TEST_P(EqualizationTest, LongNamesAreCutNeverTheCodes)
+{
+    for (const char *choice : {"S", "N"}) {
+        SCOPED_TRACE(choice);
+        const DataPacket p =
+            CheckResultServ(stringList(orderList({"00000052"}), QString::fromLatin1(choice)), true, 0)
+                .toPacket();
+        const int cp = p.fieldIndex(QStringLiteral("COCPRODUTO")),
+                  pr = p.fieldIndex(QStringLiteral("CDPRODITMAP"));
+        int found = 0;
+        for (const auto &row : p.rows) {
+            if (row[pr].toString() != QLatin1String("P4"))
+                continue;
+            ++found;
+            const QString coc = row[cp].toString();
+            const QString tail =
+                S + "P4" + Y + (QLatin1String(choice) == QLatin1String("S") ? "M3" + S + kLongBrand : S);
+            EXPECT_TRUE(coc.endsWith(tail)) << coc.toStdString();
+            EXPECT_EQ(coc.size(), 91);
+            EXPECT_TRUE(kLongName.toUpper().startsWith(coc.left(coc.size() - tail.size())))
+                << coc.toStdString();
+            EXPECT_TRUE(coc.startsWith(QStringLiteral("ÓLEO DE SOJA")));
+        }
+        EXPECT_EQ(found, 2);
+    }
+}
+
+TEST_P(EqualizationTest, RefusedInput)
+{
+    struct Bad
+    {
+        const char *name;
+        DataPacket orders;
+        const char *brand;
+        const char *error;
+    } bad[] = {
+        {"brand choice neither S nor N", orderList(kCurrent), "X", "Escolha de marca inválida"},
+        {"empty brand choice", orderList(kCurrent), "", "Escolha de marca inválida"},
+        {"order list without the region", orderList(kCurrent, false), "S",
+         "A lista de pedidos não tem o campo CDREGIAO."},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.name);
+        const Variant r = stringList(b.orders, QString::fromLatin1(b.brand));
+        try {
+            CheckResultServ(r, true, 0);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(b.error))) << e.what();
+        }
+    }
+}
+
+TEST_P(EqualizationTest, ProductsOfSubgroups)
+{
+    struct Sub
+    {
+        const char *group, *list;
+        QStringList products;
+    } subs[] = {
+        {"01", "_001", {"P1", "P2"}},
+        {"01", "_001_002_", {"P1", "P2", "P3"}},
+        {"01", "T", {"P1", "P2", "P3"}},
+        {" 01 ", "_'002'", {"P3"}},
+        {"02", "_001", {"P4"}},
+        {"02", "_002", {}},
+        {"03", "T", {}},
+        {"01", "", {}},
+        {"01", "_001' OR '1'='1", {}},
+    };
+    for (const Sub &s : subs) {
+        SCOPED_TRACE(std::string(s.group) + " " + s.list);
+        QString list = QString::fromLatin1(s.list);
+        const DataPacket p = CheckResultServ(net.call(QStringLiteral("GetPrSubGrProd"),
+                                                      {QString::fromLatin1(s.group), VarRef(list)}),
+                                             true, 0)
+                                 .toPacket();
+        ASSERT_EQ(p.fields.size(), 1);
+        EXPECT_EQ(p.fields[0].name, QStringLiteral("CDPRODUTO"));
+        QStringList got;
+        for (const auto &row : p.rows)
+            got << row[0].toString();
+        EXPECT_EQ(got, s.products);
+    }
+}
+
+TEST_P(EqualizationTest, SupplyParameters)
+{
+    setBasis("2");
+    const DataPacket p =
+        CheckResultServ(net.call(QStringLiteral("GetParaSupri"), {QStringLiteral("0003 ")}), true, 0)
+            .toPacket();
+    ASSERT_EQ(p.rowCount(), 1);
+    EXPECT_EQ(p.rows[0][p.fieldIndex(QStringLiteral("CDFILIAL"))].toString(), QStringLiteral("0003"));
+    EXPECT_EQ(p.rows[0][p.fieldIndex(QStringLiteral("IDUTSTATUSLISPR"))].toString(), QStringLiteral("D"));
+    EXPECT_EQ(p.rows[0][p.fieldIndex(QStringLiteral("CDGRUPPROD"))].toString(), QStringLiteral("01"));
+    EXPECT_EQ(p.rows[0][p.fieldIndex(QStringLiteral("IDTIPOAPUR"))].toString(), QStringLiteral("2"));
+    EXPECT_EQ(p.rows[0][p.fieldIndex(QStringLiteral("NRDIASEXPIRA"))].toInt(), 3);
+    try {
+        CheckResultServ(net.call(QStringLiteral("GetParaSupri"), {QStringLiteral("0001")}), true, 0);
+        ADD_FAILURE() << "a branch without supply parameters was answered";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Parâmetros de suprimento não cadastrados para a central de compras 0001.");
+    }
+}
+
+// The demo's newest answered request of a central, every order marked: several suppliers per
+// product and region with prices, some quoted 0, and each row's lowest price the lowest compared
+// price above 0 among the rows of its region and product.
+TEST(EqualizationDemo, NewestAnsweredRequestMakesARealEqualization)
+{
+    QTemporaryDir dir;
+    auto st = store::Store::open(store::StoreSettings::from(dir.filePath(QStringLiteral("demo.sqlite")), {}));
+    store::DemoOptions o;
+    o.today = QDate(2026, 11, 18);
+    o.demoPassword = QStringLiteral("senha-demo");
+    store::generateDemo(*st, o);
+    rdm::InProcessServer server(*st);
+    TNetConnection net;
+    net.setTransport(server.transport());
+    net.login(QStringLiteral("DEMO"), QStringLiteral("senha-demo"));
+
+    DataPacket orders;
+    for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "IDMARCADO"})
+        orders.fields << FieldDef{QString::fromLatin1(f), FieldType::String, 21, false};
+    QString basis;
+    {
+        QSqlDatabase db = st->connection();
+        const QString request =
+            scalar(db,
+                   QStringLiteral("SELECT MAX(NRPEDIDOCOL) FROM PEDCOLETA WHERE CDFILIAL = '0001' AND "
+                                  "DTFINVALPEDCOL < :D"),
+                   {{":D", QDate(2026, 11, 9)}})
+                .toString();
+        QSqlQuery q =
+            exec(db,
+                 QStringLiteral("SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO FROM PEDCOLETA WHERE "
+                                "CDFILIAL = '0001' AND NRPEDIDOCOL = :P"),
+                 {{":P", request}});
+        while (q.next())
+            orders.rows << QList<Variant>{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                          q.value(3).toString(), QStringLiteral("S")};
+        basis =
+            scalar(db, QStringLiteral("SELECT IDTIPOAPUR FROM PARASUPRI WHERE CDFILIAL = '0001'")).toString();
+    }
+    ASSERT_GE(orders.rowCount(), 6);
+    QString brand = QStringLiteral("S");
+    const DataPacket p =
+        CheckResultServ(net.call(QStringLiteral("GetStringList"), {Variant(orders), VarRef(brand)}), true, 0)
+            .toPacket();
+    auto at = [&](const char *f) { return p.fieldIndex(QLatin1String(f)); };
+    const char *compared = basis == QLatin1String("1")   ? "PRECOECON"
+                           : basis == QLatin1String("2") ? "PRECOECONPI"
+                                                         : "PRECOUNIT";
+    QHash<QString, QSet<QString>> suppliers;
+    QHash<QString, double> lowest;
+    int zero = 0, withPrevious = 0;
+    for (const auto &row : p.rows) {
+        if (row[at("CDPRODITMAP")].toString().isEmpty() ||
+            row[at("TIPO")].toString() != QStringLiteral("1PREÇO"))
+            continue;
+        const QString key = row[at("COCREGIAO")].toString() + QChar(1) + row[at("COCPRODUTO")].toString();
+        const double price = row[at(compared)].toDouble();
+        if (price > 0) {
+            suppliers[key].insert(row[at("CDFORNITMAP")].toString());
+            if (!lowest.contains(key) || price < lowest[key])
+                lowest[key] = price;
+        }
+        zero += row[at("PRECOUNIT")].toDouble() == 0 ? 1 : 0;
+        withPrevious += row[at("PRECANTERIOR")].toDouble() > 0 ? 1 : 0;
+    }
+    int compared2 = 0;
+    for (const auto &row : p.rows) {
+        if (row[at("CDPRODITMAP")].toString().isEmpty())
+            continue;
+        const QString key = row[at("COCREGIAO")].toString() + QChar(1) + row[at("COCPRODUTO")].toString();
+        EXPECT_DOUBLE_EQ(row[at("MENORPRECO")].toDouble(), lowest.value(key, 0.0)) << key.toStdString();
+        compared2 += suppliers.value(key).size() >= 2 ? 1 : 0;
+    }
+    EXPECT_GT(compared2, 0) << "no product priced by two suppliers of a region";
+    EXPECT_GT(zero, 0) << "no supplier quoted 0";
+    EXPECT_GT(withPrevious, 0) << "no product with a previous price";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EqualizationTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto &info) { return std::string(test::engineName(info.param)); });
+
+} // namespace
