@@ -9,7 +9,6 @@ void registerAllMethods(MethodRegistry &r)
     // The control screen: order list and items
     registerGetPedColeta(r);
     registerGetItemPedCol(r);
-<<<<<<< HEAD
     // The return to "Não Recebido" and the supplier e-mails
     registerSetRetSituNRece(r);
     registerGetEmailFornecedor(r);
@@ -20,10 +19,8 @@ void registerAllMethods(MethodRegistry &r)
     registerGetQtdAComprar(r);
     registerDuplicaPedido(r);
     registerObsItmPedCol(r);
-=======
     // The supplier equalization
     registerEqualizationMethods(r);
->>>>>>> wt/srv16
 }
 
 } // namespace sup::rdm

@@ -13,7 +13,6 @@ void registerParameterMethods(MethodRegistry &r);
 // The control screen's order list and items (one file each).
 void registerGetPedColeta(MethodRegistry &r);
 void registerGetItemPedCol(MethodRegistry &r);
-<<<<<<< HEAD
 // The return to "Não Recebido" and the supplier e-mails (one file each).
 void registerSetRetSituNRece(MethodRegistry &r);
 void registerGetEmailFornecedor(MethodRegistry &r);
@@ -24,9 +23,7 @@ void registerSetDelPedColeta(MethodRegistry &r);
 void registerGetQtdAComprar(MethodRegistry &r);
 void registerDuplicaPedido(MethodRegistry &r);
 void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
-=======
 // The supplier equalization's analysis rows and the products of subgroups.
 void registerEqualizationMethods(MethodRegistry &r);
->>>>>>> wt/srv16
 
 } // namespace sup::rdm
