@@ -163,6 +163,8 @@ public:
     // --- Operations on the marked orders (control/operacoes.cpp) --------------------------------
     void sbtQtComprarClick();
     void sbtDuplicarClick();
+    // The equalization of the marked orders (equalization/abertura.cpp).
+    void btnEqualizacaoFornClick();
 
     // The screen's width that shows every visible column of both grids at their own widths,
     // measured on the laid-out screen.
