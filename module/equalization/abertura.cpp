@@ -53,7 +53,8 @@ private:
 
 void TfrmCtrlPedColeta::btnEqualizacaoFornClick()
 {
-    Vd_Parametro();
+    if (!Vd_Validacao())
+        return;
     SemAposRolar aposRolar(this);
     if (!avisaSemMarcado())
         return;
