@@ -143,6 +143,7 @@ ClientApp::ClientApp(ClientSettings settings)
     s.webUrl = m_settings.serverHost;
     s.webPort = m_settings.serverPort;
     s.productPicture = m_settings.productPicture;
+    s.maxLinhasEqualizacao = m_settings.maxLinhasEqualizacao;
     setSession(s);
     setUserSettingsFile(m_settings.userSettingsFile);
     QString mailError;

@@ -54,6 +54,16 @@ bool ClientSettings::readIni(const QString &fileName, QString *error)
     sqlitePath = path(ini.value("Database/SQLite", sqlitePath).toString());
     pgConnInfo = ini.value("Database/PostgreSQL", pgConnInfo).toString();
     productPicture = ini.value("Pictures/Product", productPicture).toString();
+    if (ini.contains("Equalization/MaxRows")) {
+        bool ok = false;
+        const int n = ini.value("Equalization/MaxRows").toString().toInt(&ok);
+        if (!ok || n < 1) {
+            if (error)
+                *error = tr("Limite de linhas da equalização inválido em %1.").arg(fileName);
+            return false;
+        }
+        maxLinhasEqualizacao = n;
+    }
     moduleFile = path(ini.value("Module/File", moduleFile).toString());
     userSettingsFile = path(ini.value("User/Settings", userSettingsFile).toString());
     sendMailCommand = ini.value("Mail/SendMail", sendMailCommand).toString();

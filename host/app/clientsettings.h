@@ -26,6 +26,7 @@ struct ClientSettings {
     QString sqlitePath;
     QString pgConnInfo;
     QString productPicture;
+    int maxLinhasEqualizacao = 1000; // Equalization/MaxRows
     QString moduleFile;
     // The operators' own preferences (column widths and the like); readable by its owner only.
     QString userSettingsFile = defaultUserSettingsFile();

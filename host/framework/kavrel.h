@@ -28,6 +28,8 @@ struct KavrelSession
     QString sessionToken;
     // Picture (edit mask) of the product code CDARVPROD, as typed and stored with its literals.
     QString productPicture = defaultProductPicture();
+    // Analysis rows at which the supplier equalization refuses a load (a client setting).
+    int maxLinhasEqualizacao = 1000;
 
     static QString defaultProductPicture() { return QStringLiteral("99.999.9999;1;_"); }
 };

@@ -1,4 +1,5 @@
 #include "control/Cli_sup03600.h"
+#include "equalization/Cli_sup03601.h"
 
 #include "core/argumentos.h"
 #include "core/consultas.h"
@@ -280,6 +281,7 @@ void TfrmCtrlPedColeta::criaBarra()
     mnuAtualizaMercadum = gemeo("mnuAtualizaMercadum", "Atualiza com Mercadum", sbtAtualizaMercadum);
     // The operations themselves (quotations, equalization, return, duplication, target price,
     // Mercadum, quantity to buy) are connected by the units that carry them out.
+    sup::connectHandler(btnEqualizacaoForn, &QToolButton::clicked, this, [this] { btnEqualizacaoFornClick(); });
 }
 
 void TfrmCtrlPedColeta::criaPainelFiltro()
@@ -647,7 +649,7 @@ void TfrmCtrlPedColeta::FormClose(sup::CloseAction &action)
     boStCriado = false;
     if (netControlPedColInt.connected())
         netControlPedColInt.disconnect();
-    // The equalization screen (Cli_sup03601) is freed here once that unit has its screen.
+    Cli_sup03601::LiberaEqualizacaoForn();
     sup::TfrmPadraoGrid::FormClose(action);
 }
 

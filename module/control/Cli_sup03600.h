@@ -171,6 +171,9 @@ public:
     void ConfirEmailRetornoPed();
     void RetornaErroCot();
 
+    // The equalization of the marked orders (equalization/abertura.cpp).
+    void btnEqualizacaoFornClick();
+
     // The screen's width that shows every visible column of both grids at their own widths,
     // measured on the laid-out screen.
     int larguraNecessaria() const;

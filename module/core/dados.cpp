@@ -149,6 +149,7 @@ void defineCdsAuxiliarPed(ClientDataSet &ds)
     for (const char *n : {"PRECOUNIT", "PRECOECON", "PRECOECONPI", "MENORPRECO", "QTDE"})
         numero(ds, n);
     texto(ds, "UN", 5);
+    numero(ds, "CONTA");
     numero(ds, "VRPERDESITM");
     ds.addCalcField(QStringLiteral("IDCOTALTER"), FieldType::String, 1);
     texto(ds, "CDARVPROD", 20);
@@ -161,6 +162,11 @@ void defineCdsAuxiliarPed(ClientDataSet &ds)
     texto(ds, "IDTIPOAPUR", 1);
     fixo(ds, "IDITEMPEDCOLALT", 1);
     fixo(ds, "DSJUSTITPEDCOL", 100);
+    // The rest of the analysis row, which the equalization screen loads from this copy.
+    texto(ds, "TIPO", 7);
+    numero(ds, "PRECANTERIOR");
+    texto(ds, "ANTERIORDIME", 1);
+    numero(ds, "QTDMAIOR");
     ds.setIndexFieldNames(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO"));
 }
 

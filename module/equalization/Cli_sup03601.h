@@ -1,25 +1,90 @@
 #pragma once
 // Unit Cli_sup03601: the supplier equalization screen `TfrmEqualizacaoForn` ("SUP03601"). It hides
-// on close and lives until the main screen closes; its working tables are module-level fixed
-// arrays reused by every load and released when the module is unloaded.
-// Its screen comes with the work on that screen; the unit already keeps its state and sections.
+// on close and lives until the main screen closes. The analysis tables, the quotation list and
+// its searches are the core's (core/equalizacao.h); the screen holds the three datasets, the
+// decision cube over cdsAltAnalise, the analysis grid and the detail panel.
+#include "core/equalizacao.h"
+#include "cube/decisioncube.h"
+#include "cube/decisionsource.h"
+#include "framework/basescreens.h"
+#include "framework/newdecisiongrid.h"
 #include "shell/export.h"
 #include "shell/unit.h"
 
 #include <QString>
+#include <QStringList>
 
-class TfrmEqualizacaoForn;
+class QLineEdit;
+
+namespace sup {
+class TADOIBQuery;
+class TMessages;
+class TNumberEdit;
+} // namespace sup
 
 namespace Cli_sup03601 {
 
 // Rows of the working tables: 2001 grid rows, three strings each (6003 entries).
 inline constexpr int kLinhasTabela = 2001;
 
+class SUP036_EXPORT TfrmEqualizacaoForn : public sup::TfrmPadraoSimples
+{
+    Q_OBJECT
+public:
+    explicit TfrmEqualizacaoForn(QWidget *parent = nullptr);
+    ~TfrmEqualizacaoForn() override;
+
+    sup::ClientDataSet *cdsAltAnalise, *cdsStringList, *cdsAuxiliar;
+    sup::cube::DecisionCube *decAnalise;
+    sup::cube::DecisionSource *desAnalise;
+    sup::TNewDecisionGrid *degAnalise;
+    sup::TADOIBQuery *qryVerProduto;
+    sup::TMessages *msgEqualizacao;
+    sup::SpeedButton *sbtProcurar, *sbtImprimir, *sbtHistorico;
+    QLineEdit *edtProduto, *edtUN, *edtNMMarca, *edtDesconto;
+    sup::TNumberEdit *nedPrecoEcon, *nedPrecoEconPI, *nedQtde, *nedDiferenca;
+
+    QStringList stlCotacao, stlOldCotacao;
+    TabelasAnalise tabelas;
+    ValoresCelula atual; // the parts of the cell last selected
+    bool primeiraAtivacao = false;
+    int ultimaLinha = -1, ultimaColuna = -1;
+    QString chaveCelula;
+    int indiceCotacao = -1;
+
+    void MontaDecisionCube();
+    void PreencheAltCotacao(bool recarrega);
+    void ActiveDecision(bool liga);
+    QString RetornaVlr(const QString &tipo, bool aspas) const;
+    QString BuscaCdArvProd(const QString &cdProduto);
+    void LimpaGlobal();
+    void BarraFerramenta();
+    // The five dimension values of a cell (region, supplier, product, previous price, type) and
+    // the positions of their labels.
+    QStringList CalcIndexVA(int col, int row, int posicoes[5] = nullptr) const;
+    QString CalcIndex(int col, int row) const;
+    void LocalizaCelula();
+
+protected:
+    void FormActivate() override;
+    void FormClose(sup::CloseAction &action) override;
+    void FormDestroy() override;
+
+private:
+    void degAnaliseDecisionDrawCell(sup::DecisionDrawCell &cell);
+    void preenchePainel(const Celula &c);
+};
+
 SUP036_EXPORT extern TfrmEqualizacaoForn *frmEqualizacaoForn;
 SUP036_EXPORT extern bool boIdCriado;
 SUP036_EXPORT extern bool boAtualiza;
 SUP036_EXPORT extern QString stQtd[kLinhasTabela][3];
 SUP036_EXPORT extern QString nmColuna[kLinhasTabela][3];
+
+// Hourglass; creates the screen once; marks it for loading at its next activation; shows it modally.
+SUP036_EXPORT void CriaEqualizacaoForn();
+// Frees the screen if it exists (the main screen's close).
+SUP036_EXPORT void LiberaEqualizacaoForn();
 
 extern const sup036::UnitSections sections;
 

@@ -1,0 +1,191 @@
+// The equalization screen as a buyer opens it: orders marked on the main screen, the three
+// questions answered, the analysis read over the real HTTP transport from the server's methods on
+// loopback with the demo store, the grid's cells and totals checked against the analysis rows.
+#include "../../server/rdm/liveserver.h"
+#include "../control/lojademo.h"
+#include "control/Cli_sup03600.h"
+#include "core/format.h"
+#include "equalization/Cli_sup03601.h"
+#include "framework/adoibquery.h"
+#include "framework/kavrel.h"
+#include "framework/promptscript.h"
+#include "net/httptransport.h"
+#include "shell/sup036.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+using Cli_sup03600::TfrmCtrlPedColeta;
+using Cli_sup03601::TfrmEqualizacaoForn;
+
+namespace {
+
+class EqualizacaoHttp : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SupModuleInitialize();
+        store = testes::lojaDemo(dir, hoje);
+        servidor = std::make_unique<sup::test::LiveServer>(*store, sup::test::LiveServer::Options{});
+        sup::dtmDBGeral()->setDatabase(&store->database());
+        anterior = sup::session();
+        sup::KavrelSession k = anterior;
+        k.operador = QStringLiteral("DEMO");
+        k.filiProc = QStringLiteral("0001");
+        k.webUrl = QStringLiteral("127.0.0.1");
+        k.webPort = servidor->port();
+        // Two weeks of the demo pass the default row limit; a company may raise it.
+        k.maxLinhasEqualizacao = 100000;
+        sup::setSession(k);
+        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
+            net.setTransport(std::make_shared<sup::HttpTransport>());
+            net.setHost(sup::WebURL());
+            net.setPort(sup::WebPort());
+            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
+        });
+        tela = sup::createForm<TfrmCtrlPedColeta>();
+        Cli_sup03600::frmCtrlPedColeta = tela;
+        Cli_sup03600::boStCriado = true;
+        tela->show();
+        QApplication::setActiveWindow(tela);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    }
+    void TearDown() override
+    {
+        Cli_sup03601::LiberaEqualizacaoForn();
+        delete tela;
+        Cli_sup03600::frmCtrlPedColeta = nullptr;
+        sup::flushDeferredDeletes();
+        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
+        sup::dtmDBGeral()->setDatabase(nullptr);
+        sup::setSession(anterior);
+        servidor.reset();
+        store.reset();
+        SupModuleFinalize();
+    }
+    // Two weeks of orders, every one marked with the space key.
+    void carregaEMarca()
+    {
+        const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
+        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda.addDays(-14)));
+        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
+        tela->chbAceito->setFocus(Qt::MouseFocusReason);
+        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+        ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+        tela->cdsPedColeta->first();
+        for (int i = 0; i < tela->cdsPedColeta->recordCount(); ++i) {
+            QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
+            QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+        }
+    }
+
+    const QDate hoje{2026, 11, 18};
+    QTemporaryDir dir;
+    std::unique_ptr<sup::store::Store> store;
+    std::unique_ptr<sup::test::LiveServer> servidor;
+    sup::KavrelSession anterior;
+    sup::PromptScript script;
+    TfrmCtrlPedColeta *tela = nullptr;
+};
+
+TEST_F(EqualizacaoHttp, MarcaPerguntaEMostraOsFornecedoresLadoALado)
+{
+    carregaEMarca();
+    bool viu = false;
+    script.yes(QStringLiteral("Deseja realizar a equalização"))
+        .no(QStringLiteral("Considerar marca dos produtos?"))
+        .no(QStringLiteral("subgrupos de produtos"))
+        .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
+            auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+            QTRY_VERIFY(f->desAnalise->active());
+            sup::cube::DecisionSource *s = f->desAnalise;
+            ASSERT_GT(s->columnCount(), 0);
+            ASSERT_GT(s->rowCount(), 2);
+            EXPECT_EQ(f->screenCode(), QStringLiteral("SUP03601"));
+            // Every price cell shows its row's price; the grand total row the plain sum of price
+            // (or previous price) times the region's quantity, computed here from the rows.
+            sup::ClientDataSet &ds = *f->cdsStringList;
+            const int tTipo = ds.fieldByName("TIPO").index(), tReg = ds.fieldByName("COCREGIAO").index();
+            const int tForn = ds.fieldByName("COCFORNECED").index(), tProd = ds.fieldByName("COCPRODUTO").index();
+            const int tPu = ds.fieldByName("PRECOUNIT").index(), tConta = ds.fieldByName("CONTA").index();
+            const int tAnt = ds.fieldByName("PRECANTERIOR").index(), tQtd = ds.fieldByName("QTDMAIOR").index();
+            int precos = 0;
+            for (int c = 0; c < s->columnCount(); ++c) {
+                if (s->columnValue(2, c) != Cli_sup03601::kTipoPreco)
+                    continue;
+                double escolhido = 0;
+                int linhaEscolhido = -1;
+                for (int r = 0; r < s->rowCount(); ++r) {
+                    if (s->rowValue(0, r) == Cli_sup03601::kEscolhido)
+                        linhaEscolhido = r;
+                }
+                for (int i = 0; i < ds.recordCount(); ++i) {
+                    if (ds.valueAt(i, tReg).toString() != s->columnValue(0, c) ||
+                        ds.valueAt(i, tForn).toString() != s->columnValue(1, c) ||
+                        ds.valueAt(i, tTipo).toString() != Cli_sup03601::kTipoPreco ||
+                        Cli_sup03601::ehPseudoProduto(ds.valueAt(i, tProd).toString()))
+                        continue;
+                    escolhido += ds.valueAt(i, tConta).toDouble() * ds.valueAt(i, tQtd).toDouble();
+                    const int r = s->rowAt({ds.valueAt(i, tProd).toString(), QStringLiteral("A")});
+                    ASSERT_GE(r, 0);
+                    const double pu = ds.valueAt(i, tPu).toDouble();
+                    const QString esperado = sup::FormatFloat(
+                        "#,##0.00000", pu != 0 ? ds.valueAt(i, tConta).toDouble() : ds.valueAt(i, tAnt).toDouble());
+                    sup::DecisionDrawCell cel;
+                    cel.col = c;
+                    cel.row = r;
+                    cel.kind = sup::DecisionCellKind::Data;
+                    f->degAnalise->onDecisionDrawCell(cel);
+                    EXPECT_EQ(cel.text, esperado);
+                    ++precos;
+                }
+                ASSERT_GE(linhaEscolhido, 0);
+                sup::DecisionDrawCell tot;
+                tot.col = c;
+                tot.row = linhaEscolhido;
+                tot.kind = sup::DecisionCellKind::Data;
+                f->degAnalise->onDecisionDrawCell(tot);
+                EXPECT_EQ(tot.text, sup::FormatFloat("#,##0.00000", escolhido));
+            }
+            EXPECT_GT(precos, 0);
+            // The detail panel follows the cell the buyer moves to.
+            f->degAnalise->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(f->degAnalise, Qt::Key_Home, Qt::ControlModifier);
+            const QString antes = f->edtProduto->text();
+            EXPECT_FALSE(antes.isEmpty());
+            QTest::keyClick(f->degAnalise, Qt::Key_Down);
+            EXPECT_EQ(f->degAnalise->row(), 1);
+            EXPECT_NE(f->edtProduto->text(), antes);
+            EXPECT_FALSE(f->sbtConfirmar->isEnabled());
+            EXPECT_TRUE(f->sbtImprimir->isEnabled());
+            viu = true;
+            f->closeScreen();
+        });
+    QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(tela->sConsideraMarca, QStringLiteral("N"));
+    EXPECT_EQ(tela->sListaSubGrupo, QStringLiteral("T"));
+    // Hidden, not freed: the next opening reuses it.
+    EXPECT_TRUE(Cli_sup03601::boIdCriado);
+    ASSERT_NE(Cli_sup03601::frmEqualizacaoForn, nullptr);
+}
+
+TEST_F(EqualizacaoHttp, NaoNaPrimeiraPerguntaDeixaATelaComoEstava)
+{
+    carregaEMarca();
+    script.no(QStringLiteral("Deseja realizar a equalização"));
+    QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(Cli_sup03601::frmEqualizacaoForn, nullptr);
+    EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
+}
+
+} // namespace
