@@ -21,6 +21,9 @@ void registerAllMethods(MethodRegistry &r)
     registerObsItmPedCol(r);
     // The supplier equalization
     registerEqualizationMethods(r);
+    // The reports
+    registerGetColeta(r);
+    registerListaPed(r);
 }
 
 } // namespace sup::rdm

@@ -25,5 +25,8 @@ void registerDuplicaPedido(MethodRegistry &r);
 void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
 // The supplier equalization's analysis rows and the products of subgroups.
 void registerEqualizationMethods(MethodRegistry &r);
+// The reports: the control report's supplier comparison and the print lists.
+void registerGetColeta(MethodRegistry &r);
+void registerListaPed(MethodRegistry &r); // GetListaPed and DeleteLista
 
 } // namespace sup::rdm
