@@ -1,4 +1,5 @@
 #include "control/Cli_sup03600.h"
+#include "reports/Cli_sup03608.h"
 
 #include "core/argumentos.h"
 #include "core/consultas.h"
@@ -1029,7 +1030,7 @@ void TfrmCtrlPedColeta::sbtProcurarClick()
 
 void TfrmCtrlPedColeta::sbtImprimirClick()
 {
-    // The control report (Cli_sup03608) opens here once that unit has its screen.
+    Cli_sup03608::CriaRelCtrlPedColeta();
 }
 
 // --- Items of the current order -------------------------------------------------------------------
