@@ -1,5 +1,6 @@
 #include "control/Cli_sup03600.h"
 #include "equalization/Cli_sup03601.h"
+#include "reports/Cli_sup03608.h"
 
 #include "core/argumentos.h"
 #include "core/consultas.h"
@@ -1033,7 +1034,7 @@ void TfrmCtrlPedColeta::sbtProcurarClick()
 
 void TfrmCtrlPedColeta::sbtImprimirClick()
 {
-    // The control report (Cli_sup03608) opens here once that unit has its screen.
+    Cli_sup03608::CriaRelCtrlPedColeta();
 }
 
 // --- Items of the current order -------------------------------------------------------------------

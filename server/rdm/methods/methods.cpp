@@ -23,6 +23,9 @@ void registerAllMethods(MethodRegistry &r)
     registerEqualizationMethods(r);
     // The target prices of the marked orders
     registerPrecoObjetivo(r);
+    // The reports
+    registerGetColeta(r);
+    registerListaPed(r);
 }
 
 } // namespace sup::rdm

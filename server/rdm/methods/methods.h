@@ -27,5 +27,8 @@ void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPe
 void registerEqualizationMethods(MethodRegistry &r);
 // The target prices of the marked orders: GetPrecoObjetivo, UpdItem, AutomaticoPrecoObj.
 void registerPrecoObjetivo(MethodRegistry &r);
+// The reports: the control report's supplier comparison and the print lists.
+void registerGetColeta(MethodRegistry &r);
+void registerListaPed(MethodRegistry &r); // GetListaPed and DeleteLista
 
 } // namespace sup::rdm
