@@ -23,6 +23,8 @@ void registerAllMethods(MethodRegistry &r)
     registerEqualizationMethods(r);
     // The target prices of the marked orders
     registerPrecoObjetivo(r);
+    registerSetGravaCotWeb(r);
+    registerGetAtualizaMercadum(r);
 }
 
 } // namespace sup::rdm

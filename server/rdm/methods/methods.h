@@ -27,5 +27,8 @@ void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPe
 void registerEqualizationMethods(MethodRegistry &r);
 // The target prices of the marked orders: GetPrecoObjetivo, UpdItem, AutomaticoPrecoObj.
 void registerPrecoObjetivo(MethodRegistry &r);
+// Quotation generation and the marketplace update of the marked orders.
+void registerSetGravaCotWeb(MethodRegistry &r);
+void registerGetAtualizaMercadum(MethodRegistry &r);
 
 } // namespace sup::rdm
