@@ -1,4 +1,5 @@
 // sup036-server: the application server of the collection-order module.
+#include "marketplace/marketplace.h"
 #include "rdm/dispatcher.h"
 #include "server/httpfront.h"
 #include "server/settings.h"
@@ -99,6 +100,8 @@ int serve(const server::ServerSettings &s)
     }
 
     auto st = store::Store::open(storeSettings(s));
+    marketplace::configure({s.marketplaceUrl, std::min(3000, s.marketplaceTimeoutSeconds * 1000),
+                            s.marketplaceTimeoutSeconds * 1000});
     rdm::MethodRegistry registry;
     rdm::registerAllMethods(registry);
     rdm::SessionManager sessions(std::chrono::seconds(s.sessionLifetimeSeconds));

@@ -52,6 +52,10 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         s.loginFailuresPerAddress = toInt(key, value, 1, 1000000);
     else if (key == QLatin1String("log"))
         s.logFile = value;
+    else if (key == QLatin1String("marketplace-url"))
+        s.marketplaceUrl = value;
+    else if (key == QLatin1String("marketplace-timeout"))
+        s.marketplaceTimeoutSeconds = toInt(key, value, 1, 600);
     else if (key == QLatin1String("demo-size"))
         s.demoSize = value;
     else if (key == QLatin1String("demo-password-env"))
@@ -66,7 +70,8 @@ const QStringList kValued = {QStringLiteral("address"), QStringLiteral("port"), 
                              QStringLiteral("config"), QStringLiteral("set-password"), QStringLiteral("size"),
                              QStringLiteral("header-timeout"), QStringLiteral("idle-timeout"), QStringLiteral("min-body-rate"),
                              QStringLiteral("max-connections"), QStringLiteral("max-per-address"), QStringLiteral("max-buffered"),
-                             QStringLiteral("login-threads"), QStringLiteral("login-queue"), QStringLiteral("login-failures-per-address"), QStringLiteral("log")};
+                             QStringLiteral("login-threads"), QStringLiteral("login-queue"), QStringLiteral("login-failures-per-address"), QStringLiteral("log"),
+                             QStringLiteral("marketplace-url"), QStringLiteral("marketplace-timeout")};
 
 } // namespace
 
@@ -78,7 +83,7 @@ QString ServerSettings::usage()
         "                     [--header-timeout S] [--idle-timeout S] [--min-body-rate BYTES/S]\n"
         "                     [--max-connections N] [--max-per-address N] [--max-buffered BYTES]\n"
         "                     [--login-threads N] [--login-queue N] [--login-failures-per-address N]\n"
-        "                     [--log FILE]\n"
+        "                     [--log FILE] [--marketplace-url http://HOST:PORT] [--marketplace-timeout S]\n"
         "       sup036-server --init-store [--demo [--size small|large]] (--sqlite FILE | --pg CONNINFO)\n"
         "       sup036-server --set-password OPERATOR (--sqlite FILE | --pg CONNINFO)   (password on stdin)\n"
         "The INI file holds the same keys in its [server] section. The demo buyer's password comes from\n"

@@ -31,6 +31,8 @@ struct ServerSettings {
     int loginThreads = 4;            // password checks at once (each argon2id check holds 64 MiB)
     int loginQueue = 64;             // logins waiting for a check; more are refused at once
     int loginFailuresPerAddress = 20; // wrong logins from one address, a minute apart at most, before it waits a minute
+    QString marketplaceUrl;          // the marketplace (docs/marketplace.md); empty: none
+    int marketplaceTimeoutSeconds = 10; // an answer must come within this (connecting: 3 s at most)
     QString logFile;                 // the call log goes here (mode 0600) instead of stderr
 
     // Store set-up instead of serving.

@@ -365,9 +365,66 @@ Migration version5()
     return m;
 }
 
+
+// Version 7: the quotation of an order (one per order, guarded by its key), the items left out
+// of it with their reason, and the history of price-list statuses kept by the store itself.
+Migration version7()
+{
+    Migration m;
+    m.version = 7;
+    m.description = QStringLiteral("cotação do pedido, itens sem cotação e histórico da lista de preços");
+    auto &s = m.steps;
+    s << create({"COTPEDCOLETA",
+                 {V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true),
+                  V("CDREGIAO", 3, true), V("NRPEDIDOCOL", 10, true), T("DTCOTPEDCOL", DtTm, true),
+                  V("IDENTRALISPR", 1, true, "'N'"), V("CDOPERADOR", 12), T("QTITENSCOT", Int, true, "0"),
+                  T("QTITENSINCONS", Int, true, "0")},
+                 {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"},
+                 {}});
+    // IDMOTIVOINCONS: 'P' no unit price, 'Q' nothing available, 'B' product blocked.
+    s << create({"INCONSCOTPED",
+                 {V("CDFILIAL", 4, true), V("NRPEDCOLETA", 10, true), V("CDFORNECED", 21, true),
+                  V("CDREGIAO", 3, true), V("CDPRODUTO", 10, true), V("CDMARCA", 5, true),
+                  V("NRPEDIDOCOL", 10, true), V("IDMOTIVOINCONS", 1, true), V("DSMOTIVOINCONS", 60, true)},
+                 {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"},
+                 {}});
+    s << create({"HISTLISTAPRECO",
+                 {T("NRSEQHIST", ColType::Serial, true), V("CDFILIAL", 4, true), V("NRLISTAPRECO", 10, true),
+                  V("IDSTATUSLISPR", 1, true)},
+                 {"NRSEQHIST"},
+                 {I("IXHISTLISTAPRECO_LISTA", {"CDFILIAL", "NRLISTAPRECO", "IDSTATUSLISPR"})}});
+    // Every status a list is given is recorded, whoever writes it.
+    s << sql(QStringLiteral("INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                            "SELECT CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR FROM LISTAPRECO"),
+             QStringLiteral("INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                            "SELECT CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR FROM LISTAPRECO"));
+    s << sql(QStringLiteral("INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                            "SELECT CDFILIAL, NRLISTAPRECO, 'D' FROM LISTAPRECO WHERE IDJAFOIDEFIN = 'S' "
+                            "AND IDSTATUSLISPR <> 'D'"),
+             QStringLiteral("INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                            "SELECT CDFILIAL, NRLISTAPRECO, 'D' FROM LISTAPRECO WHERE IDJAFOIDEFIN = 'S' "
+                            "AND IDSTATUSLISPR <> 'D'"));
+    s << sql(QStringLiteral("CREATE TRIGGER TRLISTAPRECO_INS AFTER INSERT ON LISTAPRECO BEGIN "
+                            "INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                            "VALUES (NEW.CDFILIAL, NEW.NRLISTAPRECO, NEW.IDSTATUSLISPR); END"),
+             QStringLiteral("CREATE OR REPLACE FUNCTION FNHISTLISTAPRECO() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$ BEGIN INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                            "VALUES (NEW.CDFILIAL, NEW.NRLISTAPRECO, NEW.IDSTATUSLISPR); RETURN NEW; END $$"));
+    s << sql(QStringLiteral("CREATE TRIGGER TRLISTAPRECO_UPD AFTER UPDATE OF IDSTATUSLISPR ON LISTAPRECO "
+                            "WHEN NEW.IDSTATUSLISPR IS NOT OLD.IDSTATUSLISPR BEGIN "
+                            "INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                            "VALUES (NEW.CDFILIAL, NEW.NRLISTAPRECO, NEW.IDSTATUSLISPR); END"),
+             QStringLiteral("CREATE TRIGGER TRLISTAPRECO_INS AFTER INSERT ON LISTAPRECO FOR EACH ROW "
+                            "EXECUTE FUNCTION FNHISTLISTAPRECO()"));
+    s << sql({}, QStringLiteral("CREATE TRIGGER TRLISTAPRECO_UPD AFTER UPDATE OF IDSTATUSLISPR ON LISTAPRECO "
+                                "FOR EACH ROW WHEN (NEW.IDSTATUSLISPR IS DISTINCT FROM OLD.IDSTATUSLISPR) "
+                                "EXECUTE FUNCTION FNHISTLISTAPRECO()"));
+    return m;
+}
+
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(), version6()};
+    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(), version6(), version7()};
     return all;
 }
 

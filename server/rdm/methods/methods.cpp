@@ -26,6 +26,9 @@ void registerAllMethods(MethodRegistry &r)
     // The reports
     registerGetColeta(r);
     registerListaPed(r);
+    // Quotation generation and the marketplace update
+    registerSetGravaCotWeb(r);
+    registerGetAtualizaMercadum(r);
 }
 
 } // namespace sup::rdm

@@ -30,5 +30,8 @@ void registerPrecoObjetivo(MethodRegistry &r);
 // The reports: the control report's supplier comparison and the print lists.
 void registerGetColeta(MethodRegistry &r);
 void registerListaPed(MethodRegistry &r); // GetListaPed and DeleteLista
+// Quotation generation and the marketplace update of the marked orders.
+void registerSetGravaCotWeb(MethodRegistry &r);
+void registerGetAtualizaMercadum(MethodRegistry &r);
 
 } // namespace sup::rdm

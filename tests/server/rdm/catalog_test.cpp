@@ -152,7 +152,7 @@ TEST_F(CatalogCallTest, WrongCountIsRefusedWithTheClientsText)
 
 TEST_F(CatalogCallTest, ADeclaredMethodTheServerDoesNotHaveIsUnknown)
 {
-    const CallReply r = call(QStringLiteral("SetGravaCotWeb"), {});
+    const CallReply r = call(QStringLiteral("GetHistorico"), {});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorCode, errc::Method);
 }

@@ -1,0 +1,337 @@
+// Quotation generation (SetGravaCotWeb) and the marketplace update (GetAtualizaMercadum) over
+// the fixture store (fixture.h) on SQLite and PostgreSQL; the marketplace is the simulator
+// (scripts/marketplace-sim.py) on loopback, started and stopped by its process id.
+#include "fixture.h"
+
+#include "core/packet.h"
+#include "marketplace/marketplace.h"
+#include "net/checkresult.h"
+#include "net/netconnection.h"
+#include "rdm/inprocesstransport.h"
+#include "wire/catalog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace sup;
+using sup::test::Engine;
+
+namespace {
+
+QString rowsOf(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q = exec(db, sql, {});
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
+QString errorOf(const Variant &r)
+{
+    QString code, message;
+    return isServerErrorResult(r, &code, &message) ? message : QString();
+}
+
+// The simulator on a free loopback port, answering from a JSON file the test writes.
+class Simulator {
+public:
+    explicit Simulator(const QByteArray &json)
+    {
+        m_file = m_dir.filePath(QStringLiteral("leiloes.json"));
+        write(json);
+        m_p.setProgram(QStringLiteral("python3"));
+        m_p.setArguments({QStringLiteral(SUP_SOURCE_DIR "/scripts/marketplace-sim.py"), QStringLiteral("--data"), m_file});
+        m_p.start();
+        if (m_p.waitForReadyRead(10000)) {
+            const QByteArray line = m_p.readLine().trimmed();
+            if (line.startsWith("port "))
+                m_port = line.mid(5).toInt();
+        }
+    }
+    ~Simulator() { stop(); }
+    void write(const QByteArray &json)
+    {
+        QFile f(m_file);
+        f.open(QIODevice::WriteOnly);
+        f.write(json);
+    }
+    void stop()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.terminate(); // by its process id
+            if (!m_p.waitForFinished(5000)) {
+                m_p.kill();
+                m_p.waitForFinished(5000);
+            }
+        }
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    int port() const { return m_port; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    QProcess m_p;
+    int m_port = 0;
+};
+
+class CotacaoTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { fresh(); }
+    void TearDown() override { marketplace::configure({}); }
+    void fresh()
+    {
+        net = std::make_unique<TNetConnection>();
+        server.reset();
+        fixture = std::make_unique<test::FixtureStore>(GetParam(), "cotacao");
+        if (!fixture->ok())
+            GTEST_SKIP() << fixture->skipReason();
+        server = std::make_unique<rdm::InProcessServer>(fixture->store());
+        net->setTransport(server->transport());
+        net->login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
+        // O6: P1 without a unit price, P2 quoted, P3 priced but nothing available.
+        sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE NRPEDCOLETA = '00000006' AND CDPRODUTO = 'P1'");
+        sql("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, NRPEDIDOCOL, "
+            "QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL) VALUES ('0001', '00000006', 'F1', '001', 'P3', 'M1', "
+            "'00000009', 5, 0, 3)");
+    }
+    QSqlDatabase db() { return fixture->store().connection(); }
+    void sql(const char *s) { execDirect(db(), QString::fromUtf8(s)); }
+    QString rows(const char *s) { return rowsOf(db(), QString::fromUtf8(s)); }
+    // SetGravaCotWeb for O6; *answer is the price-list answer read back.
+    Variant quoteO6(TNetConnection &n, const char *lista = "N", QString *answer = nullptr)
+    {
+        const ArgList a = callArgs(u"SetGravaCotWeb", {"0001", "00000006", "001", "F1", 44, 44, lista, "P"});
+        const Variant r = n.call(QStringLiteral("SetGravaCotWeb"), a);
+        if (answer)
+            *answer = a.at(6).value().toString();
+        return r;
+    }
+    QString quotationsO6()
+    {
+        return rows("SELECT CDPRODUTO, CDMARCA, VRCOLEPRECO, NRSEMINICOLE, IDENTRALISPR, CDOPERADOR FROM COLEPRECO "
+                    "WHERE NRPEDCOLETA = '00000006' ORDER BY CDPRODUTO");
+    }
+    QString leftOutO6()
+    {
+        return rows("SELECT CDPRODUTO, IDMOTIVOINCONS, DSMOTIVOINCONS FROM INCONSCOTPED WHERE NRPEDCOLETA = "
+                    "'00000006' ORDER BY CDPRODUTO");
+    }
+    void addList(const char *status)
+    {
+        sql(QStringLiteral("INSERT INTO LISTAPRECO (CDFILIAL, NRLISTAPRECO, DTINIVALLISPR, DTFINVALLISPR, "
+                           "IDSTATUSLISPR) VALUES ('0001', 'L9', '2026-10-26', '2026-11-01', '%1')")
+                .arg(QLatin1String(status))
+                .toUtf8()
+                .constData());
+    }
+
+    std::unique_ptr<test::FixtureStore> fixture;
+    std::unique_ptr<rdm::InProcessServer> server;
+    std::unique_ptr<TNetConnection> net;
+};
+
+TEST_P(CotacaoTest, QuotedRowsAndLeftOutItemsWithTheirReason)
+{
+    struct Case {
+        const char *name, *lista, *answer, *quoted, *leftOut, *priceList;
+    };
+    const Case cases[] = {
+        {"not in the price list", "N", "S", "P2|M1|4|44|N|OP1", "P1|P|Item sem preço unitário;P3|Q|Item sem quantidade disponível",
+         ""},
+        {"into the price list, created with the branch's status", "S", "S", "P2|M1|4|44|S|OP1",
+         "P1|P|Item sem preço unitário;P3|Q|Item sem quantidade disponível", "P|001|P2|M1|F1|4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        QString back;
+        const Variant r = quoteO6(*net, c.lista, &back);
+        ASSERT_EQ(errorOf(r), QString());
+        EXPECT_EQ(CheckResultServ(r, true, 1).toString().toStdString(), c.answer);
+        EXPECT_EQ(back.toStdString(), c.lista);
+        EXPECT_EQ(quotationsO6().toStdString(), c.quoted);
+        EXPECT_EQ(leftOutO6().toStdString(), c.leftOut);
+        EXPECT_EQ(rows("SELECT l.IDSTATUSLISPR, i.CDREGIAO, i.CDPRODUTO, i.CDMARCA, i.CDFORNECED, i.VRITLISTAPRECO "
+                       "FROM LISTAPRECO l JOIN ITLISTAPRECO i ON i.CDFILIAL = l.CDFILIAL AND i.NRLISTAPRECO = "
+                       "l.NRLISTAPRECO WHERE l.DTINIVALLISPR = '2026-10-26'")
+                      .toStdString(),
+                  c.priceList);
+    }
+    // Every item priced and available: "N".
+    sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 2, QTDISPPRODMARC = 1 WHERE NRPEDCOLETA = '00000007'");
+    const Variant r = net->call(QStringLiteral("SetGravaCotWeb"),
+                                callArgs(u"SetGravaCotWeb", {"0002", "00000007", "003", "F2", 36, 36, "N", "P"}));
+    EXPECT_EQ(CheckResultServ(r, true, 1).toString(), QStringLiteral("N"));
+}
+
+TEST_P(CotacaoTest, DefinitiveListNowOrBeforeGivesQuestionMarkAndWritesNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"definitive now", [&] { addList("D"); }},
+        {"definitive before, provisional now",
+         [&] {
+             addList("D");
+             sql("UPDATE LISTAPRECO SET IDSTATUSLISPR = 'P' WHERE NRLISTAPRECO = 'L9'");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        c.setUp();
+        ASSERT_EQ(rows("SELECT IDJAFOIDEFIN FROM LISTAPRECO WHERE NRLISTAPRECO = 'L9'"), QStringLiteral("N"));
+        EXPECT_EQ(CheckResultServ(quoteO6(*net, "S"), true, 1).toString(), QStringLiteral("?"));
+        EXPECT_EQ(quotationsO6(), QString());
+        EXPECT_EQ(leftOutO6(), QString());
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA"), QStringLiteral("0"));
+    }
+    // A provisional list that never was definitive takes the prices.
+    fresh();
+    addList("P");
+    EXPECT_EQ(CheckResultServ(quoteO6(*net, "S"), true, 1).toString(), QStringLiteral("S"));
+    EXPECT_EQ(rows("SELECT NRLISTAPRECO, CDPRODUTO FROM ITLISTAPRECO"), QStringLiteral("L9|P2"));
+}
+
+TEST_P(CotacaoTest, AnOrderIsQuotedOnceEvenByTwoBuyersAtOnce)
+{
+    // Twice in a row: the second gets the clear answer.
+    ASSERT_EQ(errorOf(quoteO6(*net)), QString());
+    EXPECT_EQ(errorOf(quoteO6(*net)), QStringLiteral("O pedido de coleta 00000006 já possui cotação de preços; nada foi gravado."));
+    // An order with quotation rows of its own (O1 in the fixture) is not quoted again either.
+    sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NA' WHERE NRPEDCOLETA = '00000001'");
+    const Variant o1 = net->call(QStringLiteral("SetGravaCotWeb"),
+                                 callArgs(u"SetGravaCotWeb", {"0001", "00000001", "001", "F1", 45, 45, "N", "P"}));
+    EXPECT_EQ(errorOf(o1), QStringLiteral("O pedido de coleta 00000001 já possui cotação de preços; nada foi gravado."));
+
+    // At once, from two sessions on two threads.
+    fresh();
+    QStringList errors;
+    std::mutex m;
+    std::vector<std::thread> t;
+    for (const char *op : {"OP1", "OP2"})
+        t.emplace_back([&, op] {
+            TNetConnection n;
+            n.setTransport(server->transport());
+            n.login(QString::fromLatin1(op), QStringLiteral("senha-") + QString::fromLatin1(op).toLower());
+            const QString e = errorOf(quoteO6(n));
+            std::lock_guard<std::mutex> l(m);
+            errors << e;
+        });
+    for (auto &x : t)
+        x.join();
+    errors.sort();
+    EXPECT_EQ(errors, (QStringList{QString(), QStringLiteral("O pedido de coleta 00000006 já possui cotação de "
+                                                             "preços; nada foi gravado.")}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA"), QStringLiteral("1"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM COLEPRECO WHERE NRPEDCOLETA = '00000006'"), QStringLiteral("1"));
+}
+
+TEST_P(CotacaoTest, AFailureInTheMiddleOfAnOrderLeavesNothingOfIt)
+{
+    // The third item's quotation number meets an existing quotation's key mid-order.
+    const QString next = rows("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRCOLEPRECO'");
+    sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 1, QTDISPPRODMARC = 1 WHERE NRPEDCOLETA = '00000006'");
+    execDirect(db(), QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
+                                    "CDREGIAO, CDPRODUTO, CDMARCA, DTCOLEPRECO) VALUES ('0001', '%1', 'X', 'X', 'X', "
+                                    "'X', 'X', 'X', '2026-11-03T09:00:00')")
+                         .arg(store::numberText(next.toLongLong() + 2)));
+    EXPECT_NE(errorOf(quoteO6(*net, "S")), QString());
+    EXPECT_EQ(quotationsO6(), QString());
+    EXPECT_EQ(leftOutO6(), QString());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA"), QStringLiteral("0"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM LISTAPRECO"), QStringLiteral("0"));
+    EXPECT_EQ(rows("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRCOLEPRECO'"), next);
+}
+
+DataPacket request(const QList<QStringList> &orders)
+{
+    DataPacket p;
+    const std::pair<const char *, int> f[] = {{"CDFILIAL", 4},     {"CDREGIAO", 3},    {"CDFORNECED", 21},
+                                              {"NRPEDCOLETA", 10}, {"NRPEDIDOCOL", 10}, {"CDLEILAO", 10}};
+    for (const auto &[n, s] : f)
+        p.fields.append(FieldDef{QString::fromLatin1(n), FieldType::String, s});
+    for (const QStringList &o : orders) {
+        QList<Variant> row;
+        for (const QString &v : o)
+            row << Variant(v);
+        p.rows << row;
+    }
+    return p;
+}
+
+const QByteArray kLeiloes = R"({"L6": {"situacao": "NA", "expira": "2026-11-20T17:00:00",
+  "itens": [{"produto": "P1", "marca": "M1", "preco": 8.5, "disponivel": 30}]},
+  "LENTO": {"atraso": 5, "situacao": "NA", "itens": []}})";
+
+TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
+{
+    const QStringList o6{"0001", "001", "F1", "00000006", "00000009", "L6"};
+    const QStringList o1{"0001", "001", "F1", "00000001", "00000010", "L1"};
+    auto update = [&](const DataPacket &p) { return net->call(QStringLiteral("GetAtualizaMercadum"), callArgs(u"GetAtualizaMercadum", {p})); };
+
+    // No address: an error text; empty packet: empty result.
+    EXPECT_EQ(update(request({o6})).toString(), QStringLiteral("Endereço do Mercadum não configurado no servidor."));
+    Simulator sim(kLeiloes);
+    ASSERT_GT(sim.port(), 0);
+    marketplace::configure({sim.url(), 1000, 1500});
+    EXPECT_TRUE(update(request({})).isNull());
+
+    // Updated order: 0.
+    const Variant ok = update(request({o6}));
+    EXPECT_EQ(ok.type(), Variant::Type::Integer);
+    EXPECT_EQ(ok.toInt(), 0);
+    EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD, DTEXPIRAPEDCOL FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'")
+                  .replace(QLatin1Char('T'), QLatin1Char(' '))
+                  .left(18),
+              QStringLiteral("S|2026-11-20 17:00"));
+    EXPECT_EQ(rows("SELECT VRITEMPEDCOL, QTDISPPRODMARC FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000006' AND "
+                   "CDPRODUTO = 'P1'"),
+              QStringLiteral("8.5|30"));
+
+    // An order with a quotation is left alone and makes the result 200.
+    const Variant quoted = update(request({o1, o6}));
+    EXPECT_EQ(quoted.toInt(), 200);
+    EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000001'"), QStringLiteral("N"));
+
+    // Unknown auction, a late answer and a stopped marketplace: a text naming the order, nothing written.
+    sql("UPDATE PEDCOLETA SET IDSITUENVPEDMCD = 'N' WHERE NRPEDCOLETA = '00000006'");
+    struct Failing {
+        const char *name, *leilao, *text;
+    };
+    const Failing failing[] = {
+        {"unknown auction", "L404", "Erro ao atualizar o pedido de coleta 00000006 (leilão L404) no Mercadum: leilão não encontrado."},
+        {"late answer", "LENTO", "Erro ao atualizar o pedido de coleta 00000006 (leilão LENTO) no Mercadum: o Mercadum não respondeu a tempo."},
+        {"stopped", "L6", "Erro ao atualizar o pedido de coleta 00000006 (leilão L6) no Mercadum: não foi possível conectar ao Mercadum."},
+    };
+    for (const Failing &f : failing) {
+        SCOPED_TRACE(f.name);
+        if (QLatin1String(f.name) == QLatin1String("stopped"))
+            sim.stop();
+        QStringList o = o6;
+        o[5] = QString::fromLatin1(f.leilao);
+        QElapsedTimer clock;
+        clock.start();
+        const Variant r = update(request({o}));
+        EXPECT_LT(clock.elapsed(), 4000); // bounded by the timeouts, not by the marketplace
+        EXPECT_EQ(r.toString().toStdString(), f.text);
+        EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"), QStringLiteral("N"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CotacaoTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto &i) { return std::string(sup::test::engineName(i.param)); });
+
+} // namespace
