@@ -590,13 +590,65 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
         EXPECT_TRUE(f->sbtAutomatico->isEnabled());
         produto = ds->fieldByName(QStringLiteral("CDPRODUTO")).asString();
         marca = ds->fieldByName(QStringLiteral("CDMARCA")).asString();
-        // A new price typed in the price cell, then confirmed.
+        // A new price typed into the price cell of the first row and left pending.
         sup::DBGrid *g = f->dbgPadrao;
-        g->setFocus(Qt::MouseFocusReason);
-        g->setSelectedIndex(g->columnOf(QStringLiteral("VRPRECOOBJETIVO")));
-        QTest::mouseClick(f->sbtAlterar, Qt::LeftButton);
-        ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).setAsFloat(12.5);
+        const auto celula = [g](const char *coluna) {
+            return g->visualRect(g->model()->index(0, g->columnOf(QString::fromLatin1(coluna)))).center();
+        };
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula("VRPRECOOBJETIVO"));
+        QTest::keyClick(g, Qt::Key_1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2,5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The view commits from its event loop.
+        EXPECT_TRUE(QTest::qWaitFor([ds] { return ds->changeCount() > 0; }));
+        ASSERT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), 12.5);
+        EXPECT_EQ(ds->changeCount(), 1);
         EXPECT_FALSE(f->sbtAutomatico->isEnabled());
+        const double guardado = soma(QStringLiteral("SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                                    "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                                     {filial, numero, produto, marca});
+
+        // Space on the row's "Negociação" cell flags it with an observation; the pending price
+        // stays pending and unsent.
+        if (ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString() == QLatin1String("S"))
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, celula("IDITPEDPRIONEG")); // off first
+        script.modal(QStringLiteral("frmObservProd"), [](QWidget *o) {
+            auto *d = qobject_cast<TfrmObservProd *>(o);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            QTRY_VERIFY(!d->boPrimeiraAtivacao);
+            d->memObserv->setFocus(Qt::MouseFocusReason);
+            d->memObserv->selectAll();
+            QTest::keyClicks(d->memObserv, QStringLiteral("Negociar o objetivo"));
+            QTest::keyClick(d->memObserv, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula("IDITPEDPRIONEG"));
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("S"));
+        EXPECT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), 12.5);
+        EXPECT_EQ(ds->changeCount(), 1);
+        const QVariantList item{filial, numero, produto, marca};
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                       "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'S'"),
+                        item),
+                  1);
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM OBSITPEDCOL WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                       "CDPRODUTO = ? AND CDMARCA = ? AND DSOBSRENEGOCIA = 'Negociar o objetivo'"),
+                        item),
+                  1);
+        EXPECT_DOUBLE_EQ(soma(QStringLiteral("SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                             "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                              item),
+                         guardado);
+        // Double click on the flagged cell takes the flag off without a dialog.
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, celula("IDITPEDPRIONEG"));
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("N"));
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                       "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'N'"),
+                        item),
+                  1);
+        EXPECT_EQ(ds->changeCount(), 1);
+
         QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
         EXPECT_EQ(ds->changeCount(), 0);
         EXPECT_TRUE(f->sbtAutomatico->isEnabled());
