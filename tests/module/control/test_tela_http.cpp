@@ -679,3 +679,90 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
 }
 
 } // namespace
+
+namespace {
+
+// Brands not considered: a product with two brands in the marked order is one row without a
+// brand, and flagging it flags (and observes) both of its items.
+TEST_F(TelaHttp, PrecoObjetivoSemMarcaNegociaTodasAsMarcasDoProduto)
+{
+    carregaSemana();
+    ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+    for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
+                    !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
+         ++i)
+        QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+    const ChavePedido pedido = atual();
+    const QVariantList chave{pedido.cdFilial, pedido.nrPedColeta, pedido.cdForneced, pedido.cdRegiao};
+    const QString onde = QStringLiteral("CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
+    const QString produto =
+        valor(QStringLiteral("SELECT MIN(CDPRODUTO) FROM ITPEDCOLETA WHERE ") + onde, chave).toString();
+    QVariantList doProduto = chave;
+    doProduto << produto;
+    const QString marca =
+        valor(QStringLiteral("SELECT MIN(CDMARCA) FROM ITPEDCOLETA WHERE ") + onde + QStringLiteral(" AND CDPRODUTO = ?"),
+              doProduto)
+            .toString();
+    const QString outra =
+        valor(QStringLiteral("SELECT MIN(CDMARCA) FROM MARCA WHERE CDMARCA <> ?"), {marca}).toString();
+    ASSERT_FALSE(outra.isEmpty());
+    // A second brand of the product in the order, neither flagged.
+    QSqlQuery q(store->connection());
+    for (const QString &sql :
+         {QStringLiteral("CREATE TEMP TABLE SEGUNDA AS SELECT * FROM ITPEDCOLETA WHERE %1 AND CDPRODUTO = ? AND "
+                         "CDMARCA = ?"),
+          QStringLiteral("UPDATE SEGUNDA SET CDMARCA = ?"), QStringLiteral("INSERT INTO ITPEDCOLETA SELECT * FROM SEGUNDA"),
+          QStringLiteral("UPDATE ITPEDCOLETA SET IDITPEDPRIONEG = 'N' WHERE %1 AND CDPRODUTO = ?")}) {
+        ASSERT_TRUE(q.prepare(sql.arg(onde)));
+        const QVariantList v = sql.startsWith(QLatin1String("CREATE")) ? doProduto + QVariantList{marca}
+                               : sql.startsWith(QLatin1String("UPDATE SEGUNDA"))
+                                   ? QVariantList{outra}
+                                   : sql.startsWith(QLatin1String("UPDATE")) ? doProduto : QVariantList{};
+        for (const QVariant &x : v)
+            q.addBindValue(x);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Space); // marks the order
+    script.yes(QStringLiteral("Caso um ou mais itens estejam sem o preço objetivo"));
+    script.no(QStringLiteral("Considerar marca dos produtos?"));
+    script.modal(QStringLiteral("frmPrecoObjetivo"), [&](QWidget *w) {
+        auto *f = qobject_cast<TfrmPrecoObjetivo *>(w);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        QTRY_VERIFY(!f->boPrimeiraAtivacao);
+        sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(produto)));
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("CDMARCA")).asString(), QString());
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("N"));
+        sup::DBGrid *g = f->dbgPadrao;
+        const QPoint celula =
+            g->visualRect(g->model()->index(ds->recNo() - 1, g->columnOf(QStringLiteral("IDITPEDPRIONEG")))).center();
+        script.modal(QStringLiteral("frmObservProd"), [](QWidget *o) {
+            auto *d = qobject_cast<TfrmObservProd *>(o);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            QTRY_VERIFY(!d->boPrimeiraAtivacao);
+            d->memObserv->setFocus(Qt::MouseFocusReason);
+            d->memObserv->selectAll();
+            QTest::keyClicks(d->memObserv, QStringLiteral("Todas as marcas"));
+            QTest::keyClick(d->memObserv, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, celula);
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("S"));
+        EXPECT_EQ(ds->changeCount(), 0);
+        QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
+    });
+    QTest::mouseClick(tela->sbtPrecoObjetivo, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE ") + onde +
+                        QStringLiteral(" AND CDPRODUTO = ? AND IDITPEDPRIONEG = 'S'"),
+                    doProduto),
+              2);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(DISTINCT CDMARCA) FROM OBSITPEDCOL WHERE ") + onde +
+                        QStringLiteral(" AND CDPRODUTO = ? AND DSOBSRENEGOCIA = 'Todas as marcas'"),
+                    doProduto),
+              2);
+}
+
+} // namespace
