@@ -177,6 +177,17 @@ protected:
     {
         return ds->fieldByName(QString::fromLatin1(nome)).asString();
     }
+    // The week's list, down by keys to the first order whose items may be flagged.
+    void paraUmPedidoNegociavel()
+    {
+        carregaSemana();
+        ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+        for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
+                        !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
+             ++i)
+            QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+        ASSERT_TRUE(Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA")));
+    }
     ChavePedido atual() const { return Cli_sup03600::chaveAtual(*tela->cdsPedColeta); }
     int linhaDe(const ChavePedido &k) const
     {
@@ -568,12 +579,7 @@ namespace {
 // product by 5 %, and find it stored.
 TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
 {
-    carregaSemana();
-    ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
-    for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
-                    !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
-         ++i)
-        QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+    ASSERT_NO_FATAL_FAILURE(paraUmPedidoNegociavel());
     const QString filial = campo(tela->cdsPedColeta, "CDFILIAL"), numero = campo(tela->cdsPedColeta, "NRPEDCOLETA");
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Space); // marks the order
     script.yes(QStringLiteral("Caso um ou mais itens estejam sem o preço objetivo"));
@@ -686,12 +692,7 @@ namespace {
 // brand, and flagging it flags (and observes) both of its items.
 TEST_F(TelaHttp, PrecoObjetivoSemMarcaNegociaTodasAsMarcasDoProduto)
 {
-    carregaSemana();
-    ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
-    for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
-                    !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
-         ++i)
-        QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+    ASSERT_NO_FATAL_FAILURE(paraUmPedidoNegociavel());
     const ChavePedido pedido = atual();
     const QVariantList chave{pedido.cdFilial, pedido.nrPedColeta, pedido.cdForneced, pedido.cdRegiao};
     const QString onde = QStringLiteral("CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
