@@ -62,6 +62,22 @@ QList<Pendente> pendentes(const sup::ClientDataSet &ds)
     return out;
 }
 
+// The flag and observation the dialog (or the unflagging) wrote into the first record go to
+// every brand's record of the product.
+void estendeAsMarcas(sup::ClientDataSet &obs)
+{
+    obs.first();
+    const QString flag = obs.fieldByName(kNegociacao).asString();
+    const sup::Variant observacao = obs.fieldByName(QStringLiteral("DSOBSRENEGOCIA")).value();
+    for (obs.next(); !obs.eof(); obs.next()) {
+        obs.edit();
+        obs.fieldByName(kNegociacao).setAsString(flag);
+        obs.fieldByName(QStringLiteral("DSOBSRENEGOCIA")).setValue(observacao);
+        obs.post();
+    }
+    obs.first();
+}
+
 } // namespace
 
 QString TfrmPrecoObjetivo::textoConf()
@@ -291,33 +307,47 @@ void TfrmPrecoObjetivo::alternaNegociacao()
         sel->fieldName() != kNegociacao ||
         !Cli_sup03600::podeAlternarNegociacao(texto(pedidos, "IDSITUPEDCOLETA")))
         return;
+    const QString produto = texto(ds, "CDPRODUTO"), marca = texto(ds, "CDMARCA");
+    // The row's items in the current order, the one the observation is written to: its brand,
+    // or every brand of the product when the row has none (brands not considered). Each brings
+    // its own item value.
+    sup::ClientDataSet itens;
+    {
+        sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo);
+        itens.setData(sup::CheckResultServ(
+            m_nucleo.netControlPedColInt.call(
+                QStringLiteral("GetObsItmPedCol"),
+                Cli_sup03600::argumentosGetObsItmPedCol(Cli_sup03600::chaveAtual(pedidos), produto, marca)),
+            true, 0));
+    }
+    if (itens.isEmpty())
+        sup::MensErro(QStringLiteral("O produto %1 não está no pedido de coleta %2, o primeiro pedido marcado, "
+                                     "onde a negociação é registrada.")
+                          .arg(texto(ds, "CDARVPROD"), texto(pedidos, "NRPEDCOLETA")),
+                      true);
+
     // Prices still pending stay pending: the toggle takes only its own flag out of the log.
     const QList<Pendente> pendente = pendentes(ds);
     const int linha = ds.recNo();
     ds.edit();
     sup::ClientDataSet &obs = *m_nucleo.cdsObsItmPedCol;
-    // The record of the row the buyer clicked: its product and brand in the current order, with
-    // that product's unit price there when the main screen holds its items.
-    const QString produto = texto(ds, "CDPRODUTO"), marca = texto(ds, "CDMARCA");
     if (obs.active())
         obs.close();
     obs.createDataSet();
-    obs.append();
-    for (const char *c : {"CDFILIAL", "NRPEDIDOCOL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"})
-        obs.fieldByName(QString::fromLatin1(c)).setAsString(texto(pedidos, c));
-    obs.fieldByName(QStringLiteral("CDPRODUTO")).setAsString(produto);
-    obs.fieldByName(QStringLiteral("CDMARCA")).setAsString(marca);
-    obs.fieldByName(QStringLiteral("DSOBSRENEGOCIA")).setAsString(QString());
-    sup::ClientDataSet &itens = *m_nucleo.cdsItemPedCol;
-    const int item = itens.active() ? itens.findRow(QStringLiteral("CDPRODUTO"), {produto}) : -1;
-    if (item >= 0) {
-        obs.fieldByName(QStringLiteral("VRITEMPEDCOL"))
-            .setValue(itens.valueAt(item, itens.fieldByName(QStringLiteral("VRITEMPEDCOL")).index()));
-    } else {
-        obs.fieldByName(QStringLiteral("VRITEMPEDCOL")).setValue(0.0);
+    const int fMarca = itens.fieldByName(QStringLiteral("CDMARCA")).index(),
+              fValor = itens.fieldByName(QStringLiteral("VRITEMPEDCOL")).index();
+    for (int r = 0; r < itens.recordCount(); ++r) {
+        obs.append();
+        for (const char *c : {"CDFILIAL", "NRPEDIDOCOL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"})
+            obs.fieldByName(QString::fromLatin1(c)).setAsString(texto(pedidos, c));
+        obs.fieldByName(QStringLiteral("CDPRODUTO")).setAsString(produto);
+        obs.fieldByName(QStringLiteral("CDMARCA")).setValue(itens.valueAt(r, fMarca));
+        obs.fieldByName(QStringLiteral("DSOBSRENEGOCIA")).setAsString(QString());
+        obs.fieldByName(QStringLiteral("VRITEMPEDCOL")).setValue(itens.valueAt(r, fValor));
+        obs.fieldByName(kPreco).setValue(ds.fieldByName(kPreco).value());
+        obs.post();
     }
-    obs.fieldByName(kPreco).setValue(ds.fieldByName(kPreco).value());
-    obs.post();
+    obs.first();
     obs.setTag(0);
 
     sup::Field &flag = ds.fieldByName(kNegociacao);
@@ -327,9 +357,12 @@ void TfrmPrecoObjetivo::alternaNegociacao()
         Cli_sup03612::CriaObservProd(m_nucleo);
     } else {
         flag.setAsString(QStringLiteral("N"));
+        obs.first();
         Cli_sup03600::marcaObsItmPedCol(obs, QStringLiteral("N"));
         obs.setTag(Cli_sup03600::kObsEnviar);
     }
+    if (obs.tag() == Cli_sup03600::kObsEnviar)
+        estendeAsMarcas(obs);
     bool enviado = true;
     if (obs.tag() == Cli_sup03600::kObsEnviar) {
         ds.post();

@@ -177,6 +177,17 @@ protected:
     {
         return ds->fieldByName(QString::fromLatin1(nome)).asString();
     }
+    // The week's list, down by keys to the first order whose items may be flagged.
+    void paraUmPedidoNegociavel()
+    {
+        carregaSemana();
+        ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+        for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
+                        !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
+             ++i)
+            QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+        ASSERT_TRUE(Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA")));
+    }
     ChavePedido atual() const { return Cli_sup03600::chaveAtual(*tela->cdsPedColeta); }
     int linhaDe(const ChavePedido &k) const
     {
@@ -568,12 +579,7 @@ namespace {
 // product by 5 %, and find it stored.
 TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
 {
-    carregaSemana();
-    ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
-    for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
-                    !Cli_sup03600::podeAlternarNegociacao(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"));
-         ++i)
-        QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+    ASSERT_NO_FATAL_FAILURE(paraUmPedidoNegociavel());
     const QString filial = campo(tela->cdsPedColeta, "CDFILIAL"), numero = campo(tela->cdsPedColeta, "NRPEDCOLETA");
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Space); // marks the order
     script.yes(QStringLiteral("Caso um ou mais itens estejam sem o preço objetivo"));
@@ -590,13 +596,65 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
         EXPECT_TRUE(f->sbtAutomatico->isEnabled());
         produto = ds->fieldByName(QStringLiteral("CDPRODUTO")).asString();
         marca = ds->fieldByName(QStringLiteral("CDMARCA")).asString();
-        // A new price typed in the price cell, then confirmed.
+        // A new price typed into the price cell of the first row and left pending.
         sup::DBGrid *g = f->dbgPadrao;
-        g->setFocus(Qt::MouseFocusReason);
-        g->setSelectedIndex(g->columnOf(QStringLiteral("VRPRECOOBJETIVO")));
-        QTest::mouseClick(f->sbtAlterar, Qt::LeftButton);
-        ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).setAsFloat(12.5);
+        const auto celula = [g](const char *coluna) {
+            return g->visualRect(g->model()->index(0, g->columnOf(QString::fromLatin1(coluna)))).center();
+        };
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula("VRPRECOOBJETIVO"));
+        QTest::keyClick(g, Qt::Key_1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2,5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The view commits from its event loop.
+        EXPECT_TRUE(QTest::qWaitFor([ds] { return ds->changeCount() > 0; }));
+        ASSERT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), 12.5);
+        EXPECT_EQ(ds->changeCount(), 1);
         EXPECT_FALSE(f->sbtAutomatico->isEnabled());
+        const double guardado = soma(QStringLiteral("SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                                    "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                                     {filial, numero, produto, marca});
+
+        // Space on the row's "Negociação" cell flags it with an observation; the pending price
+        // stays pending and unsent.
+        if (ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString() == QLatin1String("S"))
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, celula("IDITPEDPRIONEG")); // off first
+        script.modal(QStringLiteral("frmObservProd"), [](QWidget *o) {
+            auto *d = qobject_cast<TfrmObservProd *>(o);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            QTRY_VERIFY(!d->boPrimeiraAtivacao);
+            d->memObserv->setFocus(Qt::MouseFocusReason);
+            d->memObserv->selectAll();
+            QTest::keyClicks(d->memObserv, QStringLiteral("Negociar o objetivo"));
+            QTest::keyClick(d->memObserv, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula("IDITPEDPRIONEG"));
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("S"));
+        EXPECT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), 12.5);
+        EXPECT_EQ(ds->changeCount(), 1);
+        const QVariantList item{filial, numero, produto, marca};
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                       "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'S'"),
+                        item),
+                  1);
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM OBSITPEDCOL WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                       "CDPRODUTO = ? AND CDMARCA = ? AND DSOBSRENEGOCIA = 'Negociar o objetivo'"),
+                        item),
+                  1);
+        EXPECT_DOUBLE_EQ(soma(QStringLiteral("SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                             "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                              item),
+                         guardado);
+        // Double click on the flagged cell takes the flag off without a dialog.
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, celula("IDITPEDPRIONEG"));
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("N"));
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                       "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'N'"),
+                        item),
+                  1);
+        EXPECT_EQ(ds->changeCount(), 1);
+
         QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
         EXPECT_EQ(ds->changeCount(), 0);
         EXPECT_TRUE(f->sbtAutomatico->isEnabled());
@@ -624,6 +682,88 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
               1);
     EXPECT_EQ(Cli_sup03609::frmPrecoObjetivo, nullptr);
     EXPECT_TRUE(script.done());
+}
+
+} // namespace
+
+namespace {
+
+// Brands not considered: a product with two brands in the marked order is one row without a
+// brand, and flagging it flags (and observes) both of its items.
+TEST_F(TelaHttp, PrecoObjetivoSemMarcaNegociaTodasAsMarcasDoProduto)
+{
+    ASSERT_NO_FATAL_FAILURE(paraUmPedidoNegociavel());
+    const ChavePedido pedido = atual();
+    const QVariantList chave{pedido.cdFilial, pedido.nrPedColeta, pedido.cdForneced, pedido.cdRegiao};
+    const QString onde = QStringLiteral("CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
+    const QString produto =
+        valor(QStringLiteral("SELECT MIN(CDPRODUTO) FROM ITPEDCOLETA WHERE ") + onde, chave).toString();
+    QVariantList doProduto = chave;
+    doProduto << produto;
+    const QString marca =
+        valor(QStringLiteral("SELECT MIN(CDMARCA) FROM ITPEDCOLETA WHERE ") + onde + QStringLiteral(" AND CDPRODUTO = ?"),
+              doProduto)
+            .toString();
+    const QString outra =
+        valor(QStringLiteral("SELECT MIN(CDMARCA) FROM MARCA WHERE CDMARCA <> ?"), {marca}).toString();
+    ASSERT_FALSE(outra.isEmpty());
+    // A second brand of the product in the order, neither flagged.
+    QSqlQuery q(store->connection());
+    for (const QString &sql :
+         {QStringLiteral("CREATE TEMP TABLE SEGUNDA AS SELECT * FROM ITPEDCOLETA WHERE %1 AND CDPRODUTO = ? AND "
+                         "CDMARCA = ?"),
+          QStringLiteral("UPDATE SEGUNDA SET CDMARCA = ?"), QStringLiteral("INSERT INTO ITPEDCOLETA SELECT * FROM SEGUNDA"),
+          QStringLiteral("UPDATE ITPEDCOLETA SET IDITPEDPRIONEG = 'N' WHERE %1 AND CDPRODUTO = ?")}) {
+        ASSERT_TRUE(q.prepare(sql.arg(onde)));
+        const QVariantList v = sql.startsWith(QLatin1String("CREATE")) ? doProduto + QVariantList{marca}
+                               : sql.startsWith(QLatin1String("UPDATE SEGUNDA"))
+                                   ? QVariantList{outra}
+                                   : sql.startsWith(QLatin1String("UPDATE")) ? doProduto : QVariantList{};
+        for (const QVariant &x : v)
+            q.addBindValue(x);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Space); // marks the order
+    script.yes(QStringLiteral("Caso um ou mais itens estejam sem o preço objetivo"));
+    script.no(QStringLiteral("Considerar marca dos produtos?"));
+    script.modal(QStringLiteral("frmPrecoObjetivo"), [&](QWidget *w) {
+        auto *f = qobject_cast<TfrmPrecoObjetivo *>(w);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        QTRY_VERIFY(!f->boPrimeiraAtivacao);
+        sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(produto)));
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("CDMARCA")).asString(), QString());
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("N"));
+        sup::DBGrid *g = f->dbgPadrao;
+        const QPoint celula =
+            g->visualRect(g->model()->index(ds->recNo() - 1, g->columnOf(QStringLiteral("IDITPEDPRIONEG")))).center();
+        script.modal(QStringLiteral("frmObservProd"), [](QWidget *o) {
+            auto *d = qobject_cast<TfrmObservProd *>(o);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            QTRY_VERIFY(!d->boPrimeiraAtivacao);
+            d->memObserv->setFocus(Qt::MouseFocusReason);
+            d->memObserv->selectAll();
+            QTest::keyClicks(d->memObserv, QStringLiteral("Todas as marcas"));
+            QTest::keyClick(d->memObserv, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, celula);
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("S"));
+        EXPECT_EQ(ds->changeCount(), 0);
+        QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
+    });
+    QTest::mouseClick(tela->sbtPrecoObjetivo, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE ") + onde +
+                        QStringLiteral(" AND CDPRODUTO = ? AND IDITPEDPRIONEG = 'S'"),
+                    doProduto),
+              2);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(DISTINCT CDMARCA) FROM OBSITPEDCOL WHERE ") + onde +
+                        QStringLiteral(" AND CDPRODUTO = ? AND DSOBSRENEGOCIA = 'Todas as marcas'"),
+                    doProduto),
+              2);
 }
 
 } // namespace
