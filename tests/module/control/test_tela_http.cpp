@@ -871,4 +871,74 @@ TEST_F(RetornoHttp, CorreioSimplesPeloMsmtpDaEstacao)
     sup::setSendMailSettings({});
 }
 
+TEST_F(RetornoHttp, NadaMarcadoSoAvisa)
+{
+    carregaSemana();
+    ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+    const qint64 nn = conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE IDSITUPEDCOLETA = 'NN'"), {});
+    script.expectMessage(sup::DialogType::Warning, QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
+    QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE IDSITUPEDCOLETA = 'NN'"), {}), nn);
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+// An order that already has a price quotation: reported by RetornaErroCot, left as it was, no
+// message sent; the list is reloaded (the mark is gone).
+TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
+{
+    carregaSemana();
+    // A supplier has answered one item of the first order with a price.
+    const QList<ChavePedido> lista = pedidosDaLista();
+    ASSERT_FALSE(lista.isEmpty());
+    const ChavePedido cotado = lista.first();
+    {
+        QSqlQuery q(store->connection());
+        q.prepare(QStringLiteral(
+            "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+            "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, '9999999999', "
+            "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
+            "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
+        for (const QVariant &v : QVariantList{QDateTime::currentDateTime(), cotado.cdFilial, cotado.nrPedColeta,
+                                              cotado.cdForneced, cotado.cdRegiao})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    }
+    const auto situacao = [&] {
+        return valor(QStringLiteral("SELECT IDSITUPEDCOLETA || '|' || COALESCE(DTEXPIRAPEDCOL, '') FROM PEDCOLETA "
+                                    "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+                     {cotado.cdFilial, cotado.nrPedColeta, cotado.cdForneced, cotado.cdRegiao})
+            .toString();
+    };
+    const QString antes = situacao();
+    ASSERT_NO_FATAL_FAILURE(marca(cotado));
+    script.modal(QStringLiteral("frmDtExpiracao"), [](QWidget *w) {
+        auto *f = qobject_cast<TfrmDtExpiracao *>(w);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        f->depExpiracao->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f->depExpiracao, Qt::Key_Home);
+        QTest::keyClicks(f->depExpiracao, QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
+        f->medHora->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f->medHora, Qt::Key_Home);
+        QTest::keyClicks(f->medHora, QStringLiteral("0800"));
+        QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
+        QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+    });
+    script.expectMessage(sup::DialogType::Warning,
+                         QStringLiteral("Ocorreram erros durante a operação, pois um ou mais pedidos já possuem uma "
+                                        "cotação de preços. São eles:\r\n") +
+                             cotado.nrPedidoCol);
+    QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(situacao(), antes);
+    EXPECT_TRUE(sink.messages().isEmpty());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL"), {}), 0);
+    EXPECT_FALSE(tela->cdsPedColeta->isEmpty());
+    EXPECT_LT(tela->cdsPedColeta->findRow(QStringLiteral("IDMARCADO"), {QStringLiteral("S")},
+                                          sup::LocateOption::CaseInsensitive),
+              0);
+}
+
 } // namespace
