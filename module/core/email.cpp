@@ -97,16 +97,17 @@ std::optional<QString> falhaGeralEmail(ClientDataSet &ds)
     return campo(ds, "ERRO");
 }
 
-void traduzFalhasEmail(ClientDataSet &ds, const TextoChave &msg, const std::function<bool(const QString &)> &existe)
+void traduzFalhasEmail(ClientDataSet &ds, const TextoChave &msg, const std::function<bool(const QString &)> &existe,
+                       const char *nomeCampo)
 {
     if (!ds.active())
         return;
     for (ds.first(); !ds.eof(); ds.next()) {
-        const QString erro = campo(ds, "ERRO");
+        const QString erro = campo(ds, nomeCampo);
         if (erro.isEmpty() || !existe(erro))
             continue;
         ds.edit();
-        poe(ds, "ERRO", msg(erro));
+        poe(ds, nomeCampo, msg(erro));
         ds.post();
     }
     ds.first();
@@ -233,6 +234,8 @@ QString confirEmailRetornoPed(NucleoCtrlPedColeta &n, const EnvioRetorno &e)
         p = pacotes(p, "EnviaEmailviaSMTP", 2);
         n.cdsErroEmailForn->setData(p[0]);
         n.cdsErroEnvioEmail->setData(p[1]);
+        // The records keep the failure's text, not the server's key, in the outbox.
+        traduzFalhasEmail(*n.cdsErroEnvioEmail, msg, existeMensagem, "DSRETORNOEMAIL");
         if (const std::optional<QString> geral = falhaGeralEmail(*n.cdsErroEmailForn))
             return msg(*geral);
     } else {

@@ -48,9 +48,10 @@ SUP036CORE_EXPORT void registraFalhaEmail(sup::ClientDataSet &cdsErroEmailForn, 
                         const FalhaEmail &falha);
 // The server's general failure: exactly one row, with no supplier; its ERRO (a message key).
 std::optional<QString> falhaGeralEmail(sup::ClientDataSet &cdsErroEmailForn);
-// Every ERRO that is a key of the table becomes its text; texts already translated stay.
+// Every ERRO (or the field named) that is a key of the table becomes its text; texts already
+// translated stay.
 void traduzFalhasEmail(sup::ClientDataSet &cdsErroEmailForn, const TextoChave &msg,
-                       const std::function<bool(const QString &)> &existe);
+                       const std::function<bool(const QString &)> &existe, const char *nomeCampo = "ERRO");
 
 // The return notice's texts for one new expiry.
 struct SUP036CORE_EXPORT AvisoRetorno

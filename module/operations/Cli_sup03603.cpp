@@ -5,6 +5,7 @@
 #include "framework/dbgrid.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 
@@ -84,4 +85,14 @@ TfrmErroEmailForn::TfrmErroEmailForn(QWidget *parent) : sup::TfrmRotiGeral(paren
     static_cast<QBoxLayout *>(panClient->layout())->addLayout(l);
     resize(640, 300);
     setFixedSize(size());
+}
+
+void TfrmErroEmailForn::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        btnOk->click();
+        return;
+    }
+    sup::TfrmRotiGeral::keyPressEvent(event);
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+class QKeyEvent;
 class QPushButton;
 
 namespace sup {
@@ -31,6 +32,10 @@ public:
     sup::DBGrid *dbgPadrao;
     sup::DataSource *dtsErro;
     QPushButton *btnOk;
+
+protected:
+    // Enter anywhere in the dialog (the grid passes it on) presses the default button.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 namespace Cli_sup03603 {

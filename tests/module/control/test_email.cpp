@@ -305,12 +305,20 @@ TEST_F(AvisoRetornoRun, SmtpDoServidorSemCorreioSimples)
         QList<VariantList> falhas; // COCFORNECED, ERRO
         const char *fim;           // the text that ends the run, "" none
         int linhas;
+        QList<VariantList> registros; // the failed e-mails answered: CDFORNECED, DSRETORNOEMAIL
+        QStringList textos;           // their DSRETORNOEMAIL after the run
     };
     const QList<Caso> casos = {
         {"falha geral", {{"", "ERRO_DADOS_FILIAL_SENHA"}},
-         "Senha de servidor de mensagens enviadas(SMTP) não cadastrada para a filial de processamento.", 1},
-        {"duas linhas, uma sem fornecedor", {{"", "ERRO_DADOS_FILIAL_SMTP"}, {"Alfa", "ERRO_DADOS_FORNECEDOR"}}, "", 2},
-        {"nenhuma falha", {}, "", 0},
+         "Senha de servidor de mensagens enviadas(SMTP) não cadastrada para a filial de processamento.", 1, {}, {}},
+        {"duas linhas, uma sem fornecedor",
+         {{"", "ERRO_DADOS_FILIAL_SMTP"}, {"Alfa", "ERRO_DADOS_FORNECEDOR"}},
+         "",
+         2,
+         {{"F1", "ERRO_DADOS_FORNECEDOR"}, {"F2", "550 5.1.1 Caixa postal inexistente"}},
+         {QStringLiteral("E-mail não cadastrado para o fornecedor."),
+          QStringLiteral("550 5.1.1 Caixa postal inexistente")}},
+        {"nenhuma falha", {}, "", 0, {}, {}},
     };
     envio.smtp = true;
     for (const Caso &c : casos) {
@@ -322,7 +330,8 @@ TEST_F(AvisoRetornoRun, SmtpDoServidorSemCorreioSimples)
         defineCdsErroEnvioEmail(recs);
         transporte->expect(QStringLiteral("EnviaEmailviaSMTP"),
                            VariantList{Variant(testes::pacote(forn.fieldDefs(), {"COCFORNECED", "ERRO"}, c.falhas)),
-                                       Variant(testes::pacote(recs.fieldDefs(), {}, {}))});
+                                       Variant(testes::pacote(recs.fieldDefs(), {"CDFORNECED", "DSRETORNOEMAIL"},
+                                                              c.registros))});
         EXPECT_EQ(confirEmailRetornoPed(nucleo, envio), QString::fromUtf8(c.fim));
         ASSERT_EQ(transporte->calls().size(), 1);
         const auto &args = transporte->calls().at(0).args;
@@ -339,6 +348,12 @@ TEST_F(AvisoRetornoRun, SmtpDoServidorSemCorreioSimples)
             nucleo.cdsErroEmailForn->next();
             EXPECT_EQ(campo(*nucleo.cdsErroEmailForn, "ERRO"), QStringLiteral("E-mail não cadastrado para o fornecedor."));
         }
+        // The records handed to ErroEnvioEmail carry texts, not the server's keys.
+        QStringList textos;
+        ClientDataSet &r = *nucleo.cdsErroEnvioEmail;
+        for (r.first(); !r.eof(); r.next())
+            textos << campo(r, "DSRETORNOEMAIL");
+        EXPECT_EQ(textos, c.textos);
     }
     EXPECT_TRUE(enviados.isEmpty()); // no simple-mail call, no GetEmailFornecedor
 }

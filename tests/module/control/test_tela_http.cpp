@@ -10,11 +10,16 @@
 #include "core/operacoes.h"
 #include "framework/adoibquery.h"
 #include "framework/dateeditplus.h"
+#include "framework/dbgrid.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
 #include "lojademo.h"
 #include "net/httptransport.h"
+#include "framework/mailservices.h"
+#include "operations/Cli_sup03603.h"
+#include "operations/Cli_sup03605.h"
 #include "operations/Cli_sup03612.h"
+#include "support/smtpsink.h"
 #include "operations/Cli_sup03613.h"
 #include "targetprice/Cli_sup03609.h"
 #include "targetprice/Cli_sup03610.h"
@@ -23,7 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -52,6 +61,9 @@ using Cli_sup03600::TfrmCtrlPedColeta;
 
 namespace {
 
+// The branches' SMTP password of the store, which the SMTP sink of the e-mail tests takes.
+const QString kSenhaSmtp = QStringLiteral("smtp-da-filial-3600");
+
 // An item as the grid shows it, with the keys of its row.
 struct Item
 {
@@ -66,7 +78,7 @@ protected:
     void SetUp() override
     {
         SupModuleInitialize();
-        store = testes::lojaDemo(dir, hoje);
+        store = testes::lojaDemo(dir, hoje, kSenhaSmtp);
         servidor = std::make_unique<sup::test::LiveServer>(*store, sup::test::LiveServer::Options{});
         sup::dtmDBGeral()->setDatabase(&store->database());
         anterior = sup::session();
@@ -764,6 +776,309 @@ TEST_F(TelaHttp, PrecoObjetivoSemMarcaNegociaTodasAsMarcasDoProduto)
                         QStringLiteral(" AND CDPRODUTO = ? AND DSOBSRENEGOCIA = 'Todas as marcas'"),
                     doProduto),
               2);
+}
+
+} // namespace
+
+namespace {
+
+// The return to "Não Recebido" from the main screen over HTTP, with the suppliers told through a
+// real SMTP sink on loopback: by the server (EnviaEmailviaSMTP, the branch's account) or by
+// simple mail (msmtp as the workstation's sendmail-compatible program, the same account).
+class RetornoHttp : public TelaHttp
+{
+protected:
+    struct Pedido
+    {
+        ChavePedido chave;
+        QString nome;            // NMFANTFORN
+        QStringList para, copia; // the supplier's addresses
+    };
+
+    static QStringList enderecos(const QString &lista)
+    {
+        QStringList out;
+        for (const QString &a : lista.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+            if (!a.trimmed().isEmpty())
+                out << a.trimmed();
+        return out;
+    }
+
+    // Orders of the list not yet "NN", without a price quotation and without addresses of their
+    // own (so both channels use the supplier's), of different suppliers: comEndereco of them
+    // whose supplier has an address and then one whose supplier has none.
+    QList<Pedido> escolhe(int comEndereco)
+    {
+        QList<Pedido> com, sem;
+        QSet<QString> fornecedores;
+        for (const ChavePedido &k : pedidosDaLista()) {
+            if (com.size() == comEndereco && !sem.isEmpty())
+                break;
+            if (fornecedores.contains(k.cdForneced) ||
+                conta(QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                                     "CDFORNECED = ? AND CDREGIAO = ?"),
+                      {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao}) > 0 ||
+                conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE CDFILIAL = ? AND NRPEDIDOCOL = ? AND "
+                                     "CDFORNECED = ? AND (IDSITUPEDCOLETA = 'NN' OR "
+                                     "COALESCE(DSEMAILPEDCOLFO, '') <> '' OR COALESCE(DSMAILPEDCOLCOP, '') <> '')"),
+                      {k.cdFilial, k.nrPedidoCol, k.cdForneced}) > 0)
+                continue;
+            QSqlQuery q(store->connection());
+            q.prepare(QStringLiteral(
+                "SELECT NMFANTFORN, COALESCE(DSEMAILCOT, ''), COALESCE(DSMAILCOTCOP, '') FROM FORNECEDOR "
+                "WHERE CDFORNECED = ?"));
+            q.addBindValue(k.cdForneced);
+            EXPECT_TRUE(q.exec() && q.next());
+            const Pedido p{k, q.value(0).toString().trimmed(), enderecos(q.value(1).toString()),
+                           enderecos(q.value(2).toString())};
+            QList<Pedido> &lista = p.para.isEmpty() ? sem : com;
+            if (lista.size() < (p.para.isEmpty() ? 1 : comEndereco)) {
+                lista << p;
+                fornecedores.insert(k.cdForneced);
+            }
+        }
+        if (com.size() < comEndereco || sem.isEmpty())
+            ADD_FAILURE() << "the demo week has no " << comEndereco
+                          << " orders to return and one of a supplier without address";
+        return com + sem;
+    }
+
+    // Marks the orders, presses the return button, types the expiry into the dialog and answers
+    // the error dialog with Enter; checks the store, the reloaded list, the messages at the sink
+    // and the failed e-mail kept on the server.
+    void retornaEAvisa(bool smtp, const sup::test::SmtpSink &sink)
+    {
+        carregaSemana();
+        const QList<Pedido> pedidos = escolhe(2);
+        ASSERT_EQ(pedidos.size(), 3);
+        for (const Pedido &p : pedidos)
+            ASSERT_NO_FATAL_FAILURE(marca(p.chave));
+        const Pedido &semEndereco = pedidos.last();
+
+        const QDate data = QDate::currentDate().addDays(3);
+        const QDateTime expira(data, QTime(10, 30));
+        script.modal(QStringLiteral("frmDtExpiracao"), [&](QWidget *w) {
+            auto *f = qobject_cast<TfrmDtExpiracao *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+            const auto digita = [](QWidget *e, const QString &texto) {
+                e->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(e, Qt::Key_Delete);
+                QTest::keyClick(e, Qt::Key_Home);
+                QTest::keyClicks(e, texto);
+            };
+            digita(f->depExpiracao, data.toString(QStringLiteral("ddMMyyyy")));
+            digita(f->medHora, QStringLiteral("1030"));
+            if (smtp)
+                QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
+            EXPECT_EQ(f->chbSMTP->isChecked(), smtp);
+            QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+        });
+        QStringList linhasDoDialogo;
+        QString rotulo;
+        script.modal(QStringLiteral("frmErroEmailForn"), [&](QWidget *w) {
+            auto *f = qobject_cast<TfrmErroEmailForn *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+            rotulo = f->lblErro->text();
+            QAbstractItemModel *m = f->dbgPadrao->model();
+            const int nome = f->dbgPadrao->columnOf(QStringLiteral("COCFORNECED"));
+            const int erro = f->dbgPadrao->columnOf(QStringLiteral("ERRO"));
+            for (int r = 0; r < m->rowCount(); ++r)
+                linhasDoDialogo << m->data(m->index(r, nome)).toString() + QLatin1Char('|') +
+                                       m->data(m->index(r, erro)).toString();
+            QWidget *foco = QApplication::focusWidget();
+            ASSERT_NE(foco, nullptr);
+            QTest::keyClick(foco, Qt::Key_Return);
+            EXPECT_FALSE(f->isVisible()) << "Enter did not close the error dialog";
+        });
+        QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
+        ASSERT_TRUE(script.done());
+        sup::flushDeferredDeletes();
+
+        EXPECT_EQ(rotulo, QStringLiteral("Erro ao enviar e-mail(s) para o(s) fornecedor(es)."));
+        EXPECT_EQ(linhasDoDialogo,
+                  QStringList{semEndereco.nome + QStringLiteral("|E-mail não cadastrado para o fornecedor.")});
+
+        // Every marked order is back to "NN" with the new expiry, in the store and in the list
+        // reloaded from it.
+        for (const Pedido &p : pedidos) {
+            const ChavePedido &k = p.chave;
+            QSqlQuery q(store->connection());
+            q.prepare(QStringLiteral("SELECT IDSITUPEDCOLETA, DTEXPIRAPEDCOL FROM PEDCOLETA WHERE CDFILIAL = ? AND "
+                                     "NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"));
+            for (const QString &v : {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec() && q.next()) << k;
+            EXPECT_EQ(q.value(0).toString(), QStringLiteral("NN")) << k;
+            EXPECT_EQ(q.value(1).toDateTime(), expira) << k;
+            ASSERT_NO_FATAL_FAILURE(vaiPara(k));
+            EXPECT_EQ(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"), QStringLiteral("NN")) << k;
+            EXPECT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("DTEXPIRAPEDCOL")).asDateTime().toQDateTime(),
+                      expira)
+                << k;
+            EXPECT_NE(campo(tela->cdsPedColeta, "IDMARCADO"), QStringLiteral("S")) << k;
+        }
+
+        // One message per supplier with an address, as a mail reader shows it.
+        const sup::DateTime dt = sup::DateTime::fromQDateTime(expira);
+        const QString ultima = QStringLiteral("Número:  %1 Data de Expiração:  ") +
+                               sup::FormatDateTime(QStringLiteral("dddddd"), dt) + QLatin1Char(' ') +
+                               sup::FormatDateTime(QStringLiteral("t"), dt);
+        QStringList esperadas;
+        for (const Pedido &p : pedidos.mid(0, 2))
+            esperadas << QStringList{p.para.join(QLatin1Char(',')), p.copia.join(QLatin1Char(',')),
+                                     ultima.arg(p.chave.nrPedidoCol)}
+                             .join(QLatin1Char('|'));
+        QStringList recebidas;
+        const QList<QJsonObject> msgs = sink.messages();
+        for (const QJsonObject &m : msgs) {
+            EXPECT_EQ(m.value(QStringLiteral("subject")).toString(),
+                      QStringLiteral("Pedido de Coleta - Nova Data de Expiração"));
+            EXPECT_EQ(m.value(QStringLiteral("login")).toString(), QStringLiteral("filial0001@exemplo.test"));
+            if (smtp) {
+                EXPECT_TRUE(m.value(QStringLiteral("from")).toString().contains(QStringLiteral("demo@exemplo.test")))
+                    << m.value(QStringLiteral("from")).toString().toStdString();
+            }
+            QStringList linhas = m.value(QStringLiteral("body")).toString().split(QLatin1Char('\n'));
+            while (!linhas.isEmpty() && linhas.last().isEmpty())
+                linhas.removeLast();
+            ASSERT_EQ(linhas.size(), 4) << m.value(QStringLiteral("body")).toString().toStdString();
+            EXPECT_EQ(linhas.mid(0, 3),
+                      (QStringList{QStringLiteral("Sr. Fornecedor,"),
+                                   QStringLiteral(" favor alterar os preços dos pedidos de coleta abaixo (através "
+                                                  "do site) conforme as negociações realizadas:"),
+                                   QStringLiteral(" ")}));
+            QStringList para, copia;
+            for (const QJsonValue &v : m.value(QStringLiteral("to")).toArray())
+                para << v.toString();
+            for (const QJsonValue &v : m.value(QStringLiteral("cc")).toArray())
+                copia << v.toString();
+            recebidas << QStringList{para.join(QLatin1Char(',')), copia.join(QLatin1Char(',')), linhas.last()}.join(
+                QLatin1Char('|'));
+        }
+        esperadas.sort();
+        recebidas.sort();
+        EXPECT_EQ(recebidas, esperadas);
+
+        // The supplier without an address is kept in the server's outbox.
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL WHERE CDFILIAL = ? AND NRPEDIDOCOL = ? "
+                                       "AND CDFORNECED = ? AND IDTIPOEMAILPCOL = 'R' AND "
+                                       "COALESCE(DSEMAILPEDCOL, '') = '' AND DSRETORNOEMAIL = ?"),
+                        {semEndereco.chave.cdFilial, semEndereco.chave.nrPedidoCol, semEndereco.chave.cdForneced,
+                         QStringLiteral("E-mail não cadastrado para o fornecedor.")}),
+                  1);
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL"), {}), 1);
+    }
+
+    sup::test::SmtpSink sink{{QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp, {}, {}}};
+};
+
+TEST_F(RetornoHttp, ServidorAvisaOsFornecedoresPeloSmtpDaFilial)
+{
+    ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
+    QSqlQuery q(store->connection());
+    q.prepare(QStringLiteral("UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"));
+    q.addBindValue(sink.server());
+    ASSERT_TRUE(q.exec());
+    ASSERT_EQ(q.numRowsAffected(), 1);
+    retornaEAvisa(true, sink);
+}
+
+TEST_F(RetornoHttp, CorreioSimplesPeloMsmtpDaEstacao)
+{
+    ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
+    // msmtp with the branch's account, the password read from a file only its owner reads.
+    const QString senha = dir.filePath(QStringLiteral("smtp.password"));
+    const QString rc = dir.filePath(QStringLiteral("msmtprc"));
+    for (const auto &[arquivo, texto] :
+         {std::pair{senha, kSenhaSmtp},
+          std::pair{rc, QStringLiteral("account default\nhost 127.0.0.1\nport %1\ntls off\nauth login\n"
+                                       "user filial0001@exemplo.test\npasswordeval cat %2\n"
+                                       "from filial0001@exemplo.test\n")
+                            .arg(sink.port())
+                            .arg(senha)}}) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(texto.toUtf8());
+    }
+    sup::SendMailSettings s;
+    s.command = QStringLiteral("/usr/bin/msmtp -C %1 -t -i").arg(rc);
+    sup::setSendMailSettings(s);
+    retornaEAvisa(false, sink);
+    sup::setSendMailSettings({});
+}
+
+TEST_F(RetornoHttp, NadaMarcadoSoAvisa)
+{
+    carregaSemana();
+    ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+    const qint64 nn = conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE IDSITUPEDCOLETA = 'NN'"), {});
+    script.expectMessage(sup::DialogType::Warning, QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
+    QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE IDSITUPEDCOLETA = 'NN'"), {}), nn);
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+// An order that already has a price quotation: reported by RetornaErroCot, left as it was, no
+// message sent; the list is reloaded (the mark is gone).
+TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
+{
+    carregaSemana();
+    // A supplier has answered one item of the first order with a price.
+    const QList<ChavePedido> lista = pedidosDaLista();
+    ASSERT_FALSE(lista.isEmpty());
+    const ChavePedido cotado = lista.first();
+    {
+        QSqlQuery q(store->connection());
+        q.prepare(QStringLiteral(
+            "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+            "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, '9999999999', "
+            "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
+            "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
+        for (const QVariant &v : QVariantList{QDateTime::currentDateTime(), cotado.cdFilial, cotado.nrPedColeta,
+                                              cotado.cdForneced, cotado.cdRegiao})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    }
+    const auto situacao = [&] {
+        return valor(QStringLiteral("SELECT IDSITUPEDCOLETA || '|' || COALESCE(DTEXPIRAPEDCOL, '') FROM PEDCOLETA "
+                                    "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+                     {cotado.cdFilial, cotado.nrPedColeta, cotado.cdForneced, cotado.cdRegiao})
+            .toString();
+    };
+    const QString antes = situacao();
+    ASSERT_NO_FATAL_FAILURE(marca(cotado));
+    script.modal(QStringLiteral("frmDtExpiracao"), [](QWidget *w) {
+        auto *f = qobject_cast<TfrmDtExpiracao *>(w);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        f->depExpiracao->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f->depExpiracao, Qt::Key_Home);
+        QTest::keyClicks(f->depExpiracao, QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
+        f->medHora->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f->medHora, Qt::Key_Home);
+        QTest::keyClicks(f->medHora, QStringLiteral("0800"));
+        QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
+        QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+    });
+    script.expectMessage(sup::DialogType::Warning,
+                         QStringLiteral("Ocorreram erros durante a operação, pois um ou mais pedidos já possuem uma "
+                                        "cotação de preços. São eles:\r\n") +
+                             cotado.nrPedidoCol);
+    QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
+    ASSERT_TRUE(script.done());
+    EXPECT_EQ(situacao(), antes);
+    EXPECT_TRUE(sink.messages().isEmpty());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL"), {}), 0);
+    EXPECT_FALSE(tela->cdsPedColeta->isEmpty());
+    EXPECT_LT(tela->cdsPedColeta->findRow(QStringLiteral("IDMARCADO"), {QStringLiteral("S")},
+                                          sup::LocateOption::CaseInsensitive),
+              0);
 }
 
 } // namespace
