@@ -78,8 +78,13 @@ protected:
         tela->chbAceito->setFocus(Qt::MouseFocusReason);
         tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
         ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+        alternaMarcas(tela->cdsPedColeta->recordCount());
+    }
+    // The space key on the first n orders of the list, from the top.
+    void alternaMarcas(int n)
+    {
         tela->cdsPedColeta->first();
-        for (int i = 0; i < tela->cdsPedColeta->recordCount(); ++i) {
+        for (int i = 0; i < n; ++i) {
             QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
             QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
         }
@@ -316,11 +321,7 @@ TEST_F(EqualizacaoHttp, SegundaAberturaReusaATelaERecarregaAAnalise)
     EXPECT_TRUE(t1->isHidden());
     // Half the orders unmarked: the next opening reads a smaller analysis into the same screen.
     tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
-    tela->cdsPedColeta->first();
-    for (int i = 0; i < tela->cdsPedColeta->recordCount() / 2; ++i) {
-        QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
-        QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
-    }
+    alternaMarcas(tela->cdsPedColeta->recordCount() / 2);
     abre(segunda, t2);
     EXPECT_EQ(t2, t1);
     EXPECT_GT(primeira, 0);
