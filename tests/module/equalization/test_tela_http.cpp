@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTest>
 
 using Cli_sup03600::TfrmCtrlPedColeta;
@@ -77,11 +78,41 @@ protected:
         tela->chbAceito->setFocus(Qt::MouseFocusReason);
         tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
         ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
+        alternaMarcas(tela->cdsPedColeta->recordCount());
+    }
+    // The space key on the first n orders of the list, from the top.
+    void alternaMarcas(int n)
+    {
         tela->cdsPedColeta->first();
-        for (int i = 0; i < tela->cdsPedColeta->recordCount(); ++i) {
+        for (int i = 0; i < n; ++i) {
             QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
             QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
         }
+    }
+
+    // One column of a query on the demo store, in its order.
+    QStringList coluna(const QString &sql)
+    {
+        QSqlQuery q(store->connection());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList v;
+        while (q.next())
+            v << q.value(0).toString();
+        return v;
+    }
+    static QStringList valores(sup::ClientDataSet &ds, const char *campo)
+    {
+        QStringList v;
+        const int c = ds.fieldByName(QString::fromLatin1(campo)).index();
+        for (int i = 0; i < ds.recordCount(); ++i)
+            v << ds.valueAt(i, c).toString().trimmed();
+        return v;
+    }
+    static void limite(int linhas)
+    {
+        sup::KavrelSession k = sup::session();
+        k.maxLinhasEqualizacao = linhas;
+        sup::setSession(k);
     }
 
     const QDate hoje{2026, 11, 18};
@@ -186,6 +217,116 @@ TEST_F(EqualizacaoHttp, NaoNaPrimeiraPerguntaDeixaATelaComoEstava)
     EXPECT_TRUE(script.done());
     EXPECT_EQ(Cli_sup03601::frmEqualizacaoForn, nullptr);
     EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
+}
+
+TEST_F(EqualizacaoHttp, SubgruposEscolhidosTrazemOsProdutosDoGrupoDaCentral)
+{
+    carregaEMarca();
+    const QString filial = tela->qryCentCmp->FieldByName(QStringLiteral("CDFILIAL")).asString();
+    const QStringList grupos = coluna(QStringLiteral("SELECT CDGRUPPROD FROM PARASUPRI WHERE CDFILIAL = '%1'").arg(filial));
+    ASSERT_EQ(grupos.size(), 1) << filial.toStdString();
+    const QStringList subgrupos = coluna(
+        QStringLiteral("SELECT CDSUBGRPROD FROM SUBGRUPPROD WHERE CDGRUPPROD = '%1' ORDER BY CDSUBGRPROD").arg(grupos[0]));
+    ASSERT_GE(subgrupos.size(), 2);
+    // Two of the group's subgroups picked in the list search; the products of the others stay out.
+    const QStringList escolhidos = {subgrupos[0], subgrupos.last()};
+    bool viu = false;
+    script.yes(QStringLiteral("Deseja realizar a equalização"))
+        .yes(QStringLiteral("Considerar marca dos produtos?"))
+        .yes(QStringLiteral("subgrupos de produtos"))
+        .pickKeys(escolhidos)
+        .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
+            auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
+            ASSERT_NE(f, nullptr);
+            QTRY_VERIFY(f->desAnalise->active());
+            EXPECT_EQ(f->cdsStringList->recordCount(), tela->cdsAuxiliarPed->recordCount());
+            viu = true;
+            f->closeScreen();
+        });
+    QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(viu);
+    EXPECT_EQ(tela->sConsideraMarca, QStringLiteral("S"));
+    for (const QString &sg : escolhidos)
+        EXPECT_TRUE(tela->sListaSubGrupo.contains(sg)) << tela->sListaSubGrupo.toStdString();
+    EXPECT_FALSE(tela->sListaSubGrupo.contains(subgrupos[1])) << tela->sListaSubGrupo.toStdString();
+    ASSERT_FALSE(tela->cdsParaSupri->isEmpty());
+    EXPECT_EQ(tela->cdsParaSupri->fieldByName(QStringLiteral("CDGRUPPROD")).asString().trimmed(), grupos[0]);
+    const QStringList esperados = coluna(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDGRUPPROD = '%1' AND "
+                                                        "CDSUBGRPROD IN ('%2', '%3') ORDER BY CDPRODUTO")
+                                             .arg(grupos[0], escolhidos[0], escolhidos[1]));
+    ASSERT_FALSE(esperados.isEmpty());
+    EXPECT_EQ(valores(*tela->cdsPrSubGrProd, "CDPRODUTO"), esperados);
+    const QStringList doOutro = coluna(
+        QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDGRUPPROD = '%1' AND CDSUBGRPROD = '%2'")
+            .arg(grupos[0], subgrupos[1]));
+    for (const QString &p : doOutro)
+        EXPECT_FALSE(esperados.contains(p)) << p.toStdString();
+}
+
+TEST_F(EqualizacaoHttp, AnaliseAlemDoLimiteDaEmpresaERecusadaComAsLinhasLidas)
+{
+    carregaEMarca();
+    const int maximo = 40;
+    limite(maximo);
+    bool viu = false;
+    script.yes(QStringLiteral("Deseja realizar a equalização"))
+        .no(QStringLiteral("Considerar marca dos produtos?"))
+        .no(QStringLiteral("subgrupos de produtos"))
+        .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
+            auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
+            ASSERT_NE(f, nullptr);
+            QTRY_COMPARE(script.remaining(), 0);
+            EXPECT_GT(f->cdsStringList->recordCount(), maximo);
+            // The rows before the limit stay in the tables.
+            EXPECT_EQ(f->tabelas.linhas(), maximo);
+            EXPECT_FALSE(f->primeiraAtivacao);
+            viu = true;
+            f->closeScreen();
+        })
+        .expectError(QStringLiteral("Número muito grande de registros. Remova alguns fornecedores ou produtos e "
+                                    "tente novamente."));
+    QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(script.done());
+}
+
+TEST_F(EqualizacaoHttp, SegundaAberturaReusaATelaERecarregaAAnalise)
+{
+    carregaEMarca();
+    const auto abre = [&](int &linhas, TfrmEqualizacaoForn *&tela036) {
+        script.yes(QStringLiteral("Deseja realizar a equalização"))
+            .no(QStringLiteral("Considerar marca dos produtos?"))
+            .no(QStringLiteral("subgrupos de produtos"))
+            .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
+                auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
+                ASSERT_NE(f, nullptr);
+                QTRY_VERIFY(!f->primeiraAtivacao);
+                QTRY_VERIFY(f->desAnalise->active());
+                linhas = f->tabelas.linhas();
+                EXPECT_EQ(f->cdsStringList->recordCount(), tela->cdsAuxiliarPed->recordCount());
+                EXPECT_EQ(valores(*f->cdsStringList, "COCPRODUTO").size(), linhas);
+                tela036 = f;
+                f->closeScreen();
+            });
+        QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+    };
+    int primeira = -1, segunda = -1;
+    TfrmEqualizacaoForn *t1 = nullptr, *t2 = nullptr;
+    abre(primeira, t1);
+    ASSERT_NE(t1, nullptr);
+    EXPECT_TRUE(Cli_sup03601::boIdCriado);
+    EXPECT_EQ(Cli_sup03601::frmEqualizacaoForn, t1);
+    EXPECT_TRUE(t1->isHidden());
+    // Half the orders unmarked: the next opening reads a smaller analysis into the same screen.
+    tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+    alternaMarcas(tela->cdsPedColeta->recordCount() / 2);
+    abre(segunda, t2);
+    EXPECT_EQ(t2, t1);
+    EXPECT_GT(primeira, 0);
+    EXPECT_GT(segunda, 0);
+    EXPECT_LT(segunda, primeira);
 }
 
 } // namespace

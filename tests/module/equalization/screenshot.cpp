@@ -1,0 +1,159 @@
+// Writes the picture of the equalization screen with the demo data that
+// docs/images/equalization.png shows: the main screen with the demo's reference week, three orders
+// marked, the equalization opened and its three questions answered (no brand split, no subgroup
+// search), the cursor on a price cell so that the detail panel shows it; the screen at 1280 x 800.
+//
+//   QT_QPA_PLATFORM=offscreen equalization-screenshot docs/images/equalization.png
+#include "control/Cli_sup03600.h"
+#include "equalization/Cli_sup03601.h"
+#include "framework/adoibquery.h"
+#include "framework/kavrel.h"
+#include "framework/prompts.h"
+#include "rdm/inprocesstransport.h"
+#include "shell/sup036.h"
+#include "store/demo.h"
+#include "store/store.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The three questions answered as a buyer would; the equalization screen, once shown and loaded,
+// is grabbed and closed. Anything else is written out and fails the run.
+class Respostas : public sup::PromptHandler {
+public:
+    QString arquivo;
+    int inesperadas = 0;
+    bool gravou = false;
+    int message(const sup::Prompt &p) override
+    {
+        if (p.text.contains(QStringLiteral("Deseja realizar a equalização")))
+            return sup::ModalResult::Yes;
+        if (p.text.contains(QStringLiteral("Considerar marca")) || p.text.contains(QStringLiteral("subgrupos")))
+            return sup::ModalResult::No;
+        ++inesperadas;
+        std::fprintf(stderr, "caixa inesperada: %s\n", qPrintable(p.text));
+        return sup::ModalResult::Cancel;
+    }
+    int modal(const sup::Prompt &p, const std::function<int()> &run, const std::function<void(int)> &finish) override
+    {
+        auto *f = qobject_cast<Cli_sup03601::TfrmEqualizacaoForn *>(p.widget);
+        if (!f) {
+            ++inesperadas;
+            std::fprintf(stderr, "tela inesperada: %s\n", qPrintable(p.screen));
+            return sup::ModalResult::Cancel;
+        }
+        QTimer::singleShot(0, f, [this, f, finish] {
+            f->resize(1280, 800);
+            if (!QTest::qWaitForWindowExposed(f))
+                ++inesperadas;
+            for (int i = 0; i < 100 && !f->desAnalise->active(); ++i)
+                QTest::qWait(20);
+            QApplication::setActiveWindow(f);
+            f->degAnalise->setFocus(Qt::MouseFocusReason);
+            // The second supplier's price of the third product: a lowest price and its variation beside.
+            QTest::keyClick(f->degAnalise, Qt::Key_Home, Qt::ControlModifier);
+            for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right})
+                QTest::keyClick(f->degAnalise, k);
+            QApplication::processEvents();
+            gravou = f->desAnalise->active() && !f->edtProduto->text().isEmpty() && f->grab().save(arquivo);
+            finish(sup::ModalResult::Cancel);
+        });
+        return run();
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "uso: %s ARQUIVO.png\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    Respostas respostas;
+    respostas.arquivo = QString::fromLocal8Bit(argv[1]);
+    sup::Prompts::setHandler(&respostas);
+    QTemporaryDir dir;
+    const QDate hoje(2026, 12, 1);
+    sup::store::StoreSettings s;
+    s.connection = sup::ConnectionSettings::sqlite(dir.filePath(QStringLiteral("demo.db")));
+    auto store = sup::store::Store::open(s);
+    sup::store::DemoOptions o;
+    o.today = hoje;
+    o.demoPassword = QStringLiteral("demo-3600");
+    sup::store::generateDemo(*store, o);
+    sup::rdm::InProcessServer servidor(*store);
+    sup::dtmDBGeral()->setDatabase(&store->database());
+    sup::KavrelSession k = sup::session();
+    k.operador = QStringLiteral("DEMO");
+    k.filiProc = QStringLiteral("0001");
+    k.productPicture = QStringLiteral("99.999.9999;1;_");
+    sup::setSession(k);
+    auto t = servidor.transport();
+    Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao([t](sup::TNetConnection &net) {
+        net.setTransport(t);
+        net.login(QStringLiteral("DEMO"), QStringLiteral("demo-3600"));
+    });
+
+    QMainWindow host;
+    auto *area = new QMdiArea;
+    host.setCentralWidget(area);
+    host.setWindowTitle(QStringLiteral("ERP"));
+    host.resize(1280, 800);
+    host.show();
+    if (!QTest::qWaitForWindowExposed(&host))
+        return 1;
+    SupModuleInitialize();
+    Cli_sup03600::CriaCtrlPedColeta();
+    Cli_sup03600::TfrmCtrlPedColeta *tela = Cli_sup03600::frmCtrlPedColeta;
+    QApplication::processEvents(); // the window opens and settles before the user acts
+
+    // The demo's reference week, every product; then leave the panel for the list.
+    const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
+    tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
+    tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
+    QSqlQuery q(store->connection());
+    q.exec(QStringLiteral("SELECT MIN(CDARVPROD), MAX(CDARVPROD) FROM PRODUTO"));
+    q.next();
+    QApplication::setActiveWindow(&host);
+    tela->medCdProdIni->setFocus();
+    QTest::keyClick(tela->medCdProdIni, Qt::Key_Home);
+    QTest::keyClicks(tela->medCdProdIni, q.value(0).toString().remove(QLatin1Char('.')));
+    tela->medCdProdFin->setFocus();
+    QTest::keyClick(tela->medCdProdFin, Qt::Key_Home);
+    QTest::keyClicks(tela->medCdProdFin, q.value(1).toString().remove(QLatin1Char('.')));
+    tela->chbAceito->setFocus(Qt::MouseFocusReason);
+    tela->dbgPadrao->setFocus(Qt::MouseFocusReason); // as a click: leaving the panel loads the list
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
+        QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+    }
+    QApplication::processEvents();
+    QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
+
+    const bool ok = respostas.gravou;
+    const int linhas = Cli_sup03601::frmEqualizacaoForn ? Cli_sup03601::frmEqualizacaoForn->tabelas.linhas() : 0;
+    Cli_sup03601::LiberaEqualizacaoForn();
+    area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao(nullptr);
+    sup::dtmDBGeral()->setDatabase(nullptr);
+    SupModuleFinalize();
+    std::fprintf(stderr, "%d linhas de análise; %s\n", linhas, ok ? "imagem gravada" : "falha ao gravar a imagem");
+    sup::Prompts::setHandler(nullptr);
+    return ok && linhas > 0 && respostas.inesperadas == 0 ? 0 : 1;
+}
