@@ -11,6 +11,7 @@
 // labels, widths and masks; without declared fields the dataset takes the result's columns.
 #include "data/datasource.h"
 #include "db/database.h"
+#include "framework/framework_export.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,7 +19,7 @@
 
 namespace sup {
 
-class TdtmDBGeral : public QObject
+class SUP_FRAMEWORK_EXPORT TdtmDBGeral : public QObject
 {
     Q_OBJECT
 public:
@@ -34,7 +35,7 @@ private:
 };
 
 // The host's data module.
-TdtmDBGeral *dtmDBGeral();
+SUP_FRAMEWORK_EXPORT TdtmDBGeral *dtmDBGeral();
 
 class QueryParam
 {
@@ -55,7 +56,7 @@ private:
     Variant m_value;
 };
 
-class TADOIBQuery : public QObject
+class SUP_FRAMEWORK_EXPORT TADOIBQuery : public QObject
 {
     Q_OBJECT
 public:
@@ -94,6 +95,6 @@ private:
 // Data of a product by the code users type (CDARVPROD) or, failing that, by its key
 // (CDPRODUTO): element 0 is the name, then CDARVPROD, SGUNIDADE and CDPRODUTO. Empty when no
 // product has the code.
-QStringList Dados_Produto(const QString &code);
+SUP_FRAMEWORK_EXPORT QStringList Dados_Produto(const QString &code);
 
 } // namespace sup

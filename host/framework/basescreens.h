@@ -5,6 +5,7 @@
 // screen's own controls, and a button panel; a screen may hide any of the panels.
 #include "framework/buttons.h"
 #include "framework/form.h"
+#include "framework/framework_export.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -14,7 +15,7 @@
 namespace sup {
 
 // Header panel with the screen code on the right and a title on the left.
-class ScreenHeader : public QFrame
+class SUP_FRAMEWORK_EXPORT ScreenHeader : public QFrame
 {
     Q_OBJECT
 public:
@@ -25,7 +26,7 @@ public:
 
 // The toolbar panel of a screen (panBotoes): flat buttons and other controls from the left, the
 // screen code (lblCodTela) at the right end.
-class ToolbarPanel : public QFrame
+class SUP_FRAMEWORK_EXPORT ToolbarPanel : public QFrame
 {
     Q_OBJECT
 public:
@@ -51,7 +52,7 @@ QWidget *makeClientPanel(QWidget *screen);
 
 // Dialog: confirm (sbtConfirma) gives the modal result Ok, cancel (sbtCancel) and Esc give Cancel;
 // a dialog shown without a modal loop closes instead.
-class TfrmRotiGeral : public Form
+class SUP_FRAMEWORK_EXPORT TfrmRotiGeral : public Form
 {
     Q_OBJECT
 public:
@@ -74,7 +75,7 @@ protected:
 
 // A screen with a toolbar (panBotoes) over its client panel (panClient): the screen's commands from
 // the left, help (sbtAjuda) and close (sbtFechar) always last, the screen code at the right end.
-class ToolbarScreen : public Form
+class SUP_FRAMEWORK_EXPORT ToolbarScreen : public Form
 {
     Q_OBJECT
 public:
@@ -95,7 +96,7 @@ protected:
 };
 
 // Simple screen: a toolbar with confirm, cancel, help and close.
-class TfrmPadraoSimples : public ToolbarScreen
+class SUP_FRAMEWORK_EXPORT TfrmPadraoSimples : public ToolbarScreen
 {
     Q_OBJECT
 public:

@@ -1,11 +1,13 @@
 #pragma once
 // Flat toolbar buttons: a hint (tool tip and status text) and an optional picture; TButtonFlat
 // adds the down state that a screen sets (SetDown) for toggles.
+#include "framework/framework_export.h"
+
 #include <QToolButton>
 
 namespace sup {
 
-class SpeedButton : public QToolButton
+class SUP_FRAMEWORK_EXPORT SpeedButton : public QToolButton
 {
     Q_OBJECT
 public:
@@ -19,7 +21,7 @@ private:
     QString m_hint;
 };
 
-class TButtonFlat : public SpeedButton
+class SUP_FRAMEWORK_EXPORT TButtonFlat : public SpeedButton
 {
     Q_OBJECT
 public:

@@ -10,6 +10,8 @@
 //   every column; the grid then shows every column rather than a scroll bar;
 // - one column may take the width that the others leave over (never less than its own width),
 //   so that a wide grid shows no empty strip on the right.
+#include "framework/framework_export.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -22,7 +24,7 @@ namespace sup {
 
 class DBGrid;
 
-class ColumnWidths : public QObject
+class SUP_FRAMEWORK_EXPORT ColumnWidths : public QObject
 {
     Q_OBJECT
 public:

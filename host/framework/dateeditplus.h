@@ -5,13 +5,14 @@
 // for the screen's own exit handler. dateChanged() is the screens' OnDateChange: it fires
 // whenever the date read from the text changes, by typing or by SetDate.
 #include "core/datetime.h"
+#include "framework/framework_export.h"
 #include "framework/maskedit.h"
 
 #include <QStringList>
 
 namespace sup {
 
-class TDateEditPlus : public MaskEdit
+class SUP_FRAMEWORK_EXPORT TDateEditPlus : public MaskEdit
 {
     Q_OBJECT
 public:

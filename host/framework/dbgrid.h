@@ -14,6 +14,7 @@
 // While the dataset's controls are disabled the grid neither repaints nor follows the dataset;
 // the refresh at enableControls brings it up to date.
 #include "data/datasetmodel.h"
+#include "framework/framework_export.h"
 
 #include <QFont>
 #include <QPainter>
@@ -38,7 +39,7 @@ struct DBGridColumn
     std::optional<QFont> titleFont;
 };
 
-struct DrawCellArgs
+struct SUP_FRAMEWORK_EXPORT DrawCellArgs
 {
     DBGrid *grid = nullptr;
     QPainter *canvas = nullptr;
@@ -62,9 +63,9 @@ struct DrawCellArgs
 };
 
 // A picture with one colour made transparent (through a mask of that colour).
-QPixmap transparentPixmap(const QPixmap &picture, const QColor &transparent);
+SUP_FRAMEWORK_EXPORT QPixmap transparentPixmap(const QPixmap &picture, const QColor &transparent);
 
-class DBGrid : public QTableView
+class SUP_FRAMEWORK_EXPORT DBGrid : public QTableView
 {
     Q_OBJECT
 public:
@@ -127,6 +128,6 @@ private:
 };
 
 // The grid column of a field; -1 when the grid does not show it.
-int IndiceCol(const DBGrid *grid, const QString &fieldName);
+SUP_FRAMEWORK_EXPORT int IndiceCol(const DBGrid *grid, const QString &fieldName);
 
 } // namespace sup

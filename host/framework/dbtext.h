@@ -2,13 +2,14 @@
 // A label bound to a field of a data source: it shows the field's display text of the current
 // row and follows every move, edit and load (empty without a row or without the field).
 #include "data/datasource.h"
+#include "framework/framework_export.h"
 
 #include <QLabel>
 #include <QPointer>
 
 namespace sup {
 
-class DBText : public QLabel
+class SUP_FRAMEWORK_EXPORT DBText : public QLabel
 {
     Q_OBJECT
 public:

@@ -5,6 +5,8 @@
 // focus; exit runs when the focus moves from inside it to another control of the same window.
 // Focus going to another window (a message box, another screen) and coming back runs neither.
 // The handlers run through runHandler.
+#include "framework/framework_export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +14,7 @@
 
 namespace sup {
 
-class FocusWatch : public QObject
+class SUP_FRAMEWORK_EXPORT FocusWatch : public QObject
 {
     Q_OBJECT
 public:
@@ -30,6 +32,6 @@ private:
 };
 
 // Watches widget (the watch lives as long as the widget).
-FocusWatch *watchFocus(QWidget *widget, std::function<void()> onEnter, std::function<void()> onExit);
+SUP_FRAMEWORK_EXPORT FocusWatch *watchFocus(QWidget *widget, std::function<void()> onEnter, std::function<void()> onExit);
 
 } // namespace sup

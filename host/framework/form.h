@@ -10,6 +10,7 @@
 //  - FormActivate runs each time the screen becomes the active window (or MDI child).
 // Handlers are virtual; an overriding handler calls the base one first. They run through
 // runHandler, so a silent abort ends them quietly and other errors reach the error display.
+#include "framework/framework_export.h"
 #include "framework/messages.h"
 
 #include <QMdiSubWindow>
@@ -24,7 +25,7 @@ namespace sup {
 
 enum class CloseAction { None, Hide, Free, Minimize };
 
-class Form : public QWidget
+class SUP_FRAMEWORK_EXPORT Form : public QWidget
 {
     Q_OBJECT
 public:
@@ -96,7 +97,7 @@ template <class T, class... A> T *createForm(A &&...args)
 }
 
 // The hourglass cursor for the scope.
-class Hourglass
+class SUP_FRAMEWORK_EXPORT Hourglass
 {
 public:
     Hourglass();

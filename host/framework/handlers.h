@@ -5,6 +5,7 @@
 // the host executable also uses HostApplication, whose notify() applies the same rule to every
 // event.
 #include "data/abort.h"
+#include "framework/framework_export.h"
 
 #include <QApplication>
 #include <QObject>
@@ -16,11 +17,11 @@
 namespace sup {
 
 // The application's error display: an error box with the exception's text.
-void showException(const std::exception &e);
-void showException(std::exception_ptr e);
+SUP_FRAMEWORK_EXPORT void showException(const std::exception &e);
+SUP_FRAMEWORK_EXPORT void showException(std::exception_ptr e);
 
 // Runs fn; true when it ran to its end, false when it was aborted or raised (the error shown).
-bool runHandler(const std::function<void()> &fn);
+SUP_FRAMEWORK_EXPORT bool runHandler(const std::function<void()> &fn);
 
 // Connects a signal to a handler that runs through runHandler; a handler may take the
 // signal's arguments or none.
@@ -37,7 +38,7 @@ QMetaObject::Connection connectHandler(Sender *sender, Signal signal, const QObj
     });
 }
 
-class HostApplication : public QApplication
+class SUP_FRAMEWORK_EXPORT HostApplication : public QApplication
 {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/variant.h"
+#include "framework/framework_export.h"
 
 class QEvent;
 class QWidget;
@@ -33,31 +34,31 @@ struct KavrelSession
     static QString defaultProductPicture() { return QStringLiteral("99.999.9999;1;_"); }
 };
 
-const KavrelSession &session();
+SUP_FRAMEWORK_EXPORT const KavrelSession &session();
 // Replaces the session; an empty product picture falls back to the default.
-void setSession(const KavrelSession &s);
+SUP_FRAMEWORK_EXPORT void setSession(const KavrelSession &s);
 
-QString Operador();
-QString FiliProc();
-QString WebURL();
-int WebPort();
+SUP_FRAMEWORK_EXPORT QString Operador();
+SUP_FRAMEWORK_EXPORT QString FiliProc();
+SUP_FRAMEWORK_EXPORT QString WebURL();
+SUP_FRAMEWORK_EXPORT int WebPort();
 
 // Picture (edit mask) of a kind of coded field: 0 is the product code. Other kinds have none.
-QString DBPict(int pictureType);
+SUP_FRAMEWORK_EXPORT QString DBPict(int pictureType);
 constexpr int PictProduto = 0;
 
 // Screens of other modules, opened by their screen code ("SUP01717"). A module registers an
 // opener for each screen it offers; LoadBPL with a code nobody registered shows
 // "Tela <code> não disponível: o módulo que a contém não está carregado." and returns false.
 using ScreenOpener = std::function<void(const VariantList &params)>;
-void registerScreen(const QString &screenCode, ScreenOpener opener);
-void unregisterScreen(const QString &screenCode);
+SUP_FRAMEWORK_EXPORT void registerScreen(const QString &screenCode, ScreenOpener opener);
+SUP_FRAMEWORK_EXPORT void unregisterScreen(const QString &screenCode);
 bool hasScreen(const QString &screenCode);
-bool LoadBPL(const QString &screenCode, const VariantList &params = {});
+SUP_FRAMEWORK_EXPORT bool LoadBPL(const QString &screenCode, const VariantList &params = {});
 
 // A dialog's message hook: when set, base screens pass it every event first, and an event for
 // which it returns true goes no further. Dialogs that want none clear it (MsgEventForm() = {}).
 using MsgEventHook = std::function<bool(QWidget *screen, QEvent *event)>;
-MsgEventHook &MsgEventForm();
+SUP_FRAMEWORK_EXPORT MsgEventHook &MsgEventForm();
 
 } // namespace sup

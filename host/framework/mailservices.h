@@ -18,6 +18,8 @@
 // application server uses for stored e-mail passwords: libsodium secretbox, "sb1:" and the base64
 // of nonce and cipher text). A wrong key, a damaged value or an unknown mode raises CriptoError,
 // whose text never holds the value; nothing comes back as garbage.
+#include "framework/framework_export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
@@ -33,31 +35,31 @@ struct SendMailSettings
     qint64 maxBytes = 10 * 1024 * 1024;
 };
 
-const SendMailSettings &sendMailSettings();
-void setSendMailSettings(const SendMailSettings &s);
+SUP_FRAMEWORK_EXPORT const SendMailSettings &sendMailSettings();
+SUP_FRAMEWORK_EXPORT void setSendMailSettings(const SendMailSettings &s);
 
 // The option ordinals the senders pass as a set (bit n for ordinal n); they change nothing here.
 using SendMailOptions = unsigned;
 
 // recipient: "Name<a,b>" or a plain list; copies: a list separated by separator (";" or ",").
 // The two empty arguments of the senders (reserved) are ignored.
-unsigned SendMail(const QString &subject, const QString &body, const QString &recipient,
+SUP_FRAMEWORK_EXPORT unsigned SendMail(const QString &subject, const QString &body, const QString &recipient,
                   const QString &copies, const QString &reserved1, const QString &reserved2,
                   const QString &separator, SendMailOptions options);
 
-class CriptoError : public std::runtime_error
+class SUP_FRAMEWORK_EXPORT CriptoError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // The company key: 64 hexadecimal digits (the client setting). Raises CriptoError otherwise.
-void setCompanyKey(const QString &hex);
-void clearCompanyKey();
+SUP_FRAMEWORK_EXPORT void setCompanyKey(const QString &hex);
+SUP_FRAMEWORK_EXPORT void clearCompanyKey();
 
 // Mode of the branches' and operators' e-mail passwords.
 constexpr int CriptoSenhaEmail = 0;
 
-QString Uncripto(const QString &stored, int mode);
+SUP_FRAMEWORK_EXPORT QString Uncripto(const QString &stored, int mode);
 
 } // namespace sup

@@ -1,6 +1,7 @@
 #pragma once
 // The masked edit of the screens; the mask notation is EditMask's (core/editmask.h).
 #include "core/editmask.h"
+#include "framework/framework_export.h"
 
 #include <QLineEdit>
 #include <QList>
@@ -8,7 +9,7 @@
 
 namespace sup {
 
-class MaskEdit : public QLineEdit
+class SUP_FRAMEWORK_EXPORT MaskEdit : public QLineEdit
 {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 // A screen's message table: texts under keys, looked up without regard to letter case.
 // A key the table lacks gives the text "Mensagem não cadastrada: <key>", so that the box still
 // tells the user (and whoever reads the report of it) which text is missing.
+#include "framework/framework_export.h"
 #include "framework/prompts.h"
 
 #include <QHash>
@@ -12,7 +13,7 @@
 
 namespace sup {
 
-class TMessages : public QObject
+class SUP_FRAMEWORK_EXPORT TMessages : public QObject
 {
     Q_OBJECT
 public:

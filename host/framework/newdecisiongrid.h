@@ -14,6 +14,7 @@
 // The selection is one data cell, moved by the arrow keys, Home/End (Ctrl: first/last cell),
 // Page Up/Down, a click or GotoCell.
 #include "cube/decisionsource.h"
+#include "framework/framework_export.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -49,7 +50,7 @@ struct DecisionDrawCell
     DecisionCellKind kind = DecisionCellKind::Data;
 };
 
-class TNewDecisionGrid : public QAbstractScrollArea
+class SUP_FRAMEWORK_EXPORT TNewDecisionGrid : public QAbstractScrollArea
 {
     Q_OBJECT
 public:

@@ -3,12 +3,14 @@
 // digit limits checked key by key with MaxNumber, and a minus sign only where allowed. While the
 // edit has the focus the text is shown without thousands separators; leaving it formats the
 // number again.
+#include "framework/framework_export.h"
+
 #include <QLineEdit>
 #include <functional>
 
 namespace sup {
 
-class TNumberEdit : public QLineEdit
+class SUP_FRAMEWORK_EXPORT TNumberEdit : public QLineEdit
 {
     Q_OBJECT
 public:

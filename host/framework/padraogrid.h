@@ -13,6 +13,7 @@
 //   Reg_NEnc "Registro não encontrado."        Sem_Listagem "Não há listagem disponível para esta tela."
 #include "framework/basescreens.h"
 #include "framework/dbgrid.h"
+#include "framework/framework_export.h"
 #include "report/reportdesigner.h"
 
 #include <QAction>
@@ -22,7 +23,7 @@
 
 namespace sup {
 
-class TfrmPadraoGrid : public Form
+class SUP_FRAMEWORK_EXPORT TfrmPadraoGrid : public Form
 {
     Q_OBJECT
 public:
@@ -76,7 +77,7 @@ protected:
 // Report screen: the report list (cbbReportNames, the titles of the definitions of the report
 // code) and preview, print, save as and edit of the chosen report through the designer slot's
 // engine. msgPadrao starts with NovoPrompt, NovoCaption and Arq_Rel_Err, which the engine shows.
-class TfrmDadosGerRel : public ToolbarScreen
+class SUP_FRAMEWORK_EXPORT TfrmDadosGerRel : public ToolbarScreen
 {
     Q_OBJECT
 public:

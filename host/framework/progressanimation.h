@@ -4,6 +4,8 @@
 // local event loop that excludes user input. Kind 6 shows data being received, kind 1 changes being sent; the text is optional.
 // Calls nest: the animation goes away at the DeactiveShowAvi that matches the first
 // ActiveShowAvi. Hide it in a protected block (ShowAviGuard does that).
+#include "framework/framework_export.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -22,7 +24,7 @@ inline constexpr int kAviRecebendo = 6;
 // (sending, receiving) or a magnifier passing over a page (searching). Stopping leaves it on
 // stopFrame. The frame counts up from 0; a figure of a fixed cycle (the magnifier's 24 frames)
 // wraps round.
-class AnimationFigure : public QWidget
+class SUP_FRAMEWORK_EXPORT AnimationFigure : public QWidget
 {
     Q_OBJECT
 public:
@@ -53,7 +55,7 @@ private:
 
 // The overlay over the main window while a server call runs, with the figure of its kind and a
 // text.
-class ProgressAnimation : public AnimationFigure
+class SUP_FRAMEWORK_EXPORT ProgressAnimation : public AnimationFigure
 {
     Q_OBJECT
 public:
@@ -75,9 +77,9 @@ private:
     QString m_text;
 };
 
-void ActiveShowAvi(QWidget *mainWindow, int kind, const QString &text = QString());
-void DeactiveShowAvi();
-bool ShowAviActive();
+SUP_FRAMEWORK_EXPORT void ActiveShowAvi(QWidget *mainWindow, int kind, const QString &text = QString());
+SUP_FRAMEWORK_EXPORT void DeactiveShowAvi();
+SUP_FRAMEWORK_EXPORT bool ShowAviActive();
 
 class ShowAviGuard
 {

@@ -3,6 +3,8 @@
 // searches and modal screens all open through Prompts. Every prompt is recorded; a handler other
 // than the default one (a test's script) can answer them without showing anything, or let a
 // modal screen open and fill it as a person would.
+#include "framework/framework_export.h"
+
 #include <QFlags>
 #include <QList>
 #include <QPointer>
@@ -45,8 +47,8 @@ enum class DialogButton {
 Q_DECLARE_FLAGS(DialogButtons, DialogButton)
 
 // The modal result that a button gives.
-int modalResultOf(DialogButton button);
-QString dialogTypeName(DialogType type);
+SUP_FRAMEWORK_EXPORT int modalResultOf(DialogButton button);
+SUP_FRAMEWORK_EXPORT QString dialogTypeName(DialogType type);
 
 struct Prompt
 {
@@ -64,7 +66,7 @@ struct Prompt
 
 // Answers prompts. A modal screen is run by calling run(), which shows it and returns its modal
 // result; finish(result) ends it from outside.
-class PromptHandler
+class SUP_FRAMEWORK_EXPORT PromptHandler
 {
 public:
     virtual ~PromptHandler() = default;
@@ -73,7 +75,7 @@ public:
                       const std::function<void(int)> &finish) = 0;
 };
 
-class Prompts
+class SUP_FRAMEWORK_EXPORT Prompts
 {
 public:
     // Shows a message box; returns the modal result of the button chosen.

@@ -5,6 +5,7 @@
 // of save as, and the definition editor with its live preview of the first page. Every window
 // opens through the prompt service, so tests fill them as a person would.
 #include "framework/adoibquery.h"
+#include "framework/framework_export.h"
 #include "report/reportdesigner.h"
 #include "report/reportengine.h"
 #include "report/reportlayout.h"
@@ -30,7 +31,7 @@ struct ReportData
     ReportInput input;
 };
 
-class HostReportEngine : public ReportEngine
+class SUP_FRAMEWORK_EXPORT HostReportEngine : public ReportEngine
 {
 public:
     explicit HostReportEngine(ReportStore store);
@@ -61,7 +62,7 @@ private:
 };
 
 // The preview: Qt's print preview (zoom, pages, print) with "Salvar como PDF".
-class TfrmVisualizarRelatorio : public QPrintPreviewDialog
+class SUP_FRAMEWORK_EXPORT TfrmVisualizarRelatorio : public QPrintPreviewDialog
 {
     Q_OBJECT
 public:
@@ -70,7 +71,7 @@ public:
 };
 
 // The title of a copy (save as): the screen's NovoCaption and NovoPrompt.
-class TfrmTituloRelatorio : public QDialog
+class SUP_FRAMEWORK_EXPORT TfrmTituloRelatorio : public QDialog
 {
     Q_OBJECT
 public:
@@ -82,7 +83,7 @@ public:
 // The definition editor: the text, its problems, and the first page laid out over the report's
 // data after every pause in typing. Saving writes the user's file; a text with problems cannot be
 // saved.
-class TfrmEditorRelatorio : public QDialog
+class SUP_FRAMEWORK_EXPORT TfrmEditorRelatorio : public QDialog
 {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "framework/basescreens.h"
 #include "framework/buttons.h"
 #include "framework/dbgrid.h"
+#include "framework/framework_export.h"
 
 #include <QComboBox>
 #include <QFlags>
@@ -19,7 +20,7 @@ namespace sup {
 // The list dialog: the visible fields of the data source, a mark column in front. Space, a
 // click on the mark or a double click marks a row (in single mode a double click picks it and
 // confirms); "Marcar todos" and "Desmarcar todos" mark every row or none.
-class TfrmPesquisaLista : public TfrmRotiGeral
+class SUP_FRAMEWORK_EXPORT TfrmPesquisaLista : public TfrmRotiGeral
 {
     Q_OBJECT
 public:
@@ -49,20 +50,20 @@ private:
 // The list format: every picked key preceded by "_", and a closing "_": "_0001_0002_". A key is
 // written as stored, trailing blanks removed. No key picked gives "".
 QString listOfKeys(const QStringList &keys);
-QStringList keysOfList(const QString &list);
+SUP_FRAMEWORK_EXPORT QStringList keysOfList(const QString &list);
 
 // Opens the list dialog on the data source. titleAndEmpty is the title, or the title, "|" and
 // the text shown (instead of the dialog) when the list is empty ("Não há dados a serem listados."
 // without one). Confirming writes the picked keys into list and returns true; cancelling leaves
 // list as it was and returns false; the keys already in list start marked. singleSelect lets
 // one row be picked.
-bool PesquisaLista(DataSource *source, const QString &keyField, const QString &titleAndEmpty,
+SUP_FRAMEWORK_EXPORT bool PesquisaLista(DataSource *source, const QString &keyField, const QString &titleAndEmpty,
                    bool singleSelect, QString &list);
 
 // Record search: the user picks a visible field and types the start of a value; confirming
 // moves the dataset to the first row whose field starts with it, letter case ignored. Returns
 // whether a row was found ("Registro não encontrado." otherwise).
-class TfrmProcura : public TfrmRotiGeral
+class SUP_FRAMEWORK_EXPORT TfrmProcura : public TfrmRotiGeral
 {
     Q_OBJECT
 public:
@@ -74,13 +75,13 @@ public:
 private:
     QStringList m_fields;
 };
-bool Procura(ClientDataSet *dataSet);
+SUP_FRAMEWORK_EXPORT bool Procura(ClientDataSet *dataSet);
 
 // The search button of an edit. A click runs beforePesquisa (where the screen opens the list),
 // shows the empty text when the list is empty, or opens the list with the title for one row to
 // be picked; once picked (the list's dataset stands on that row) the key field, when set, goes
 // into the edit, and afterPesquisa runs.
-class TBtnPesquisa : public SpeedButton
+class SUP_FRAMEWORK_EXPORT TBtnPesquisa : public SpeedButton
 {
     Q_OBJECT
 public:
@@ -122,7 +123,7 @@ Q_DECLARE_FLAGS(ValidExOptions, ValidExOption)
 // holds it (with FormatText), and the result is true. Unknown: the message (or "Produto não
 // cadastrado." for the product picture, "Código não cadastrado." otherwise) is shown and the
 // operation stops, unless noStop, which returns false instead. An empty text passes.
-bool ValidEx(DataSource *source, int pictureType, QString &text,
+SUP_FRAMEWORK_EXPORT bool ValidEx(DataSource *source, int pictureType, QString &text,
              ValidExOptions options = ValidExOption::FormatText, const QString &message = QString(),
              bool noStop = false);
 

@@ -3,11 +3,13 @@
 // types or steps, whose text may also be blank. A typed value outside the limits stays in the
 // text (so that a handler can correct it) while value() reads it within them; the arrows step
 // within the limits. changed() fires on every change of the text.
+#include "framework/framework_export.h"
+
 #include <QSpinBox>
 
 namespace sup {
 
-class SpinEdit : public QSpinBox
+class SUP_FRAMEWORK_EXPORT SpinEdit : public QSpinBox
 {
     Q_OBJECT
 public:

@@ -9,6 +9,8 @@
 // puts the focus back on a control) only tell where the focus now is, without the handlers.
 // After a window-state change the focus goes back to the control that had it before.
 // The handlers run through runHandler.
+#include "framework/framework_export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +18,7 @@
 
 namespace sup {
 
-class UserFocusWatch : public QObject
+class SUP_FRAMEWORK_EXPORT UserFocusWatch : public QObject
 {
     Q_OBJECT
 public:

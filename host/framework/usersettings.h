@@ -6,15 +6,17 @@
 // readable and writable by its owner only.
 // Keys are paths such as "SUP03600/dbgPadrao/NMREGIAO"; the operator's code is escaped so that
 // no code can reach another operator's group.
+#include "framework/framework_export.h"
+
 #include <QString>
 #include <QVariant>
 
 namespace sup {
 
-void setUserSettingsFile(const QString &fileName);
-QString userSettingsFile();
+SUP_FRAMEWORK_EXPORT void setUserSettingsFile(const QString &fileName);
+SUP_FRAMEWORK_EXPORT QString userSettingsFile();
 
-QVariant userSetting(const QString &key, const QVariant &defaultValue = QVariant());
-void setUserSetting(const QString &key, const QVariant &value);
+SUP_FRAMEWORK_EXPORT QVariant userSetting(const QString &key, const QVariant &defaultValue = QVariant());
+SUP_FRAMEWORK_EXPORT void setUserSetting(const QString &key, const QVariant &value);
 
 } // namespace sup

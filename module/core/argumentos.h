@@ -4,6 +4,7 @@
 // FiltroPedColeta and sends what argumentosGetPedColeta gives.
 #include "core/cacheitens.h"
 #include "core/datetime.h"
+#include "core/sup036core_export.h"
 #include "core/variant.h"
 
 #include <QString>
@@ -22,14 +23,14 @@ struct FiltroSituacao {
 enum class FiltroCotacao { Todos, Gerados, NaoGerados, Nenhum };
 
 // sSituacoes: "_A", "_R", "_N", "_S" for the checked boxes, in that order.
-QString situacoes(const FiltroSituacao &f);
+SUP036CORE_EXPORT QString situacoes(const FiltroSituacao &f);
 // sCodSituacoes: "_SA_SR_SN" for negotiation first, then "_NA_SA", "_NR_SR", "_NN_SN" for
 // accepted, refused and not received. Codes may repeat; "SS" is never listed.
-QString codSituacoes(const FiltroSituacao &f);
+SUP036CORE_EXPORT QString codSituacoes(const FiltroSituacao &f);
 // sGerados: "GN", "G" or "N"; with no button checked the previous value stays.
-QString gerados(FiltroCotacao f, const QString &anterior);
+SUP036CORE_EXPORT QString gerados(FiltroCotacao f, const QString &anterior);
 // The "all" flag sent beside a list: "T" when the list is "T", otherwise one blank.
-QString flagTodos(const QString &lista);
+SUP036CORE_EXPORT QString flagTodos(const QString &lista);
 
 // What Vd_Parametro reads: the lists as the last validation left them, the dates, the product
 // edits' texts as the masked edits give them, and the boxes and buttons.
@@ -52,15 +53,15 @@ struct CodigosFiltro {
     QString sSituacoes;
     QString sCodSituacoes;
 };
-CodigosFiltro codigosFiltro(const FiltroPedColeta &f, const QString &geradosAnterior);
+SUP036CORE_EXPORT CodigosFiltro codigosFiltro(const FiltroPedColeta &f, const QString &geradosAnterior);
 
 // The 14 arguments of GetPedColeta in order: strings by reference except the two product texts
 // (by value), the two dates by value.
-sup::ArgList argumentosGetPedColeta(const FiltroPedColeta &f, const CodigosFiltro &c);
+SUP036CORE_EXPORT sup::ArgList argumentosGetPedColeta(const FiltroPedColeta &f, const CodigosFiltro &c);
 
 // The 8 arguments of GetItemPedCol for an order of a list: its five key strings by reference,
 // the two product texts by value and sSituacoes by reference, all taken from the filter and
 // codes that produced the list.
-sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f, const CodigosFiltro &c);
+SUP036CORE_EXPORT sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f, const CodigosFiltro &c);
 
 } // namespace Cli_sup03600

@@ -9,6 +9,7 @@
 // result was no data packet, is fetched again the next time its order becomes current, in the
 // same place, rather than staying broken until the cache is emptied: a passing server fault then
 // does not hide an order's items for the rest of the session.
+#include "core/sup036core_export.h"
 #include "core/variant.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ struct ChavePedido {
     bool operator==(const ChavePedido &) const = default;
 };
 
-class CacheItens {
+class SUP036CORE_EXPORT CacheItens {
 public:
     struct Entrada {
         ChavePedido chave;

@@ -1,6 +1,8 @@
 #pragma once
 // The main screen's database look-ups: their SQL texts (the default text and the dialect
 // variants, where there are any) and the attributes of the fields they show.
+#include "core/sup036core_export.h"
+
 #include <QString>
 #include <span>
 
@@ -22,13 +24,13 @@ struct ConsultaSql {
     std::span<const CampoConsulta> campos;
 };
 
-const ConsultaSql &qryPesqFornecedor();
-const ConsultaSql &qryPesqRegiao();
-const ConsultaSql &qryPesqComp();
-const ConsultaSql &qryPesqOperador();
-const ConsultaSql &qryCentCmp();
-const ConsultaSql &qrySubGrupo();
-const ConsultaSql &qryProdIni();
-const ConsultaSql &qryProdFin();
+SUP036CORE_EXPORT const ConsultaSql &qryPesqFornecedor();
+SUP036CORE_EXPORT const ConsultaSql &qryPesqRegiao();
+SUP036CORE_EXPORT const ConsultaSql &qryPesqComp();
+SUP036CORE_EXPORT const ConsultaSql &qryPesqOperador();
+SUP036CORE_EXPORT const ConsultaSql &qryCentCmp();
+SUP036CORE_EXPORT const ConsultaSql &qrySubGrupo();
+SUP036CORE_EXPORT const ConsultaSql &qryProdIni();
+SUP036CORE_EXPORT const ConsultaSql &qryProdFin();
 
 } // namespace Cli_sup03600

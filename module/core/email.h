@@ -6,6 +6,7 @@
 // (NucleoCtrlPedColeta::confirEmailRetornoPed).
 #include "core/dados.h"
 #include "core/datetime.h"
+#include "core/sup036core_export.h"
 #include "data/clientdataset.h"
 
 #include <QString>
@@ -18,11 +19,11 @@ class NucleoCtrlPedColeta;
 
 // Simple mail's recipient: the trade name, "<", the address list, ">" (no blank before "<").
 // With trocaPontoVirgula (the return notice) every ";" of the list becomes ",".
-QString destinatarioEmail(const QString &nome, const QString &enderecos, bool trocaPontoVirgula);
+SUP036CORE_EXPORT QString destinatarioEmail(const QString &nome, const QString &enderecos, bool trocaPontoVirgula);
 // Simple mail's copy list: every "," becomes ";".
-QString copiaEmail(const QString &copias);
+SUP036CORE_EXPORT QString copiaEmail(const QString &copias);
 // The failure text of a simple-mail result code: the message under the code written in decimal.
-QString textoCodigoEmail(unsigned codigo, const TextoChave &msg);
+SUP036CORE_EXPORT QString textoCodigoEmail(unsigned codigo, const TextoChave &msg);
 
 // One message of one order for one supplier that did not go out.
 struct FalhaEmail
@@ -39,11 +40,11 @@ struct FalhaEmail
 };
 
 // Both lists emptied: closed and recreated with their stored field definitions.
-void limpaFalhasEmail(sup::ClientDataSet &cdsErroEmailForn, sup::ClientDataSet &cdsErroEnvioEmail);
+SUP036CORE_EXPORT void limpaFalhasEmail(sup::ClientDataSet &cdsErroEmailForn, sup::ClientDataSet &cdsErroEnvioEmail);
 // A row in the failure list for a name not yet there (letter case ignored), and always one
 // failed-e-mail record, subject and body cut to 500 and 2000 characters, the failure text in
 // DSRETORNOEMAIL.
-void registraFalhaEmail(sup::ClientDataSet &cdsErroEmailForn, sup::ClientDataSet &cdsErroEnvioEmail,
+SUP036CORE_EXPORT void registraFalhaEmail(sup::ClientDataSet &cdsErroEmailForn, sup::ClientDataSet &cdsErroEnvioEmail,
                         const FalhaEmail &falha);
 // The server's general failure: exactly one row, with no supplier; its ERRO (a message key).
 std::optional<QString> falhaGeralEmail(sup::ClientDataSet &cdsErroEmailForn);
@@ -52,7 +53,7 @@ void traduzFalhasEmail(sup::ClientDataSet &cdsErroEmailForn, const TextoChave &m
                        const std::function<bool(const QString &)> &existe);
 
 // The return notice's texts for one new expiry.
-struct AvisoRetorno
+struct SUP036CORE_EXPORT AvisoRetorno
 {
     QString assunto;   // Assunto
     QString cabecalho; // Mensagem, CR LF, Numero
@@ -60,28 +61,28 @@ struct AvisoRetorno
     // The body of one request: head, a blank, the number, the date line.
     QString corpo(const QString &nrPedidoCol) const;
 };
-AvisoRetorno avisoRetorno(const TextoChave &msg, sup::DateTime dtNovaExpiracao);
+SUP036CORE_EXPORT AvisoRetorno avisoRetorno(const TextoChave &msg, sup::DateTime dtNovaExpiracao);
 
 // GetEmailFornecedor's supplier list: "_" and then every row's CDFORNECED and "_", in order
 // (a supplier of two rows listed twice); empty when the dataset has no rows.
 QString listaFornecedoresRetorno(sup::ClientDataSet &cdsFornEmailRetorna);
 // RetornaErroCot's text: error_cot and, per row, CR LF and NRPEDIDOCOL; empty without rows.
-QString textoErroCot(sup::ClientDataSet &cdsVerifiCot, const TextoChave &msg);
+SUP036CORE_EXPORT QString textoErroCot(sup::ClientDataSet &cdsVerifiCot, const TextoChave &msg);
 
 // --- The expiry dialog's time (Vd_Hora) ---------------------------------------------------------
 // A time text that is empty or ":" once trimmed.
-bool horaEmBranco(const QString &texto);
+SUP036CORE_EXPORT bool horaEmBranco(const QString &texto);
 // A time text that needs no date: "00:00", " 0:00" and the empty mask "  :  ".
-bool horaDispensaData(const QString &texto);
+SUP036CORE_EXPORT bool horaDispensaData(const QString &texto);
 // The time text put together before it is parsed: " 0:00" for a blank time, else the hours
 // trimmed and padded on the left to two, ":", at most two minute characters brought to two.
-QString montaHora(const QString &texto);
+SUP036CORE_EXPORT QString montaHora(const QString &texto);
 // The time text normalised: a blank time is " 0:00"; otherwise hours trimmed and padded to two,
 // at most two minute characters brought to two, and the whole parsed and formatted "hh:nn".
 // Raises sup::ConversionError for a text that is no time ("25:70").
-QString normalizaHora(const QString &texto);
+SUP036CORE_EXPORT QString normalizaHora(const QString &texto);
 // The expiry from the date and the normalised time ("ddddd" and "t" joined by a blank, parsed).
-sup::DateTime expiracao(sup::DateTime data, const QString &hora);
+SUP036CORE_EXPORT sup::DateTime expiracao(sup::DateTime data, const QString &hora);
 
 // --- The return notice (ConfirEmailRetornoPed) --------------------------------------------------
 // Simple mail: subject, body, recipient ("Name<a,b>"), copies ("c;d"); the result code (0 sent).
@@ -100,9 +101,9 @@ struct EnvioRetorno
 // failures recorded with kind "R", a missing supplier with its own code as name and its own
 // body; the failure list's keys translated. The text that ends the run (the operator without
 // address, the server's general failure), empty when it went through. Server errors raise.
-QString confirEmailRetornoPed(NucleoCtrlPedColeta &nucleo, const EnvioRetorno &envio);
+SUP036CORE_EXPORT QString confirEmailRetornoPed(NucleoCtrlPedColeta &nucleo, const EnvioRetorno &envio);
 // The closing step: cdsErroEnvioEmail handed to ErroEnvioEmail when it has rows; false when
 // there was nothing to hand over. Raises the server's refusal.
-bool entregaErroEnvioEmail(NucleoCtrlPedColeta &nucleo);
+SUP036CORE_EXPORT bool entregaErroEnvioEmail(NucleoCtrlPedColeta &nucleo);
 
 } // namespace Cli_sup03600

@@ -9,6 +9,7 @@
 // each region once; the chosen-supplier total of a column is the sum of its current prices times
 // their quantities, the grand total the same with the previous price where nothing was quoted,
 // and the previous-price total the sum of each product's previous price times its quantity.
+#include "core/sup036core_export.h"
 #include "data/clientdataset.h"
 
 #include <QHash>
@@ -45,47 +46,47 @@ struct ValoresCelula
 
 // An encoded value rebuilt from the parts: "R" region, "F" supplier, "P" product and brand;
 // any other kind gives "". With aspas every apostrophe is doubled.
-QString RetornaVlr(const ValoresCelula &v, const QString &tipo, bool aspas);
+SUP036CORE_EXPORT QString RetornaVlr(const ValoresCelula &v, const QString &tipo, bool aspas);
 
 // Splits a region or supplier label into code and name (at the first "¤¤").
-void separaCodNome(const QString &cod, QString &codigo, QString &nome);
+SUP036CORE_EXPORT void separaCodNome(const QString &cod, QString &codigo, QString &nome);
 // Splits a product label: name, product code, brand code, brand name.
-void separaProduto(const QString &cod, QString &nome, QString &cdProduto, QString &cdMarca, QString &nmMarca);
-bool ehPseudoProduto(const QString &cocProduto);
+SUP036CORE_EXPORT void separaProduto(const QString &cod, QString &nome, QString &cdProduto, QString &cdMarca, QString &nmMarca);
+SUP036CORE_EXPORT bool ehPseudoProduto(const QString &cocProduto);
 
 // IDCOTALTER: "S" when the compared price (by IDTIPOAPUR) is not above MENORPRECO, "N" when it
 // is; empty for an unknown basis.
-QString idCotAlter(const QString &idTipoApur, double precoUnit, double precoEcon, double precoEconPI,
+SUP036CORE_EXPORT QString idCotAlter(const QString &idTipoApur, double precoUnit, double precoEcon, double precoEconPI,
                    double menorPreco);
 
 // --- Datasets -------------------------------------------------------------------------------------
 
 // cdsStringList: every field of the analysis row and the calculated IDCOTALTER, index "Indice1".
-void defineCdsStringList(sup::ClientDataSet &ds);
+SUP036CORE_EXPORT void defineCdsStringList(sup::ClientDataSet &ds);
 // cdsAuxiliar: the same without CONTA, PRECANTERIOR, ANTERIORDIME and QTDMAIOR.
-void defineCdsAuxiliar(sup::ClientDataSet &ds);
+SUP036CORE_EXPORT void defineCdsAuxiliar(sup::ClientDataSet &ds);
 // cdsAltAnalise: the cube's source.
-void defineCdsAltAnalise(sup::ClientDataSet &ds);
+SUP036CORE_EXPORT void defineCdsAltAnalise(sup::ClientDataSet &ds);
 // Loads the analysis packet into cdsAltAnalise: a single record is doubled and the doubled one
 // belongs to the merged base; index "IndCube" added when missing and made current.
-void carregaAltAnalise(sup::ClientDataSet &ds, const sup::DataPacket &pacote);
+SUP036CORE_EXPORT void carregaAltAnalise(sup::ClientDataSet &ds, const sup::DataPacket &pacote);
 
 // --- Quotation list -------------------------------------------------------------------------------
 
 // One line per record of the dataset (cdsAuxiliar) in its index order.
-QStringList montaCotacao(const sup::ClientDataSet &ds);
+SUP036CORE_EXPORT QStringList montaCotacao(const sup::ClientDataSet &ds);
 
 // The first line, from 0, that holds the text anywhere; -1 when none.
-int FindString(const QStringList &lista, const QString &texto);
+SUP036CORE_EXPORT int FindString(const QStringList &lista, const QString &texto);
 // Halving on line prefixes compared in upper case; the first equal line the halving meets.
-int PesqBinaria(const QStringList &lista, const QString &chave);
+SUP036CORE_EXPORT int PesqBinaria(const QStringList &lista, const QString &chave);
 
 struct ValoresCotacao
 {
     QString precoUnit, precoEcon, precoEconPI, quantidade, unidade, desconto, flag, cdArvProd;
 };
 // PesqBinaria, then the found line's values after its key (each cut to 25 characters).
-int LocateCotacao(const QStringList &lista, const QString &chave, ValoresCotacao &valores);
+SUP036CORE_EXPORT int LocateCotacao(const QStringList &lista, const QString &chave, ValoresCotacao &valores);
 
 // --- Analysis tables ------------------------------------------------------------------------------
 
@@ -101,13 +102,13 @@ struct Celula
 };
 
 // The analysis load refused past the limit; the rows before it stay.
-class MuitosRegistros : public std::runtime_error
+class SUP036CORE_EXPORT MuitosRegistros : public std::runtime_error
 {
 public:
     MuitosRegistros() : std::runtime_error("Muitos_Registros") {}
 };
 
-class TabelasAnalise
+class SUP036CORE_EXPORT TabelasAnalise
 {
 public:
     // Reads the analysis rows of the dataset (cdsStringList) in its view order, at most limite of

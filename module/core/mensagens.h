@@ -1,6 +1,8 @@
 #pragma once
 // The message table of the main screen (msgPadrao): every key and its pt-BR text. The screen
 // loads it into its message component; the window-free rules look texts up here.
+#include "core/sup036core_export.h"
+
 #include <QString>
 #include <span>
 
@@ -11,10 +13,10 @@ struct Mensagem {
     const char *texto; // UTF-8
 };
 
-std::span<const Mensagem> mensagensCtrlPedColeta();
+SUP036CORE_EXPORT std::span<const Mensagem> mensagensCtrlPedColeta();
 
 // Text under the key, compared without regard to letter case; empty for a key the table lacks.
-QString textoMensagem(const QString &chave);
-bool existeMensagem(const QString &chave);
+SUP036CORE_EXPORT QString textoMensagem(const QString &chave);
+SUP036CORE_EXPORT bool existeMensagem(const QString &chave);
 
 } // namespace Cli_sup03600

@@ -10,6 +10,7 @@
 #include "core/cacheitens.h"
 #include "core/dados.h"
 #include "core/mensagens.h"
+#include "core/sup036core_export.h"
 #include "data/clientdataset.h"
 #include "data/datasource.h"
 #include "net/netconnection.h"
@@ -19,7 +20,7 @@
 
 namespace Cli_sup03600 {
 
-class NucleoCtrlPedColeta : public QObject
+class SUP036CORE_EXPORT NucleoCtrlPedColeta : public QObject
 {
 public:
     // msg gives the texts of the message keys (the screen's message table); the product picture

@@ -4,6 +4,7 @@
 // build and the arguments they send. The screens walk their datasets through these functions.
 #include "core/cacheitens.h"
 #include "core/datetime.h"
+#include "core/sup036core_export.h"
 #include "core/variant.h"
 #include "data/clientdataset.h"
 
@@ -17,14 +18,14 @@ void acrescentaLista(QString &lista, const QString &valor);
 
 // Walks cdsPedColeta from the first row and calls the function on every marked order (IDMARCADO
 // "S", letter case aside). The cursor ends past the last row. The number of marked orders.
-int percorreMarcados(sup::ClientDataSet &cdsPedColeta, const std::function<void()> &marcado);
+SUP036CORE_EXPORT int percorreMarcados(sup::ClientDataSet &cdsPedColeta, const std::function<void()> &marcado);
 
 // The delete: cdsPedColetaAux emptied, then one row per marked order with its five key fields.
 // The cursor of the list ends on its last row. The number of rows copied.
-int copiaPedidosAExcluir(sup::ClientDataSet &cdsPedColeta, sup::ClientDataSet &cdsPedColetaAux);
+SUP036CORE_EXPORT int copiaPedidosAExcluir(sup::ClientDataSet &cdsPedColeta, sup::ClientDataSet &cdsPedColetaAux);
 
 // SetDelPedColeta's one argument: the packet of cdsPedColetaAux.
-sup::ArgList argumentosSetDelPedColeta(const sup::ClientDataSet &cdsPedColetaAux);
+SUP036CORE_EXPORT sup::ArgList argumentosSetDelPedColeta(const sup::ClientDataSet &cdsPedColetaAux);
 
 // The four lists of the quantity request.
 struct ListasQtdAComprar
@@ -35,32 +36,32 @@ struct ListasQtdAComprar
     QString pedidos;      // NRPEDCOLETA of every marked order
 };
 // One marked order: its items' products, its region, supplier and number.
-void acrescentaPedido(ListasQtdAComprar &listas, const sup::ClientDataSet &pedido, sup::ClientDataSet &itens);
+SUP036CORE_EXPORT void acrescentaPedido(ListasQtdAComprar &listas, const sup::ClientDataSet &pedido, sup::ClientDataSet &itens);
 // GetQtdAComprar's seven arguments: product list (ref), the period, the branch, then the
 // region, order and supplier lists (ref).
-sup::ArgList argumentosGetQtdAComprar(const ListasQtdAComprar &listas, sup::DateTime dataIni,
+SUP036CORE_EXPORT sup::ArgList argumentosGetQtdAComprar(const ListasQtdAComprar &listas, sup::DateTime dataIni,
                                       sup::DateTime dataFin, const QString &cdFilial);
 
 // The duplication list: NRPEDGRID of every marked order in list order (_15_16).
-QString listaDuplicacao(sup::ClientDataSet &cdsPedColeta);
+SUP036CORE_EXPORT QString listaDuplicacao(sup::ClientDataSet &cdsPedColeta);
 // DuplicaPedido's four arguments: the list (ref), the period and the expiry.
-sup::ArgList argumentosDuplicaPedido(const QString &stPedidos, sup::DateTime dataIni, sup::DateTime dataFin,
+SUP036CORE_EXPORT sup::ArgList argumentosDuplicaPedido(const QString &stPedidos, sup::DateTime dataIni, sup::DateTime dataFin,
                                      sup::DateTime dataExp);
 
 // --- Item observation --------------------------------------------------------------------
 // Orders that may be flagged: their situation holds "R", "A" or "S" ("NN", not received, not).
-bool podeAlternarNegociacao(const QString &idSituPedColeta);
+SUP036CORE_EXPORT bool podeAlternarNegociacao(const QString &idSituPedColeta);
 // cdsObsItmPedCol emptied and one record filled from the order and the item, posted: the keys,
 // CDPRODUTO, CDMARCA and VRITEMPEDCOL of the item, an empty observation and flag, target 0.
-void preencheObsItmPedCol(sup::ClientDataSet &cdsObsItmPedCol, const sup::ClientDataSet &pedido,
+SUP036CORE_EXPORT void preencheObsItmPedCol(sup::ClientDataSet &cdsObsItmPedCol, const sup::ClientDataSet &pedido,
                           const sup::ClientDataSet &item);
 // The record's flag set and posted.
-void marcaObsItmPedCol(sup::ClientDataSet &cdsObsItmPedCol, const QString &idItPedPrioNeg);
+SUP036CORE_EXPORT void marcaObsItmPedCol(sup::ClientDataSet &cdsObsItmPedCol, const QString &idItPedPrioNeg);
 // The done-marker: the record is to be sent.
 inline constexpr int kObsEnviar = 99;
 
-sup::ArgList argumentosGetObsItmPedCol(const ChavePedido &pedido, const QString &cdProduto,
+SUP036CORE_EXPORT sup::ArgList argumentosGetObsItmPedCol(const ChavePedido &pedido, const QString &cdProduto,
                                        const QString &sMarcaObs);
-sup::ArgList argumentosSetObsItmPedCol(const sup::ClientDataSet &cdsObsItmPedCol, const QString &operador);
+SUP036CORE_EXPORT sup::ArgList argumentosSetObsItmPedCol(const sup::ClientDataSet &cdsObsItmPedCol, const QString &operador);
 
 } // namespace Cli_sup03600

@@ -2,6 +2,8 @@
 // Date-time values as a day count: whole days since 30/12/1899 are the date, the fraction is the
 // time of day. A value of 0 is the empty date ("date is 0"), as stored dates and typed dates
 // rely on it.
+#include "core/core_export.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QStringView>
@@ -10,7 +12,7 @@
 
 namespace sup {
 
-class DateTime {
+class SUP_CORE_EXPORT DateTime {
 public:
     constexpr DateTime() = default;
     constexpr explicit DateTime(double days) : m_days(days) {}

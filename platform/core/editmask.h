@@ -11,12 +11,14 @@
 //   blank     the character shown in an empty position. Default "_".
 // The text of a masked edit has a blank (" ") in every empty position, so an untouched
 // "99:99;1; " edit gives "  :  ".
+#include "core/core_export.h"
+
 #include <QList>
 #include <QString>
 
 namespace sup {
 
-class EditMask
+class SUP_CORE_EXPORT EditMask
 {
 public:
     struct Position
@@ -59,7 +61,7 @@ private:
 // The value shown through the mask, literals inserted: FormatMaskText("999.999.999-99;0;_",
 // "12345678901") is "123.456.789-01". Without a mask, or when the value is longer than the
 // mask holds, the value comes back as it is.
-QString FormatMaskText(const QString &editMask, const QString &value);
+SUP_CORE_EXPORT QString FormatMaskText(const QString &editMask, const QString &value);
 
 // Registration mask (an edit mask) for a legal type, by its first letter in any case:
 //   "F" (individual, CPF)             "999.999.999-99;0;_"
@@ -67,6 +69,6 @@ QString FormatMaskText(const QString &editMask, const QString &value);
 //                                     "99.999.999/9999-99;0;_"
 //   "O" (other) and anything else     ""  (the number is shown as stored)
 // The masks keep no literals, as the numbers are stored as digits only.
-QString PictPess(const QString &legalType);
+SUP_CORE_EXPORT QString PictPess(const QString &legalType);
 
 } // namespace sup

@@ -21,6 +21,7 @@
 // a date and a time after blanks, or a time alone (date 0). Blanks around the text are ignored.
 // The Str* forms raise ConversionError with the text in quotes ("'25:70' não é uma hora válida.");
 // the Try* forms return false and leave `out` untouched.
+#include "core/core_export.h"
 #include "core/datetime.h"
 #include "core/formatsettings.h"
 
@@ -30,26 +31,26 @@ namespace sup {
 
 // General float format: the shortest text (15 significant digits at most) with "," as the
 // decimal separator, and an exponent ("1,5E20") only for very large or very small values.
-QString FloatToStr(double value);
+SUP_CORE_EXPORT QString FloatToStr(double value);
 
-QString FormatFloat(const QString &pattern, double value, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT QString FormatFloat(const QString &pattern, double value, const FormatSettings &fs = ptBR());
 
 // A number with the decimal separator and no thousands separator: "-1234,5", "1,5E3".
-double StrToFloat(const QString &text, const FormatSettings &fs = ptBR());
-bool TryStrToFloat(const QString &text, double &out, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT double StrToFloat(const QString &text, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT bool TryStrToFloat(const QString &text, double &out, const FormatSettings &fs = ptBR());
 
 // Reads back a text made by FormatFloat: every thousands separator is removed first, and a
 // trailing "%" (of the "#0.00 %" pattern) is allowed. "1.234,56789" is 1234.56789.
-double FormattedToFloat(const QString &text, const FormatSettings &fs = ptBR());
-bool TryFormattedToFloat(const QString &text, double &out, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT double FormattedToFloat(const QString &text, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT bool TryFormattedToFloat(const QString &text, double &out, const FormatSettings &fs = ptBR());
 
-QString FormatDateTime(const QString &pattern, DateTime value, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT QString FormatDateTime(const QString &pattern, DateTime value, const FormatSettings &fs = ptBR());
 
-DateTime StrToDate(const QString &text, const FormatSettings &fs = ptBR());
-bool TryStrToDate(const QString &text, DateTime &out, const FormatSettings &fs = ptBR());
-DateTime StrToTime(const QString &text, const FormatSettings &fs = ptBR());
-bool TryStrToTime(const QString &text, DateTime &out, const FormatSettings &fs = ptBR());
-DateTime StrToDateTime(const QString &text, const FormatSettings &fs = ptBR());
-bool TryStrToDateTime(const QString &text, DateTime &out, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT DateTime StrToDate(const QString &text, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT bool TryStrToDate(const QString &text, DateTime &out, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT DateTime StrToTime(const QString &text, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT bool TryStrToTime(const QString &text, DateTime &out, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT DateTime StrToDateTime(const QString &text, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT bool TryStrToDateTime(const QString &text, DateTime &out, const FormatSettings &fs = ptBR());
 
 } // namespace sup

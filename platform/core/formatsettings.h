@@ -2,6 +2,8 @@
 // The pt-BR number and date settings with which the module shows and reads values. Every format
 // and parse routine takes them as an argument, defaulting to ptBR(), so a test can fix the
 // two-digit-year window.
+#include "core/core_export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,6 @@ struct FormatSettings {
 
 // The settings of a Brazilian workstation; the pivot keeps two-digit years within 50 years of the
 // current year (computed once).
-const FormatSettings &ptBR();
+SUP_CORE_EXPORT const FormatSettings &ptBR();
 
 } // namespace sup

@@ -1,6 +1,7 @@
 #pragma once
 // A data packet: field definitions and rows, the tabular value that server methods return, that
 // client datasets load and hand back, and that deltas are made of. The codec lives in data/.
+#include "core/core_export.h"
 #include "core/variant.h"
 
 #include <QList>
@@ -18,8 +19,8 @@ enum class FieldType : quint8 {
     Memo,        // text without a size limit
 };
 
-QString fieldTypeName(FieldType type);
-bool fieldTypeFromName(const QString &name, FieldType &out);
+SUP_CORE_EXPORT QString fieldTypeName(FieldType type);
+SUP_CORE_EXPORT bool fieldTypeFromName(const QString &name, FieldType &out);
 
 struct FieldDef {
     QString name;
@@ -39,10 +40,10 @@ enum class RowKind : quint8 {
     Deleted,  // values of a loaded row that was deleted
 };
 
-QString rowKindName(RowKind kind);
-bool rowKindFromName(const QString &name, RowKind &out);
+SUP_CORE_EXPORT QString rowKindName(RowKind kind);
+SUP_CORE_EXPORT bool rowKindFromName(const QString &name, RowKind &out);
 
-struct DataPacket {
+struct SUP_CORE_EXPORT DataPacket {
     QList<FieldDef> fields;
     QList<QList<Variant>> rows; // one value per field, Null where the value is null
     QList<RowKind> kinds;       // empty, or one per row (deltas)

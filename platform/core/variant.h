@@ -2,6 +2,7 @@
 // The value type of server calls and dataset fields: null, text, integer, double, boolean,
 // date-time, data packet or array of values. A wrong conversion raises ConversionError with a
 // text that names the value and the wanted type.
+#include "core/core_export.h"
 #include "core/datetime.h"
 
 #include <QList>
@@ -16,12 +17,12 @@ struct DataPacket;
 class Variant;
 using VariantList = QList<Variant>;
 
-class ConversionError : public std::runtime_error {
+class SUP_CORE_EXPORT ConversionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-class Variant {
+class SUP_CORE_EXPORT Variant {
 public:
     enum class Type : quint8 { Null, String, Integer, Double, Boolean, DateTime, Packet, Array };
 

@@ -10,6 +10,7 @@
 // a common year that starts on a Wednesday, a leap year that starts on a Tuesday or Wednesday).
 // 31 December lies in week 52 in every other year. Every date belongs to a week of its own
 // calendar year, so DataSemana(NumeroSemana(d), "I", d's year) <= d <= DataSemana(..., "F", ...).
+#include "core/core_export.h"
 #include "core/datetime.h"
 
 #include <QString>
@@ -17,17 +18,17 @@
 namespace sup {
 
 // Number of weeks of the year: 52 or 53.
-int SemanasNoAno(int year);
+SUP_CORE_EXPORT int SemanasNoAno(int year);
 
 // Week of the date within its calendar year, 1 to 53.
-int NumeroSemana(DateTime date);
+SUP_CORE_EXPORT int NumeroSemana(DateTime date);
 
 // First ("I") or last ("F") day of the week of the year, letter case ignored. A week above the
 // year's last is its last week, below 1 is week 1. Any other kind raises std::invalid_argument.
-DateTime DataSemana(int week, const QString &kind, int year);
+SUP_CORE_EXPORT DateTime DataSemana(int week, const QString &kind, int year);
 
 // Full weekday name of the date: "Domingo", "Segunda-feira", ..., "Sexta-feira", "Sábado".
 // The main screen shows its first three characters ("Seg").
-QString NomeSemana(DateTime date);
+SUP_CORE_EXPORT QString NomeSemana(DateTime date);
 
 } // namespace sup

@@ -7,6 +7,8 @@
 // Dimension values are the fields' texts (null gives ""), ordered without regard to letter case
 // (ties by exact text), so value index order is the order the layout shows. Cells are kept sorted
 // by their coordinates (one value index per dimension) and found by halving, never by a scan.
+#include "cube/cube_export.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -22,7 +24,7 @@ namespace sup::cube {
 
 // A build the cube refuses: no dataset, a field it lacks, too many dimensions or summaries, or a
 // build that would exceed the memory capacity. The text is pt-BR, for the user.
-class CubeError : public std::runtime_error
+class SUP_CUBE_EXPORT CubeError : public std::runtime_error
 {
 public:
     explicit CubeError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
@@ -45,7 +47,7 @@ struct CubeSummary
     QString displayName;
 };
 
-class DecisionCube : public QObject
+class SUP_CUBE_EXPORT DecisionCube : public QObject
 {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 //
 // Columns and rows are in value order (the cube's), data cells and labels are read by position,
 // and a position is found from dimension values by halving: nothing here scans the table.
+#include "cube/cube_export.h"
 #include "cube/decisioncube.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@
 
 namespace sup::cube {
 
-class DecisionSource : public QObject
+class SUP_CUBE_EXPORT DecisionSource : public QObject
 {
     Q_OBJECT
 public:

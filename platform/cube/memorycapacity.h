@@ -6,6 +6,8 @@
 // The decision cube's global memory capacity: the number of bytes a cube may use for its cells.
 // The module sets it once at load from the machine's free memory; every cube built afterwards
 // reads it.
+#include "cube/cube_export.h"
+
 #include <QtGlobal>
 
 namespace sup::cube {
@@ -14,7 +16,7 @@ namespace sup::cube {
 inline constexpr qint64 kMaxMemoryCapacity = 2147483647;
 
 // Values outside 0..kMaxMemoryCapacity are clamped. Until it is set, the capacity is the largest.
-void SetMemoryCapacity(qint64 bytes);
-qint64 GetMemoryCapacity();
+SUP_CUBE_EXPORT void SetMemoryCapacity(qint64 bytes);
+SUP_CUBE_EXPORT qint64 GetMemoryCapacity();
 
 } // namespace sup::cube

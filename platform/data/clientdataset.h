@@ -6,6 +6,7 @@
 // only by a merge or an undo of the change log); the cursor walks a view of record numbers in
 // index order with the filter applied. Loading, scrolling and locating allocate nothing per row.
 #include "data/abort.h"
+#include "data/data_export.h"
 #include "data/field.h"
 
 #include <QFlags>
@@ -30,7 +31,7 @@ Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 enum class IndexOption : quint8 { CaseInsensitive = 1, Descending = 2 };
 Q_DECLARE_FLAGS(IndexOptions, IndexOption)
 
-class ClientDataSet : public QObject {
+class SUP_DATA_EXPORT ClientDataSet : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(ClientDataSet &)>;

@@ -2,6 +2,7 @@
 // A table model over a DataSource: one row per view row, one column per field (the visible
 // fields unless columns are set by name). Display text comes from the field (display format,
 // onGetText) with the row as the dataset's active record, as grids expect.
+#include "data/data_export.h"
 #include "data/datasource.h"
 
 #include <QAbstractTableModel>
@@ -11,7 +12,7 @@
 
 namespace sup {
 
-class DatasetModel : public QAbstractTableModel {
+class SUP_DATA_EXPORT DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Role {

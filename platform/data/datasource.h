@@ -2,13 +2,14 @@
 // Links a dataset to the grids and edits that show it. The dataset tells its data sources what
 // changed; a disabled data source (or a dataset with its controls disabled) says nothing.
 #include "data/clientdataset.h"
+#include "data/data_export.h"
 
 #include <QObject>
 #include <QPointer>
 
 namespace sup {
 
-class DataSource : public QObject {
+class SUP_DATA_EXPORT DataSource : public QObject {
     Q_OBJECT
 public:
     explicit DataSource(QObject *parent = nullptr);

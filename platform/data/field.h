@@ -5,6 +5,7 @@
 #include "core/datetime.h"
 #include "core/packet.h"
 #include "core/variant.h"
+#include "data/data_export.h"
 
 #include <QString>
 #include <functional>
@@ -16,7 +17,7 @@ class ClientDataSet;
 
 // Misuse of a dataset: a field that does not exist, an edit outside edit state, a bad filter.
 // The text is pt-BR and names the field or the dataset.
-class DataSetError : public std::runtime_error {
+class SUP_DATA_EXPORT DataSetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -26,7 +27,7 @@ enum class FieldKind : quint8 {
     Calculated, // filled by onCalcFields; never in packets or deltas
 };
 
-class Field {
+class SUP_DATA_EXPORT Field {
 public:
     Field(const Field &) = delete;
     Field &operator=(const Field &) = delete;

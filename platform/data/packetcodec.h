@@ -4,6 +4,7 @@
 // crashes and never yields a half-read packet.
 #include "core/packet.h"
 #include "core/variant.h"
+#include "data/data_export.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,7 +14,7 @@
 
 namespace sup {
 
-class PacketError : public std::runtime_error {
+class SUP_DATA_EXPORT PacketError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -21,14 +22,14 @@ public:
 // Whole documents, compact UTF-8 JSON, written and read in one pass without a JSON tree (big
 // packets are the common case). The reader takes any JSON layout: blanks, any member order,
 // unknown keys. A value is tagged: {"type": "...", "value": ...}; null is {"type": "null"}.
-QByteArray encodePacket(const DataPacket &packet);
-DataPacket decodePacket(QByteArrayView bytes);
-QByteArray encodeVariant(const Variant &value);
-Variant decodeVariant(QByteArrayView bytes);
+SUP_DATA_EXPORT QByteArray encodePacket(const DataPacket &packet);
+SUP_DATA_EXPORT DataPacket decodePacket(QByteArrayView bytes);
+SUP_DATA_EXPORT QByteArray encodeVariant(const Variant &value);
+SUP_DATA_EXPORT Variant decodeVariant(QByteArrayView bytes);
 
 // The members of a JSON object document as raw texts, in document order, so that an envelope
 // can hand a big member to decodeVariant or decodePacket without building a tree.
-QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes);
+SUP_DATA_EXPORT QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes);
 
 
 } // namespace sup

@@ -12,6 +12,7 @@
 //                 parameter once as a row source: "FROM T, PARAM(:P_X) P_X WHERE ... P_X.PARAM".
 // On SQLite they are registered on every connection this class opens; on PostgreSQL the store's
 // migrations create them (see dialectFunctionsSql()).
+#include "db/db_export.h"
 #include "db/dialect.h"
 
 #include <QSqlDatabase>
@@ -22,7 +23,7 @@
 
 namespace sup {
 
-class DbError : public std::runtime_error
+class SUP_DB_EXPORT DbError : public std::runtime_error
 {
 public:
     // What the engine's error code says, as far as callers act on it (db/dberror.cpp reads the
@@ -44,9 +45,9 @@ private:
 
 // The cause behind an engine's native error code (QSqlError::nativeErrorCode(): the SQLite
 // result code, the PostgreSQL SQLSTATE). The one place that knows the codes of each engine.
-DbError::Cause dbErrorCause(Dialect d, const QString &nativeCode);
+SUP_DB_EXPORT DbError::Cause dbErrorCause(Dialect d, const QString &nativeCode);
 
-struct ConnectionSettings
+struct SUP_DB_EXPORT ConnectionSettings
 {
     enum class Engine { SQLite, PostgreSQL };
     Engine engine = Engine::SQLite;
@@ -62,9 +63,9 @@ struct ConnectionSettings
 
 // Splits a libpq connection string into its key/value pairs (values may be single-quoted, with
 // \' and \\ escapes). Raises DbError on a malformed text.
-QList<std::pair<QString, QString>> parseConnInfo(const QString &conninfo);
+SUP_DB_EXPORT QList<std::pair<QString, QString>> parseConnInfo(const QString &conninfo);
 
-class Database
+class SUP_DB_EXPORT Database
 {
 public:
     explicit Database(ConnectionSettings settings);

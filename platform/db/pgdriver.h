@@ -13,13 +13,15 @@
 // Errors carry the SQLSTATE as native code and a text without values: the primary message with
 // every quoted part masked, the names of the constraint, table and column involved, and the
 // statement with its placeholders. The detail, which quotes the values of a row, is dropped.
+#include "db/db_export.h"
+
 #include <QSqlDriver>
 
 struct pg_conn;
 
 namespace sup {
 
-class PgDriver : public QSqlDriver
+class SUP_DB_EXPORT PgDriver : public QSqlDriver
 {
     Q_OBJECT
 public:
@@ -60,10 +62,10 @@ struct PgStatement
     QString sql;
     QStringList holders;
 };
-PgStatement pgNumberPlaceholders(const QString &sql);
+SUP_DB_EXPORT PgStatement pgNumberPlaceholders(const QString &sql);
 
 // The primary message of a PostgreSQL error with its quoted parts (values, and names, which
 // travel apart) masked: "invalid input syntax for type integer: \"…\"".
-QString pgMaskQuoted(const QString &message);
+SUP_DB_EXPORT QString pgMaskQuoted(const QString &message);
 
 } // namespace sup

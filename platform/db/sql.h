@@ -2,6 +2,7 @@
 // Running SQL with named parameters (":P_X"), and RAII transactions. Every failure raises
 // DbError with the driver's text and the SQL text (never the bound values: they may be secrets).
 #include "db/database.h"
+#include "db/db_export.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,34 +20,34 @@ using SqlParams = QList<std::pair<QString, QVariant>>;
 // both engines (DateTime's ISO text, years 0001 to 9999). SQLite keeps them so (text order is
 // time order); PostgreSQL reads the text into its DATE and TIMESTAMP columns without any
 // time-zone shift.
-QVariant toSqlValue(Dialect d, const QVariant &v);
+SUP_DB_EXPORT QVariant toSqlValue(Dialect d, const QVariant &v);
 // Reads a date-time column on either engine (text as DateTime reads its ISO text, or native);
 // null and unreadable text stay invalid.
-QDateTime dateTimeFromSql(const QVariant &v);
-QDate dateFromSql(const QVariant &v);
+SUP_DB_EXPORT QDateTime dateTimeFromSql(const QVariant &v);
+SUP_DB_EXPORT QDate dateFromSql(const QVariant &v);
 
 // Prepares sql (raises on a syntax error the driver reports at preparation). A query may be
 // read while other queries run on the same connection, on both engines.
-QSqlQuery prepare(const QSqlDatabase &db, const QString &sql);
+SUP_DB_EXPORT QSqlQuery prepare(const QSqlDatabase &db, const QString &sql);
 // Binds each ":NAME" of params, converting dates and date-times as toSqlValue() does.
-void bind(QSqlQuery &q, const SqlParams &params, Dialect d);
+SUP_DB_EXPORT void bind(QSqlQuery &q, const SqlParams &params, Dialect d);
 // Prepare, bind, execute; the query is positioned before its first row.
-QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});
+SUP_DB_EXPORT QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});
 // Executes a prepared and bound query; raises on failure.
-void execPrepared(QSqlQuery &q);
+SUP_DB_EXPORT void execPrepared(QSqlQuery &q);
 // Runs a statement without parameters (DDL, PRAGMA, SET).
-void execDirect(const QSqlDatabase &db, const QString &sql);
+SUP_DB_EXPORT void execDirect(const QSqlDatabase &db, const QString &sql);
 // First column of the first row, or an invalid QVariant when there is no row.
-QVariant scalar(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});
+SUP_DB_EXPORT QVariant scalar(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});
 
 // Field name of a result column in upper case: PostgreSQL folds unquoted names to lower case,
 // the screens and packets use the names as written.
-QString upperFieldName(const QSqlRecord &rec, int i);
+SUP_DB_EXPORT QString upperFieldName(const QSqlRecord &rec, int i);
 
 // A transaction on one connection: commits on commit(), rolls back when destroyed without it.
 // On SQLite it begins IMMEDIATE, so that two writers wait for each other at the start instead
 // of failing at their first write.
-class Transaction
+class SUP_DB_EXPORT Transaction
 {
 public:
     explicit Transaction(QSqlDatabase db);

@@ -2,6 +2,8 @@
 // An e-mail message and its wire form: RFC 5322 headers with a Date and a Message-ID, the subject
 // and sender name as UTF-8 encoded words, a text/plain UTF-8 body in base64, CRLF line ends. Blind
 // copies travel only in the envelope, never in a header.
+#include "mail/mail_export.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -24,13 +26,13 @@ struct MailMessage
 bool isValidAddress(const QString &address);
 
 // Why the message cannot be sent as it is (in Portuguese for the user), empty when it can.
-QString checkMessage(const MailMessage &message);
+SUP_MAIL_EXPORT QString checkMessage(const MailMessage &message);
 
 // A new Message-ID for a message from the address: "<random@domain>".
-QString newMessageId(const QString &from);
+SUP_MAIL_EXPORT QString newMessageId(const QString &from);
 
 // The message as it goes after DATA (without the final dot; the SMTP layer stuffs dots).
-QByteArray composeMessage(const MailMessage &message, const QString &messageId, const QDateTime &date);
+SUP_MAIL_EXPORT QByteArray composeMessage(const MailMessage &message, const QString &messageId, const QDateTime &date);
 
 // RFC 5322 date text in English, with the zone's offset: "Tue, 03 Jun 2025 14:05:09 -0300".
 QByteArray rfc5322Date(const QDateTime &date);

@@ -3,6 +3,7 @@
 // timeouts, carrying the server's last reply. STARTTLS is used whenever the server offers it
 // (and may be required); the login is AUTH LOGIN. The password appears in no log, reply or error
 // text, and it goes unencrypted only to a server on this machine unless a setting allows more.
+#include "mail/mail_export.h"
 #include "mail/mailmessage.h"
 
 #include <QString>
@@ -48,7 +49,7 @@ struct SendResult
     bool ok() const { return status == SendStatus::Sent; }
 };
 
-class SmtpClient
+class SUP_MAIL_EXPORT SmtpClient
 {
 public:
     explicit SmtpClient(SmtpSettings settings);

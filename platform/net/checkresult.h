@@ -6,13 +6,14 @@
 // An error result is an array of three texts: the marker "#SUP-ERRO#", the error code and the
 // message. No method returns an array that begins with the marker.
 #include "core/variant.h"
+#include "net/net_export.h"
 #include "wire/transport.h"
 
 namespace sup {
 
-Variant serverErrorResult(const QString &code, const QString &message);
+SUP_NET_EXPORT Variant serverErrorResult(const QString &code, const QString &message);
 // True for an error result; code and message are filled when given.
-bool isServerErrorResult(const Variant &result, QString *code = nullptr, QString *message = nullptr);
+SUP_NET_EXPORT bool isServerErrorResult(const Variant &result, QString *code = nullptr, QString *message = nullptr);
 
 // The host's result check. An error result raises ServerError when raise is true, and gives a
 // null value when it is false. Otherwise, by mode:
@@ -22,6 +23,6 @@ bool isServerErrorResult(const Variant &result, QString *code = nullptr, QString
 //            a packet or array raises as above. Mode 10 is the one the print lists use; it
 //            behaves as mode 1.
 // Another mode raises std::invalid_argument (a programming error).
-Variant CheckResultServ(const Variant &result, bool raise, int mode);
+SUP_NET_EXPORT Variant CheckResultServ(const Variant &result, bool raise, int mode);
 
 } // namespace sup

@@ -3,6 +3,7 @@
 // Network. A call waits in a local event loop that excludes user input, so the windows keep
 // painting (and the progress animation moves) while the user cannot start anything else.
 // An object serves the thread that created it.
+#include "net/net_export.h"
 #include "wire/transport.h"
 
 #include <QNetworkReply>
@@ -15,9 +16,9 @@ namespace sup {
 
 // Why a call did not get through, in the user's words: refused, timed out, name not found, TLS.
 // The transport writes Qt's own text of the failure to the log category "sup.net.http".
-QString networkFailureText(QNetworkReply::NetworkError error);
+SUP_NET_EXPORT QString networkFailureText(QNetworkReply::NetworkError error);
 
-class HttpTransport : public Transport {
+class SUP_NET_EXPORT HttpTransport : public Transport {
 public:
     HttpTransport();
     ~HttpTransport() override;

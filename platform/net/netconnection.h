@@ -16,6 +16,7 @@
 // of a method of the catalogue (wire/catalog.h) with the wrong number of arguments is refused
 // before anything is sent, as the server refuses it (errc::Arguments, the server's text).
 #include "core/variant.h"
+#include "net/net_export.h"
 #include "wire/transport.h"
 
 #include <QString>
@@ -24,7 +25,7 @@
 
 namespace sup {
 
-class TNetConnection {
+class SUP_NET_EXPORT TNetConnection {
 public:
     static constexpr const char *DefaultServerName = "Sup03600.rdmCtrlPedColeta";
 

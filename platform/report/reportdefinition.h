@@ -2,6 +2,8 @@
 // A report definition: page, data (the report's own queries or the screen's data set), groups and
 // bands of text, field, line and box items. Read from the JSON text of docs/reports.md; every
 // length is in millimetres from the band's top left corner.
+#include "report/report_export.h"
+
 #include <QColor>
 #include <QList>
 #include <QSizeF>
@@ -13,7 +15,7 @@
 namespace sup {
 
 // A definition that cannot be read or laid out; the text is the user's (pt-BR).
-class ReportError : public std::runtime_error
+class SUP_REPORT_EXPORT ReportError : public std::runtime_error
 {
 public:
     explicit ReportError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
@@ -67,7 +69,7 @@ struct ReportQuery
     QString sql, sqlOracle, sqlMssql, sqlIb;
 };
 
-struct ReportDefinition
+struct SUP_REPORT_EXPORT ReportDefinition
 {
     QString title;
     QSizeF pageSize{210, 297}; // millimetres, oriented

@@ -1,6 +1,7 @@
 #pragma once
 // The report designer slot of a report screen: the report code, the engine, and the screen's
 // hooks that the engine calls for parameter values and data.
+#include "report/report_export.h"
 #include "report/reportengine.h"
 #include "report/reportparams.h"
 
@@ -12,7 +13,7 @@ namespace sup {
 
 class ClientDataSet;
 
-class ReportDesigner : public QObject
+class SUP_REPORT_EXPORT ReportDesigner : public QObject
 {
     Q_OBJECT
 public:

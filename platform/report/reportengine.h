@@ -7,13 +7,15 @@
 // with bound parameters, lays out bands and renders with QPainter onto QPdfWriter or QImage. The
 // host implements preview, print and edit around that rendering with its windows (preview,
 // printer and editor dialogs) and registers the result as the default engine.
+#include "report/report_export.h"
+
 #include <QStringList>
 
 namespace sup {
 
 class ReportDesigner;
 
-class ReportEngine
+class SUP_REPORT_EXPORT ReportEngine
 {
 public:
     virtual ~ReportEngine() = default;

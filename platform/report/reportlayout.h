@@ -7,6 +7,7 @@
 // then group headers, details and group footers while they fit above the page footer, which sits
 // on the bottom margin of every page; the summary after the last footer.
 #include "core/datetime.h"
+#include "report/report_export.h"
 #include "report/reportdefinition.h"
 #include "report/reportparams.h"
 
@@ -42,7 +43,7 @@ struct ReportPage
     QList<PlacedItem> items;
 };
 
-struct LaidOutReport
+struct SUP_REPORT_EXPORT LaidOutReport
 {
     QString title;
     QSizeF pageSize; // millimetres
@@ -52,7 +53,7 @@ struct LaidOutReport
 };
 
 // Raises ReportError for a field or marker the data does not have.
-LaidOutReport layoutReport(const ReportDefinition &definition, const ReportInput &input);
+SUP_REPORT_EXPORT LaidOutReport layoutReport(const ReportDefinition &definition, const ReportInput &input);
 
 // The text of a value as a report shows it: numbers and dates by the pt-BR pattern (empty: the
 // general forms, dates as dd/mm/yyyy with the time when it has one), null as nothing.

@@ -3,6 +3,7 @@
 // the screen for their values (ReportDesigner::BeforeGetQueryParams) and binds them, so a value
 // never becomes SQL text.
 #include "core/variant.h"
+#include "report/report_export.h"
 
 #include <QList>
 #include <QStringList>
@@ -11,7 +12,7 @@
 namespace sup {
 
 // Names compare without letter case; the first spelling added is kept.
-class ReportParams
+class SUP_REPORT_EXPORT ReportParams
 {
 public:
     // Adds a parameter unless one of that name exists.
@@ -28,6 +29,6 @@ private:
 };
 
 // Whether the engine's queries use a parameter of that name (the screens' test before setting one).
-bool ExistParam(const ReportParams &params, const QString &name);
+SUP_REPORT_EXPORT bool ExistParam(const ReportParams &params, const QString &name);
 
 } // namespace sup

@@ -4,6 +4,8 @@
 // report. A code lists the shipped files by file name, then the user's; a user's file with the
 // name of a shipped one takes its place (an edited shipped report), so the shipped files are never
 // written and keep their positions in the list.
+#include "report/report_export.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,7 +18,7 @@ struct StoredReport
     bool user = false; // in the user's folder
 };
 
-class ReportStore
+class SUP_REPORT_EXPORT ReportStore
 {
 public:
     ReportStore(QString shippedRoot, QString userRoot);

@@ -9,6 +9,7 @@
 // arguments from it, checks their types against it and sends back only the by-reference arguments
 // that the caller reads back. A method the server does not have yet stays declared here.
 #include "core/variant.h"
+#include "wire/wire_export.h"
 
 #include <QList>
 #include <QString>
@@ -29,7 +30,7 @@ enum class ArgType {
     Any,     // anything, checked by the method
 };
 // The Portuguese name of the type, for error texts: "texto", "data", "número"...
-QString argTypeName(ArgType t);
+SUP_WIRE_EXPORT QString argTypeName(ArgType t);
 
 struct ArgDecl
 {
@@ -60,20 +61,20 @@ struct MethodDecl
 };
 
 // Every method, in the order of the server's method table.
-std::span<const MethodDecl> methodCatalog();
+SUP_WIRE_EXPORT std::span<const MethodDecl> methodCatalog();
 // The method of that name, compared without regard to letter case as late-bound calls are; null
 // for a name the catalogue does not declare.
-const MethodDecl *findMethod(QStringView name);
+SUP_WIRE_EXPORT const MethodDecl *findMethod(QStringView name);
 // True when serverName is the remote data module the catalogue describes (letter case aside).
-bool isCatalogServer(QStringView serverName);
+SUP_WIRE_EXPORT bool isCatalogServer(QStringView serverName);
 
 // The text both sides give for a call with the wrong number of arguments.
-QString argumentCountError(const QString &method, qsizetype expected, qsizetype given);
+SUP_WIRE_EXPORT QString argumentCountError(const QString &method, qsizetype expected, qsizetype given);
 
 // The argument list of a call of method with these values, in order: an argument the catalogue
 // passes by reference becomes a reference holding its value, the others travel by value. After
 // the call, a read-back argument's new value is args.at(i).value(). An undeclared method or a
 // wrong count is a programming error and raises std::invalid_argument.
-ArgList callArgs(QStringView method, const QList<Variant> &values);
+SUP_WIRE_EXPORT ArgList callArgs(QStringView method, const QList<Variant> &values);
 
 } // namespace sup

@@ -9,6 +9,7 @@
 //   - a transport failure (no server, a broken connection, an answer that is not the
 //     protocol) raises TransportError at once, whatever ThrowException says.
 #include "core/variant.h"
+#include "wire/wire_export.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +19,7 @@
 namespace sup {
 
 // The server's own error, with its text (Brazilian Portuguese, shown to the user as it is).
-class ServerError : public std::runtime_error {
+class SUP_WIRE_EXPORT ServerError : public std::runtime_error {
 public:
     ServerError(const QString &code, const QString &message)
         : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
@@ -33,7 +34,7 @@ private:
 };
 
 // The call never reached the server, or its answer could not be read.
-class TransportError : public std::runtime_error {
+class SUP_WIRE_EXPORT TransportError : public std::runtime_error {
 public:
     explicit TransportError(const QString &message)
         : std::runtime_error(message.toStdString()), m_message(message)
@@ -98,7 +99,7 @@ struct LoginReply {
     QString errorMessage;
 };
 
-class Transport {
+class SUP_WIRE_EXPORT Transport {
 public:
     virtual ~Transport() = default;
     // Where the server is (TNetConnection's host and port after its before-connect handler).

@@ -4,13 +4,14 @@
 // A body that is not JSON, or JSON of the wrong shape, raises WireError with the error code
 // (errc::Json or errc::Request) and a text for the user.
 #include "wire/transport.h"
+#include "wire/wire_export.h"
 
 #include <QByteArray>
 #include <stdexcept>
 
 namespace sup {
 
-class WireError : public std::runtime_error {
+class SUP_WIRE_EXPORT WireError : public std::runtime_error {
 public:
     WireError(const char *code, const QString &message)
         : std::runtime_error(message.toStdString()), m_code(QString::fromLatin1(code)), m_message(message)
@@ -24,24 +25,24 @@ private:
     QString m_message;
 };
 
-QByteArray encodeCallRequest(const CallRequest &request);
-CallRequest decodeCallRequest(const QByteArray &body);
+SUP_WIRE_EXPORT QByteArray encodeCallRequest(const CallRequest &request);
+SUP_WIRE_EXPORT CallRequest decodeCallRequest(const QByteArray &body);
 
 // An ok reply gives {"result": ..., "refs": [...]}, a failed one the error body.
-QByteArray encodeCallReply(const CallReply &reply);
-CallReply decodeCallReply(const QByteArray &body);
+SUP_WIRE_EXPORT QByteArray encodeCallReply(const CallReply &reply);
+SUP_WIRE_EXPORT CallReply decodeCallReply(const QByteArray &body);
 
-QByteArray encodeErrorBody(const QString &code, const QString &message);
+SUP_WIRE_EXPORT QByteArray encodeErrorBody(const QString &code, const QString &message);
 // True when body is an error body; code and message are filled.
-bool decodeErrorBody(const QByteArray &body, QString *code, QString *message);
+SUP_WIRE_EXPORT bool decodeErrorBody(const QByteArray &body, QString *code, QString *message);
 
 struct LoginRequest {
     QString operador;
     QString password;
 };
-QByteArray encodeLoginRequest(const LoginRequest &request);
-LoginRequest decodeLoginRequest(const QByteArray &body);
-QByteArray encodeLoginReply(const LoginReply &reply);
-LoginReply decodeLoginReply(const QByteArray &body);
+SUP_WIRE_EXPORT QByteArray encodeLoginRequest(const LoginRequest &request);
+SUP_WIRE_EXPORT LoginRequest decodeLoginRequest(const QByteArray &body);
+SUP_WIRE_EXPORT QByteArray encodeLoginReply(const LoginReply &reply);
+SUP_WIRE_EXPORT LoginReply decodeLoginReply(const QByteArray &body);
 
 } // namespace sup
