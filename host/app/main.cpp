@@ -2,6 +2,7 @@
 #include "app/clientapp.h"
 #include "app/clientsettings.h"
 #include "framework/handlers.h"
+#include "framework/uifont.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     sup::HostApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("erp-client"));
     QApplication::setApplicationDisplayName(QStringLiteral("ERP"));
+    sup::applyUiFont(); // the platform's default where the face is missing
 
     QString error;
     bool helpOnly = false;

@@ -3,8 +3,12 @@
 #include "framework/kavrel.h"
 #include "framework/progressanimation.h"
 #include "framework/promptscript.h"
+#include "framework/uifont.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -289,4 +293,33 @@ TEST(Kavrel, SessionData)
     EXPECT_EQ(WebURL(), "127.0.0.1");
     EXPECT_EQ(WebPort(), 18036);
     setSession(saved);
+}
+
+// The client's UI face: applied where installed (fonts-liberation), to the windows made after;
+// a missing face leaves the platform's default untouched.
+TEST(UiFont, AppliedWhereInstalledElseThePlatformDefault)
+{
+    const QFont anterior = QApplication::font();
+    const struct {
+        QString family;
+        bool installed;
+    } casos[] = {
+        {sup::uiFontFamily(), true},
+        {QStringLiteral("Face Que Nao Existe"), false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.family.toStdString());
+        QApplication::setFont(anterior);
+        EXPECT_EQ(sup::applyUiFont(c.family), c.installed);
+        QLabel rotulo(QStringLiteral("Fornecedor"));
+        const QFontInfo usada(rotulo.font());
+        if (c.installed) {
+            EXPECT_EQ(usada.family(), c.family);
+            EXPECT_EQ(usada.pointSize(), sup::kUiFontPointSize);
+        } else {
+            EXPECT_EQ(QApplication::font(), anterior);
+            EXPECT_EQ(usada.family(), QFontInfo(anterior).family());
+        }
+    }
+    QApplication::setFont(anterior);
 }

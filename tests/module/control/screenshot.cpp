@@ -1,12 +1,13 @@
 // Writes the picture of the main screen with the demo data that docs/images/main-screen.png
 // shows: a host window with its MDI area, the demo store behind the in-process server, the
-// orders of the demo's reference week loaded, two of them marked.
+// orders of the demo's reference week loaded, two of them marked; in the client's UI face.
 //
 //   QT_QPA_PLATFORM=offscreen ctrlpedcoleta-screenshot docs/images/main-screen.png
 #include "control/Cli_sup03600.h"
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/prompts.h"
+#include "framework/uifont.h"
 #include "rdm/inprocesstransport.h"
 #include "shell/sup036.h"
 #include "store/demo.h"
@@ -55,6 +56,8 @@ int main(int argc, char **argv)
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
+    if (!sup::applyUiFont()) // as the client starts
+        std::fprintf(stderr, "fonte %s ausente: a imagem usa a fonte da plataforma\n", qPrintable(sup::uiFontFamily()));
     SemPerguntas semPerguntas;
     sup::Prompts::setHandler(&semPerguntas);
     QTemporaryDir dir;

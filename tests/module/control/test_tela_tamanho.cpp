@@ -1,10 +1,12 @@
-// The main screen as the client opens it in a 1280 x 800 host window, with the demo data behind
-// the real server methods: it takes the host's area, and both grids show every column whole.
+// The main screen as the client opens it in a 1280 x 800 host window, in the client's UI face,
+// with the demo data behind the real server methods: it takes the host's area, and both grids
+// show every column whole; in a narrower host the names give back and show whole on hover.
 #include "control/Cli_sup03600.h"
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/promptscript.h"
+#include "framework/uifont.h"
 #include "framework/usersettings.h"
 #include "lojademo.h"
 #include "rdm/inprocesstransport.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMainWindow>
@@ -32,6 +35,7 @@ namespace {
 struct CasoTamanho {
     const char *nome;
     const char *mercadum; // the branch works with the marketplace: its column shows
+    int larguraHost;
     // The names (Central, Região, Fornecedor) are whole; else they share what the other
     // columns leave, each at least as wide as its title.
     bool nomesInteiros;
@@ -46,6 +50,9 @@ class TamanhoDaTela : public testing::TestWithParam<CasoTamanho> {
 protected:
     void SetUp() override
     {
+        fonteAnterior = QApplication::font();
+        // As the client starts: its UI face (fonts-liberation) before the first window.
+        ASSERT_TRUE(sup::applyUiFont()) << "the face " << sup::uiFontFamily().toStdString() << " is missing";
         SupModuleInitialize();
         ASSERT_TRUE(dir.isValid());
         store = testes::lojaDemo(dir, hoje);
@@ -67,7 +74,7 @@ protected:
         host = new QMainWindow;
         area = new QMdiArea;
         host->setCentralWidget(area);
-        host->resize(1280, 800);
+        host->resize(GetParam().larguraHost, 800);
         host->show();
         QApplication::setActiveWindow(host);
         ASSERT_TRUE(QTest::qWaitForWindowActive(host));
@@ -83,6 +90,7 @@ protected:
         servidor.reset();
         store.reset();
         SupModuleFinalize();
+        QApplication::setFont(fonteAnterior);
     }
     void sql(const QString &texto)
     {
@@ -118,6 +126,7 @@ protected:
     }
 
     const QDate hoje{2026, 12, 1};
+    QFont fonteAnterior;
     QTemporaryDir dir;
     std::unique_ptr<sup::store::Store> store;
     std::unique_ptr<sup::rdm::InProcessServer> servidor;
@@ -215,14 +224,15 @@ TEST_P(TamanhoDaTela, NomeCortadoApareceInteiroAoPassarOMouse)
         }
         QToolTip::hideText();
     }
-    // With the marketplace column the names give back; without it they are whole.
+    // At 1280 pixels every name is whole; in a narrower host the names give back.
     EXPECT_EQ(cortados > 0, !GetParam().nomesInteiros) << cortados;
     EXPECT_TRUE(script.done());
 }
 
 INSTANTIATE_TEST_SUITE_P(Parametros, TamanhoDaTela,
-                         testing::Values(CasoTamanho{"semMercadum", "N", true},
-                                         CasoTamanho{"comMercadum", "S", false}),
+                         testing::Values(CasoTamanho{"semMercadum", "N", 1280, true},
+                                         CasoTamanho{"comMercadum", "S", 1280, true},
+                                         CasoTamanho{"comMercadumEstreito", "S", 1024, false}),
                          [](const testing::TestParamInfo<CasoTamanho> &i) { return std::string(i.param.nome); });
 
 } // namespace
