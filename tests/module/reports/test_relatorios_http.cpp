@@ -21,6 +21,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -28,9 +29,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
+#include <functional>
 
 using Cli_sup03600::TfrmCtrlPedColeta;
 
@@ -75,6 +78,12 @@ void salvaPdfDaPrevia(sup::PromptScript &script, const QString &pdf, const QStri
             ASSERT_NE(box, nullptr);
             QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
         });
+}
+
+// A radio or check button answers a click on its mark or its label, not on the rest of its width.
+void clicaNoRotulo(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
 }
 
 class RelatoriosHttp : public testing::Test
@@ -278,6 +287,72 @@ TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
             ultimaPagina = qMax(ultimaPagina, int(ds.valueAt(i, pagina).toInt()));
         }
         EXPECT_TRUE(texto.contains(QStringLiteral("página de fornecedores %1").arg(ultimaPagina)));
+    }
+}
+
+// Each validation of the preview, as a person meets it: its message, and the focus on the control
+// to fix; none reaches the server's GetColeta (the preview never opens).
+TEST_F(RelatoriosHttp, CadaValidacaoDizSuaMensagemEPoeOFocoNoCampo)
+{
+    abreTelaPrincipal();
+    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
+    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
+    ASSERT_NE(rel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    QSqlQuery q(store->database().connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD FROM PRODUTO ORDER BY CDARVPROD")) && q.next());
+    const QString produto = q.value(0).toString();
+    const struct Caso
+    {
+        const char *nome;
+        std::function<void(TfrmRelCtrlPedColeta *)> prepara;
+        const char *mensagem;
+        std::function<QWidget *(TfrmRelCtrlPedColeta *)> foco;
+    } casos[] = {
+        {"sem data inicial", [](auto *r) { r->depDataInicial->clear(); },
+         "Data de validade inicial deve ser informada.", [](auto *r) { return r->depDataInicial; }},
+        {"sem data final", [](auto *r) { r->depDataFinal->clear(); },
+         "Data de validade final deve ser informada.", [](auto *r) { return r->depDataFinal; }},
+        {"final antes da inicial",
+         [this](auto *r) { r->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-8))); },
+         "Data de validade inicial deve ser menor ou igual a data de validade final.",
+         [](auto *r) { return r->depDataInicial; }},
+        {"lista de compradores vazia", [](auto *r) { clicaNoRotulo(r->rbtListaComp); },
+         "Comprador deve ser informado.", [](auto *r) { return r->rbtListaComp; }},
+        {"lista de fornecedores vazia", [](auto *r) { clicaNoRotulo(r->rbtListaForn); },
+         "Fornecedor deve ser informado.", [](auto *r) { return r->rbtListaForn; }},
+        {"lista de regiões vazia", [](auto *r) { clicaNoRotulo(r->rbtListaReg); },
+         "Região deve ser informada.", [](auto *r) { return r->rbtListaReg; }},
+        {"nenhuma situação",
+         [](auto *r) {
+             for (QCheckBox *c : {r->chbAceito, r->chbRecusado, r->chbNRecebido, r->chbNegociacao})
+                 clicaNoRotulo(c);
+         },
+         "Situação deve ser informada.", [](auto *r) { return r->chbAceito; }},
+        {"só o produto final", [produto](auto *r) { r->medCdProdutoFin->setText(produto); },
+         "Produto inicial deve ser informado.", [](auto *r) { return r->medCdProdutoIni; }},
+        {"só o produto inicial", [produto](auto *r) { r->medCdProdutoIni->setText(produto); },
+         "Produto final deve ser informado.", [](auto *r) { return r->medCdProdutoFin; }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A valid screen first: last week, everything, every situation.
+        for (QRadioButton *t : {rel->rbtTodosComp, rel->rbtTodosForn, rel->rbtTodasReg})
+            clicaNoRotulo(t);
+        for (QCheckBox *ch : {rel->chbAceito, rel->chbRecusado, rel->chbNRecebido, rel->chbNegociacao})
+            ch->setChecked(true);
+        rel->medCdProdutoIni->setText(QString());
+        rel->medCdProdutoFin->setText(QString());
+        rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+        rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+        rel->cbbReportNames->setCurrentIndex(1);
+        c.prepara(rel);
+        rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+        script.expectError(QString::fromUtf8(c.mensagem));
+        QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(QApplication::focusWidget(), c.foco(rel));
+        EXPECT_EQ(rel->cdsDadosRel->recordCount(), 0);
     }
 }
 
