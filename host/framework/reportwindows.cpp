@@ -108,6 +108,17 @@ StoredReport HostReportEngine::storedOrStop(ReportDesigner &designer, const QStr
     return r;
 }
 
+namespace {
+// A day without a time is bound as a date ("yyyy-mm-dd"): SQLite keeps date columns as that text,
+// which a time-stamped value would not equal on the bound day.
+Variant boundValue(const Variant &v)
+{
+    if (v.type() == Variant::Type::DateTime && v.toDateTime().toQDateTime().time() == QTime(0, 0))
+        return Variant(v.toDateTime().toIso(DateTime::IsoForm::Date));
+    return v;
+}
+} // namespace
+
 ReportData HostReportEngine::fetch(ReportDesigner &designer, const ReportDefinition &definition)
 {
     ReportData data;
@@ -129,7 +140,7 @@ ReportData HostReportEngine::fetch(ReportDesigner &designer, const ReportDefinit
         designer.BeforeGetQueryParams(data.input.params);
     for (const auto &qry : data.queries) {
         for (const QString &n : TADOIBQuery::parameterNames(qry->textFor(dialect)))
-            qry->ParamByName(n).setValue(data.input.params.value(n));
+            qry->ParamByName(n).setValue(boundValue(data.input.params.value(n)));
         qry->Open();
         data.input.lookups.insert(qry->objectName(), qry->dataSet());
     }

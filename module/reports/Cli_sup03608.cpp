@@ -447,11 +447,14 @@ bool TfrmRelCtrlPedColeta::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
     }
-    if (event->type() == QEvent::FocusOut) {
+    // An exit's message puts the focus back, which is an exit of the other edit: not checked again.
+    if (event->type() == QEvent::FocusOut && !m_naSaida && (watched == medCdProdutoIni || watched == medCdProdutoFin)) {
+        m_naSaida = true;
         if (watched == medCdProdutoIni)
             sup::runHandler([this] { vd_ProdIni(false, false); });
-        else if (watched == medCdProdutoFin)
+        else
             sup::runHandler([this] { vd_ProdFim(false); });
+        m_naSaida = false;
     }
     return sup::TfrmDadosGerRel::eventFilter(watched, event);
 }
@@ -466,6 +469,17 @@ void TfrmRelCtrlPedColeta::closeEvent(QCloseEvent *event)
 }
 
 namespace {
+// The code typed in a product edit; an edit with nothing typed gives its mask's literals alone,
+// which is no code.
+QString codigo(const sup::MaskEdit *med)
+{
+    const QString t = med->text();
+    for (const QChar c : t)
+        if (c.isLetterOrNumber())
+            return t;
+    return QString();
+}
+
 [[noreturn]] void falha(QWidget *foco, const QString &texto)
 {
     foco->setFocus();
@@ -514,14 +528,17 @@ void TfrmRelCtrlPedColeta::validaProduto(sup::MaskEdit *med, QLineEdit *nome)
     if (!qryProduto->Active())
         qryProduto->Open();
     QString texto = med->text();
-    med->setFocus();
-    sup::ValidEx(dtsProdutos, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), false);
+    // The focus goes back to the edit only when its code is unknown.
+    if (!sup::ValidEx(dtsProdutos, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), true)) {
+        nome->clear();
+        falha(med, QStringLiteral("Produto não cadastrado."));
+    }
     nome->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
 }
 
 void TfrmRelCtrlPedColeta::vd_ProdIni(bool completo, bool ordem)
 {
-    const QString ini = medCdProdutoIni->text(), fin = medCdProdutoFin->text();
+    const QString ini = codigo(medCdProdutoIni), fin = codigo(medCdProdutoFin);
     if (!sup::EmptyString(ini)) {
         validaProduto(medCdProdutoIni, edtNmProdutoIni);
         if (ordem && !sup::EmptyString(fin) && ini > fin)
@@ -532,9 +549,9 @@ void TfrmRelCtrlPedColeta::vd_ProdIni(bool completo, bool ordem)
 
 void TfrmRelCtrlPedColeta::vd_ProdFim(bool completo)
 {
-    if (!sup::EmptyString(medCdProdutoFin->text()))
+    if (!sup::EmptyString(codigo(medCdProdutoFin)))
         validaProduto(medCdProdutoFin, edtNmProdutoFin);
-    else if (completo && !sup::EmptyString(medCdProdutoIni->text()))
+    else if (completo && !sup::EmptyString(codigo(medCdProdutoIni)))
         falha(medCdProdutoFin, msgPadrao->Msg(QStringLiteral("Prod_Fim_dv")));
 }
 
@@ -580,8 +597,8 @@ Filtros TfrmRelCtrlPedColeta::filtros() const
     f.forn = rbtTodosForn->isChecked() ? QStringLiteral("T") : stForn;
     f.dataIni = depDataInicial->GetDate();
     f.dataFin = depDataFinal->GetDate();
-    f.prodIni = medCdProdutoIni->text();
-    f.prodFin = medCdProdutoFin->text();
+    f.prodIni = codigo(medCdProdutoIni);
+    f.prodFin = codigo(medCdProdutoFin);
     f.aceito = chbAceito->isChecked();
     f.recusado = chbRecusado->isChecked();
     f.nRecebido = chbNRecebido->isChecked();

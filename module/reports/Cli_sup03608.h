@@ -92,6 +92,7 @@ private:
     void rpddPadraoBeforeGetQueryParams(sup::ReportParams &p);
     sup::ClientDataSet *rpddPadraoNeedData();
     void defineDadosRel();
+    bool m_naSaida = false; // a product edit's exit is being checked
 };
 
 namespace Cli_sup03608 {

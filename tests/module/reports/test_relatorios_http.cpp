@@ -1,0 +1,359 @@
+// The control report as a buyer prints it: the shipped LIB037 definitions over the demo store,
+// report 0 through its own query (the period's bounds are dates compared with date columns),
+// reports 1 and 2 over the rows GetColeta returns through the real HTTP transport; each preview
+// saved as a PDF and read back with pdftotext.
+#include "../../server/rdm/liveserver.h"
+#include "../control/lojademo.h"
+#include "control/Cli_sup03600.h"
+#include "core/format.h"
+#include "data/clientdataset.h"
+#include "framework/adoibquery.h"
+#include "framework/dateeditplus.h"
+#include "framework/kavrel.h"
+#include "framework/promptscript.h"
+#include "framework/reportwindows.h"
+#include "net/httptransport.h"
+#include "report/reportrender.h"
+#include "reports/Cli_sup03608.h"
+#include "shell/sup036.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTest>
+#include <functional>
+
+using Cli_sup03600::TfrmCtrlPedColeta;
+
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The preview's "Salvar como PDF" with the file name typed as a person does.
+void salvaPdfDaPrevia(sup::PromptScript &script, const QString &pdf, const QString &titulo)
+{
+    script
+        .modal(QStringLiteral("frmVisualizarRelatorio"),
+               [titulo](QWidget *w) {
+                   auto *dlg = qobject_cast<sup::TfrmVisualizarRelatorio *>(w);
+                   ASSERT_NE(dlg, nullptr);
+                   EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Visualizar: ") + titulo);
+                   dlg->actSalvarPdf->trigger();
+               })
+        .modal(QStringLiteral("dlgSalvarPdf"), [pdf](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(dlg, nullptr);
+            auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            dlg->setDirectory(QFileInfo(pdf).absolutePath());
+            name->setFocus();
+            QTest::keyClicks(name, QFileInfo(pdf).fileName());
+            if (name->completer() && name->completer()->popup()->isVisible())
+                QTest::keyClick(name->completer()->popup(), Qt::Key_Escape);
+            auto *box = dlg->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        });
+}
+
+// A radio or check button answers a click on its mark or its label, not on the rest of its width.
+void clicaNoRotulo(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+}
+
+class RelatoriosHttp : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SupModuleInitialize();
+        store = testes::lojaDemo(dir, hoje);
+        servidor = std::make_unique<sup::test::LiveServer>(*store, sup::test::LiveServer::Options{});
+        sup::dtmDBGeral()->setDatabase(&store->database());
+        anterior = sup::session();
+        sup::KavrelSession k = anterior;
+        k.operador = QStringLiteral("DEMO");
+        k.filiProc = QStringLiteral("0001");
+        k.webUrl = QStringLiteral("127.0.0.1");
+        k.webPort = servidor->port();
+        sup::setSession(k);
+        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
+            net.setTransport(std::make_shared<sup::HttpTransport>());
+            net.setHost(sup::WebURL());
+            net.setPort(sup::WebPort());
+            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
+        });
+        // The shipped definitions of the repository, as the build copies them beside the client.
+        engine = std::make_shared<sup::HostReportEngine>(sup::ReportStore(
+            QStringLiteral(SUP_TEST_SOURCE_DIR "/reports"), dir.filePath(QStringLiteral("user"))));
+        sup::ReportDesigner::setDefaultEngine(engine);
+    }
+    void TearDown() override
+    {
+        if (Cli_sup03608::frmRelCtrlPedColeta)
+            delete Cli_sup03608::frmRelCtrlPedColeta;
+        Cli_sup03608::frmRelCtrlPedColeta = nullptr;
+        Cli_sup03608::boidCriado = false;
+        delete tela;
+        Cli_sup03600::frmCtrlPedColeta = nullptr;
+        sup::flushDeferredDeletes();
+        sup::ReportDesigner::setDefaultEngine(nullptr);
+        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
+        sup::dtmDBGeral()->setDatabase(nullptr);
+        sup::setSession(anterior);
+        servidor.reset();
+        store.reset();
+        SupModuleFinalize();
+    }
+    void abreTelaPrincipal()
+    {
+        tela = sup::createForm<TfrmCtrlPedColeta>();
+        Cli_sup03600::frmCtrlPedColeta = tela;
+        Cli_sup03600::boStCriado = true;
+        tela->show();
+        QApplication::setActiveWindow(tela);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    }
+    // The orders of the central 0001 whose validity overlaps the period, read straight from the store.
+    QStringList pedidosDoPeriodo(const QDate &ini, const QDate &fin)
+    {
+        QSqlQuery q(store->database().connection());
+        q.prepare(QStringLiteral(
+            "SELECT NRPEDCOLETA FROM PEDCOLETA WHERE CDFILIAL = '0001' AND DTINIVALPEDCOL <= ? "
+            "AND DTFINVALPEDCOL >= ? ORDER BY NRPEDCOLETA"));
+        q.addBindValue(fin.toString(Qt::ISODate));
+        q.addBindValue(ini.toString(Qt::ISODate));
+        EXPECT_TRUE(q.exec());
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    const QDate hoje{2026, 11, 18};
+    const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
+    QTemporaryDir dir;
+    std::unique_ptr<sup::store::Store> store;
+    std::unique_ptr<sup::test::LiveServer> servidor;
+    std::shared_ptr<sup::HostReportEngine> engine;
+    sup::KavrelSession anterior;
+    sup::PromptScript script;
+    TfrmCtrlPedColeta *tela = nullptr;
+};
+
+// Report 0 over a period of one day, the last day of last week's orders: an order valid until that
+// day is in it (a time-stamped bound would leave it out on SQLite).
+TEST_F(RelatoriosHttp, OsPedidosDoPeriodoLeemSuaConsultaComAsDatasComoDatas)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QDate domingo = segunda.addDays(-1);
+    const QStringList esperados = pedidosDoPeriodo(domingo, domingo);
+    ASSERT_FALSE(esperados.isEmpty()) << "the demo has orders of last week";
+    Cli_sup03608::Filtros f;
+    f.central = QStringLiteral("0001");
+    f.comp = f.regiao = f.forn = QStringLiteral("T");
+    f.dataIni = f.dataFin = sup::DateTime::fromQDate(domingo);
+    sup::ReportDesigner designer;
+    designer.reportCode = QStringLiteral("LIB037");
+    designer.BeforeGetQueryParams = [&](sup::ReportParams &p) {
+        for (const auto &[nome, valor] : Cli_sup03608::parametros(f))
+            if (sup::ExistParam(p, nome))
+                p.setValue(nome, valor);
+    };
+    const QStringList titulos = engine->reportNames(QStringLiteral("LIB037"));
+    ASSERT_EQ(titulos.size(), 3);
+    const sup::LaidOutReport rel = engine->build(designer, titulos.at(0));
+    ASSERT_FALSE(rel.pages.isEmpty());
+    const QString pdf = dir.filePath(QStringLiteral("periodo.pdf"));
+    sup::writeReportPdf(rel, pdf);
+    const QString texto = pdfText(pdf);
+    const QString dia = domingo.toString(QStringLiteral("dd/MM/yyyy"));
+    for (const QString &s : {QStringLiteral("Pedidos de coleta do período por comprador e região"),
+                             QStringLiteral("Validade de %1 a %1").arg(dia), QStringLiteral("Pedido"),
+                             QStringLiteral("Nº Coleta"), QStringLiteral("Fornecedor"),
+                             QStringLiteral("Situação"), QStringLiteral("Região:"), QStringLiteral("LIB037"),
+                             QStringLiteral("Página 1 de %1").arg(rel.pages.size())})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
+    for (const QString &n : esperados)
+        EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(n)))) << n.toStdString();
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral("Total de pedidos:\\s+(\\d+)")).match(texto);
+    ASSERT_TRUE(total.hasMatch()) << texto.toStdString();
+    EXPECT_EQ(total.captured(1).toInt(), esperados.size());
+    // A situation filter narrows it: accepted only, then none of the period's refused orders.
+    f.recusado = f.nRecebido = f.negociacao = false;
+    QSqlQuery q(store->database().connection());
+    q.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE CDFILIAL = '0001' AND DTINIVALPEDCOL <= ? AND "
+                       "DTFINVALPEDCOL >= ? AND SUBSTR(IDSITUPEDCOLETA, 2, 1) = 'A'"));
+    q.addBindValue(domingo.toString(Qt::ISODate));
+    q.addBindValue(domingo.toString(Qt::ISODate));
+    ASSERT_TRUE(q.exec() && q.next());
+    const int aceitos = q.value(0).toInt();
+    const sup::LaidOutReport soAceitos = engine->build(designer, titulos.at(0));
+    int linhas = 0;
+    for (const sup::ReportPage &p : soAceitos.pages)
+        for (const sup::PlacedItem &it : p.items)
+            if (it.kind == sup::ReportItem::Kind::Field &&
+                qAbs(it.rect.x() - 222) < 0.01) { // the situation column
+                EXPECT_TRUE(it.text.startsWith(QStringLiteral("Aceito"))) << it.text.toStdString();
+                ++linhas;
+            }
+    EXPECT_EQ(linhas, aceitos);
+}
+
+// From the main screen's print button: the period of last week, each of the three reports
+// previewed and saved as a PDF.
+TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    abreTelaPrincipal();
+    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
+    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
+    ASSERT_NE(rel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    ASSERT_EQ(rel->cbbReportNames->count(), 3);
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+    const QStringList esperados = pedidosDoPeriodo(segunda.addDays(-7), segunda.addDays(-1));
+    ASSERT_FALSE(esperados.isEmpty());
+
+    const struct
+    {
+        int posicao;
+        const char *agrupa; // the group header's label
+    } casos[] = {{0, "Região:"}, {1, "Região:"}, {2, "Comprador:"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.posicao);
+        rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(rel->cbbReportNames, Qt::Key_Home);
+        for (int i = 0; i < c.posicao; ++i)
+            QTest::keyClick(rel->cbbReportNames, Qt::Key_Down);
+        ASSERT_EQ(rel->cbbReportNames->currentIndex(), c.posicao);
+        const QString titulo = rel->cbbReportNames->currentText();
+        const QString pdf = dir.filePath(QStringLiteral("rel%1.pdf").arg(c.posicao));
+        salvaPdfDaPrevia(script, pdf, titulo);
+        QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        ASSERT_TRUE(QFile::exists(pdf));
+        const QString texto = pdfText(pdf);
+        EXPECT_TRUE(texto.contains(titulo)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(c.agrupa))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Filial 0001")));
+        if (c.posicao == 0) {
+            EXPECT_TRUE(
+                texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(esperados.first()))));
+            continue;
+        }
+        // The rows GetColeta returned: every product's first supplier price is printed.
+        sup::ClientDataSet &ds = *rel->cdsDadosRel;
+        ASSERT_GT(ds.recordCount(), 0);
+        EXPECT_TRUE(texto.contains(QStringLiteral("Fornecedores e preço unitário")));
+        const int preco = ds.fieldByName(QStringLiteral("VRPRECUNIITM1")).index();
+        const int pagina = ds.fieldByName(QStringLiteral("NRPAGINA")).index();
+        int ultimaPagina = 0;
+        for (int i = 0; i < ds.recordCount(); ++i) {
+            const sup::Variant v = ds.valueAt(i, preco);
+            if (!v.isNull()) {
+                EXPECT_TRUE(texto.contains(sup::FormatFloat("#,##0.00000", v.toDouble()))) << i;
+            }
+            ultimaPagina = qMax(ultimaPagina, int(ds.valueAt(i, pagina).toInt()));
+        }
+        EXPECT_TRUE(texto.contains(QStringLiteral("página de fornecedores %1").arg(ultimaPagina)));
+    }
+}
+
+// Each validation of the preview, as a person meets it: its message, and the focus on the control
+// to fix; none reaches the server's GetColeta (the preview never opens).
+TEST_F(RelatoriosHttp, CadaValidacaoDizSuaMensagemEPoeOFocoNoCampo)
+{
+    abreTelaPrincipal();
+    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
+    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
+    ASSERT_NE(rel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    QSqlQuery q(store->database().connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD FROM PRODUTO ORDER BY CDARVPROD")) && q.next());
+    const QString produto = q.value(0).toString();
+    const struct Caso
+    {
+        const char *nome;
+        std::function<void(TfrmRelCtrlPedColeta *)> prepara;
+        const char *mensagem;
+        std::function<QWidget *(TfrmRelCtrlPedColeta *)> foco;
+    } casos[] = {
+        {"sem data inicial", [](auto *r) { r->depDataInicial->clear(); },
+         "Data de validade inicial deve ser informada.", [](auto *r) { return r->depDataInicial; }},
+        {"sem data final", [](auto *r) { r->depDataFinal->clear(); },
+         "Data de validade final deve ser informada.", [](auto *r) { return r->depDataFinal; }},
+        {"final antes da inicial",
+         [this](auto *r) { r->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-8))); },
+         "Data de validade inicial deve ser menor ou igual a data de validade final.",
+         [](auto *r) { return r->depDataInicial; }},
+        {"lista de compradores vazia", [](auto *r) { clicaNoRotulo(r->rbtListaComp); },
+         "Comprador deve ser informado.", [](auto *r) { return r->rbtListaComp; }},
+        {"lista de fornecedores vazia", [](auto *r) { clicaNoRotulo(r->rbtListaForn); },
+         "Fornecedor deve ser informado.", [](auto *r) { return r->rbtListaForn; }},
+        {"lista de regiões vazia", [](auto *r) { clicaNoRotulo(r->rbtListaReg); },
+         "Região deve ser informada.", [](auto *r) { return r->rbtListaReg; }},
+        {"nenhuma situação",
+         [](auto *r) {
+             for (QCheckBox *c : {r->chbAceito, r->chbRecusado, r->chbNRecebido, r->chbNegociacao})
+                 clicaNoRotulo(c);
+         },
+         "Situação deve ser informada.", [](auto *r) { return r->chbAceito; }},
+        {"só o produto final", [produto](auto *r) { r->medCdProdutoFin->setText(produto); },
+         "Produto inicial deve ser informado.", [](auto *r) { return r->medCdProdutoIni; }},
+        {"só o produto inicial", [produto](auto *r) { r->medCdProdutoIni->setText(produto); },
+         "Produto final deve ser informado.", [](auto *r) { return r->medCdProdutoFin; }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A valid screen first: last week, everything, every situation.
+        for (QRadioButton *t : {rel->rbtTodosComp, rel->rbtTodosForn, rel->rbtTodasReg})
+            clicaNoRotulo(t);
+        for (QCheckBox *ch : {rel->chbAceito, rel->chbRecusado, rel->chbNRecebido, rel->chbNegociacao})
+            ch->setChecked(true);
+        rel->medCdProdutoIni->setText(QString());
+        rel->medCdProdutoFin->setText(QString());
+        rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+        rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+        rel->cbbReportNames->setCurrentIndex(1);
+        c.prepara(rel);
+        rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+        script.expectError(QString::fromUtf8(c.mensagem));
+        QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(QApplication::focusWidget(), c.foco(rel));
+        EXPECT_EQ(rel->cdsDadosRel->recordCount(), 0);
+    }
+}
+
+} // namespace
