@@ -51,13 +51,15 @@ void expectGolden(const QString &name, const std::string &body)
                   << want.mid(std::max<qsizetype>(0, at - 40), 120).toStdString();
 }
 
-class GoldenAnswers : public ::testing::Test {
+class GoldenAnswers : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
-        s_store = store::Store::open(store::StoreSettings::from(s_dir->filePath(QStringLiteral("demo.sqlite")), {}))
-                      .release();
+        s_store =
+            store::Store::open(store::StoreSettings::from(s_dir->filePath(QStringLiteral("demo.sqlite")), {}))
+                .release();
         store::DemoOptions o;
         o.demoPassword = QStringLiteral("demo-pw");
         o.today = QDate(2026, 12, 18);
@@ -86,7 +88,8 @@ protected:
     std::string call(const QString &method, const QList<WireArg> &args)
     {
         const CallRequest req{QString::fromLatin1(rdm::ServerName), method, args};
-        const auto r = m_http->exchange(RawHttp::post("/call", encodeCallRequest(req).toStdString(), m_auth), 30000);
+        const auto r =
+            m_http->exchange(RawHttp::post("/call", encodeCallRequest(req).toStdString(), m_auth), 30000);
         EXPECT_EQ(r.status, 200) << r.body;
         return r.body;
     }
@@ -101,10 +104,17 @@ protected:
 QTemporaryDir *GoldenAnswers::s_dir = nullptr;
 store::Store *GoldenAnswers::s_store = nullptr;
 
-WireArg ref(const QString &s) { return {Variant(s), true}; }
-WireArg val(const Variant &v) { return {v, false}; }
+WireArg ref(const QString &s)
+{
+    return {Variant(s), true};
+}
+WireArg val(const Variant &v)
+{
+    return {v, false};
+}
 
-struct ListCase {
+struct ListCase
+{
     const char *name;
     const char *suppliers, *allSuppliers, *regions, *allRegions;
     QDate ini, fin;
@@ -114,9 +124,19 @@ struct ListCase {
 QList<WireArg> listArgs(const ListCase &c)
 {
     const auto s = [](const char *t) { return QString::fromUtf8(t); };
-    return {ref(s(c.suppliers)), ref(s(c.allSuppliers)), ref(s(c.regions)), ref(s(c.allRegions)),
-            val(DateTime::fromQDate(c.ini)), val(DateTime::fromQDate(c.fin)), ref(s(c.quoted)), ref(s(c.letters)),
-            ref(s(c.buyers)), ref(s(c.allBuyers)), ref(s(c.operators)), val(s(c.prodIni)), val(s(c.prodFin)),
+    return {ref(s(c.suppliers)),
+            ref(s(c.allSuppliers)),
+            ref(s(c.regions)),
+            ref(s(c.allRegions)),
+            val(DateTime::fromQDate(c.ini)),
+            val(DateTime::fromQDate(c.fin)),
+            ref(s(c.quoted)),
+            ref(s(c.letters)),
+            ref(s(c.buyers)),
+            ref(s(c.allBuyers)),
+            ref(s(c.operators)),
+            val(s(c.prodIni)),
+            val(s(c.prodFin)),
             ref(s(c.codes))};
 }
 
@@ -127,12 +147,96 @@ TEST_F(GoldenAnswers, GetPedColetaAsStored)
     // The whole list; one region; one region with only quoted orders; one situation; a product
     // range; a period with no order.
     const ListCase cases[] = {
-        {"getpedcoleta_all", "T", "T", "T", "T", {2026, 11, 1}, {2027, 1, 31}, "GN", "_A_R_N_S", "T", "T", "T", "", "", kAllCodes},
-        {"getpedcoleta_region", "T", "T", "_002_", "F", {2026, 11, 1}, {2027, 1, 31}, "GN", "_A_R_N_S", "T", "T", "T", "", "", kAllCodes},
-        {"getpedcoleta_region_quoted", "T", "T", "_001_003_", "F", {2026, 11, 1}, {2027, 1, 31}, "G", "_A_R_N_S", "T", "T", "T", "", "", kAllCodes},
-        {"getpedcoleta_situation", "T", "T", "T", "T", {2026, 11, 1}, {2027, 1, 31}, "GN", "_A_", "T", "T", "T", "", "", "_NA_SA_"},
-        {"getpedcoleta_products", "T", "T", "T", "T", {2026, 11, 1}, {2027, 1, 31}, "N", "_A_R_N_S", "T", "T", "T", "01.001.0001", "02.999.9999", kAllCodes},
-        {"getpedcoleta_empty", "T", "T", "T", "T", {1990, 1, 1}, {1990, 1, 31}, "GN", "_A_R_N_S", "T", "T", "T", "", "", kAllCodes},
+        {"getpedcoleta_all",
+         "T",
+         "T",
+         "T",
+         "T",
+         {2026, 11, 1},
+         {2027, 1, 31},
+         "GN",
+         "_A_R_N_S",
+         "T",
+         "T",
+         "T",
+         "",
+         "",
+         kAllCodes},
+        {"getpedcoleta_region",
+         "T",
+         "T",
+         "_002_",
+         "F",
+         {2026, 11, 1},
+         {2027, 1, 31},
+         "GN",
+         "_A_R_N_S",
+         "T",
+         "T",
+         "T",
+         "",
+         "",
+         kAllCodes},
+        {"getpedcoleta_region_quoted",
+         "T",
+         "T",
+         "_001_003_",
+         "F",
+         {2026, 11, 1},
+         {2027, 1, 31},
+         "G",
+         "_A_R_N_S",
+         "T",
+         "T",
+         "T",
+         "",
+         "",
+         kAllCodes},
+        {"getpedcoleta_situation",
+         "T",
+         "T",
+         "T",
+         "T",
+         {2026, 11, 1},
+         {2027, 1, 31},
+         "GN",
+         "_A_",
+         "T",
+         "T",
+         "T",
+         "",
+         "",
+         "_NA_SA_"},
+        {"getpedcoleta_products",
+         "T",
+         "T",
+         "T",
+         "T",
+         {2026, 11, 1},
+         {2027, 1, 31},
+         "N",
+         "_A_R_N_S",
+         "T",
+         "T",
+         "T",
+         "01.001.0001",
+         "02.999.9999",
+         kAllCodes},
+        {"getpedcoleta_empty",
+         "T",
+         "T",
+         "T",
+         "T",
+         {1990, 1, 1},
+         {1990, 1, 31},
+         "GN",
+         "_A_R_N_S",
+         "T",
+         "T",
+         "T",
+         "",
+         "",
+         kAllCodes},
     };
     for (const ListCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,13 +249,16 @@ TEST_F(GoldenAnswers, GetPedColetaAsStored)
 
 TEST_F(GoldenAnswers, GetItemPedColAsStored)
 {
-    const ListCase all{"", "T", "T", "T", "T", {2026, 11, 1}, {2027, 1, 31}, "GN", "_A_R_N_S", "T", "T", "T", "", "", kAllCodes};
-    const DataPacket orders = decodeCallReply(QByteArray::fromStdString(call(QStringLiteral("GetPedColeta"), listArgs(all))))
-                                  .result[0]
-                                  .toPacket();
+    const ListCase all{"",  "T", "T", "T", "T", {2026, 11, 1}, {2027, 1, 31}, "GN", "_A_R_N_S",
+                       "T", "T", "T", "",  "",  kAllCodes};
+    const DataPacket orders =
+        decodeCallReply(QByteArray::fromStdString(call(QStringLiteral("GetPedColeta"), listArgs(all))))
+            .result[0]
+            .toPacket();
     ASSERT_GT(orders.rowCount(), 50);
     // The first, a middle and the last order of the list; every item, negotiation only, a product range.
-    struct ItemCase {
+    struct ItemCase
+    {
         const char *name;
         int row;
         const char *prodIni, *prodFin, *letters;
@@ -168,10 +275,10 @@ TEST_F(GoldenAnswers, GetItemPedColAsStored)
         SCOPED_TRACE(c.name);
         const auto &row = orders.rows.at(c.row);
         // CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL
-        const QList<WireArg> args{ref(row.at(0).toString()), ref(row.at(2).toString()), ref(row.at(5).toString()),
-                                  ref(row.at(6).toString()), ref(row.at(13).toString()),
-                                  val(QString::fromLatin1(c.prodIni)), val(QString::fromLatin1(c.prodFin)),
-                                  ref(QString::fromLatin1(c.letters))};
+        const QList<WireArg> args{ref(row.at(0).toString()),           ref(row.at(2).toString()),
+                                  ref(row.at(5).toString()),           ref(row.at(6).toString()),
+                                  ref(row.at(13).toString()),          val(QString::fromLatin1(c.prodIni)),
+                                  val(QString::fromLatin1(c.prodFin)), ref(QString::fromLatin1(c.letters))};
         expectGolden(QString::fromLatin1(c.name), call(QStringLiteral("GetItemPedCol"), args));
     }
 }
