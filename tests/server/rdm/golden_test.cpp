@@ -241,8 +241,9 @@ TEST_F(GoldenAnswers, GetPedColetaAsStored)
     for (const ListCase &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string body = call(QStringLiteral("GetPedColeta"), listArgs(c));
-        if (std::string(c.name) == "getpedcoleta_all")
+        if (std::string(c.name) == "getpedcoleta_all") {
             ASSERT_GT(decodeCallReply(QByteArray::fromStdString(body)).result[0].toPacket().rowCount(), 50);
+        }
         expectGolden(QString::fromLatin1(c.name), body);
     }
 }
