@@ -113,130 +113,48 @@ WireArg val(const Variant &v)
     return {v, false};
 }
 
+const char *kAllCodes = "_SA_SR_SN_NA_SA_NR_SR_NN_SN";
+
+// The list's filters; suppliers, buyers and operators are always all.
 struct ListCase
 {
-    const char *name;
-    const char *suppliers, *allSuppliers, *regions, *allRegions;
-    QDate ini, fin;
-    const char *quoted, *letters, *buyers, *allBuyers, *operators, *prodIni, *prodFin, *codes;
+    const char *name = "";
+    const char *regions = "T", *allRegions = "T";
+    QDate ini{2026, 11, 1}, fin{2027, 1, 31};
+    const char *quoted = "GN", *letters = "_A_R_N_S", *prodIni = "", *prodFin = "", *codes = kAllCodes;
 };
 
 QList<WireArg> listArgs(const ListCase &c)
 {
     const auto s = [](const char *t) { return QString::fromUtf8(t); };
-    return {ref(s(c.suppliers)),
-            ref(s(c.allSuppliers)),
+    const WireArg all = ref(QStringLiteral("T"));
+    return {all,
+            all,
             ref(s(c.regions)),
             ref(s(c.allRegions)),
             val(DateTime::fromQDate(c.ini)),
             val(DateTime::fromQDate(c.fin)),
             ref(s(c.quoted)),
             ref(s(c.letters)),
-            ref(s(c.buyers)),
-            ref(s(c.allBuyers)),
-            ref(s(c.operators)),
+            all,
+            all,
+            all,
             val(s(c.prodIni)),
             val(s(c.prodFin)),
             ref(s(c.codes))};
 }
 
-const char *kAllCodes = "_SA_SR_SN_NA_SA_NR_SR_NN_SN";
-
 TEST_F(GoldenAnswers, GetPedColetaAsStored)
 {
-    // The whole list; one region; one region with only quoted orders; one situation; a product
-    // range; a period with no order.
+    // The whole list; one region; two regions with only quoted orders; two situations; a product
+    // range with unquoted orders only; a period with no order.
     const ListCase cases[] = {
-        {"getpedcoleta_all",
-         "T",
-         "T",
-         "T",
-         "T",
-         {2026, 11, 1},
-         {2027, 1, 31},
-         "GN",
-         "_A_R_N_S",
-         "T",
-         "T",
-         "T",
-         "",
-         "",
-         kAllCodes},
-        {"getpedcoleta_region",
-         "T",
-         "T",
-         "_002_",
-         "F",
-         {2026, 11, 1},
-         {2027, 1, 31},
-         "GN",
-         "_A_R_N_S",
-         "T",
-         "T",
-         "T",
-         "",
-         "",
-         kAllCodes},
-        {"getpedcoleta_region_quoted",
-         "T",
-         "T",
-         "_001_003_",
-         "F",
-         {2026, 11, 1},
-         {2027, 1, 31},
-         "G",
-         "_A_R_N_S",
-         "T",
-         "T",
-         "T",
-         "",
-         "",
-         kAllCodes},
-        {"getpedcoleta_situation",
-         "T",
-         "T",
-         "T",
-         "T",
-         {2026, 11, 1},
-         {2027, 1, 31},
-         "GN",
-         "_A_",
-         "T",
-         "T",
-         "T",
-         "",
-         "",
-         "_NA_SA_"},
-        {"getpedcoleta_products",
-         "T",
-         "T",
-         "T",
-         "T",
-         {2026, 11, 1},
-         {2027, 1, 31},
-         "N",
-         "_A_R_N_S",
-         "T",
-         "T",
-         "T",
-         "01.001.0001",
-         "02.999.9999",
-         kAllCodes},
-        {"getpedcoleta_empty",
-         "T",
-         "T",
-         "T",
-         "T",
-         {1990, 1, 1},
-         {1990, 1, 31},
-         "GN",
-         "_A_R_N_S",
-         "T",
-         "T",
-         "T",
-         "",
-         "",
-         kAllCodes},
+        {.name = "getpedcoleta_all"},
+        {.name = "getpedcoleta_region", .regions = "_002_", .allRegions = "F"},
+        {.name = "getpedcoleta_region_quoted", .regions = "_001_003_", .allRegions = "F", .quoted = "G"},
+        {.name = "getpedcoleta_situation", .letters = "_A_", .codes = "_NA_SA_"},
+        {.name = "getpedcoleta_products", .quoted = "N", .prodIni = "01.001.0001", .prodFin = "02.999.9999"},
+        {.name = "getpedcoleta_empty", .ini = {1990, 1, 1}, .fin = {1990, 1, 31}},
     };
     for (const ListCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,8 +168,7 @@ TEST_F(GoldenAnswers, GetPedColetaAsStored)
 
 TEST_F(GoldenAnswers, GetItemPedColAsStored)
 {
-    const ListCase all{"",  "T", "T", "T", "T", {2026, 11, 1}, {2027, 1, 31}, "GN", "_A_R_N_S",
-                       "T", "T", "T", "",  "",  kAllCodes};
+    const ListCase all;
     const DataPacket orders =
         decodeCallReply(QByteArray::fromStdString(call(QStringLiteral("GetPedColeta"), listArgs(all))))
             .result[0]
