@@ -1,7 +1,8 @@
 #pragma once
 // vCacheItens: the item packets of the orders seen since the last reload, so that browsing back
 // to an order costs no server call. One entry per order key (the five key strings, all compared),
-// searched linearly from the first entry; entries are never removed one by one, only the whole
+// found through a hash on the key, so a look-up costs the same at 20 entries as at 20 000;
+// entries keep the order they were added in and are never removed one by one, only the whole
 // cache is emptied (verify, entering the filter panel, the item observation, closing the
 // equalization screen).
 //
@@ -12,6 +13,7 @@
 #include "core/sup036core_export.h"
 #include "core/variant.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -29,6 +31,11 @@ struct ChavePedido {
     bool operator==(const ChavePedido &) const = default;
 };
 
+inline size_t qHash(const ChavePedido &c, size_t seed = 0)
+{
+    return qHashMulti(seed, c.cdFilial, c.nrPedColeta, c.cdForneced, c.cdRegiao, c.nrPedidoCol);
+}
+
 class SUP036CORE_EXPORT CacheItens {
 public:
     struct Entrada {
@@ -39,7 +46,11 @@ public:
 
     // Null: nothing cached (the screen's "vCacheItens is null").
     bool isNull() const { return m_entradas.empty(); }
-    void clear() { m_entradas.clear(); }
+    void clear()
+    {
+        m_entradas.clear();
+        m_indice.clear();
+    }
     int count() const { return static_cast<int>(m_entradas.size()); }
     const Entrada &entrada(int i) const { return m_entradas.at(static_cast<size_t>(i)); }
 
@@ -52,7 +63,10 @@ public:
     sup::Variant itens(const ChavePedido &chave, const Busca &busca);
 
 private:
+    int adiciona(const ChavePedido &chave);
+
     std::vector<Entrada> m_entradas;
+    QHash<ChavePedido, int> m_indice; // key -> its entry
 };
 
 } // namespace Cli_sup03600

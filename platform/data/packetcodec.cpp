@@ -501,6 +501,23 @@ public:
         return n;
     }
 
+    // Skips a text, checking it as string() does, without making it (escapes take string()).
+    void skipString()
+    {
+        const bool quoted = peek() == '"';
+        const char *start = m_p + 1;
+        const char *q = start;
+        if (quoted)
+            while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+                ++q;
+        if (!quoted || q >= m_end || *q != '"') {
+            string();
+            return;
+        }
+        checkUtf8(QByteArrayView(start, q - start));
+        m_p = q + 1;
+    }
+
     // Skips one value of any kind, checking its syntax.
     void skipValue(int depth = 0)
     {
@@ -512,7 +529,7 @@ public:
             if (take('}'))
                 return;
             do {
-                string();
+                skipString();
                 expect(':');
                 skipValue(depth + 1);
             } while (take(','));
@@ -526,7 +543,7 @@ public:
             while (take(','));
             expect(']');
         } else if (c == '"') {
-            string();
+            skipString();
         } else if (c == 't' || c == 'f') {
             boolean();
         } else if (c == 'n') {
@@ -821,44 +838,11 @@ DataPacket readPacket(Reader &in)
     return p;
 }
 
-Variant readVariant(Reader &in, int depth)
+Variant readVariant(Reader &in, int depth);
+
+// The value of a tagged value whose type is known, read where the reader stands.
+Variant readTyped(Reader &in, const QString &type, int depth)
 {
-    if (depth > kMaxDepth)
-        bad(QStringLiteral("valores aninhados demais"));
-    if (in.peek() != '{')
-        bad(QStringLiteral("valor sem tipo"));
-    in.expect('{');
-    QString type;
-    bool haveType = false;
-    const char *valueAt = nullptr;
-    if (!in.take('}')) {
-        do {
-            const QString key = in.string();
-            in.expect(':');
-            if (key == QLatin1String("type")) {
-                if (haveType || in.peek() != '"')
-                    bad(QStringLiteral("valor sem tipo"));
-                type = in.string();
-                haveType = true;
-            } else if (key == QLatin1String("value")) {
-                if (valueAt)
-                    bad(QStringLiteral("\"value\" repetido"));
-                valueAt = in.pos();
-                in.skipValue();
-            } else {
-                in.skipValue();
-            }
-        } while (in.take(','));
-        in.expect('}');
-    }
-    if (!haveType)
-        bad(QStringLiteral("valor sem tipo"));
-    if (type == QLatin1String("null"))
-        return Variant();
-    if (!valueAt)
-        bad(QStringLiteral("valor do tipo \"%1\" sem \"value\"").arg(type.left(20)));
-    const char *after = in.pos();
-    in.seek(valueAt);
     Variant out;
     const char c = in.peek();
     if (type == QLatin1String("string")) {
@@ -906,7 +890,60 @@ Variant readVariant(Reader &in, int depth)
     } else {
         bad(QStringLiteral("tipo de valor desconhecido \"%1\"").arg(type.left(20)));
     }
-    in.seek(after);
+    return out;
+}
+
+// The writer puts "type" before "value", so the value is read in place, in the one pass over
+// the text; a value met before its type is skipped and read again once the type is known.
+Variant readVariant(Reader &in, int depth)
+{
+    if (depth > kMaxDepth)
+        bad(QStringLiteral("valores aninhados demais"));
+    if (in.peek() != '{')
+        bad(QStringLiteral("valor sem tipo"));
+    in.expect('{');
+    QString type;
+    bool haveType = false, haveValue = false;
+    const char *valueAt = nullptr; // a value met before the type
+    Variant out;
+    if (!in.take('}')) {
+        do {
+            const QString key = in.string();
+            in.expect(':');
+            if (key == QLatin1String("type")) {
+                if (haveType || in.peek() != '"')
+                    bad(QStringLiteral("valor sem tipo"));
+                type = in.string();
+                haveType = true;
+            } else if (key == QLatin1String("value")) {
+                if (haveValue)
+                    bad(QStringLiteral("\"value\" repetido"));
+                haveValue = true;
+                if (haveType && type != QLatin1String("null")) {
+                    out = readTyped(in, type, depth);
+                } else {
+                    in.peek();
+                    valueAt = in.pos();
+                    in.skipValue();
+                }
+            } else {
+                in.skipValue();
+            }
+        } while (in.take(','));
+        in.expect('}');
+    }
+    if (!haveType)
+        bad(QStringLiteral("valor sem tipo"));
+    if (type == QLatin1String("null"))
+        return Variant();
+    if (!haveValue)
+        bad(QStringLiteral("valor do tipo \"%1\" sem \"value\"").arg(type.left(20)));
+    if (valueAt) {
+        const char *after = in.pos();
+        in.seek(valueAt);
+        out = readTyped(in, type, depth);
+        in.seek(after);
+    }
     return out;
 }
 

@@ -125,11 +125,14 @@ void HttpTransport::logout(const QString &token)
 CallReply HttpTransport::call(const QString &token, const CallRequest &request)
 {
     const auto [status, body] = post(QStringLiteral("/call"), encodeCallRequest(request), token);
-    QString code, message;
-    if (decodeErrorBody(body, &code, &message))
-        return CallReply::failure(code, message);
-    if (status != 200)
+    // A 200 reply is read once, by the reply decoder (which also takes an error body); only
+    // other statuses are looked at as error bodies.
+    if (status != 200) {
+        QString code, message;
+        if (decodeErrorBody(body, &code, &message))
+            return CallReply::failure(code, message);
         throw TransportError(QStringLiteral("O servidor de aplicação respondeu HTTP %1 sem texto de erro.").arg(status));
+    }
     try {
         return decodeCallReply(body);
     } catch (const WireError &e) {

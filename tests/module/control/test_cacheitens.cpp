@@ -125,4 +125,51 @@ TEST(CacheItens, EsvaziadoDuranteAChamada)
     EXPECT_EQ(cache.entrada(0).chave, chave("2"));
 }
 
+// Each of the five fields tells orders apart, also when the texts joined would be the same.
+TEST(CacheItens, CadaCampoDaChaveDistingue)
+{
+    const ChavePedido base{QStringLiteral("0001"), QStringLiteral("10"), QStringLiteral("F1"), QStringLiteral("001"),
+                           QStringLiteral("R1")};
+    QList<ChavePedido> chaves{base};
+    for (int campo = 0; campo < 5; ++campo) {
+        ChavePedido c = base;
+        QString *campos[] = {&c.cdFilial, &c.nrPedColeta, &c.cdForneced, &c.cdRegiao, &c.nrPedidoCol};
+        *campos[campo] += QLatin1Char('9');
+        chaves << c;
+    }
+    // the same characters with the boundary between two fields moved
+    chaves << ChavePedido{QStringLiteral("00011"), QStringLiteral("0"), QStringLiteral("F1"), QStringLiteral("001"),
+                          QStringLiteral("R1")};
+    CacheItens cache;
+    Servidor s;
+    for (const ChavePedido &c : chaves)
+        cache.itens(c, s.busca());
+    ASSERT_EQ(cache.count(), chaves.size());
+    for (int i = 0; i < chaves.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cache.indexOf(chaves[i]), i);
+        EXPECT_EQ(cache.entrada(i).chave, chaves[i]);
+    }
+    EXPECT_EQ(s.chamadas.size(), chaves.size());
+}
+
+// Many orders: each found at the place it was added, fetched once; after emptying, none is found.
+TEST(CacheItens, MuitasEntradasNaOrdemEmQueEntraram)
+{
+    CacheItens cache;
+    Servidor s;
+    constexpr int n = 3000;
+    for (int i = 0; i < n; ++i)
+        cache.itens(chave(QByteArray::number(i).constData()), s.busca());
+    for (int i = n - 1; i >= 0; --i) {
+        const sup::Variant v = cache.itens(chave(QByteArray::number(i).constData()), s.busca());
+        ASSERT_EQ(v.toPacket().rows.at(0).at(0), sup::Variant(QString::number(i)));
+        ASSERT_EQ(cache.indexOf(chave(QByteArray::number(i).constData())), i);
+    }
+    EXPECT_EQ(s.chamadas.size(), n);
+    cache.clear();
+    EXPECT_EQ(cache.indexOf(chave("0")), -1);
+    EXPECT_EQ(cache.indexOf(chave("2999")), -1);
+}
+
 } // namespace

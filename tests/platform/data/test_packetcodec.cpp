@@ -273,4 +273,36 @@ TEST(PacketCodec, MalformedVariantsRaiseAClearError)
     }
 }
 
+// Values read in place (type first) and values read after their type (value first) give the same
+// result at every nesting level; texts that are only skipped are still checked.
+TEST(PacketCodec, NestedValuesInEitherMemberOrder)
+{
+    const Variant want(VariantList{Variant(qint64(1)), Variant(VariantList{Variant(QStringLiteral("a\"b")), Variant()}),
+                                   Variant(QStringLiteral("ç"))});
+    const char *same[] = {
+        R"({"type":"array","value":[{"type":"integer","value":1},{"type":"array","value":[{"type":"string","value":"a\"b"},{"type":"null"}]},{"type":"string","value":"ç"}]})",
+        R"({"value":[{"value":1,"type":"integer"},{"value":[{"value":"a\"b","type":"string"},{"type":"null","value":7}],"type":"array"},{"type":"string","value":"ç"}],"type":"array"})",
+        R"({"x":"\u00e7\n","type":"array","y":{"k\"":["é",1]},"value":[{"type":"integer","value":1},{"value":[{"type":"string","value":"a\"b"},{"type":"null"}],"type":"array"},{"value":"ç","type":"string"}]})",
+    };
+    for (const char *c : same) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(decodeVariant(c), want);
+    }
+    const char *bad[] = {
+        "{\"x\":\"\xff\",\"type\":\"null\"}",              // not UTF-8 in a skipped text
+        "{\"type\":\"null\",\"value\":\"\xc3\"}",          // cut UTF-8 in a skipped value
+        "{\"x\":\"a\x01\",\"type\":\"null\"}",             // control character in a skipped text
+        "{\"x\":\"\\q\",\"type\":\"null\"}",               // bad escape in a skipped text
+        "{\"x\":{\"\xff\":1},\"type\":\"null\"}",          // not UTF-8 in a skipped key
+        "{\"x\":{5:1},\"type\":\"null\"}",                 // a key that is not a text
+        R"({"x":"open,"type":"null"})",                    // a text without its end
+        R"({"type":"integer","value":1,"value":2})",       // value twice, in place
+        R"({"value":1,"value":2,"type":"integer"})",       // value twice, before the type
+    };
+    for (const char *c : bad) {
+        SCOPED_TRACE(c);
+        EXPECT_THROW(decodeVariant(c), PacketError);
+    }
+}
+
 } // namespace

@@ -145,3 +145,86 @@ TEST(HttpFailureText, EveryKindInPortuguese)
     for (const auto &c : cases)
         EXPECT_EQ(networkFailureText(c.error), QString::fromUtf8(c.text)) << static_cast<int>(c.error);
 }
+
+namespace {
+
+// A loopback peer that answers every request with one status and body.
+class CannedPeer
+{
+public:
+    CannedPeer(int status, QByteArray body) : m_status(status), m_body(std::move(body))
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = m_listener.nextPendingConnection())
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    m_request += s->readAll();
+                    const qsizetype head = m_request.indexOf("\r\n\r\n");
+                    const qsizetype cl = m_request.toLower().indexOf("content-length:");
+                    if (head < 0 || cl < 0 ||
+                        m_request.size() < head + 4 + m_request.mid(cl + 15, 12).split('\r').first().trimmed().toInt())
+                        return;
+                    s->write("HTTP/1.1 " + QByteArray::number(m_status) +
+                             " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                             QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                    m_request.clear();
+                });
+        });
+    }
+    int port() const { return m_listener.serverPort(); }
+
+private:
+    QTcpServer m_listener;
+    int m_status;
+    QByteArray m_body;
+    QByteArray m_request;
+};
+
+} // namespace
+
+// What a call gives for each status and body: a 200 reply is read as a call reply (an error
+// body in it included), any other status as an error body, and a body that is neither raises.
+TEST(HttpReply, StatusAndBodyGiveTheReplyOrTheRightFailure)
+{
+    const QByteArray ok = encodeCallReply(CallReply{true, Variant(QStringLiteral("valor")), {}, {}, {}});
+    const QByteArray refused = encodeErrorBody(QStringLiteral("regra"), QStringLiteral("Não pode."));
+    const struct
+    {
+        const char *name;
+        int status;
+        QByteArray body;
+        bool raises;
+        bool replyOk;
+        const char *text; // the result, the server's message or the start of the transport's text
+    } cases[] = {
+        {"ok", 200, ok, false, true, "valor"},
+        {"error body on 200", 200, refused, false, false, "Não pode."},
+        {"error body on 500", 500, refused, false, false, "Não pode."},
+        {"call reply on 502", 502, ok, true, false, "O servidor de aplicação respondeu HTTP 502 sem texto de erro."},
+        {"text on 502", 502, "Bad Gateway", true, false, "O servidor de aplicação respondeu HTTP 502 sem texto de erro."},
+        {"not JSON on 200", 200, "<html>", true, false, "Resposta inválida do servidor de aplicação: "},
+        {"result cut on 200", 200, ok.left(ok.size() - 3), true, false, "Resposta inválida do servidor de aplicação: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedPeer peer(c.status, c.body);
+        HttpTransport t;
+        t.setTimeoutMs(5000);
+        t.open(QStringLiteral("127.0.0.1"), peer.port());
+        const CallRequest req{QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetParamGeral"), {}};
+        try {
+            const CallReply r = t.call(QStringLiteral("0123456789abcdef"), req);
+            ASSERT_FALSE(c.raises) << "no exception";
+            EXPECT_EQ(r.ok, c.replyOk);
+            if (c.replyOk) {
+                EXPECT_EQ(r.result, Variant(QString::fromUtf8(c.text)));
+            } else {
+                EXPECT_EQ(r.errorCode, QStringLiteral("regra"));
+                EXPECT_EQ(r.errorMessage, QString::fromUtf8(c.text));
+            }
+        } catch (const TransportError &e) {
+            ASSERT_TRUE(c.raises) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.text))) << e.message().toStdString();
+        }
+    }
+}
