@@ -1,5 +1,28 @@
 #include "reports/Cli_sup03606.h"
 
+#include "core/strings.h"
+#include "core/weeks.h"
+#include "data/datasource.h"
+#include "framework/adoibquery.h"
+#include "framework/consiste.h"
+#include "framework/dateeditplus.h"
+#include "framework/form.h"
+#include "framework/handlers.h"
+#include "framework/kavrel.h"
+#include "framework/maskedit.h"
+#include "framework/search.h"
+#include "report/reportparams.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <stdexcept>
+
 namespace Cli_sup03606 {
 
 TfrmPedColInt *frmPedColInt = nullptr;
@@ -31,4 +54,297 @@ const sup036::UnitSections sections{
     kFlags,
 };
 
+void CriaPedColInt(const QString &nrLista)
+{
+    QPointer<TfrmPedColInt> f;
+    {
+        sup::Hourglass ampulheta;
+        if (!boStCriado || !frmPedColInt) {
+            frmPedColInt = sup::createForm<TfrmPedColInt>();
+            boStCriado = true;
+        }
+        stNrListaPed = nrLista;
+        f = frmPedColInt;
+    }
+    f->showModal();
+}
+
 } // namespace Cli_sup03606
+
+using namespace Cli_sup03606;
+
+namespace {
+
+struct Mensagem
+{
+    const char *chave, *texto;
+};
+constexpr Mensagem kMensagens[] = {
+    {"DtIni_Inv", "Data da operação inicial deve ser informada."},
+    {"DtFin_Inv", "Data da operação final deve ser informada."},
+    {"Data_Erro", "Data da operação inicial deve ser menor ou igual a data da operação final."},
+    {"ProdIni_inf", "Produto inicial deve ser informado."},
+    {"ProdFin_inf", "Produto Final deve ser informado."},
+    {"Prod_Me", "Produto inicial deve ser menor ou igual ao produto final."},
+    {"NovoPrompt", "Informe o título do relatório:"},
+    {"NovoCaption", "Título do Relatório"},
+    {"Arq_Rel_Err",
+     "O arquivo contendo a definição do Relatório de código '%s' não foi encontrado no diretório '%s'."},
+};
+
+// The code typed in a product edit; the mask's literals alone are no code.
+QString codigo(const sup::MaskEdit *med)
+{
+    const QString t = med->text();
+    for (const QChar c : t)
+        if (c.isLetterOrNumber())
+            return t;
+    return QString();
+}
+
+[[noreturn]] void falha(QWidget *foco, const QString &texto)
+{
+    foco->setFocus();
+    sup::MensErro(texto, true);
+    throw std::logic_error("MensErro did not stop");
+}
+
+} // namespace
+
+TfrmPedColInt::TfrmPedColInt(QWidget *parent) : sup::TfrmDadosGerRel(parent)
+{
+    setObjectName(QStringLiteral("frmPedColInt"));
+    setWindowTitle(QStringLiteral("Relatório de Pedido de Coleta via Internet"));
+    setScreenCode(QStringLiteral("SUP03606"));
+    for (const Mensagem &m : kMensagens)
+        msgPadrao->add(QString::fromLatin1(m.chave), QString::fromUtf8(m.texto));
+
+    qryProduto = new sup::TADOIBQuery(this);
+    qryProduto->setObjectName(QStringLiteral("qryProduto"));
+    qryProduto->SQL =
+        QStringLiteral("SELECT CDPRODUTO, CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD");
+    qryProduto->addField(QStringLiteral("CDPRODUTO"), sup::FieldType::String, 10).setVisible(false);
+    qryProduto->addField(QStringLiteral("CDARVPROD"), sup::FieldType::String, 20)
+        .setDisplayLabel(QStringLiteral("Código"));
+    qryProduto->addField(QStringLiteral("NMPRODUTO"), sup::FieldType::String, 50)
+        .setDisplayLabel(QStringLiteral("Nome"));
+    DtsProduto = qryProduto->dataSource();
+    DtsProduto->setObjectName(QStringLiteral("DtsProduto"));
+
+    auto *painel = new QWidget(panClient);
+    auto *vl = new QVBoxLayout(painel);
+
+    auto *gData = new QGroupBox(QStringLiteral("Data da Operação"), painel);
+    auto *dl = new QGridLayout(gData);
+    const auto data = [&](int linha, const char *rotulo, sup::TDateEditPlus *&dep, const char *nDep,
+                          QLineEdit *&edt, const char *nEdt) {
+        dl->addWidget(new QLabel(QString::fromUtf8(rotulo), gData), linha, 0);
+        dep = new sup::TDateEditPlus(gData);
+        dep->setObjectName(QString::fromLatin1(nDep));
+        edt = new QLineEdit(gData);
+        edt->setObjectName(QString::fromLatin1(nEdt));
+        edt->setReadOnly(true);
+        edt->setFocusPolicy(Qt::NoFocus);
+        dl->addWidget(dep, linha, 1);
+        dl->addWidget(edt, linha, 2);
+        sup::TDateEditPlus *d = dep;
+        QLineEdit *e = edt;
+        sup::connectHandler(dep, &sup::TDateEditPlus::dateChanged, this, [d, e] {
+            e->setText(d->IsDateValid() ? sup::NomeSemana(d->GetDate()) : QString());
+        });
+        // Typing clears the weekday until the next date change.
+        connect(dep, &QLineEdit::textEdited, edt, &QLineEdit::clear);
+    };
+    data(0, "Inicial ", depDataIni, "depDataIni", edtDataIni, "edtDataIni");
+    data(1, "Final", depDataFinal, "depDataFinal", edtDataFinal, "edtDataFinal");
+
+    auto *gProd = new QGroupBox(QStringLiteral("Produto"), painel);
+    auto *pl = new QGridLayout(gProd);
+    const auto produto = [&](int linha, const char *rotulo, sup::MaskEdit *&med, const char *nMed,
+                             sup::TBtnPesquisa *&sbt, const char *nSbt, QLineEdit *&edt, const char *nEdt) {
+        pl->addWidget(new QLabel(QString::fromUtf8(rotulo), gProd), linha, 0);
+        med = new sup::MaskEdit(gProd);
+        med->setObjectName(QString::fromLatin1(nMed));
+        sbt = new sup::TBtnPesquisa(gProd);
+        sbt->setObjectName(QString::fromLatin1(nSbt));
+        sbt->setToolTip(QStringLiteral("Pesquisar"));
+        sbt->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        sbt->setEdit(med);
+        sbt->setDataSource(DtsProduto);
+        sbt->setTitle(QStringLiteral("Produto"));
+        sbt->setEmptyText(QStringLiteral("Não há produto cadastrado."));
+        edt = new QLineEdit(gProd);
+        edt->setObjectName(QString::fromLatin1(nEdt));
+        edt->setReadOnly(true);
+        edt->setFocusPolicy(Qt::NoFocus);
+        pl->addWidget(med, linha, 1);
+        pl->addWidget(sbt, linha, 2);
+        pl->addWidget(edt, linha, 3);
+        med->installEventFilter(this);
+        sup::MaskEdit *m = med;
+        QLineEdit *e = edt;
+        sbt->beforePesquisa = [this] {
+            if (!qryProduto->Active())
+                qryProduto->Open();
+        };
+        sbt->afterPesquisa = [this, m, e] {
+            m->setText(qryProduto->FieldByName(QStringLiteral("CDARVPROD")).asString());
+            e->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
+        };
+        connect(med, &QLineEdit::textEdited, edt, &QLineEdit::clear);
+    };
+    produto(0, "Inicial", medCdProdIni, "medCdProdIni", sbtProdIni, "sbtProdIni", edtNmProdIni,
+            "edtNmProdIni");
+    produto(1, "Final", medCdProdFin, "medCdProdFin", sbtProdFin, "sbtProdFin", edtNmProdFin, "edtNmProdFin");
+
+    vl->addWidget(gData);
+    vl->addWidget(gProd);
+    panClient->layout()->addWidget(painel);
+    setTabOrder(depDataIni, depDataFinal);
+    setTabOrder(depDataFinal, medCdProdIni);
+    setTabOrder(medCdProdIni, medCdProdFin);
+
+    rpddPadrao->BeforeGetQueryParams = [this](sup::ReportParams &p) { rpddPadraoBeforeGetQueryParams(p); };
+    loadReports(QStringLiteral("SUP036"));
+}
+
+void TfrmPedColInt::FormCreate()
+{
+    sup::TfrmDadosGerRel::FormCreate();
+    m_primeiraAtivacao = true;
+}
+
+void TfrmPedColInt::FormActivate()
+{
+    sup::TfrmDadosGerRel::FormActivate();
+    repaint();
+    if (!m_primeiraAtivacao)
+        return;
+    const QString pict = sup::DBPict(sup::PictProduto);
+    qryProduto->FieldByName(QStringLiteral("CDARVPROD")).setEditMask(pict);
+    medCdProdIni->setEditMask(pict);
+    medCdProdFin->setEditMask(pict);
+    for (auto [d, e] : {std::pair{depDataIni, edtDataIni}, std::pair{depDataFinal, edtDataFinal}})
+        e->setText(d->IsDateValid() ? sup::NomeSemana(d->GetDate()) : QString());
+    m_primeiraAtivacao = false;
+}
+
+void TfrmPedColInt::FormClose(sup::CloseAction &action)
+{
+    boStCriado = false;
+    frmPedColInt = nullptr;
+    sup::TfrmDadosGerRel::FormClose(action);
+}
+
+bool TfrmPedColInt::eventFilter(QObject *watched, QEvent *event)
+{
+    // An exit's message moves the focus to the other edit, which is not checked again.
+    if (event->type() == QEvent::FocusOut && !m_naSaida &&
+        (watched == medCdProdIni || watched == medCdProdFin)) {
+        m_naSaida = true;
+        if (watched == medCdProdIni)
+            sup::runHandler([this] { Vd_ProdIni(false); });
+        else
+            sup::runHandler([this] { Vd_ProdFin(false); });
+        m_naSaida = false;
+    }
+    return sup::TfrmDadosGerRel::eventFilter(watched, event);
+}
+
+void TfrmPedColInt::Validacao()
+{
+    depDataIni->CheckValidDate(true);
+    depDataFinal->CheckValidDate(true);
+    const QString ini = depDataIni->text(), fin = depDataFinal->text();
+    if (ini.isEmpty() && !sup::EmptyString(fin))
+        falha(depDataIni, msgPadrao->Msg(QStringLiteral("DtIni_Inv")));
+    if (fin.isEmpty() && !sup::EmptyString(ini))
+        falha(depDataFinal, msgPadrao->Msg(QStringLiteral("DtFin_Inv")));
+    if (!sup::EmptyString(ini) && !sup::EmptyString(fin) && depDataFinal->GetDate() < depDataIni->GetDate())
+        falha(depDataIni, msgPadrao->Msg(QStringLiteral("Data_Erro")));
+    Vd_ProdIni(true);
+    Vd_ProdFin(true);
+}
+
+// An unknown code stops with the list's own message; the focus goes to the other edit.
+void TfrmPedColInt::validaProduto(sup::MaskEdit *med, QLineEdit *nome, QWidget *foco)
+{
+    QString texto = med->text();
+    if (!sup::ValidEx(DtsProduto, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), true)) {
+        nome->clear();
+        falha(foco, QStringLiteral("Produto não cadastrado."));
+    }
+    // ValidEx leaves the list on the product found.
+    nome->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
+}
+
+void TfrmPedColInt::Vd_ProdIni(bool completo)
+{
+    const QString ini = codigo(medCdProdIni), fin = codigo(medCdProdFin);
+    if (completo && !sup::EmptyString(ini) && sup::EmptyString(fin))
+        falha(medCdProdFin, msgPadrao->Msg(QStringLiteral("ProdFin_inf")));
+    if (!sup::EmptyString(ini)) {
+        validaProduto(medCdProdIni, edtNmProdIni, medCdProdFin);
+        if (!sup::EmptyString(fin) && ini > fin)
+            falha(medCdProdFin, msgPadrao->Msg(QStringLiteral("Prod_Me")));
+    }
+}
+
+void TfrmPedColInt::Vd_ProdFin(bool completo)
+{
+    const QString ini = codigo(medCdProdIni), fin = codigo(medCdProdFin);
+    if (completo && !sup::EmptyString(fin) && sup::EmptyString(ini))
+        falha(medCdProdIni, msgPadrao->Msg(QStringLiteral("ProdIni_inf")));
+    if (!sup::EmptyString(fin)) {
+        validaProduto(medCdProdFin, edtNmProdFin, medCdProdIni);
+        if (!sup::EmptyString(ini) && ini > fin)
+            falha(medCdProdIni, msgPadrao->Msg(QStringLiteral("Prod_Me")));
+    }
+}
+
+QList<std::pair<QString, sup::Variant>> TfrmPedColInt::parametros() const
+{
+    const bool semDatas = sup::EmptyString(depDataIni->text()) && sup::EmptyString(depDataFinal->text());
+    const QString ini = codigo(medCdProdIni), fin = codigo(medCdProdFin);
+    const bool semProdutos = sup::EmptyString(ini) && sup::EmptyString(fin);
+    const QString branco = QStringLiteral(" ");
+    const auto produto = [&](const QString &v) { return semProdutos ? branco : v; };
+    return {{QStringLiteral("P_NRLISTA"), stNrListaPed},
+            {QStringLiteral("L_DATA"), semDatas ? QStringLiteral("T") : QStringLiteral("X")},
+            {QStringLiteral("P_DTOPERINI"),
+             semDatas ? sup::Variant(QString()) : sup::Variant(depDataIni->GetDate())},
+            {QStringLiteral("P_DTOPERFIN"),
+             semDatas ? sup::Variant(QString()) : sup::Variant(depDataFinal->GetDate())},
+            {QStringLiteral("L_PRODUTO"), semProdutos ? QStringLiteral("T") : QStringLiteral("X")},
+            {QStringLiteral("P_CDPRODINI"), produto(ini)},
+            {QStringLiteral("P_CDPRODFIN"), produto(fin + QString(20, QLatin1Char('Z')))},
+            {QStringLiteral("P_PRODINI"), produto(ini)},
+            {QStringLiteral("P_PRODFIN"), produto(fin)},
+            {QStringLiteral("P_NMPRODINI"), produto(edtNmProdIni->text())},
+            {QStringLiteral("P_NMPRODFIN"), produto(edtNmProdFin->text())}};
+}
+
+void TfrmPedColInt::rpddPadraoBeforeGetQueryParams(sup::ReportParams &p)
+{
+    for (const auto &[nome, valor] : parametros())
+        if (sup::ExistParam(p, nome))
+            p.setValue(nome, valor);
+}
+
+void TfrmPedColInt::sbtVisualizarClick()
+{
+    Validacao();
+    sup::TfrmDadosGerRel::sbtVisualizarClick();
+}
+
+void TfrmPedColInt::sbtImprimirClick()
+{
+    Validacao();
+    sup::TfrmDadosGerRel::sbtImprimirClick();
+}
+
+void TfrmPedColInt::sbtSalvarComoClick()
+{
+    Validacao();
+    sup::TfrmDadosGerRel::sbtSalvarComoClick();
+}

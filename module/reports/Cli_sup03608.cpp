@@ -1,6 +1,7 @@
 #include "reports/Cli_sup03608.h"
 
 #include "control/Cli_sup03600.h"
+#include "core/argumentos.h"
 #include "core/strings.h"
 #include "core/weeks.h"
 #include "data/clientdataset.h"
@@ -37,16 +38,7 @@ QString stForn;
 
 QString situacoes(const Filtros &f)
 {
-    QString s;
-    if (f.aceito)
-        s += QStringLiteral("_A");
-    if (f.recusado)
-        s += QStringLiteral("_R");
-    if (f.nRecebido)
-        s += QStringLiteral("_N");
-    if (f.negociacao)
-        s += QStringLiteral("_S");
-    return s;
+    return Cli_sup03600::situacoes({f.aceito, f.recusado, f.nRecebido, f.negociacao});
 }
 
 QString completaZ(const QString &codigo)

@@ -14,7 +14,12 @@
 #include "framework/reportwindows.h"
 #include "net/httptransport.h"
 #include "report/reportrender.h"
+#include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
+#include "core/packet.h"
+#include "framework/maskedit.h"
+#include "net/netconnection.h"
+#include "wire/catalog.h"
 #include "shell/sup036.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +359,128 @@ TEST_F(RelatoriosHttp, CadaValidacaoDizSuaMensagemEPoeOFocoNoCampo)
         EXPECT_EQ(QApplication::focusWidget(), c.foco(rel));
         EXPECT_EQ(rel->cdsDadosRel->recordCount(), 0);
     }
+}
+
+// The internet report over a list the server prepared: GetListaPed over HTTP with two marked
+// orders and one unmarked, the screen opened by CriaPedColInt, the parameters its designer
+// receives for each filter, and the preview of the list saved as a PDF.
+TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QSqlQuery q(store->database().connection());
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL FROM PEDCOLETA P WHERE EXISTS "
+        "(SELECT 1 FROM ITPEDCOLETA I WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND "
+        "I.CDFORNECED = P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO) ORDER BY P.NRPEDCOLETA LIMIT 3")));
+    sup::DataPacket pacote;
+    for (const char *f : {"IDMARCADO", "CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"})
+        pacote.fields.append(sup::FieldDef{QString::fromLatin1(f), sup::FieldType::String, 21});
+    QStringList marcados, fora;
+    while (q.next()) {
+        const bool marca = pacote.rows.size() < 2;
+        (marca ? marcados : fora) << q.value(1).toString();
+        pacote.rows.append({sup::Variant(marca ? "S" : "N"), sup::Variant(q.value(0).toString()),
+                            sup::Variant(q.value(1).toString()), sup::Variant(q.value(2).toString()),
+                            sup::Variant(q.value(3).toString())});
+    }
+    ASSERT_EQ(marcados.size(), 2);
+    ASSERT_EQ(fora.size(), 1);
+    sup::TNetConnection net;
+    net.setTransport(std::make_shared<sup::HttpTransport>());
+    net.setHost(sup::WebURL());
+    net.setPort(sup::WebPort());
+    net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
+    const QString lista =
+        net.call(QStringLiteral("GetListaPed"), sup::callArgs(u"GetListaPed", {sup::Variant(pacote)})).toString();
+    ASSERT_FALSE(lista.isEmpty());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD")) && q.next());
+    const QString produto = q.value(0).toString(), nome = q.value(1).toString();
+
+    const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
+    script.modal(QStringLiteral("frmPedColInt"), [&](QWidget *w) {
+        auto *f = qobject_cast<TfrmPedColInt *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Relatório de Pedido de Coleta via Internet"));
+        ASSERT_EQ(f->cbbReportNames->count(), 1);
+        QApplication::setActiveWindow(f);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        const auto recebidos = [f] {
+            sup::ReportParams p;
+            for (const char *n : {"P_NRLISTA", "L_DATA", "P_DTOPERINI", "P_DTOPERFIN", "L_PRODUTO", "P_CDPRODINI",
+                                  "P_CDPRODFIN", "P_PRODINI", "P_PRODFIN", "P_NMPRODINI", "P_NMPRODFIN"})
+                p.add(QString::fromLatin1(n));
+            f->rpddPadrao->BeforeGetQueryParams(p);
+            QStringList out;
+            for (const QString &n : p.names()) {
+                const sup::Variant v = p.value(n);
+                out << n + QLatin1Char('=')
+                           + (v.type() == sup::Variant::Type::DateTime
+                                  ? v.toDateTime().toQDateTime().date().toString(Qt::ISODate)
+                                  : QLatin1Char('[') + v.toString() + QLatin1Char(']'));
+            }
+            return out.join(QLatin1Char(';'));
+        };
+        const QString z20(20, QLatin1Char('Z'));
+        const struct {
+            const char *nome;
+            QDate ini, fin;
+            QString pIni, pFin;
+            QString esperado;
+        } casos[] = {
+            {"nada", {}, {}, {}, {}, QStringLiteral("P_NRLISTA=[%1];L_DATA=[T];P_DTOPERINI=[];P_DTOPERFIN=[];L_PRODUTO=[T];"
+                      "P_CDPRODINI=[ ];P_CDPRODFIN=[ ];P_PRODINI=[ ];P_PRODFIN=[ ];P_NMPRODINI=[ ];P_NMPRODFIN=[ ]").arg(lista)},
+            {"datas", {2026, 11, 2}, {2026, 11, 8}, {}, {},
+             QStringLiteral("P_NRLISTA=[%1];L_DATA=[X];P_DTOPERINI=2026-11-02;P_DTOPERFIN=2026-11-08;L_PRODUTO=[T];"
+                            "P_CDPRODINI=[ ];P_CDPRODFIN=[ ];P_PRODINI=[ ];P_PRODFIN=[ ];P_NMPRODINI=[ ];P_NMPRODFIN=[ ]").arg(lista)},
+            {"produtos", {}, {}, produto, produto,
+             QStringLiteral("P_NRLISTA=[%1];L_DATA=[T];P_DTOPERINI=[];P_DTOPERFIN=[];L_PRODUTO=[X];P_CDPRODINI=[%2];"
+                            "P_CDPRODFIN=[%2%3];P_PRODINI=[%2];P_PRODFIN=[%2];P_NMPRODINI=[%4];P_NMPRODFIN=[%4]")
+                 .arg(lista, produto, z20, nome)},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nome);
+            f->depDataIni->SetDate(c.ini.isValid() ? sup::DateTime::fromQDate(c.ini) : sup::DateTime());
+            f->depDataFinal->SetDate(c.fin.isValid() ? sup::DateTime::fromQDate(c.fin) : sup::DateTime());
+            for (auto [med, texto] : {std::pair{f->medCdProdIni, c.pIni}, std::pair{f->medCdProdFin, c.pFin}}) {
+                med->setFocus();
+                med->selectAll();
+                QTest::keyClick(med, Qt::Key_Delete);
+                QTest::keyClicks(med, texto);
+            }
+            f->cbbReportNames->setFocus(Qt::TabFocusReason); // the exits show the names
+            EXPECT_EQ(recebidos(), c.esperado);
+        }
+        // No filter: the preview prints the two orders of the list and their items.
+        f->depDataIni->clear();
+        f->depDataFinal->clear();
+        f->medCdProdIni->clear();
+        f->medCdProdFin->clear();
+        f->edtNmProdIni->clear();
+        f->edtNmProdFin->clear();
+        salvaPdfDaPrevia(script, pdf, f->cbbReportNames->currentText());
+        QTest::mouseClick(f->sbtVisualizar, Qt::LeftButton);
+        f->close();
+    });
+    Cli_sup03606::CriaPedColInt(lista);
+    EXPECT_TRUE(script.done());
+    EXPECT_FALSE(Cli_sup03606::boStCriado);
+    EXPECT_EQ(Cli_sup03606::stNrListaPed, lista);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = pdfText(pdf);
+    QSqlQuery itens(store->database().connection());
+    itens.prepare(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE NRPEDCOLETA IN (?, ?)"));
+    itens.addBindValue(marcados.at(0));
+    itens.addBindValue(marcados.at(1));
+    ASSERT_TRUE(itens.exec() && itens.next());
+    for (const QString &s : {QStringLiteral("Pedidos de coleta via internet"), QStringLiteral("Lista %1").arg(lista),
+                             QStringLiteral("SUP036"), QStringLiteral("Filial 0001"), marcados.at(0), marcados.at(1)})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(fora.at(0))))) << texto.toStdString();
+    const QRegularExpressionMatch total = QRegularExpression(QStringLiteral("Total de itens:\\s+(\\d+)")).match(texto);
+    ASSERT_TRUE(total.hasMatch()) << texto.toStdString();
+    EXPECT_EQ(total.captured(1).toInt(), itens.value(0).toInt());
+    net.call(QStringLiteral("DeleteLista"), sup::callArgs(u"DeleteLista", {sup::Variant(lista)}));
 }
 
 } // namespace
