@@ -105,6 +105,48 @@ long readDirect(sqlite3 *db, const Period &p)
     return static_cast<long>(rows.size());
 }
 
+// Reads every row of sql (bound with the period) as text; the row count, -1 on failure.
+long readAll(sqlite3 *db, const char *sql, const Period &p)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return -1;
+    const QByteArray f = p.fin.toString(Qt::ISODate).toLatin1(), i = p.ini.toString(Qt::ISODate).toLatin1();
+    sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, i.constData(), -1, SQLITE_TRANSIENT);
+    const int n = sqlite3_column_count(st);
+    std::vector<std::vector<std::string>> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c)
+            if (const unsigned char *t = sqlite3_column_text(st, c))
+                row[static_cast<size_t>(c)] = reinterpret_cast<const char *>(t);
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return static_cast<long>(rows.size());
+}
+
+// GetPedColeta's totals and quotations queries as the server runs them (every filter "all").
+const char *kTotalsSql = "SELECT RR.CDFILIAL, RR.CDREGIAO, RR.NRPEDIDOCOL, "
+                         "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
+                         "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND "
+                         "I.CDREGIAO = RR.CDREGIAO), "
+                         "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
+                         "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND "
+                         "I.CDREGIAO = RR.CDREGIAO AND I.VRITEMPEDCOL <= 0) "
+                         "FROM (SELECT DISTINCT Q.CDFILIAL, Q.NRPEDIDOCOL, Q.CDREGIAO FROM PEDCOLETA Q WHERE "
+                         "(Q.CDFILIAL, Q.NRPEDIDOCOL) IN "
+                         "(SELECT P.CDFILIAL, P.NRPEDIDOCOL FROM PEDCOLETA P WHERE P.DTINIVALPEDCOL <= ?1 "
+                         "AND P.DTFINVALPEDCOL >= ?2)) RR "
+                         "ORDER BY RR.CDFILIAL, RR.NRPEDIDOCOL, RR.CDREGIAO";
+const char *kQuotationsSql =
+    "SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, C.CDMARCA, C.CDPRODUTO FROM "
+    "COLEPRECO C "
+    "WHERE (C.CDFILIAL, C.NRPEDCOLETA, C.CDFORNECED, C.CDREGIAO) IN (SELECT P.CDFILIAL, P.NRPEDCOLETA, "
+    "P.CDFORNECED, "
+    "P.CDREGIAO FROM PEDCOLETA P WHERE P.DTINIVALPEDCOL <= ?1 AND P.DTFINVALPEDCOL >= ?2)";
+
 ArgList orderArgs(const Period &p)
 {
     return {VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")),
@@ -170,7 +212,7 @@ int main(int argc, char **argv)
                 "ratio", "rss base MB", "rss peak MB");
     for (const Period *p : {&small, &large}) {
         const int reps = 5;
-        std::vector<double> endToEnd, direct;
+        std::vector<double> endToEnd, direct, three;
         long loaded = 0, directRows = 0;
         const long baseKb = statusKb("VmRSS:");
         long peakKb = 0;
@@ -199,11 +241,18 @@ int main(int argc, char **argv)
             d.start();
             directRows = readDirect(db, *p);
             direct.push_back(static_cast<double>(d.nsecsElapsed()) / 1e6);
+            readAll(db, kTotalsSql, *p);
+            readAll(db, kQuotationsSql, *p);
+            three.push_back(static_cast<double>(d.nsecsElapsed()) / 1e6);
         }
         const double e = median(endToEnd), s = median(direct);
         std::printf("%-8s %8ld %12.1f %12.1f %12.1f %8.1f %12.1f %12.1f\n", p == &small ? "~10k" : "~100k", loaded, e,
                     *std::min_element(endToEnd.begin(), endToEnd.end()), s, s > 0 ? e / s : 0.0, baseKb / 1024.0,
                     peakKb / 1024.0);
+        const double t3 = median(three);
+        std::printf("  raw read of the three result sets %.1f ms (%.2f x the list query); end to end %.2f x "
+                    "the three\n",
+                    t3, s > 0 ? t3 / s : 0.0, t3 > 0 ? e / t3 : 0.0);
         if (loaded != directRows || loaded != p->orders)
             std::printf("  (rows differ: dataset %ld, direct %ld, count %ld)\n", loaded, directRows, p->orders);
         std::printf("  period %s to %s\n", p->ini.toString(Qt::ISODate).toLatin1().constData(),

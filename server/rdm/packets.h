@@ -4,6 +4,7 @@
 // field size, dates of either engine become date-time values, nulls stay null.
 #include "core/packet.h"
 #include "db/dialect.h"
+#include "db/sql.h"
 
 #include <QSqlQuery>
 
@@ -24,5 +25,10 @@ QString isoText(Dialect d, const QString &column);
 
 // Appends every remaining row of q to p (one column per field of p).
 void readRows(QSqlQuery &q, DataPacket &p);
+
+// Runs sql with params and appends its rows to p as readRows() does. On SQLite the rows come
+// straight from the engine's statement (no cached result of the driver in between); other
+// engines go through QSqlQuery.
+void queryRows(const QSqlDatabase &db, Dialect d, const QString &sql, const SqlParams &params, DataPacket &p);
 
 } // namespace sup::rdm

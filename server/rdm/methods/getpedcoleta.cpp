@@ -84,24 +84,21 @@ Variant getPedColeta(CallContext &ctx)
                      textField("NRINSJURFORN", 20),  textField("NMREGIAO", 30),       textField("NMFANTFORN", 40),
                      textField("CDLEILAO", 10),      textField("NRPEDIDOCOL", 10),    fixedField("IDSITUPEDCOLETA", 2),
                      dateTimeField("DTEXPIRAPEDCOL"), textField("IDSITUENVPEDMCD", 1)};
-    {
-        QSqlQuery q = exec(ctx.db,
-                           QStringLiteral("SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, %2, P.NRPEDIDOCOL, "
-                                          "P.CDFORNECED, P.CDREGIAO, 'N', FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, "
-                                          "FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, %3, "
-                                          "P.IDSITUENVPEDMCD "
-                                          "FROM PEDCOLETA P "
-                                          "LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
-                                          "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO "
-                                          "LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = P.CDFORNECED "
-                                          "WHERE %1 "
-                                          "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), "
-                                          "COALESCE(FO.NMFANTFORN, ''), P.CDFORNECED, P.NRPEDCOLETA")
-                               .arg(where, isoText(ctx.dialect, QStringLiteral("P.DTPEDCOLETA")),
-                                    isoText(ctx.dialect, QStringLiteral("P.DTEXPIRAPEDCOL"))),
-                           b.params());
-        readRows(q, orders);
-    }
+    queryRows(ctx.db, ctx.dialect,
+              QStringLiteral("SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, %2, P.NRPEDIDOCOL, "
+                             "P.CDFORNECED, P.CDREGIAO, 'N', FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, "
+                             "FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, %3, "
+                             "P.IDSITUENVPEDMCD "
+                             "FROM PEDCOLETA P "
+                             "LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
+                             "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO "
+                             "LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = P.CDFORNECED "
+                             "WHERE %1 "
+                             "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), "
+                             "COALESCE(FO.NMFANTFORN, ''), P.CDFORNECED, P.NRPEDCOLETA")
+                  .arg(where, isoText(ctx.dialect, QStringLiteral("P.DTPEDCOLETA")),
+                       isoText(ctx.dialect, QStringLiteral("P.DTEXPIRAPEDCOL"))),
+              b.params(), orders);
 
     // Totals over all orders of every listed request.
     DataPacket countRegion = countPacket(true, "QTDETOTALREGIAO");
@@ -113,19 +110,23 @@ Variant getPedColeta(CallContext &ctx)
         for (const auto &row : orders.rows)
             listedRegions.insert(row.at(0).toString() + QChar(1) + row.at(6).toString() + QChar(1) + row.at(13).toString());
         // Every region of every listed request, each counted through the index on request and
-        // region: no grouping of the items themselves, which the large store makes costly.
-        QSqlQuery q = exec(ctx.db,
-                           QStringLiteral("SELECT RR.CDFILIAL, RR.CDREGIAO, RR.NRPEDIDOCOL, "
-                                          "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
-                                          "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND I.CDREGIAO = RR.CDREGIAO), "
-                                          "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
-                                          "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND I.CDREGIAO = RR.CDREGIAO AND I.VRITEMPEDCOL > 0) "
-                                          "FROM (SELECT DISTINCT Q.CDFILIAL, Q.NRPEDIDOCOL, Q.CDREGIAO FROM PEDCOLETA Q "
-                                          "WHERE (Q.CDFILIAL, Q.NRPEDIDOCOL) IN (SELECT P.CDFILIAL, P.NRPEDIDOCOL "
-                                          "FROM PEDCOLETA P WHERE %1)) RR "
-                                          "ORDER BY RR.CDFILIAL, RR.NRPEDIDOCOL, RR.CDREGIAO")
-                               .arg(where),
-                           b.params());
+        // region: no grouping of the items themselves, which the large store makes costly. The
+        // priced count is the whole less the unpriced (VRITEMPEDCOL is never null), so the
+        // second walk covers only the unpriced part of the index instead of the priced majority.
+        QSqlQuery q =
+            exec(ctx.db,
+                 QStringLiteral(
+                     "SELECT RR.CDFILIAL, RR.CDREGIAO, RR.NRPEDIDOCOL, "
+                     "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
+                     "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND I.CDREGIAO = RR.CDREGIAO), "
+                     "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
+                     "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND I.CDREGIAO = RR.CDREGIAO AND I.VRITEMPEDCOL <= 0) "
+                     "FROM (SELECT DISTINCT Q.CDFILIAL, Q.NRPEDIDOCOL, Q.CDREGIAO FROM PEDCOLETA Q "
+                     "WHERE (Q.CDFILIAL, Q.NRPEDIDOCOL) IN (SELECT P.CDFILIAL, P.NRPEDIDOCOL "
+                     "FROM PEDCOLETA P WHERE %1)) RR "
+                     "ORDER BY RR.CDFILIAL, RR.NRPEDIDOCOL, RR.CDREGIAO")
+                     .arg(where),
+                 b.params());
         struct Sum {
             qint64 all = 0, priced = 0;
         };
@@ -133,7 +134,7 @@ Variant getPedColeta(CallContext &ctx)
         QHash<QString, Sum> perRequest;
         while (q.next()) {
             const QString fil = q.value(0).toString(), reg = q.value(1).toString(), ped = q.value(2).toString();
-            const qint64 all = q.value(3).toLongLong(), withPrice = q.value(4).toLongLong();
+            const qint64 all = q.value(3).toLongLong(), withPrice = all - q.value(4).toLongLong();
             const QString rk = fil + QChar(1) + ped;
             if (!perRequest.contains(rk))
                 requests.append({fil, ped});
@@ -157,16 +158,17 @@ Variant getPedColeta(CallContext &ctx)
                          textField("CDREGIAO", 3), textField("CDFORNECED", 21),  textField("CDMARCA", 5),
                          textField("CDPRODUTO", 10)};
     if (!orders.rows.isEmpty()) {
-        // In the order the listed orders are found; the screen looks quotations up by key.
-        QSqlQuery q = exec(ctx.db,
-                           QStringLiteral("SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, "
-                                          "C.CDMARCA, C.CDPRODUTO FROM COLEPRECO C "
-                                          "WHERE (C.CDFILIAL, C.NRPEDCOLETA, C.CDFORNECED, C.CDREGIAO) IN "
-                                          "(SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO FROM PEDCOLETA P "
-                                          "WHERE %1)")
-                               .arg(where),
-                           b.params());
-        readRows(q, quotations);
+        // In the order the listed orders are found (no ORDER BY: the plan's order is the one
+        // the answers have always had); the screen looks quotations up by key.
+        queryRows(
+            ctx.db, ctx.dialect,
+            QStringLiteral("SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, "
+                           "C.CDMARCA, C.CDPRODUTO FROM COLEPRECO C "
+                           "WHERE (C.CDFILIAL, C.NRPEDCOLETA, C.CDFORNECED, C.CDREGIAO) IN "
+                           "(SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO FROM PEDCOLETA P "
+                           "WHERE %1)")
+                .arg(where),
+            b.params(), quotations);
     }
 
     return VariantList{orders, countRegion, count, pricedRegion, priced, quotations};
