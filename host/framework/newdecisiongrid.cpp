@@ -5,6 +5,7 @@
 #include "cube/decisionsource.h"
 #include "framework/handlers.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,7 +16,6 @@ namespace sup {
 
 namespace {
 const QColor kGridLine(160, 160, 160);
-constexpr int kTextMargin = 2;
 } // namespace
 
 TNewDecisionGrid::TNewDecisionGrid(QWidget *parent) : QAbstractScrollArea(parent)
@@ -82,6 +82,21 @@ void TNewDecisionGrid::setLabelColumnWidth(int level, int width)
 int TNewDecisionGrid::labelColumnWidth(int level) const
 {
     return m_labelWidths.value(level, m_fixedColWidth);
+}
+
+void TNewDecisionGrid::fitLabelColumnWidth(int level, int minimum)
+{
+    int width = minimum;
+    if (level >= 0 && level < fixedCols()) {
+        const int col = level - fixedCols();
+        for (int row = -fixedRows(); row < rowCount(); ++row) {
+            const DecisionDrawCell cell = drawnCell(col, row, QRect());
+            if (!cell.text.isEmpty())
+                width =
+                    std::max(width, QFontMetrics(cell.font).horizontalAdvance(cell.text) + 2 * kTextMargin);
+        }
+    }
+    setLabelColumnWidth(level, width);
 }
 
 void TNewDecisionGrid::setRowHeight(int height)
@@ -278,7 +293,12 @@ bool TNewDecisionGrid::GotoCell(int col, int row)
     return true;
 }
 
-void TNewDecisionGrid::paintCell(QPainter &p, int col, int row, const QRect &rect)
+DecisionDrawCell TNewDecisionGrid::drawnCell(int col, int row)
+{
+    return drawnCell(col, row, cellRect(col, row));
+}
+
+DecisionDrawCell TNewDecisionGrid::drawnCell(int col, int row, const QRect &rect)
 {
     DecisionDrawCell cell;
     cell.grid = this;
@@ -305,7 +325,12 @@ void TNewDecisionGrid::paintCell(QPainter &p, int col, int row, const QRect &rec
     }
     if (onDecisionDrawCell)
         runHandler([&] { onDecisionDrawCell(cell); });
+    return cell;
+}
 
+void TNewDecisionGrid::paintCell(QPainter &p, int col, int row, const QRect &rect)
+{
+    const DecisionDrawCell cell = drawnCell(col, row, rect);
     p.fillRect(rect, cell.color);
     p.setFont(cell.font);
     p.setPen(cell.textColor);

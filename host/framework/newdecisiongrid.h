@@ -72,6 +72,11 @@ public:
     void setFixedColumnWidth(int width); // every label column; 335
     void setLabelColumnWidth(int level, int width);
     int labelColumnWidth(int level) const;
+    // Sizes label column level to the widest text its cells (labels and the corner's captions)
+    // get from the drawing hook, so that none is cut; never narrower than minimum.
+    void fitLabelColumnWidth(int level, int minimum);
+    // Space kept either side of a cell's text.
+    static constexpr int kTextMargin = 2;
     void setRowHeight(int height); // 17
     int rowHeight() const { return m_rowHeight; }
     void setDataColor(const QColor &c)
@@ -107,6 +112,8 @@ public:
     QRect cellRect(int col, int row) const;
     // The cell under a viewport point; false outside every cell.
     bool cellAt(const QPoint &pos, int &col, int &row) const;
+    // The cell as it is painted now: its default text and look, then the drawing hook.
+    DecisionDrawCell drawnCell(int col, int row);
 
     // --- Selection ----------------------------------------------------------------------
     int col() const { return m_curCol; } // -1 when the grid has no data cell
@@ -142,6 +149,7 @@ private:
     int visibleDataColumns() const; // whole data columns that fit
     int visibleDataRows() const;
     QString captionText(int col, int row) const;
+    DecisionDrawCell drawnCell(int col, int row, const QRect &rect);
     void paintCell(QPainter &p, int col, int row, const QRect &rect);
 
     QPointer<cube::DecisionSource> m_source;

@@ -31,6 +31,7 @@ const QColor kCinza(191, 205, 219); // clInactiveCaption
 const QColor kVermelho(255, 0, 0);
 const QColor kAmarelo(255, 255, 0);
 const QColor kVerde(0, 255, 0);
+constexpr int kLarguraRotulo = 335; // the label columns' least width
 
 QColor corDe(CorCelula c)
 {
@@ -102,7 +103,9 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     msgPadrao->add({{QStringLiteral("Get_Analise"), QStringLiteral("Carregando Análise de Dados...")},
                     {QStringLiteral("Muitos_Registros"),
                      QStringLiteral("Número muito grande de registros. Remova alguns fornecedores ou produtos e "
-                                    "tente novamente.")}});
+                                    "tente novamente.")},
+                    // Empty: the corner keeps the dimension names.
+                    {QStringLiteral("captionFR"), QString()}});
 
     const auto novo = [this](const char *nome, void (*define)(sup::ClientDataSet &)) {
         auto *ds = new sup::ClientDataSet(this);
@@ -141,7 +144,7 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     degAnalise = new sup::TNewDecisionGrid(panClient);
     degAnalise->setObjectName(QStringLiteral("degAnalise"));
     degAnalise->setDefaultColumnWidth(130);
-    degAnalise->setFixedColumnWidth(335);
+    degAnalise->setFixedColumnWidth(kLarguraRotulo);
     degAnalise->setRowHeight(17);
     degAnalise->setDataColor(sup::TNewDecisionGrid::clInfoBk);
     degAnalise->setLabelColor(sup::TNewDecisionGrid::clBtnFace);
@@ -292,6 +295,9 @@ void TfrmEqualizacaoForn::PreencheAltCotacao(bool recarrega)
             excedeu = true;
         }
         cdsStringList->first();
+        // The product labels carry the brand and quantity after the name: no label is cut.
+        for (int nivel = 0; nivel < degAnalise->fixedCols(); ++nivel)
+            degAnalise->fitLabelColumnWidth(nivel, kLarguraRotulo);
     }
     if (excedeu)
         sup::MensErro(msgPadrao->Msg(QStringLiteral("Muitos_Registros")), true);
@@ -367,9 +373,12 @@ void TfrmEqualizacaoForn::degAnaliseDecisionDrawCell(sup::DecisionDrawCell &cell
     if (!cdsStringList->active())
         return;
     switch (cell.kind) {
-    case sup::DecisionCellKind::Caption:
-        cell.text = msgPadrao->Msg(QStringLiteral("captionFR"));
+    case sup::DecisionCellKind::Caption: {
+        const QString texto = msgPadrao->Msg(QStringLiteral("captionFR"));
+        if (!texto.isEmpty())
+            cell.text = texto;
         return;
+    }
     case sup::DecisionCellKind::Label:
         if (cell.row < 0 && cell.col >= 0) {
             if (!cell.text.isEmpty())

@@ -6,6 +6,7 @@
 #include "support/cubefixture.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -190,6 +191,39 @@ TEST(TNewDecisionGrid, PaintsWhatTheHookDecides)
     EXPECT_EQ(img.pixelColor(inside(-1, 1)), QColor(255, 255, 0));
     EXPECT_EQ(img.pixelColor(inside(-2, 1)), QColor(240, 240, 240));
     EXPECT_EQ(img.pixelColor(inside(-2, -1)), QColor(240, 240, 240));
+}
+
+// A label column grows to the widest text the hook gives its labels and captions, and keeps
+// its least width when every text is shorter; the data columns move right with it.
+TEST(TNewDecisionGrid, LabelColumnFitsTheWidestHookText)
+{
+    Analysis a;
+    TNewDecisionGrid &g = *a.grid;
+    const QString longo = QString(60, QLatin1Char('M')) + QStringLiteral(" 1.950,00");
+    g.onDecisionDrawCell = [&](DecisionDrawCell &c) {
+        if (c.kind == DecisionCellKind::Label && c.col == -2 && c.row == 1)
+            c.text = longo;
+    };
+    const QFontMetrics fm(g.labelFont());
+    const int precisa = fm.horizontalAdvance(longo) + 2 * TNewDecisionGrid::kTextMargin;
+    ASSERT_GT(precisa, 335);
+    EXPECT_EQ(g.drawnCell(-2, 1).text, longo);
+    struct Case
+    {
+        int level, minimum, width;
+    } cases[] = {
+        {0, 335, precisa},
+        {0, precisa + 10, precisa + 10},
+        {1, 120, 120}, // "Preço Anterior" and the letters fit
+        {1, 10, fm.horizontalAdvance(QStringLiteral("Preço Anterior")) + 2 * TNewDecisionGrid::kTextMargin},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.level << ", minimum " << c.minimum);
+        g.fitLabelColumnWidth(c.level, c.minimum);
+        EXPECT_EQ(g.labelColumnWidth(c.level), c.width);
+    }
+    g.fitLabelColumnWidth(0, 335);
+    EXPECT_EQ(g.cellRect(0, 0).left(), precisa + g.labelColumnWidth(1));
 }
 
 TEST(TNewDecisionGrid, KeysAndClicksMoveTheSelection)

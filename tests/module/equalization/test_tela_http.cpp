@@ -16,9 +16,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTest>
+#include <functional>
 
 using Cli_sup03600::TfrmCtrlPedColeta;
 using Cli_sup03601::TfrmEqualizacaoForn;
@@ -114,6 +116,28 @@ protected:
         k.maxLinhasEqualizacao = linhas;
         sup::setSession(k);
     }
+    // Opens the equalization as the buyer does (yes, no brand split, no subgroup search) and runs
+    // olha on the screen once it is shown and loaded; the screen is closed after.
+    void abreEOlha(const std::function<void(TfrmEqualizacaoForn *)> &olha)
+    {
+        bool viu = false;
+        script.yes(QStringLiteral("Deseja realizar a equalização"))
+            .no(QStringLiteral("Considerar marca dos produtos?"))
+            .no(QStringLiteral("subgrupos de produtos"))
+            .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
+                auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
+                ASSERT_NE(f, nullptr);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+                QTRY_VERIFY(!f->primeiraAtivacao);
+                QTRY_VERIFY(f->desAnalise->active());
+                olha(f);
+                viu = true;
+                f->closeScreen();
+            });
+        QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
+        EXPECT_TRUE(viu);
+        EXPECT_TRUE(script.done());
+    }
 
     const QDate hoje{2026, 11, 18};
     QTemporaryDir dir;
@@ -127,86 +151,117 @@ protected:
 TEST_F(EqualizacaoHttp, MarcaPerguntaEMostraOsFornecedoresLadoALado)
 {
     carregaEMarca();
-    bool viu = false;
-    script.yes(QStringLiteral("Deseja realizar a equalização"))
-        .no(QStringLiteral("Considerar marca dos produtos?"))
-        .no(QStringLiteral("subgrupos de produtos"))
-        .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
-            auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
-            ASSERT_NE(f, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-            QTRY_VERIFY(f->desAnalise->active());
-            sup::cube::DecisionSource *s = f->desAnalise;
-            ASSERT_GT(s->columnCount(), 0);
-            ASSERT_GT(s->rowCount(), 2);
-            EXPECT_EQ(f->screenCode(), QStringLiteral("SUP03601"));
-            // Every price cell shows its row's price; the grand total row the plain sum of price
-            // (or previous price) times the region's quantity, computed here from the rows.
-            sup::ClientDataSet &ds = *f->cdsStringList;
-            const int tTipo = ds.fieldByName("TIPO").index(), tReg = ds.fieldByName("COCREGIAO").index();
-            const int tForn = ds.fieldByName("COCFORNECED").index(), tProd = ds.fieldByName("COCPRODUTO").index();
-            const int tPu = ds.fieldByName("PRECOUNIT").index(), tConta = ds.fieldByName("CONTA").index();
-            const int tAnt = ds.fieldByName("PRECANTERIOR").index(), tQtd = ds.fieldByName("QTDMAIOR").index();
-            int precos = 0;
-            for (int c = 0; c < s->columnCount(); ++c) {
-                if (s->columnValue(2, c) != Cli_sup03601::kTipoPreco)
-                    continue;
-                double escolhido = 0;
-                int linhaEscolhido = -1;
-                for (int r = 0; r < s->rowCount(); ++r) {
-                    if (s->rowValue(0, r) == Cli_sup03601::kEscolhido)
-                        linhaEscolhido = r;
-                }
-                for (int i = 0; i < ds.recordCount(); ++i) {
-                    if (ds.valueAt(i, tReg).toString() != s->columnValue(0, c) ||
-                        ds.valueAt(i, tForn).toString() != s->columnValue(1, c) ||
-                        ds.valueAt(i, tTipo).toString() != Cli_sup03601::kTipoPreco ||
-                        Cli_sup03601::ehPseudoProduto(ds.valueAt(i, tProd).toString()))
-                        continue;
-                    escolhido += ds.valueAt(i, tConta).toDouble() * ds.valueAt(i, tQtd).toDouble();
-                    const int r = s->rowAt({ds.valueAt(i, tProd).toString(), QStringLiteral("A")});
-                    ASSERT_GE(r, 0);
-                    const double pu = ds.valueAt(i, tPu).toDouble();
-                    const QString esperado = sup::FormatFloat(
-                        "#,##0.00000", pu != 0 ? ds.valueAt(i, tConta).toDouble() : ds.valueAt(i, tAnt).toDouble());
-                    sup::DecisionDrawCell cel;
-                    cel.col = c;
-                    cel.row = r;
-                    cel.kind = sup::DecisionCellKind::Data;
-                    f->degAnalise->onDecisionDrawCell(cel);
-                    EXPECT_EQ(cel.text, esperado);
-                    ++precos;
-                }
-                ASSERT_GE(linhaEscolhido, 0);
-                sup::DecisionDrawCell tot;
-                tot.col = c;
-                tot.row = linhaEscolhido;
-                tot.kind = sup::DecisionCellKind::Data;
-                f->degAnalise->onDecisionDrawCell(tot);
-                EXPECT_EQ(tot.text, sup::FormatFloat("#,##0.00000", escolhido));
+    abreEOlha([&](TfrmEqualizacaoForn *f) {
+        sup::cube::DecisionSource *s = f->desAnalise;
+        ASSERT_GT(s->columnCount(), 0);
+        ASSERT_GT(s->rowCount(), 2);
+        EXPECT_EQ(f->screenCode(), QStringLiteral("SUP03601"));
+        // Every price cell shows its row's price; the grand total row the plain sum of price
+        // (or previous price) times the region's quantity, computed here from the rows.
+        sup::ClientDataSet &ds = *f->cdsStringList;
+        const int tTipo = ds.fieldByName("TIPO").index(), tReg = ds.fieldByName("COCREGIAO").index();
+        const int tForn = ds.fieldByName("COCFORNECED").index(), tProd = ds.fieldByName("COCPRODUTO").index();
+        const int tPu = ds.fieldByName("PRECOUNIT").index(), tConta = ds.fieldByName("CONTA").index();
+        const int tAnt = ds.fieldByName("PRECANTERIOR").index(), tQtd = ds.fieldByName("QTDMAIOR").index();
+        int precos = 0;
+        for (int c = 0; c < s->columnCount(); ++c) {
+            if (s->columnValue(2, c) != Cli_sup03601::kTipoPreco)
+                continue;
+            double escolhido = 0;
+            int linhaEscolhido = -1;
+            for (int r = 0; r < s->rowCount(); ++r) {
+                if (s->rowValue(0, r) == Cli_sup03601::kEscolhido)
+                    linhaEscolhido = r;
             }
-            EXPECT_GT(precos, 0);
-            // The detail panel follows the cell the buyer moves to.
-            f->degAnalise->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(f->degAnalise, Qt::Key_Home, Qt::ControlModifier);
-            const QString antes = f->edtProduto->text();
-            EXPECT_FALSE(antes.isEmpty());
-            QTest::keyClick(f->degAnalise, Qt::Key_Down);
-            EXPECT_EQ(f->degAnalise->row(), 1);
-            EXPECT_NE(f->edtProduto->text(), antes);
-            EXPECT_FALSE(f->sbtConfirmar->isEnabled());
-            EXPECT_TRUE(f->sbtImprimir->isEnabled());
-            viu = true;
-            f->closeScreen();
-        });
-    QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
-    EXPECT_TRUE(viu);
-    EXPECT_TRUE(script.done());
+            for (int i = 0; i < ds.recordCount(); ++i) {
+                if (ds.valueAt(i, tReg).toString() != s->columnValue(0, c) ||
+                    ds.valueAt(i, tForn).toString() != s->columnValue(1, c) ||
+                    ds.valueAt(i, tTipo).toString() != Cli_sup03601::kTipoPreco ||
+                    Cli_sup03601::ehPseudoProduto(ds.valueAt(i, tProd).toString()))
+                    continue;
+                escolhido += ds.valueAt(i, tConta).toDouble() * ds.valueAt(i, tQtd).toDouble();
+                const int r = s->rowAt({ds.valueAt(i, tProd).toString(), QStringLiteral("A")});
+                ASSERT_GE(r, 0);
+                const double pu = ds.valueAt(i, tPu).toDouble();
+                const QString esperado = sup::FormatFloat(
+                    "#,##0.00000", pu != 0 ? ds.valueAt(i, tConta).toDouble() : ds.valueAt(i, tAnt).toDouble());
+                sup::DecisionDrawCell cel;
+                cel.col = c;
+                cel.row = r;
+                cel.kind = sup::DecisionCellKind::Data;
+                f->degAnalise->onDecisionDrawCell(cel);
+                EXPECT_EQ(cel.text, esperado);
+                ++precos;
+            }
+            ASSERT_GE(linhaEscolhido, 0);
+            sup::DecisionDrawCell tot;
+            tot.col = c;
+            tot.row = linhaEscolhido;
+            tot.kind = sup::DecisionCellKind::Data;
+            f->degAnalise->onDecisionDrawCell(tot);
+            EXPECT_EQ(tot.text, sup::FormatFloat("#,##0.00000", escolhido));
+        }
+        EXPECT_GT(precos, 0);
+        // The detail panel follows the cell the buyer moves to.
+        f->degAnalise->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f->degAnalise, Qt::Key_Home, Qt::ControlModifier);
+        const QString antes = f->edtProduto->text();
+        EXPECT_FALSE(antes.isEmpty());
+        QTest::keyClick(f->degAnalise, Qt::Key_Down);
+        EXPECT_EQ(f->degAnalise->row(), 1);
+        EXPECT_NE(f->edtProduto->text(), antes);
+        EXPECT_FALSE(f->sbtConfirmar->isEnabled());
+        EXPECT_TRUE(f->sbtImprimir->isEnabled());
+    });
     EXPECT_EQ(tela->sConsideraMarca, QStringLiteral("N"));
     EXPECT_EQ(tela->sListaSubGrupo, QStringLiteral("T"));
     // Hidden, not freed: the next opening reuses it.
     EXPECT_TRUE(Cli_sup03601::boIdCriado);
     ASSERT_NE(Cli_sup03601::frmEqualizacaoForn, nullptr);
+}
+
+// The label columns are as wide as their widest text in the label font (the product label carries
+// the brand and the quantity after the name), and the corner names the dimensions.
+TEST_F(EqualizacaoHttp, RotulosCabemNasColunasEOCantoNomeiaAsDimensoes)
+{
+    carregaEMarca();
+    abreEOlha([&](TfrmEqualizacaoForn *f) {
+        sup::TNewDecisionGrid &g = *f->degAnalise;
+        ASSERT_EQ(g.fixedCols(), 2);
+        ASSERT_EQ(g.fixedRows(), 3);
+        ASSERT_GT(g.rowCount(), 2);
+        const QFontMetrics fm(g.labelFont());
+        for (int nivel = 0; nivel < g.fixedCols(); ++nivel) {
+            const int espaco = g.labelColumnWidth(nivel) - 2 * sup::TNewDecisionGrid::kTextMargin;
+            int comTexto = 0;
+            for (int r = 0; r < g.rowCount(); ++r) {
+                const QString texto = g.drawnCell(nivel - g.fixedCols(), r).text;
+                comTexto += !texto.isEmpty();
+                EXPECT_LE(fm.horizontalAdvance(texto), espaco)
+                    << "nível " << nivel << ", linha " << r << ": " << texto.toStdString();
+            }
+            EXPECT_EQ(comTexto, g.rowCount()) << "nível " << nivel;
+        }
+        // The corner: the row dimensions' names in its last row, the outer column dimensions'
+        // in its last column.
+        const struct
+        {
+            int col, row;
+            const char *texto;
+        } canto[] = {
+            {-2, -3, ""},
+            {-1, -3, "Região"},
+            {-2, -2, ""},
+            {-1, -2, "Fornecedor"},
+            {-2, -1, "Produto/Marca/Qtde."},
+            {-1, -1, "Preço Anterior"},
+        };
+        for (const auto &c : canto) {
+            const sup::DecisionDrawCell cel = g.drawnCell(c.col, c.row);
+            EXPECT_EQ(cel.kind, sup::DecisionCellKind::Caption);
+            EXPECT_EQ(cel.text.toStdString(), std::string(c.texto)) << c.col << ", " << c.row;
+        }
+    });
 }
 
 TEST_F(EqualizacaoHttp, NaoNaPrimeiraPerguntaDeixaATelaComoEstava)
