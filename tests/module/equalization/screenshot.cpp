@@ -9,6 +9,7 @@
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/prompts.h"
+#include "framework/uifont.h"
 #include "rdm/inprocesstransport.h"
 #include "shell/sup036.h"
 #include "store/demo.h"
@@ -84,6 +85,8 @@ int main(int argc, char **argv)
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
+    if (!sup::applyUiFont()) // as the client starts
+        std::fprintf(stderr, "fonte %s ausente: a imagem usa a fonte da plataforma\n", qPrintable(sup::uiFontFamily()));
     Respostas respostas;
     respostas.arquivo = QString::fromLocal8Bit(argv[1]);
     sup::Prompts::setHandler(&respostas);
