@@ -151,6 +151,7 @@ TfrmCtrlPedColeta::TfrmCtrlPedColeta(QWidget *parent)
     criaGrades();
     ligaOperacoes();
     ligaRetorno();
+    ligaCotacao();
     ligaPrecoObjetivo();
 
     mnuListagem->setEnabled(false);

@@ -171,6 +171,13 @@ public:
     void ConfirEmailRetornoPed();
     void RetornaErroCot();
 
+    // --- Marketplace update and quotation generation (control/cotacao.cpp) ---------------------
+    void btnGeraCotClick();
+    void sbtAtualizaMercadumClick();
+    // Builds the marketplace update request from the marked orders and, when it holds any, sends
+    // it under the progress animation; false (and `resultado` untouched) when nothing was sent.
+    bool enviaAtualizaMercadum(sup::Variant &resultado);
+
     // The equalization of the marked orders (equalization/abertura.cpp).
     void btnEqualizacaoFornClick();
 
@@ -229,6 +236,7 @@ private:
     void posicionaItem(const QString &cdProduto, const QString &cdMarca);
     void ligaOperacoes();
     void ligaRetorno();
+    void ligaCotacao();
     void ligaPrecoObjetivo();
     // False, after the N_ha_PedCol warning, when no order is marked.
     bool avisaSemMarcado();

@@ -135,4 +135,77 @@ sup::ArgList argumentosSetObsItmPedCol(const ClientDataSet &obs, const QString &
     return sup::callArgs(u"SetObsItmPedCol", {sup::Variant(obs.data()), operador});
 }
 
+// --- Marketplace update and quotation generation ---------------------------------------------
+
+int montaPedidoMercadum(ClientDataSet &ds, ClientDataSet &req)
+{
+    using T = sup::FieldType;
+    static const std::pair<const char *, int> kCampos[] = {{"CDFILIAL", 4},     {"CDREGIAO", 3},
+                                                           {"CDFORNECED", 21},  {"NRPEDCOLETA", 10},
+                                                           {"NRPEDIDOCOL", 10}, {"CDLEILAO", 10}};
+    req.close();
+    req.clearFields();
+    for (const auto &[nome, tamanho] : kCampos)
+        req.addField(QString::fromLatin1(nome), T::String, tamanho);
+    req.createDataSet();
+    const int n = percorreMarcados(ds, [&] {
+        req.append();
+        for (const auto &c : kCampos)
+            req.fieldByName(QString::fromLatin1(c.first)).setAsString(campo(ds, c.first));
+        req.post();
+    });
+    if (ds.active())
+        ds.locate(QStringLiteral("IDMARCADO"), sup::Variant(QStringLiteral("S")), sup::LocateOption::CaseInsensitive);
+    return n;
+}
+
+ResultadoMercadum resultadoAtualizaMercadum(const sup::Variant &r)
+{
+    const QString texto = r.toString();
+    if (texto.isEmpty())
+        return ResultadoMercadum::Vazio;
+    if (texto.toUpper().contains(QLatin1String("MSSQL")))
+        return ResultadoMercadum::SomenteOracle;
+    if (r.isString())
+        return ResultadoMercadum::Erro;
+    if (r.isNumber() && r.toDouble() == 200)
+        return ResultadoMercadum::JaCotado;
+    return ResultadoMercadum::Sucesso;
+}
+
+ResultadoMercadum resultadoMercadumGeracao(const sup::Variant &r)
+{
+    const QString texto = r.toString();
+    if (texto.isEmpty())
+        return ResultadoMercadum::Vazio;
+    if (texto.contains(QLatin1String("MSSQL")))
+        return ResultadoMercadum::SomenteOracle;
+    if (r.isString())
+        return ResultadoMercadum::Erro;
+    return ResultadoMercadum::Sucesso;
+}
+
+QString chaveInconsistencia(const ClientDataSet &p)
+{
+    return campo(p, "CDFILIAL") + campo(p, "NRPEDCOLETA") + campo(p, "CDREGIAO") + campo(p, "CDFORNECED");
+}
+
+bool geraCotacao(const ClientDataSet &p)
+{
+    return campo(p, "IDMARCADO") == QLatin1String("S") && campo(p, "IDSITUPEDCOLETA") == QLatin1String("NA");
+}
+
+sup::ArgList argumentosSetGravaCotWeb(const ClientDataSet &p, int semanaIni, int semanaFin, const sup::VarRef &entraLista,
+                                      const QString &statusLista)
+{
+    return {campo(p, "CDFILIAL"),
+            campo(p, "NRPEDCOLETA"),
+            campo(p, "CDREGIAO"),
+            campo(p, "CDFORNECED"),
+            sup::Variant(qint64(semanaIni)),
+            sup::Variant(qint64(semanaFin)),
+            entraLista,
+            statusLista};
+}
+
 } // namespace Cli_sup03600

@@ -64,4 +64,34 @@ SUP036CORE_EXPORT sup::ArgList argumentosGetObsItmPedCol(const ChavePedido &pedi
                                        const QString &sMarcaObs);
 SUP036CORE_EXPORT sup::ArgList argumentosSetObsItmPedCol(const sup::ClientDataSet &cdsObsItmPedCol, const QString &operador);
 
+// --- Marketplace update and quotation generation ---------------------------------------------
+// The marketplace update request: `req` made anew with CDFILIAL (4), CDREGIAO (3), CDFORNECED
+// (21), NRPEDCOLETA (10), NRPEDIDOCOL (10) and CDLEILAO (10), one record per marked order of the
+// list, whatever its situation, in list order. The list's cursor ends on its first marked order.
+// The number of records.
+SUP036CORE_EXPORT int montaPedidoMercadum(sup::ClientDataSet &cdsPedColeta, sup::ClientDataSet &req);
+
+// What a GetAtualizaMercadum result means.
+enum class ResultadoMercadum {
+    Vazio,         // its text is empty
+    SomenteOracle, // a text naming "MSSQL"
+    Erro,          // any other text
+    JaCotado,      // the number 200
+    Sucesso,       // anything else
+};
+// Read by the update action: "MSSQL" in any letter case; 200 is its own case.
+SUP036CORE_EXPORT ResultadoMercadum resultadoAtualizaMercadum(const sup::Variant &r);
+// Read by quotation generation: "MSSQL" in capitals only; any non-text value, 200 included, is
+// a success, and so is an empty result.
+SUP036CORE_EXPORT ResultadoMercadum resultadoMercadumGeracao(const sup::Variant &r);
+
+// The order's four key fields one after the other, as the inconsistency report's list holds them.
+SUP036CORE_EXPORT QString chaveInconsistencia(const sup::ClientDataSet &pedido);
+// Whether the current row is a marked accepted order (IDMARCADO "S", IDSITUPEDCOLETA "NA").
+SUP036CORE_EXPORT bool geraCotacao(const sup::ClientDataSet &pedido);
+// SetGravaCotWeb's eight arguments for the current order; the price-list answer is a reference
+// so that what the server leaves in it reaches the next order.
+SUP036CORE_EXPORT sup::ArgList argumentosSetGravaCotWeb(const sup::ClientDataSet &pedido, int semanaIni, int semanaFin,
+                                                        const sup::VarRef &entraLista, const QString &statusLista);
+
 } // namespace Cli_sup03600

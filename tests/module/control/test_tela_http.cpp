@@ -30,6 +30,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QRadioButton>
 #include <QJsonArray>
 #include <QLabel>
 #include <QRegularExpression>
@@ -1079,6 +1080,80 @@ TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
     EXPECT_LT(tela->cdsPedColeta->findRow(QStringLiteral("IDMARCADO"), {QStringLiteral("S")},
                                           sup::LocateOption::CaseInsensitive),
               0);
+}
+
+} // namespace
+
+namespace {
+
+// Quotation generation through the real HTTP transport and the real store: an accepted order
+// with one item at price 0 is marked by a double click and quoted; the store holds its quotation
+// and the item left out, the list is read again and the report is offered.
+TEST_F(TelaHttp, GeraCotacaoDeUmPedidoAceitoComItemSemPreco)
+{
+    carregaSemana();
+    sup::ClientDataSet *ds = tela->cdsPedColeta;
+    int linha = -1;
+    for (ds->first(); !ds->eof(); ds->next()) {
+        if (ds->fieldByName(QStringLiteral("IDSITUPEDCOLETA")).asString() == QLatin1String("NA")) {
+            linha = ds->recNo() - 1;
+            break;
+        }
+    }
+    ASSERT_GE(linha, 0) << "the demo week has an accepted order";
+    const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
+    const QString filial = f("CDFILIAL"), numero = f("NRPEDCOLETA"), forn = f("CDFORNECED"), regiao = f("CDREGIAO");
+    // The order as the test wants it: not quoted, no price list of the central branch, the
+    // first item without a price.
+    QSqlQuery q(store->connection());
+    for (const char *t : {"COLEPRECO", "COTPEDCOLETA", "INCONSCOTPED"}) {
+        q.prepare(QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRPEDCOLETA = ?").arg(QLatin1String(t)));
+        q.addBindValue(filial);
+        q.addBindValue(numero);
+        ASSERT_TRUE(q.exec());
+    }
+    for (const char *t : {"ITLISTAPRECO", "LISTAPRECO", "HISTLISTAPRECO"})
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))));
+    const QString produto = valor(QStringLiteral("SELECT MIN(CDPRODUTO) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                                 "NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+                                  {filial, numero, forn, regiao})
+                                .toString();
+    q.prepare(QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                             "CDFORNECED = ? AND CDREGIAO = ? AND CDPRODUTO = ?"));
+    for (const QString &v : {filial, numero, forn, regiao, produto})
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec());
+
+    tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+    const QPoint celula = tela->dbgPadrao
+                              ->visualRect(tela->dbgPadrao->model()->index(
+                                  linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
+                              .center();
+    QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+    ASSERT_EQ(f("IDMARCADO"), QStringLiteral("S"));
+
+    sup::PromptScript script;
+    script.no(QStringLiteral("Deseja atualizar os pedidos de coleta no Mercadum?"))
+        .yes(QStringLiteral("Deseja gerar as cotações de preços conforme os pedidos marcados?"))
+        .no(QStringLiteral("Cotação entra na lista de preços?"))
+        .no(QStringLiteral("Deseja visualizar relatório contendo as inconsistências?"));
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+
+    const QVariantList chave{filial, numero, forn, regiao};
+    const QString onde = QStringLiteral(" WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA") + onde, chave), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT CDPRODUTO FROM INCONSCOTPED") + onde, chave).toString(), produto);
+    EXPECT_GT(conta(QStringLiteral("SELECT COUNT(*) FROM COLEPRECO") + onde, chave), 0);
+    EXPECT_EQ(tela->sPedInconsistentes, QStringLiteral("_") + filial + numero + regiao + forn + QStringLiteral("_"));
+    // The list was read again: the quoted order is gone under "not generated", unmarked otherwise.
+    const bool naLista = ds->locate(QStringLiteral("NRPEDCOLETA;CDFORNECED"), sup::VariantList{numero, forn});
+    EXPECT_EQ(naLista, !tela->rbtNaoGerados->isChecked());
+    if (naLista) {
+        EXPECT_NE(f("IDMARCADO"), QStringLiteral("S"));
+    }
+    EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
 }
 
 } // namespace
