@@ -16,6 +16,8 @@
 #include "report/reportrender.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
+#include "operations/Cli_sup03607.h"
+#include "framework/dbgrid.h"
 #include "core/packet.h"
 #include "framework/maskedit.h"
 #include "net/netconnection.h"
@@ -124,6 +126,9 @@ protected:
             delete Cli_sup03608::frmRelCtrlPedColeta;
         Cli_sup03608::frmRelCtrlPedColeta = nullptr;
         Cli_sup03608::boidCriado = false;
+        if (Cli_sup03607::frmRelInconsistencia)
+            delete Cli_sup03607::frmRelInconsistencia;
+        Cli_sup03607::frmRelInconsistencia = nullptr;
         delete tela;
         Cli_sup03600::frmCtrlPedColeta = nullptr;
         sup::flushDeferredDeletes();
@@ -481,6 +486,116 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
     ASSERT_TRUE(total.hasMatch()) << texto.toStdString();
     EXPECT_EQ(total.captured(1).toInt(), itens.value(0).toInt());
     net.call(QStringLiteral("DeleteLista"), sup::callArgs(u"DeleteLista", {sup::Variant(lista)}));
+}
+
+// After a generation that left items out, the inconsistency report the main screen offers: LIB036
+// previewed and saved as a PDF holds the order and the reason of each left-out item.
+TEST_F(RelatoriosHttp, AposAGeracaoOsItensDeixadosDeForaViramPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    abreTelaPrincipal();
+    tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
+    tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
+    tela->chbAceito->setFocus(Qt::MouseFocusReason);
+    tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+    sup::ClientDataSet *ds = tela->cdsPedColeta;
+    const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
+    int linha = -1;
+    for (ds->first(); !ds->eof(); ds->next())
+        if (f("IDSITUPEDCOLETA") == QLatin1String("NA")) {
+            linha = ds->recNo() - 1;
+            break;
+        }
+    ASSERT_GE(linha, 0) << "the demo week has an accepted order";
+    const QString filial = f("CDFILIAL"), numero = f("NRPEDCOLETA"), forn = f("CDFORNECED"),
+                  regiao = f("CDREGIAO"), pedido = f("NRPEDIDOCOL"), nomeForn = f("NMFANTFORN");
+    const QString onde =
+        QStringLiteral(" WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
+    const QVariantList chave{filial, numero, forn, regiao};
+    QSqlQuery q(store->database().connection());
+    const auto executa = [&q](const QString &sql, const QVariantList &v) {
+        q.prepare(sql);
+        for (const QVariant &x : v)
+            q.addBindValue(x);
+        EXPECT_TRUE(q.exec()) << sql.toStdString();
+    };
+    // Not quoted, no price list of the central branch; the first item without a price, the
+    // second without a quantity.
+    for (const char *t : {"COLEPRECO", "COTPEDCOLETA", "INCONSCOTPED"})
+        executa(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)) + onde, chave);
+    for (const char *t : {"ITLISTAPRECO", "LISTAPRECO", "HISTLISTAPRECO"})
+        executa(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)), {});
+    executa(QStringLiteral("SELECT CDPRODUTO, CDMARCA FROM ITPEDCOLETA") + onde +
+                QStringLiteral(" ORDER BY 1, 2"),
+            chave);
+    QList<QStringList> itens;
+    while (q.next())
+        itens << QStringList{q.value(0).toString(), q.value(1).toString()};
+    ASSERT_GE(itens.size(), 3) << "the order keeps an item that is quoted";
+    const struct
+    {
+        const char *coluna, *motivo;
+    } fora[] = {{"VRITEMPEDCOL", "Item sem preço unitário"},
+                {"QTDISPPRODMARC", "Item sem quantidade disponível"}};
+    QStringList produtosFora;
+    for (int i = 0; i < 2; ++i) {
+        executa(QStringLiteral("UPDATE ITPEDCOLETA SET %1 = 0").arg(QLatin1String(fora[i].coluna)) + onde +
+                    QStringLiteral(" AND CDPRODUTO = ? AND CDMARCA = ?"),
+                chave + QVariantList{itens.at(i).at(0), itens.at(i).at(1)});
+        executa(QStringLiteral("SELECT NMPRODUTO FROM PRODUTO WHERE CDPRODUTO = ?"), {itens.at(i).at(0)});
+        ASSERT_TRUE(q.next());
+        produtosFora << q.value(0).toString();
+    }
+    executa(QStringLiteral("SELECT NMREGIAO FROM REGIAO WHERE CDREGIAO = ?"), {regiao});
+    ASSERT_TRUE(q.next());
+    const QString nomeRegiao = q.value(0).toString();
+    // A statement left open would keep this connection, which the report reads through, on the
+    // store as it was before the generation.
+    q.finish();
+
+    const QPoint celula = tela->dbgPadrao
+                              ->visualRect(tela->dbgPadrao->model()->index(
+                                  linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
+                              .center();
+    QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+    ASSERT_EQ(f("IDMARCADO"), QStringLiteral("S"));
+
+    const QString pdf = dir.filePath(QStringLiteral("inconsistencias.pdf"));
+    QString titulo;
+    script.no(QStringLiteral("Deseja atualizar os pedidos de coleta no Mercadum?"))
+        .yes(QStringLiteral("Deseja gerar as cotações de preços conforme os pedidos marcados?"))
+        .no(QStringLiteral("Cotação entra na lista de preços?"))
+        .yes(QStringLiteral("Deseja visualizar relatório contendo as inconsistências?"))
+        .modal(QStringLiteral("frmRelInconsistencia"), [&titulo](QWidget *w) {
+            auto *rel = qobject_cast<TfrmRelInconsistencia *>(w);
+            ASSERT_NE(rel, nullptr);
+            EXPECT_EQ(rel->windowTitle(), QStringLiteral("Geração de Cotação - Relatório"));
+            ASSERT_GE(rel->cbbReportNames->count(), 1);
+            titulo = rel->cbbReportNames->currentText();
+            QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+        });
+    salvaPdfDaPrevia(script, pdf, QStringLiteral("Itens sem cotação de preços"));
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(titulo, QStringLiteral("Itens sem cotação de preços"));
+    EXPECT_EQ(tela->sPedInconsistentes,
+              QStringLiteral("_") + filial + numero + regiao + forn + QStringLiteral("_"));
+
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = pdfText(pdf);
+    for (const QString &s : {QStringLiteral("Itens sem cotação de preços"), pedido, numero, nomeForn,
+                             nomeRegiao, QString::fromUtf8(fora[0].motivo), QString::fromUtf8(fora[1].motivo),
+                             produtosFora.at(0), produtosFora.at(1), QStringLiteral("LIB036")})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
+    // Only the left-out items: the quoted ones are not in it.
+    executa(QStringLiteral("SELECT NMPRODUTO FROM PRODUTO WHERE CDPRODUTO = ?"), {itens.at(2).at(0)});
+    ASSERT_TRUE(q.next());
+    const QString cotado = q.value(0).toString();
+    if (!produtosFora.contains(cotado)) {
+        EXPECT_FALSE(texto.contains(cotado)) << cotado.toStdString() << "\n" << texto.toStdString();
+    }
 }
 
 } // namespace

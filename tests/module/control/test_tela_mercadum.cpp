@@ -1,0 +1,275 @@
+// The marketplace update from the main screen as a buyer runs it: sup036-server as a process
+// with its marketplace address on the simulator (scripts/marketplace-sim.py), both on loopback
+// and both stopped by their process ids. The marked order comes back updated in the store and
+// in the list; with the simulator stopped the screen gives its error and nothing changes.
+#include "control/Cli_sup03600.h"
+#include "framework/adoibquery.h"
+#include "framework/dbgrid.h"
+#include "framework/kavrel.h"
+#include "framework/promptscript.h"
+#include "lojademo.h"
+#include "net/httptransport.h"
+#include "shell/sup036.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+#include <csignal>
+
+// Texts in failure messages as text, not bytes.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+using Cli_sup03600::TfrmCtrlPedColeta;
+
+namespace {
+
+// A child process stopped by its id: SIGTERM, then SIGKILL when it does not end.
+void para(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    if (!p.waitForFinished(5000)) {
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        p.waitForFinished(5000);
+    }
+}
+
+class TelaMercadum : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SupModuleInitialize();
+        ASSERT_TRUE(dir.isValid());
+        store = testes::lojaDemo(dir, hoje);
+        leiloes = dir.filePath(QStringLiteral("leiloes.json"));
+        escreveLeiloes(QJsonObject{});
+
+        simulador.setProgram(QStringLiteral("python3"));
+        simulador.setArguments({QStringLiteral(SUP_TEST_SOURCE_DIR "/scripts/marketplace-sim.py"),
+                                QStringLiteral("--data"), leiloes});
+        simulador.start();
+        ASSERT_TRUE(simulador.waitForReadyRead(10000));
+        const QByteArray linha = simulador.readLine().trimmed();
+        ASSERT_TRUE(linha.startsWith("port ")) << linha.toStdString();
+        const int portaSimulador = linha.mid(5).toInt();
+
+        servidor.start(QStringLiteral(SUP_SERVER_EXE),
+                       {QStringLiteral("--sqlite"), dir.filePath(QStringLiteral("demo.db")),
+                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--marketplace-url"),
+                        QStringLiteral("http://127.0.0.1:%1").arg(portaSimulador),
+                        QStringLiteral("--marketplace-timeout"), QStringLiteral("2")});
+        const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
+        QString saida;
+        int porta = 0;
+        servidor.setReadChannel(QProcess::StandardError);
+        for (int i = 0; i < 100 && porta == 0 && servidor.state() != QProcess::NotRunning; ++i) {
+            servidor.waitForReadyRead(200);
+            saida += QString::fromUtf8(servidor.readAllStandardError());
+            const auto m = re.match(saida);
+            if (m.hasMatch())
+                porta = m.captured(1).toInt();
+        }
+        ASSERT_GT(porta, 0) << saida.toStdString();
+
+        sup::dtmDBGeral()->setDatabase(&store->database());
+        anterior = sup::session();
+        sup::KavrelSession k = anterior;
+        k.operador = QStringLiteral("DEMO");
+        k.filiProc = QStringLiteral("0001");
+        k.productPicture = QStringLiteral("99.999.9999;1;_");
+        k.webUrl = QStringLiteral("127.0.0.1");
+        k.webPort = porta;
+        sup::setSession(k);
+        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
+            net.setTransport(std::make_shared<sup::HttpTransport>());
+            net.setHost(sup::WebURL());
+            net.setPort(sup::WebPort());
+            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
+        });
+        tela = sup::createForm<TfrmCtrlPedColeta>();
+        Cli_sup03600::frmCtrlPedColeta = tela;
+        tela->show();
+        QApplication::setActiveWindow(tela);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    }
+    void TearDown() override
+    {
+        delete tela;
+        Cli_sup03600::frmCtrlPedColeta = nullptr;
+        sup::flushDeferredDeletes();
+        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
+        sup::dtmDBGeral()->setDatabase(nullptr);
+        sup::setSession(anterior);
+        para(servidor);
+        para(simulador);
+        store.reset();
+        SupModuleFinalize();
+    }
+
+    void escreveLeiloes(const QJsonObject &o)
+    {
+        QFile f(leiloes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(o).toJson());
+    }
+    QString campo(const char *nome) const
+    {
+        return tela->cdsPedColeta->fieldByName(QString::fromLatin1(nome)).asString();
+    }
+    QStringList linhas(const QString &sql, const QVariantList &v)
+    {
+        QSqlQuery q(store->connection());
+        q.prepare(sql);
+        for (const QVariant &x : v)
+            q.addBindValue(x);
+        EXPECT_TRUE(q.exec()) << sql.toStdString();
+        QStringList out;
+        while (q.next()) {
+            QStringList c;
+            for (int i = 0; i < q.record().count(); ++i)
+                c << q.value(i).toString();
+            out << c.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // The week's list; the first accepted order without a quotation, marked with a double click.
+    int marcaUmAceito()
+    {
+        const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
+        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
+        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
+        tela->chbAceito->setFocus(Qt::MouseFocusReason);
+        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+        sup::ClientDataSet *ds = tela->cdsPedColeta;
+        int linha = -1;
+        for (ds->first(); !ds->eof() && linha < 0; ds->next()) {
+            if (campo("IDSITUPEDCOLETA") != QLatin1String("NA"))
+                continue;
+            const QStringList cot =
+                linhas(QStringLiteral("SELECT 1 FROM COTPEDCOLETA WHERE CDFILIAL = ? AND "
+                                      "NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+                       {campo("CDFILIAL"), campo("NRPEDCOLETA"), campo("CDFORNECED"), campo("CDREGIAO")});
+            if (cot.isEmpty())
+                linha = ds->recNo() - 1;
+        }
+        EXPECT_GE(linha, 0) << "the demo week has an accepted order without a quotation";
+        if (linha < 0)
+            return -1;
+        const QPoint celula = tela->dbgPadrao
+                                  ->visualRect(tela->dbgPadrao->model()->index(
+                                      linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
+                                  .center();
+        QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+        EXPECT_EQ(campo("IDMARCADO"), QStringLiteral("S"));
+        return linha;
+    }
+
+    QTemporaryDir dir;
+    const QDate hoje{2026, 12, 1};
+    std::unique_ptr<sup::store::Store> store;
+    QString leiloes;
+    QProcess simulador, servidor;
+    sup::KavrelSession anterior;
+    TfrmCtrlPedColeta *tela = nullptr;
+};
+
+TEST_F(TelaMercadum, AtualizaOPedidoMarcadoPeloSimuladorEFalhaComEleParado)
+{
+    ASSERT_GE(marcaUmAceito(), 0);
+    const QString filial = campo("CDFILIAL"), numero = campo("NRPEDCOLETA"), forn = campo("CDFORNECED"),
+                  regiao = campo("CDREGIAO"), leilao = campo("CDLEILAO");
+    ASSERT_FALSE(leilao.isEmpty());
+    const QVariantList chave{filial, numero, forn, regiao};
+    const QString onde =
+        QStringLiteral(" WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
+    const QStringList itens = linhas(QStringLiteral("SELECT CDPRODUTO, CDMARCA FROM ITPEDCOLETA") + onde +
+                                         QStringLiteral(" ORDER BY 1, 2"),
+                                     chave);
+    ASSERT_FALSE(itens.isEmpty());
+
+    // The marketplace's answer: new prices and quantities for every item, a new expiry.
+    QJsonArray respostaItens;
+    QStringList esperado;
+    for (int i = 0; i < itens.size(); ++i) {
+        const QStringList pm = itens.at(i).split(QLatin1Char('|'));
+        const double preco = 10.25 + i;
+        const int disponivel = 40 + i;
+        respostaItens.append(QJsonObject{{QStringLiteral("produto"), pm.at(0)},
+                                         {QStringLiteral("marca"), pm.at(1)},
+                                         {QStringLiteral("preco"), preco},
+                                         {QStringLiteral("disponivel"), disponivel}});
+        esperado << itens.at(i) + QStringLiteral("|%1|%2").arg(preco).arg(disponivel);
+    }
+    escreveLeiloes(
+        QJsonObject{{leilao, QJsonObject{{QStringLiteral("situacao"), QStringLiteral("NA")},
+                                         {QStringLiteral("expira"), QStringLiteral("2026-11-21T16:30:00")},
+                                         {QStringLiteral("itens"), respostaItens}}}});
+    ASSERT_NE(
+        linhas(QStringLiteral("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL, QTDISPPRODMARC FROM ITPEDCOLETA") +
+                   onde + QStringLiteral(" ORDER BY 1, 2"),
+               chave),
+        esperado)
+        << "the answer changes the order";
+
+    sup::PromptScript script;
+    script.yes(QStringLiteral("Deseja atualizar os pedidos de coleta correspondentes?"))
+        .expectInformation(QStringLiteral("Os dados foram atualizados com sucesso."));
+    QTest::mouseClick(tela->sbtAtualizaMercadum, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+
+    EXPECT_EQ(
+        linhas(QStringLiteral("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL, QTDISPPRODMARC FROM ITPEDCOLETA") +
+                   onde + QStringLiteral(" ORDER BY 1, 2"),
+               chave),
+        esperado);
+    EXPECT_EQ(
+        linhas(QStringLiteral("SELECT IDSITUENVPEDMCD, SUBSTR(REPLACE(DTEXPIRAPEDCOL, 'T', ' '), 1, 16) "
+                              "FROM PEDCOLETA") +
+                   onde,
+               chave),
+        QStringList{QStringLiteral("S|2026-11-21 16:30")});
+    // The list was read again and shows the order as sent to the marketplace, unmarked.
+    ASSERT_TRUE(tela->cdsPedColeta->locate(QStringLiteral("CDFILIAL;NRPEDCOLETA;CDFORNECED;CDREGIAO"),
+                                           sup::VariantList{filial, numero, forn, regiao}));
+    EXPECT_EQ(campo("IDSITUENVPEDMCD"), QStringLiteral("S"));
+    EXPECT_NE(campo("IDMARCADO"), QStringLiteral("S"));
+
+    // The simulator stopped: the screen's error, within the server's timeout, nothing written.
+    para(simulador);
+    QSqlQuery q(store->connection());
+    q.prepare(QStringLiteral("UPDATE PEDCOLETA SET IDSITUENVPEDMCD = 'N'") + onde);
+    for (const QVariant &v : chave)
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec());
+    ASSERT_GE(marcaUmAceito(), 0);
+    ASSERT_EQ(campo("NRPEDCOLETA") + campo("CDFORNECED"), numero + forn);
+    script.yes(QStringLiteral("Deseja atualizar os pedidos de coleta correspondentes?"))
+        .expectError(QStringLiteral("Ocorreram erros ao atualizar os pedidos selecionados."));
+    QElapsedTimer relogio;
+    relogio.start();
+    QTest::mouseClick(tela->sbtAtualizaMercadum, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_LT(relogio.elapsed(), 10000);
+    EXPECT_EQ(linhas(QStringLiteral("SELECT IDSITUENVPEDMCD FROM PEDCOLETA") + onde, chave),
+              QStringList{QStringLiteral("N")});
+    EXPECT_EQ(campo("IDMARCADO"), QStringLiteral("S")) << "the list is not read again after an error";
+}
+
+} // namespace
