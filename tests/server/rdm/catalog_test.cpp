@@ -152,9 +152,9 @@ TEST_F(CatalogCallTest, WrongCountIsRefusedWithTheClientsText)
 
 TEST_F(CatalogCallTest, ADeclaredMethodTheServerDoesNotHaveIsUnknown)
 {
-    const CallReply r = call(QStringLiteral("GetHistorico"), {});
+    const CallReply r = call(QStringLiteral("SetAltAnalise"), {});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errorCode, errc::Method);
+    EXPECT_EQ(r.errorCode, errc::Method) << r.errorMessage.toStdString();
 }
 
 TEST_F(CatalogCallTest, OnlyReadBackReferencesTravelBack)

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <optional>
 
 using namespace sup;
 using sup::test::Engine;
@@ -570,6 +571,127 @@ TEST(EqualizationDemo, NewestAnsweredRequestMakesARealEqualization)
     EXPECT_GT(compared2, 0) << "no product priced by two suppliers of a region";
     EXPECT_GT(zero, 0) << "no supplier quoted 0";
     EXPECT_GT(withPrevious, 0) << "no product with a previous price";
+}
+
+// The history panel's two packets. Quotations and purchases of product P1 (see the table), with
+// ties on the date to show which one is the last.
+TEST_P(EqualizationTest, QuotationAndPurchaseHistory)
+{
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        struct Q
+        {
+            const char *nr, *forn, *reg;
+            double price, econ;
+            QDate at, from, to;
+        };
+        const Q quotes[] = {
+            {"00000800", "F1", "001", 7, 6.5, QDate(2026, 10, 1), QDate(2026, 10, 5), QDate(2026, 10, 11)},
+            {"900", "F1", "001", 6, 5.5, QDate(2026, 11, 20), QDate(2026, 11, 16), QDate(2026, 11, 22)},
+            {"1000", "F1", "001", 8.4, 8.1, QDate(2026, 11, 20), QDate(2026, 11, 23), QDate(2026, 11, 29)},
+            {"00000801", "F1", "002", 5.5, 5.25, QDate(2026, 12, 1), QDate(2026, 12, 7), QDate(2026, 12, 13)},
+            {"00000802", "F2", "001", 3, 3, QDate(2026, 12, 2), QDate(2026, 12, 7), QDate(2026, 12, 13)},
+        };
+        for (const Q &q : quotes)
+            exec(db,
+                 QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, "
+                                "CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, "
+                                "DTCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE) VALUES ('0003', :Q, '00000049', "
+                                "'00000057', :F, :R, 'P1', 'M1', :V, :E, :DT, :I, :FI)"),
+                 {{":Q", q.nr},
+                  {":F", q.forn},
+                  {":R", q.reg},
+                  {":V", q.price},
+                  {":E", q.econ},
+                  {":DT", QDateTime(q.at, QTime(9, 0))},
+                  {":I", q.from},
+                  {":FI", q.to}});
+        struct H
+        {
+            const char *fil, *reg, *brand, *forn;
+            QDate at;
+            double qty, price;
+        };
+        const H bought[] = {
+            {"0001", "001", "M1", "F1", QDate(2026, 10, 1), 10, 7.25},
+            {"0002", "001", "M2", "F2", QDate(2026, 10, 15), 5, 8.75},
+            {"0001", "001", "M1", "F3", QDate(2026, 10, 20), 0, 1}, // sold, not bought
+            {"0001", "002", "M1", "F1", QDate(2026, 11, 1), 3, 99},
+            {"0003", "002", "M3", "F9", QDate(2026, 11, 2), 2, 98}, // F9 is no supplier of the store
+        };
+        for (const H &h : bought)
+            exec(db,
+                 QStringLiteral("INSERT INTO HISTCOMPRA (CDFILIAL, CDREGIAO, CDPRODUTO, CDMARCA, DTHISTCOMPRA, "
+                                "CDFORNECED, QTCOMPRADA, QTVENDIDA, VRUNITCOMPRA) VALUES (:FI, :R, 'P1', :M, "
+                                ":DT, :F, :Q, 4, :V)"),
+                 {{":FI", h.fil},
+                  {":R", h.reg},
+                  {":M", h.brand},
+                  {":DT", h.at},
+                  {":F", h.forn},
+                  {":Q", h.qty},
+                  {":V", h.price}});
+    });
+
+    struct Last
+    {
+        double price, econ;
+        QDate from, to;
+    };
+    struct Bought
+    {
+        const char *brand, *forn;
+        double price;
+        const char *fornName, *brandName;
+    };
+    struct HistCase
+    {
+        const char *name, *reg, *forn, *prod;
+        std::optional<Last> last;
+        std::optional<Bought> bought;
+    };
+    const Bought region1{"M2", "F2", 8.75, "BETA", "MARCA DOIS"};
+    const HistCase cases[] = {
+        {"same date: greater number", "001", "F1", "P1",
+         Last{8.4, 8.1, QDate(2026, 11, 23), QDate(2026, 11, 29)}, region1},
+        {"blanks around the codes", " 001 ", "F1 ", " P1", Last{8.4, 8.1, QDate(2026, 11, 23), QDate(2026, 11, 29)},
+         region1},
+        {"other region", "002", "F1", "P1", Last{5.5, 5.25, QDate(2026, 12, 7), QDate(2026, 12, 13)},
+         Bought{"M3", "F9", 98, "", "MARCA DE VINTE LETRA"}},
+        {"supplier never quoted it", "001", "F3", "P1", std::nullopt, region1},
+        {"nothing at all", "003", "F1", "P2", std::nullopt, std::nullopt},
+        {"codes are values, not SQL", "001' OR '1'='1", "F1", "P1' OR '1'='1", std::nullopt, std::nullopt},
+    };
+    for (const HistCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reg = QString::fromLatin1(c.reg), forn = QString::fromLatin1(c.forn),
+                prod = QString::fromLatin1(c.prod);
+        const VariantList r = CheckResultServ(net.call(QStringLiteral("GetHistorico"),
+                                                       {VarRef(reg), VarRef(forn), VarRef(prod)}),
+                                              true, 0)
+                                  .toArray();
+        ASSERT_EQ(r.size(), 2);
+        const DataPacket last = r[0].toPacket(), bought = r[1].toPacket();
+        ASSERT_EQ(last.fields.size(), 4);
+        EXPECT_EQ(last.fields[0].name, QStringLiteral("P_VRULTCOT_PRUN"));
+        EXPECT_EQ(last.fields[3].name, QStringLiteral("P_DTFINVAL_ULTCOT"));
+        ASSERT_EQ(last.rows.size(), c.last ? 1 : 0);
+        if (c.last) {
+            EXPECT_DOUBLE_EQ(last.rows[0][0].toDouble(), c.last->price);
+            EXPECT_DOUBLE_EQ(last.rows[0][1].toDouble(), c.last->econ);
+            EXPECT_EQ(last.rows[0][2].toDateTime().date(), c.last->from);
+            EXPECT_EQ(last.rows[0][3].toDateTime().date(), c.last->to);
+        }
+        ASSERT_EQ(bought.fields.size(), 5);
+        EXPECT_EQ(bought.fields[2].name, QStringLiteral("VRPREUNIAF"));
+        ASSERT_EQ(bought.rows.size(), c.bought ? 1 : 0);
+        if (c.bought) {
+            EXPECT_EQ(bought.rows[0][0].toString(), QString::fromLatin1(c.bought->brand));
+            EXPECT_EQ(bought.rows[0][1].toString(), QString::fromLatin1(c.bought->forn));
+            EXPECT_DOUBLE_EQ(bought.rows[0][2].toDouble(), c.bought->price);
+            EXPECT_EQ(bought.rows[0][3].toString(), QString::fromUtf8(c.bought->fornName));
+            EXPECT_EQ(bought.rows[0][4].toString(), QString::fromUtf8(c.bought->brandName));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EqualizationTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
