@@ -22,6 +22,7 @@ void registerAllMethods(MethodRegistry &r)
     // The supplier equalization
     registerEqualizationMethods(r);
     registerGetHistorico(r);
+    registerSetAltAnalise(r);
     // The target prices of the marked orders
     registerPrecoObjetivo(r);
     // The reports
