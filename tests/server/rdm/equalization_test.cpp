@@ -694,6 +694,200 @@ TEST_P(EqualizationTest, QuotationAndPurchaseHistory)
     }
 }
 
+// The confirmation's price changes, built as the screen builds them: the "1PREÇO" analysis row
+// of a cell as loaded, and the same row with the new price and the justification.
+struct PriceChange
+{
+    const char *reg, *forn, *prod;
+    double price;
+    const char *justification;
+    double loadedPrice = -1; // what the buyer saw, when not the analysis' own (-1)
+};
+
+DataPacket priceDelta(const DataPacket &analysis, const QList<PriceChange> &changes)
+{
+    DataPacket d;
+    d.fields = analysis.fields;
+    auto at = [&](const char *n) { return analysis.fieldIndex(QString::fromLatin1(n)); };
+    for (const PriceChange &c : changes)
+        for (const auto &row : analysis.rows) {
+            if (row[at("CDREGITMAP")].toString() != QLatin1String(c.reg) ||
+                row[at("CDFORNITMAP")].toString() != QLatin1String(c.forn) ||
+                row[at("CDPRODITMAP")].toString() != QLatin1String(c.prod) ||
+                row[at("TIPO")].toString() != QStringLiteral("1PREÇO"))
+                continue;
+            QList<Variant> was = row, now = row;
+            if (c.loadedPrice >= 0)
+                was[at("PRECOUNIT")] = c.loadedPrice;
+            now[at("PRECOUNIT")] = c.price;
+            now[at("CONTA")] = c.price;
+            now[at("IDITEMPEDCOLALT")] = QStringLiteral("S");
+            now[at("DSJUSTITPEDCOL")] = QString::fromUtf8(c.justification);
+            d.rows << was << now;
+            d.kinds << RowKind::Original << RowKind::Modified;
+            break;
+        }
+    return d;
+}
+
+const QString kPriceText = QStringLiteral("Alteração de preço: de %s para %s");
+
+TEST_P(EqualizationTest, ConfirmedPriceChanges)
+{
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        execDirect(db, QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido@beta.test', DSMAILPEDCOLCOP "
+                                      "= 'a@beta.test;b@beta.test' WHERE NRPEDCOLETA = '00000052'"));
+        execDirect(db, QStringLiteral("UPDATE FORNECEDOR SET DSEMAILCOT = 'cotacao@alfa.test', DSMAILCOTCOP = "
+                                      "'c@alfa.test' WHERE CDFORNECED = 'F1'"));
+    });
+    const DataPacket analysis =
+        CheckResultServ(stringList(orderList(kCurrent), QStringLiteral("S")), true, 0).toPacket();
+
+    struct Out
+    {
+        const char *forn, *nr, *prod;
+        double before, after;
+        const char *copies, *to;
+    };
+    struct Case
+    {
+        const char *name;
+        QList<PriceChange> changes;
+        const char *error; // nullptr: accepted
+        QList<Out> rows;   // the result, grouped by supplier
+    } cases[] = {
+        {"two suppliers, order and supplier addresses",
+         {{"001", "F2", "P1", 11.25, "NEGOCIADO POR TELEFONE"}, {"001", "F1", "P1", 9.5, "MESMO PRAZO"}},
+         nullptr,
+         {{"F1", "00000051", "P1", 10, 9.5, "c@alfa.test", "cotacao@alfa.test"},
+          {"F2", "00000052", "P1", 12, 11.25, "a@beta.test;b@beta.test", "pedido@beta.test"}}},
+        {"the same price is no change", {{"001", "F3", "P1", 9.5, "IGUAL"}}, nullptr, {}},
+        {"negative price", {{"001", "F3", "P1", -1, "X"}}, "Preço unitário inválido", {}},
+        {"no justification", {{"001", "F3", "P1", 9, "  "}}, "Justificativa deve ser informada", {}},
+        {"a stale price refuses the whole call",
+         {{"002", "F3", "P1", 10, "OK"}, {"002", "F1", "P1", 10, "VELHO", 10.75}},
+         "O registro item do pedido de coleta (CDFILIAL 0003, NRPEDCOLETA 00000054, CDFORNECED F1, "
+         "CDREGIAO 002, CDPRODUTO P1, CDMARCA M1) foi alterado ou excluído por outro usuário",
+         {}},
+    };
+    auto price = [&](const char *nr, const char *prod) {
+        double v = -1;
+        fixture->store().inTransaction([&](QSqlDatabase &db) {
+            v = scalar(db,
+                       QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = :N AND "
+                                      "CDPRODUTO = :P AND CDMARCA = 'M1'"),
+                       {{":N", nr}, {":P", prod}})
+                    .toDouble();
+        });
+        return v;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataPacket d = priceDelta(analysis, c.changes);
+        ASSERT_EQ(d.rows.size(), 2 * c.changes.size());
+        QString op = QStringLiteral("OP1");
+        const Variant r = net.call(QStringLiteral("SetAltAnalise"), {VarRef(d), op, kPriceText});
+        if (c.error) {
+            try {
+                CheckResultServ(r, true, 0);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::exception &e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.error))) << e.what();
+            }
+            EXPECT_DOUBLE_EQ(price("00000056", "P1"), 10.5) << "nothing of a refused call is written";
+            continue;
+        }
+        const DataPacket p = CheckResultServ(r, true, 0).toPacket();
+        ASSERT_EQ(p.rows.size(), c.rows.size());
+        for (int i = 0; i < p.rows.size(); ++i) {
+            const Out &o = c.rows[i];
+            const auto &row = p.rows[i];
+            EXPECT_TRUE(row[p.fieldIndex(QStringLiteral("COCFORNECED"))].toString().startsWith(
+                QString::fromLatin1(o.forn) + S));
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("NRPEDCOLETA"))].toString(), QLatin1String(o.nr));
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("CDFILIAL"))].toString(), QStringLiteral("0003"));
+            EXPECT_TRUE(row[p.fieldIndex(QStringLiteral("COCPRODUTO"))].toString().contains(
+                S + QString::fromLatin1(o.prod) + Y));
+            EXPECT_TRUE(row[p.fieldIndex(QStringLiteral("COCREGIAO"))].toString().startsWith(QStringLiteral("001")));
+            EXPECT_DOUBLE_EQ(row[p.fieldIndex(QStringLiteral("PRECOANTES"))].toDouble(), o.before);
+            EXPECT_DOUBLE_EQ(row[p.fieldIndex(QStringLiteral("PRECODEPOIS"))].toDouble(), o.after);
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("DSMAILPEDCOLCOP"))].toString(), QLatin1String(o.copies));
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("DSEMAILPEDCOLFO"))].toString(), QLatin1String(o.to));
+            EXPECT_DOUBLE_EQ(price(o.nr, o.prod), o.after);
+        }
+    }
+    // What the accepted change left on the item: mark, justification, the supplier's own price
+    // and one history line by the operator.
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        QSqlQuery q = exec(db,
+                           QStringLiteral("SELECT I.IDITEMPEDCOLALT, I.DSJUSTITPEDCOL, I.VRITEMPEDCOLORI, "
+                                          "O.DSOBSRENEGOCIA, O.CDOPERADOR, O.NRPEDIDOCOL FROM ITPEDCOLETA I JOIN "
+                                          "OBSITPEDCOL O ON O.CDFILIAL = I.CDFILIAL AND O.NRPEDCOLETA = "
+                                          "I.NRPEDCOLETA AND O.CDPRODUTO = I.CDPRODUTO AND O.CDMARCA = I.CDMARCA "
+                                          "WHERE I.NRPEDCOLETA = '00000052' AND I.CDPRODUTO = 'P1'"),
+                           {});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("S"));
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("NEGOCIADO POR TELEFONE"));
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12);
+        EXPECT_EQ(q.value(3).toString(), QStringLiteral("Alteração de preço: de 12,00000 para 11,25000"));
+        EXPECT_EQ(q.value(4).toString(), QStringLiteral("OP1"));
+        EXPECT_EQ(q.value(5).toString(), QStringLiteral("00000050"));
+        EXPECT_FALSE(q.next()) << "one history line per change";
+        const QVariant stale = scalar(db,
+                                      QStringLiteral("SELECT COUNT(*) FROM OBSITPEDCOL WHERE NRPEDCOLETA IN "
+                                                     "('00000053', '00000054', '00000056')"),
+                                      {});
+        EXPECT_EQ(stale.toInt(), 0) << "refused and unchanged rows write no history";
+    });
+}
+
+// Two buyers confirm a change of the same item from the same analysis: the first wins and the
+// second is told, with the first's price kept.
+TEST_P(EqualizationTest, TwoBuyersChangingOneItem)
+{
+    const DataPacket analysis =
+        CheckResultServ(stringList(orderList(kCurrent), QStringLiteral("S")), true, 0).toPacket();
+    TNetConnection other;
+    other.setTransport(server->transport());
+    other.login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
+
+    DataPacket first = priceDelta(analysis, {{"001", "F2", "P1", 11, "PRIMEIRO"}});
+    DataPacket second = priceDelta(analysis, {{"001", "F2", "P1", 10, "SEGUNDO"}});
+    QString op1 = QStringLiteral("OP1"), op2 = QStringLiteral("OP2");
+    EXPECT_EQ(CheckResultServ(net.call(QStringLiteral("SetAltAnalise"), {VarRef(first), op1, kPriceText}), true, 0)
+                  .toPacket()
+                  .rows.size(),
+              1);
+    try {
+        CheckResultServ(other.call(QStringLiteral("SetAltAnalise"), {VarRef(second), op2, kPriceText}), true, 0);
+        ADD_FAILURE() << "the second buyer overwrote the first";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("NRPEDCOLETA 00000052"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("alterado ou excluído por outro usuário")));
+    }
+    // Another operator's code is refused before the method runs.
+    QString someoneElse = QStringLiteral("OP1");
+    DataPacket again = priceDelta(analysis, {{"001", "F3", "P1", 9, "OUTRO"}});
+    EXPECT_THROW(
+        CheckResultServ(other.call(QStringLiteral("SetAltAnalise"), {VarRef(again), someoneElse, kPriceText}), true, 0),
+        std::exception);
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        QSqlQuery q = exec(db,
+                           QStringLiteral("SELECT VRITEMPEDCOL, DSJUSTITPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = "
+                                          "'00000052' AND CDPRODUTO = 'P1'"),
+                           {});
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 11);
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("PRIMEIRO"));
+        EXPECT_DOUBLE_EQ(scalar(db, QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = "
+                                                   "'00000053' AND CDPRODUTO = 'P1'"),
+                                {})
+                             .toDouble(),
+                         9.5);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EqualizationTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto &info) { return std::string(test::engineName(info.param)); });
 
