@@ -158,7 +158,8 @@ TEST_F(CatalogCallTest, ADeclaredMethodTheServerDoesNotHaveIsUnknown)
     rdm::registerParameterMethods(partial);
     ASSERT_EQ(partial.find(QStringLiteral("SetAltAnalise")), nullptr);
     rdm::Dispatcher few(fixture->store(), partial, sessions);
-    const CallReply r = few.call(token, {QString::fromLatin1(rdm::ServerName), QStringLiteral("SetAltAnalise"), {}});
+    const CallReply r =
+        few.call(token, {QString::fromLatin1(rdm::ServerName), QStringLiteral("SetAltAnalise"), {}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorCode, errc::Method) << r.errorMessage.toStdString();
 }

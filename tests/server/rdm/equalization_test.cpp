@@ -620,9 +620,10 @@ TEST_P(EqualizationTest, QuotationAndPurchaseHistory)
         };
         for (const H &h : bought)
             exec(db,
-                 QStringLiteral("INSERT INTO HISTCOMPRA (CDFILIAL, CDREGIAO, CDPRODUTO, CDMARCA, DTHISTCOMPRA, "
-                                "CDFORNECED, QTCOMPRADA, QTVENDIDA, VRUNITCOMPRA) VALUES (:FI, :R, 'P1', :M, "
-                                ":DT, :F, :Q, 4, :V)"),
+                 QStringLiteral(
+                     "INSERT INTO HISTCOMPRA (CDFILIAL, CDREGIAO, CDPRODUTO, CDMARCA, DTHISTCOMPRA, "
+                     "CDFORNECED, QTCOMPRADA, QTVENDIDA, VRUNITCOMPRA) VALUES (:FI, :R, 'P1', :M, "
+                     ":DT, :F, :Q, 4, :V)"),
                  {{":FI", h.fil},
                   {":R", h.reg},
                   {":M", h.brand},
@@ -653,8 +654,8 @@ TEST_P(EqualizationTest, QuotationAndPurchaseHistory)
     const HistCase cases[] = {
         {"same date: greater number", "001", "F1", "P1",
          Last{8.4, 8.1, QDate(2026, 11, 23), QDate(2026, 11, 29)}, region1},
-        {"blanks around the codes", " 001 ", "F1 ", " P1", Last{8.4, 8.1, QDate(2026, 11, 23), QDate(2026, 11, 29)},
-         region1},
+        {"blanks around the codes", " 001 ", "F1 ", " P1",
+         Last{8.4, 8.1, QDate(2026, 11, 23), QDate(2026, 11, 29)}, region1},
         {"other region", "002", "F1", "P1", Last{5.5, 5.25, QDate(2026, 12, 7), QDate(2026, 12, 13)},
          Bought{"M3", "F9", 98, "", "MARCA DE VINTE LETRA"}},
         {"supplier never quoted it", "001", "F3", "P1", std::nullopt, region1},
@@ -665,10 +666,10 @@ TEST_P(EqualizationTest, QuotationAndPurchaseHistory)
         SCOPED_TRACE(c.name);
         QString reg = QString::fromLatin1(c.reg), forn = QString::fromLatin1(c.forn),
                 prod = QString::fromLatin1(c.prod);
-        const VariantList r = CheckResultServ(net.call(QStringLiteral("GetHistorico"),
-                                                       {VarRef(reg), VarRef(forn), VarRef(prod)}),
-                                              true, 0)
-                                  .toArray();
+        const VariantList r =
+            CheckResultServ(
+                net.call(QStringLiteral("GetHistorico"), {VarRef(reg), VarRef(forn), VarRef(prod)}), true, 0)
+                .toArray();
         ASSERT_EQ(r.size(), 2);
         const DataPacket last = r[0].toPacket(), bought = r[1].toPacket();
         ASSERT_EQ(last.fields.size(), 4);
@@ -735,10 +736,12 @@ const QString kPriceText = QStringLiteral("Alteração de preço: de %s para %s"
 TEST_P(EqualizationTest, ConfirmedPriceChanges)
 {
     fixture->store().inTransaction([](QSqlDatabase &db) {
-        execDirect(db, QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido@beta.test', DSMAILPEDCOLCOP "
-                                      "= 'a@beta.test;b@beta.test' WHERE NRPEDCOLETA = '00000052'"));
-        execDirect(db, QStringLiteral("UPDATE FORNECEDOR SET DSEMAILCOT = 'cotacao@alfa.test', DSMAILCOTCOP = "
-                                      "'c@alfa.test' WHERE CDFORNECED = 'F1'"));
+        execDirect(
+            db, QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido@beta.test', DSMAILPEDCOLCOP "
+                               "= 'a@beta.test;b@beta.test' WHERE NRPEDCOLETA = '00000052'"));
+        execDirect(db,
+                   QStringLiteral("UPDATE FORNECEDOR SET DSEMAILCOT = 'cotacao@alfa.test', DSMAILCOTCOP = "
+                                  "'c@alfa.test' WHERE CDFORNECED = 'F1'"));
     });
     const DataPacket analysis =
         CheckResultServ(stringList(orderList(kCurrent), QStringLiteral("S")), true, 0).toPacket();
@@ -808,10 +811,12 @@ TEST_P(EqualizationTest, ConfirmedPriceChanges)
             EXPECT_EQ(row[p.fieldIndex(QStringLiteral("CDFILIAL"))].toString(), QStringLiteral("0003"));
             EXPECT_TRUE(row[p.fieldIndex(QStringLiteral("COCPRODUTO"))].toString().contains(
                 S + QString::fromLatin1(o.prod) + Y));
-            EXPECT_TRUE(row[p.fieldIndex(QStringLiteral("COCREGIAO"))].toString().startsWith(QStringLiteral("001")));
+            EXPECT_TRUE(
+                row[p.fieldIndex(QStringLiteral("COCREGIAO"))].toString().startsWith(QStringLiteral("001")));
             EXPECT_DOUBLE_EQ(row[p.fieldIndex(QStringLiteral("PRECOANTES"))].toDouble(), o.before);
             EXPECT_DOUBLE_EQ(row[p.fieldIndex(QStringLiteral("PRECODEPOIS"))].toDouble(), o.after);
-            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("DSMAILPEDCOLCOP"))].toString(), QLatin1String(o.copies));
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("DSMAILPEDCOLCOP"))].toString(),
+                      QLatin1String(o.copies));
             EXPECT_EQ(row[p.fieldIndex(QStringLiteral("DSEMAILPEDCOLFO"))].toString(), QLatin1String(o.to));
             EXPECT_DOUBLE_EQ(price(o.nr, o.prod), o.after);
         }
@@ -819,13 +824,14 @@ TEST_P(EqualizationTest, ConfirmedPriceChanges)
     // What the accepted change left on the item: mark, justification, the supplier's own price
     // and one history line by the operator.
     fixture->store().inTransaction([](QSqlDatabase &db) {
-        QSqlQuery q = exec(db,
-                           QStringLiteral("SELECT I.IDITEMPEDCOLALT, I.DSJUSTITPEDCOL, I.VRITEMPEDCOLORI, "
-                                          "O.DSOBSRENEGOCIA, O.CDOPERADOR, O.NRPEDIDOCOL FROM ITPEDCOLETA I JOIN "
-                                          "OBSITPEDCOL O ON O.CDFILIAL = I.CDFILIAL AND O.NRPEDCOLETA = "
-                                          "I.NRPEDCOLETA AND O.CDPRODUTO = I.CDPRODUTO AND O.CDMARCA = I.CDMARCA "
-                                          "WHERE I.NRPEDCOLETA = '00000052' AND I.CDPRODUTO = 'P1'"),
-                           {});
+        QSqlQuery q =
+            exec(db,
+                 QStringLiteral("SELECT I.IDITEMPEDCOLALT, I.DSJUSTITPEDCOL, I.VRITEMPEDCOLORI, "
+                                "O.DSOBSRENEGOCIA, O.CDOPERADOR, O.NRPEDIDOCOL FROM ITPEDCOLETA I JOIN "
+                                "OBSITPEDCOL O ON O.CDFILIAL = I.CDFILIAL AND O.NRPEDCOLETA = "
+                                "I.NRPEDCOLETA AND O.CDPRODUTO = I.CDPRODUTO AND O.CDMARCA = I.CDMARCA "
+                                "WHERE I.NRPEDCOLETA = '00000052' AND I.CDPRODUTO = 'P1'"),
+                 {});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), QStringLiteral("S"));
         EXPECT_EQ(q.value(1).toString(), QStringLiteral("NEGOCIADO POR TELEFONE"));
@@ -855,33 +861,39 @@ TEST_P(EqualizationTest, TwoBuyersChangingOneItem)
     DataPacket first = priceDelta(analysis, {{"001", "F2", "P1", 11, "PRIMEIRO"}});
     DataPacket second = priceDelta(analysis, {{"001", "F2", "P1", 10, "SEGUNDO"}});
     QString op1 = QStringLiteral("OP1"), op2 = QStringLiteral("OP2");
-    EXPECT_EQ(CheckResultServ(net.call(QStringLiteral("SetAltAnalise"), {VarRef(first), op1, kPriceText}), true, 0)
-                  .toPacket()
-                  .rows.size(),
-              1);
+    EXPECT_EQ(
+        CheckResultServ(net.call(QStringLiteral("SetAltAnalise"), {VarRef(first), op1, kPriceText}), true, 0)
+            .toPacket()
+            .rows.size(),
+        1);
     try {
-        CheckResultServ(other.call(QStringLiteral("SetAltAnalise"), {VarRef(second), op2, kPriceText}), true, 0);
+        CheckResultServ(other.call(QStringLiteral("SetAltAnalise"), {VarRef(second), op2, kPriceText}), true,
+                        0);
         ADD_FAILURE() << "the second buyer overwrote the first";
     } catch (const std::exception &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("NRPEDCOLETA 00000052"))) << e.what();
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("alterado ou excluído por outro usuário")));
+        EXPECT_TRUE(
+            QString::fromUtf8(e.what()).contains(QStringLiteral("alterado ou excluído por outro usuário")));
     }
     // Another operator's code is refused before the method runs.
     QString someoneElse = QStringLiteral("OP1");
     DataPacket again = priceDelta(analysis, {{"001", "F3", "P1", 9, "OUTRO"}});
     EXPECT_THROW(
-        CheckResultServ(other.call(QStringLiteral("SetAltAnalise"), {VarRef(again), someoneElse, kPriceText}), true, 0),
+        CheckResultServ(other.call(QStringLiteral("SetAltAnalise"), {VarRef(again), someoneElse, kPriceText}),
+                        true, 0),
         std::exception);
     fixture->store().inTransaction([](QSqlDatabase &db) {
-        QSqlQuery q = exec(db,
-                           QStringLiteral("SELECT VRITEMPEDCOL, DSJUSTITPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = "
-                                          "'00000052' AND CDPRODUTO = 'P1'"),
-                           {});
+        QSqlQuery q =
+            exec(db,
+                 QStringLiteral("SELECT VRITEMPEDCOL, DSJUSTITPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = "
+                                "'00000052' AND CDPRODUTO = 'P1'"),
+                 {});
         ASSERT_TRUE(q.next());
         EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 11);
         EXPECT_EQ(q.value(1).toString(), QStringLiteral("PRIMEIRO"));
-        EXPECT_DOUBLE_EQ(scalar(db, QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = "
-                                                   "'00000053' AND CDPRODUTO = 'P1'"),
+        EXPECT_DOUBLE_EQ(scalar(db,
+                                QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = "
+                                               "'00000053' AND CDPRODUTO = 'P1'"),
                                 {})
                              .toDouble(),
                          9.5);
