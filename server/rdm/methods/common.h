@@ -54,6 +54,25 @@ inline QString rangeCondition(SqlBuilder &b, const QString &pr, const ProductRan
     return c.join(QStringLiteral(" AND "));
 }
 
+// The six key columns of an item (and of its observations), alias a, equal to the placeholders.
+inline QString itemKey(const QString &a, const QStringList &placeholders)
+{
+    static const char *cols[] = {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"};
+    QStringList w;
+    for (int i = 0; i < placeholders.size(); ++i)
+        w << QStringLiteral("%1.%2 = %3").arg(a, QLatin1String(cols[i]), placeholders.at(i));
+    return w.join(QStringLiteral(" AND "));
+}
+
+// Binds every value, giving the placeholders in order.
+inline QStringList bindAll(SqlBuilder &b, const QStringList &values)
+{
+    QStringList out;
+    for (const QString &v : values)
+        out << b.bind(v);
+    return out;
+}
+
 // The index of a field the method needs in a packet argument; a packet without it is refused,
 // naming the field.
 inline int requiredField(const DataPacket &p, const char *name)

@@ -21,6 +21,8 @@ void registerAllMethods(MethodRegistry &r)
     registerObsItmPedCol(r);
     // The supplier equalization
     registerEqualizationMethods(r);
+    registerGetHistorico(r);
+    registerSetAltAnalise(r);
     // The target prices of the marked orders
     registerPrecoObjetivo(r);
     // The reports

@@ -25,6 +25,10 @@ void registerDuplicaPedido(MethodRegistry &r);
 void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPedCol
 // The supplier equalization's analysis rows and the products of subgroups.
 void registerEqualizationMethods(MethodRegistry &r);
+// The equalization's history panel: the last quotation and the last purchase.
+void registerGetHistorico(MethodRegistry &r);
+// The equalization's confirmed price changes.
+void registerSetAltAnalise(MethodRegistry &r);
 // The target prices of the marked orders: GetPrecoObjetivo, UpdItem, AutomaticoPrecoObj.
 void registerPrecoObjetivo(MethodRegistry &r);
 // The reports: the control report's supplier comparison and the print lists.

@@ -15,24 +15,6 @@ namespace {
 
 constexpr int kObservationSize = 2000;
 
-// The six key columns of an item (and of its observations), alias a, equal to the placeholders.
-QString itemKey(const QString &a, const QStringList &placeholders)
-{
-    static const char *cols[] = {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"};
-    QStringList w;
-    for (int i = 0; i < placeholders.size(); ++i)
-        w << QStringLiteral("%1.%2 = %3").arg(a, QLatin1String(cols[i]), placeholders.at(i));
-    return w.join(QStringLiteral(" AND "));
-}
-
-QStringList bindAll(SqlBuilder &b, const QStringList &values)
-{
-    QStringList out;
-    for (const QString &v : values)
-        out << b.bind(v);
-    return out;
-}
-
 // The latest observation of item alias i: its NRSEQOBS.
 QString latestObservation(const QString &o, const QString &i)
 {

@@ -5,6 +5,7 @@
 
 #include "net/netconnection.h"
 #include "rdm/inprocesstransport.h"
+#include "rdm/methods/methods.h"
 #include "wire/catalog.h"
 
 #include <gtest/gtest.h>
@@ -152,9 +153,21 @@ TEST_F(CatalogCallTest, WrongCountIsRefusedWithTheClientsText)
 
 TEST_F(CatalogCallTest, ADeclaredMethodTheServerDoesNotHaveIsUnknown)
 {
-    const CallReply r = call(QStringLiteral("GetHistorico"), {});
+    // The full server has every declared method, so this server is given only the parameters.
+    rdm::MethodRegistry partial;
+    rdm::registerParameterMethods(partial);
+    ASSERT_EQ(partial.find(QStringLiteral("SetAltAnalise")), nullptr);
+    rdm::Dispatcher few(fixture->store(), partial, sessions);
+    const CallReply r =
+        few.call(token, {QString::fromLatin1(rdm::ServerName), QStringLiteral("SetAltAnalise"), {}});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errorCode, errc::Method);
+    EXPECT_EQ(r.errorCode, errc::Method) << r.errorMessage.toStdString();
+}
+
+TEST_F(CatalogCallTest, EveryDeclaredMethodIsServed)
+{
+    for (const MethodDecl &m : methodCatalog())
+        EXPECT_NE(reg.find(m.qName()), nullptr) << m.qName().toStdString();
 }
 
 TEST_F(CatalogCallTest, OnlyReadBackReferencesTravelBack)

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <optional>
 
 using namespace sup;
 using sup::test::Engine;
@@ -570,6 +571,333 @@ TEST(EqualizationDemo, NewestAnsweredRequestMakesARealEqualization)
     EXPECT_GT(compared2, 0) << "no product priced by two suppliers of a region";
     EXPECT_GT(zero, 0) << "no supplier quoted 0";
     EXPECT_GT(withPrevious, 0) << "no product with a previous price";
+}
+
+// The history panel's two packets. Quotations and purchases of product P1 (see the table), with
+// ties on the date to show which one is the last.
+TEST_P(EqualizationTest, QuotationAndPurchaseHistory)
+{
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        struct Q
+        {
+            const char *nr, *forn, *reg;
+            double price, econ;
+            QDate at, from, to;
+        };
+        const Q quotes[] = {
+            {"00000800", "F1", "001", 7, 6.5, QDate(2026, 10, 1), QDate(2026, 10, 5), QDate(2026, 10, 11)},
+            {"900", "F1", "001", 6, 5.5, QDate(2026, 11, 20), QDate(2026, 11, 16), QDate(2026, 11, 22)},
+            {"1000", "F1", "001", 8.4, 8.1, QDate(2026, 11, 20), QDate(2026, 11, 23), QDate(2026, 11, 29)},
+            {"00000801", "F1", "002", 5.5, 5.25, QDate(2026, 12, 1), QDate(2026, 12, 7), QDate(2026, 12, 13)},
+            {"00000802", "F2", "001", 3, 3, QDate(2026, 12, 2), QDate(2026, 12, 7), QDate(2026, 12, 13)},
+        };
+        for (const Q &q : quotes)
+            exec(db,
+                 QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, "
+                                "CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, "
+                                "DTCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE) VALUES ('0003', :Q, '00000049', "
+                                "'00000057', :F, :R, 'P1', 'M1', :V, :E, :DT, :I, :FI)"),
+                 {{":Q", q.nr},
+                  {":F", q.forn},
+                  {":R", q.reg},
+                  {":V", q.price},
+                  {":E", q.econ},
+                  {":DT", QDateTime(q.at, QTime(9, 0))},
+                  {":I", q.from},
+                  {":FI", q.to}});
+        struct H
+        {
+            const char *fil, *reg, *brand, *forn;
+            QDate at;
+            double qty, price;
+        };
+        const H bought[] = {
+            {"0001", "001", "M1", "F1", QDate(2026, 10, 1), 10, 7.25},
+            {"0002", "001", "M2", "F2", QDate(2026, 10, 15), 5, 8.75},
+            {"0001", "001", "M1", "F3", QDate(2026, 10, 20), 0, 1}, // sold, not bought
+            {"0001", "002", "M1", "F1", QDate(2026, 11, 1), 3, 99},
+            {"0003", "002", "M3", "F9", QDate(2026, 11, 2), 2, 98}, // F9 is no supplier of the store
+        };
+        for (const H &h : bought)
+            exec(db,
+                 QStringLiteral(
+                     "INSERT INTO HISTCOMPRA (CDFILIAL, CDREGIAO, CDPRODUTO, CDMARCA, DTHISTCOMPRA, "
+                     "CDFORNECED, QTCOMPRADA, QTVENDIDA, VRUNITCOMPRA) VALUES (:FI, :R, 'P1', :M, "
+                     ":DT, :F, :Q, 4, :V)"),
+                 {{":FI", h.fil},
+                  {":R", h.reg},
+                  {":M", h.brand},
+                  {":DT", h.at},
+                  {":F", h.forn},
+                  {":Q", h.qty},
+                  {":V", h.price}});
+    });
+
+    struct Last
+    {
+        double price, econ;
+        QDate from, to;
+    };
+    struct Bought
+    {
+        const char *brand, *forn;
+        double price;
+        const char *fornName, *brandName;
+    };
+    struct HistCase
+    {
+        const char *name, *reg, *forn, *prod;
+        std::optional<Last> last;
+        std::optional<Bought> bought;
+    };
+    const Bought region1{"M2", "F2", 8.75, "BETA", "MARCA DOIS"};
+    const HistCase cases[] = {
+        {"same date: greater number", "001", "F1", "P1",
+         Last{8.4, 8.1, QDate(2026, 11, 23), QDate(2026, 11, 29)}, region1},
+        {"blanks around the codes", " 001 ", "F1 ", " P1",
+         Last{8.4, 8.1, QDate(2026, 11, 23), QDate(2026, 11, 29)}, region1},
+        {"other region", "002", "F1", "P1", Last{5.5, 5.25, QDate(2026, 12, 7), QDate(2026, 12, 13)},
+         Bought{"M3", "F9", 98, "", "MARCA DE VINTE LETRA"}},
+        {"supplier never quoted it", "001", "F3", "P1", std::nullopt, region1},
+        {"nothing at all", "003", "F1", "P2", std::nullopt, std::nullopt},
+        {"codes are values, not SQL", "001' OR '1'='1", "F1", "P1' OR '1'='1", std::nullopt, std::nullopt},
+    };
+    for (const HistCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reg = QString::fromLatin1(c.reg), forn = QString::fromLatin1(c.forn),
+                prod = QString::fromLatin1(c.prod);
+        const VariantList r =
+            CheckResultServ(
+                net.call(QStringLiteral("GetHistorico"), {VarRef(reg), VarRef(forn), VarRef(prod)}), true, 0)
+                .toArray();
+        ASSERT_EQ(r.size(), 2);
+        const DataPacket last = r[0].toPacket(), bought = r[1].toPacket();
+        ASSERT_EQ(last.fields.size(), 4);
+        EXPECT_EQ(last.fields[0].name, QStringLiteral("P_VRULTCOT_PRUN"));
+        EXPECT_EQ(last.fields[3].name, QStringLiteral("P_DTFINVAL_ULTCOT"));
+        ASSERT_EQ(last.rows.size(), c.last ? 1 : 0);
+        if (c.last) {
+            EXPECT_DOUBLE_EQ(last.rows[0][0].toDouble(), c.last->price);
+            EXPECT_DOUBLE_EQ(last.rows[0][1].toDouble(), c.last->econ);
+            EXPECT_EQ(last.rows[0][2].toDateTime().date(), c.last->from);
+            EXPECT_EQ(last.rows[0][3].toDateTime().date(), c.last->to);
+        }
+        ASSERT_EQ(bought.fields.size(), 5);
+        EXPECT_EQ(bought.fields[2].name, QStringLiteral("VRPREUNIAF"));
+        ASSERT_EQ(bought.rows.size(), c.bought ? 1 : 0);
+        if (c.bought) {
+            EXPECT_EQ(bought.rows[0][0].toString(), QString::fromLatin1(c.bought->brand));
+            EXPECT_EQ(bought.rows[0][1].toString(), QString::fromLatin1(c.bought->forn));
+            EXPECT_DOUBLE_EQ(bought.rows[0][2].toDouble(), c.bought->price);
+            EXPECT_EQ(bought.rows[0][3].toString(), QString::fromUtf8(c.bought->fornName));
+            EXPECT_EQ(bought.rows[0][4].toString(), QString::fromUtf8(c.bought->brandName));
+        }
+    }
+}
+
+// The confirmation's price changes, built as the screen builds them: the "1PREÇO" analysis row
+// of a cell as loaded, and the same row with the new price and the justification.
+struct PriceChange
+{
+    const char *reg, *forn, *prod;
+    double price;
+    const char *justification;
+    double loadedPrice = -1; // what the buyer saw, when not the analysis' own (-1)
+};
+
+DataPacket priceDelta(const DataPacket &analysis, const QList<PriceChange> &changes)
+{
+    DataPacket d;
+    d.fields = analysis.fields;
+    auto at = [&](const char *n) { return analysis.fieldIndex(QString::fromLatin1(n)); };
+    for (const PriceChange &c : changes)
+        for (const auto &row : analysis.rows) {
+            if (row[at("CDREGITMAP")].toString() != QLatin1String(c.reg) ||
+                row[at("CDFORNITMAP")].toString() != QLatin1String(c.forn) ||
+                row[at("CDPRODITMAP")].toString() != QLatin1String(c.prod) ||
+                row[at("TIPO")].toString() != QStringLiteral("1PREÇO"))
+                continue;
+            QList<Variant> was = row, now = row;
+            if (c.loadedPrice >= 0)
+                was[at("PRECOUNIT")] = c.loadedPrice;
+            now[at("PRECOUNIT")] = c.price;
+            now[at("CONTA")] = c.price;
+            now[at("IDITEMPEDCOLALT")] = QStringLiteral("S");
+            now[at("DSJUSTITPEDCOL")] = QString::fromUtf8(c.justification);
+            d.rows << was << now;
+            d.kinds << RowKind::Original << RowKind::Modified;
+            break;
+        }
+    return d;
+}
+
+const QString kPriceText = QStringLiteral("Alteração de preço: de %s para %s");
+
+TEST_P(EqualizationTest, ConfirmedPriceChanges)
+{
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        execDirect(
+            db, QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido@beta.test', DSMAILPEDCOLCOP "
+                               "= 'a@beta.test;b@beta.test' WHERE NRPEDCOLETA = '00000052'"));
+        execDirect(db,
+                   QStringLiteral("UPDATE FORNECEDOR SET DSEMAILCOT = 'cotacao@alfa.test', DSMAILCOTCOP = "
+                                  "'c@alfa.test' WHERE CDFORNECED = 'F1'"));
+    });
+    const DataPacket analysis =
+        CheckResultServ(stringList(orderList(kCurrent), QStringLiteral("S")), true, 0).toPacket();
+
+    struct Out
+    {
+        const char *forn, *nr, *prod;
+        double before, after;
+        const char *copies, *to;
+    };
+    struct Case
+    {
+        const char *name;
+        QList<PriceChange> changes;
+        const char *error; // nullptr: accepted
+        QList<Out> rows;   // the result, grouped by supplier
+    } cases[] = {
+        {"two suppliers, order and supplier addresses",
+         {{"001", "F2", "P1", 11.25, "NEGOCIADO POR TELEFONE"}, {"001", "F1", "P1", 9.5, "MESMO PRAZO"}},
+         nullptr,
+         {{"F1", "00000051", "P1", 10, 9.5, "c@alfa.test", "cotacao@alfa.test"},
+          {"F2", "00000052", "P1", 12, 11.25, "a@beta.test;b@beta.test", "pedido@beta.test"}}},
+        {"the same price is no change", {{"001", "F3", "P1", 9.5, "IGUAL"}}, nullptr, {}},
+        {"negative price", {{"001", "F3", "P1", -1, "X"}}, "Preço unitário inválido", {}},
+        {"no justification", {{"001", "F3", "P1", 9, "  "}}, "Justificativa deve ser informada", {}},
+        {"a stale price refuses the whole call",
+         {{"002", "F3", "P1", 10, "OK"}, {"002", "F1", "P1", 10, "VELHO", 10.75}},
+         "O registro item do pedido de coleta (CDFILIAL 0003, NRPEDCOLETA 00000054, CDFORNECED F1, "
+         "CDREGIAO 002, CDPRODUTO P1, CDMARCA M1) foi alterado ou excluído por outro usuário",
+         {}},
+    };
+    auto price = [&](const char *nr, const char *prod) {
+        double v = -1;
+        fixture->store().inTransaction([&](QSqlDatabase &db) {
+            v = scalar(db,
+                       QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = :N AND "
+                                      "CDPRODUTO = :P AND CDMARCA = 'M1'"),
+                       {{":N", nr}, {":P", prod}})
+                    .toDouble();
+        });
+        return v;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataPacket d = priceDelta(analysis, c.changes);
+        ASSERT_EQ(d.rows.size(), 2 * c.changes.size());
+        QString op = QStringLiteral("OP1");
+        const Variant r = net.call(QStringLiteral("SetAltAnalise"), {VarRef(d), op, kPriceText});
+        if (c.error) {
+            try {
+                CheckResultServ(r, true, 0);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::exception &e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.error))) << e.what();
+            }
+            EXPECT_DOUBLE_EQ(price("00000056", "P1"), 10.5) << "nothing of a refused call is written";
+            continue;
+        }
+        const DataPacket p = CheckResultServ(r, true, 0).toPacket();
+        ASSERT_EQ(p.rows.size(), c.rows.size());
+        for (int i = 0; i < p.rows.size(); ++i) {
+            const Out &o = c.rows[i];
+            const auto &row = p.rows[i];
+            EXPECT_TRUE(row[p.fieldIndex(QStringLiteral("COCFORNECED"))].toString().startsWith(
+                QString::fromLatin1(o.forn) + S));
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("NRPEDCOLETA"))].toString(), QLatin1String(o.nr));
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("CDFILIAL"))].toString(), QStringLiteral("0003"));
+            EXPECT_TRUE(row[p.fieldIndex(QStringLiteral("COCPRODUTO"))].toString().contains(
+                S + QString::fromLatin1(o.prod) + Y));
+            EXPECT_TRUE(
+                row[p.fieldIndex(QStringLiteral("COCREGIAO"))].toString().startsWith(QStringLiteral("001")));
+            EXPECT_DOUBLE_EQ(row[p.fieldIndex(QStringLiteral("PRECOANTES"))].toDouble(), o.before);
+            EXPECT_DOUBLE_EQ(row[p.fieldIndex(QStringLiteral("PRECODEPOIS"))].toDouble(), o.after);
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("DSMAILPEDCOLCOP"))].toString(),
+                      QLatin1String(o.copies));
+            EXPECT_EQ(row[p.fieldIndex(QStringLiteral("DSEMAILPEDCOLFO"))].toString(), QLatin1String(o.to));
+            EXPECT_DOUBLE_EQ(price(o.nr, o.prod), o.after);
+        }
+    }
+    // What the accepted change left on the item: mark, justification, the supplier's own price
+    // and one history line by the operator.
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        QSqlQuery q =
+            exec(db,
+                 QStringLiteral("SELECT I.IDITEMPEDCOLALT, I.DSJUSTITPEDCOL, I.VRITEMPEDCOLORI, "
+                                "O.DSOBSRENEGOCIA, O.CDOPERADOR, O.NRPEDIDOCOL FROM ITPEDCOLETA I JOIN "
+                                "OBSITPEDCOL O ON O.CDFILIAL = I.CDFILIAL AND O.NRPEDCOLETA = "
+                                "I.NRPEDCOLETA AND O.CDPRODUTO = I.CDPRODUTO AND O.CDMARCA = I.CDMARCA "
+                                "WHERE I.NRPEDCOLETA = '00000052' AND I.CDPRODUTO = 'P1'"),
+                 {});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("S"));
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("NEGOCIADO POR TELEFONE"));
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12);
+        EXPECT_EQ(q.value(3).toString(), QStringLiteral("Alteração de preço: de 12,00000 para 11,25000"));
+        EXPECT_EQ(q.value(4).toString(), QStringLiteral("OP1"));
+        EXPECT_EQ(q.value(5).toString(), QStringLiteral("00000050"));
+        EXPECT_FALSE(q.next()) << "one history line per change";
+        const QVariant stale = scalar(db,
+                                      QStringLiteral("SELECT COUNT(*) FROM OBSITPEDCOL WHERE NRPEDCOLETA IN "
+                                                     "('00000053', '00000054', '00000056')"),
+                                      {});
+        EXPECT_EQ(stale.toInt(), 0) << "refused and unchanged rows write no history";
+    });
+}
+
+// Two buyers confirm a change of the same item from the same analysis: the first wins and the
+// second is told, with the first's price kept.
+TEST_P(EqualizationTest, TwoBuyersChangingOneItem)
+{
+    const DataPacket analysis =
+        CheckResultServ(stringList(orderList(kCurrent), QStringLiteral("S")), true, 0).toPacket();
+    TNetConnection other;
+    other.setTransport(server->transport());
+    other.login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
+
+    DataPacket first = priceDelta(analysis, {{"001", "F2", "P1", 11, "PRIMEIRO"}});
+    DataPacket second = priceDelta(analysis, {{"001", "F2", "P1", 10, "SEGUNDO"}});
+    QString op1 = QStringLiteral("OP1"), op2 = QStringLiteral("OP2");
+    EXPECT_EQ(
+        CheckResultServ(net.call(QStringLiteral("SetAltAnalise"), {VarRef(first), op1, kPriceText}), true, 0)
+            .toPacket()
+            .rows.size(),
+        1);
+    try {
+        CheckResultServ(other.call(QStringLiteral("SetAltAnalise"), {VarRef(second), op2, kPriceText}), true,
+                        0);
+        ADD_FAILURE() << "the second buyer overwrote the first";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("NRPEDCOLETA 00000052"))) << e.what();
+        EXPECT_TRUE(
+            QString::fromUtf8(e.what()).contains(QStringLiteral("alterado ou excluído por outro usuário")));
+    }
+    // Another operator's code is refused before the method runs.
+    QString someoneElse = QStringLiteral("OP1");
+    DataPacket again = priceDelta(analysis, {{"001", "F3", "P1", 9, "OUTRO"}});
+    EXPECT_THROW(
+        CheckResultServ(other.call(QStringLiteral("SetAltAnalise"), {VarRef(again), someoneElse, kPriceText}),
+                        true, 0),
+        std::exception);
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        QSqlQuery q =
+            exec(db,
+                 QStringLiteral("SELECT VRITEMPEDCOL, DSJUSTITPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = "
+                                "'00000052' AND CDPRODUTO = 'P1'"),
+                 {});
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 11);
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("PRIMEIRO"));
+        EXPECT_DOUBLE_EQ(scalar(db,
+                                QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = "
+                                               "'00000053' AND CDPRODUTO = 'P1'"),
+                                {})
+                             .toDouble(),
+                         9.5);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EqualizationTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
