@@ -11,6 +11,7 @@
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/search.h"
+#include "reports/linhaproduto.h"
 #include "report/reportparams.h"
 
 #include <QEvent>
@@ -162,36 +163,12 @@ TfrmPedColInt::TfrmPedColInt(QWidget *parent) : sup::TfrmDadosGerRel(parent)
     auto *pl = new QGridLayout(gProd);
     const auto produto = [&](int linha, const char *rotulo, sup::MaskEdit *&med, const char *nMed,
                              sup::TBtnPesquisa *&sbt, const char *nSbt, QLineEdit *&edt, const char *nEdt) {
-        pl->addWidget(new QLabel(QString::fromUtf8(rotulo), gProd), linha, 0);
-        med = new sup::MaskEdit(gProd);
-        med->setObjectName(QString::fromLatin1(nMed));
-        sbt = new sup::TBtnPesquisa(gProd);
-        sbt->setObjectName(QString::fromLatin1(nSbt));
-        sbt->setToolTip(QStringLiteral("Pesquisar"));
-        sbt->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        sbt->setEdit(med);
-        sbt->setDataSource(DtsProduto);
-        sbt->setTitle(QStringLiteral("Produto"));
-        sbt->setEmptyText(QStringLiteral("Não há produto cadastrado."));
-        edt = new QLineEdit(gProd);
-        edt->setObjectName(QString::fromLatin1(nEdt));
-        edt->setReadOnly(true);
-        edt->setFocusPolicy(Qt::NoFocus);
-        pl->addWidget(med, linha, 1);
-        pl->addWidget(sbt, linha, 2);
-        pl->addWidget(edt, linha, 3);
-        med->installEventFilter(this);
-        sup::MaskEdit *m = med;
-        QLineEdit *e = edt;
-        sbt->beforePesquisa = [this] {
-            if (!qryProduto->Active())
-                qryProduto->Open();
-        };
-        sbt->afterPesquisa = [this, m, e] {
-            m->setText(qryProduto->FieldByName(QStringLiteral("CDARVPROD")).asString());
-            e->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
-        };
-        connect(med, &QLineEdit::textEdited, edt, &QLineEdit::clear);
+        const sup036::LinhaProduto l = sup036::criaLinhaProduto(
+            gProd, pl, linha, QString::fromUtf8(rotulo), QString::fromLatin1(nMed), QString::fromLatin1(nSbt),
+            QString::fromLatin1(nEdt), DtsProduto, qryProduto, this);
+        med = l.med;
+        sbt = l.sbt;
+        edt = l.edt;
     };
     produto(0, "Inicial", medCdProdIni, "medCdProdIni", sbtProdIni, "sbtProdIni", edtNmProdIni,
             "edtNmProdIni");

@@ -1,0 +1,49 @@
+#include "reports/linhaproduto.h"
+
+#include "framework/adoibquery.h"
+#include "framework/maskedit.h"
+#include "framework/search.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+
+namespace sup036 {
+
+LinhaProduto criaLinhaProduto(QWidget *grupo, QGridLayout *grade, int linha, const QString &rotulo,
+                              const QString &nomeCodigo, const QString &nomeBusca, const QString &nomeNome,
+                              sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, QObject *filtro)
+{
+    grade->addWidget(new QLabel(rotulo, grupo), linha, 0);
+    auto *med = new sup::MaskEdit(grupo);
+    med->setObjectName(nomeCodigo);
+    auto *sbt = new sup::TBtnPesquisa(grupo);
+    sbt->setObjectName(nomeBusca);
+    sbt->setToolTip(QStringLiteral("Pesquisar"));
+    sbt->setIcon(grupo->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    sbt->setEdit(med);
+    sbt->setDataSource(produtos);
+    sbt->setTitle(QStringLiteral("Produto"));
+    sbt->setEmptyText(QStringLiteral("Não há produto cadastrado."));
+    auto *edt = new QLineEdit(grupo);
+    edt->setObjectName(nomeNome);
+    edt->setReadOnly(true);
+    edt->setFocusPolicy(Qt::NoFocus);
+    grade->addWidget(med, linha, 1);
+    grade->addWidget(sbt, linha, 2);
+    grade->addWidget(edt, linha, 3);
+    med->installEventFilter(filtro);
+    sbt->beforePesquisa = [qryProduto] {
+        if (!qryProduto->Active())
+            qryProduto->Open();
+    };
+    sbt->afterPesquisa = [qryProduto, med, edt] {
+        med->setText(qryProduto->FieldByName(QStringLiteral("CDARVPROD")).asString());
+        edt->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
+    };
+    QObject::connect(med, &QLineEdit::textEdited, edt, &QLineEdit::clear);
+    return {med, sbt, edt};
+}
+
+} // namespace sup036

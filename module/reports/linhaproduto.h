@@ -1,0 +1,32 @@
+#pragma once
+// One line of a report screen's product range: the code edit, its search over the products and the
+// read-only name box, laid out on a grid row. Both report screens build their range from it.
+#include <QString>
+
+class QGridLayout;
+class QLineEdit;
+class QObject;
+class QWidget;
+
+namespace sup {
+class DataSource;
+class MaskEdit;
+class TADOIBQuery;
+class TBtnPesquisa;
+} // namespace sup
+
+namespace sup036 {
+
+struct LinhaProduto {
+    sup::MaskEdit *med;
+    sup::TBtnPesquisa *sbt;
+    QLineEdit *edt;
+};
+
+// The search opens the product query when it is closed and, after a pick, writes its code and name;
+// typing a code clears the name until it is checked again. `filtro` watches the code edit's focus.
+LinhaProduto criaLinhaProduto(QWidget *grupo, QGridLayout *grade, int linha, const QString &rotulo,
+                              const QString &nomeCodigo, const QString &nomeBusca, const QString &nomeNome,
+                              sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, QObject *filtro);
+
+} // namespace sup036
