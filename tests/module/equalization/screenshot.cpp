@@ -4,6 +4,7 @@
 // search), the cursor on a price cell so that the detail panel shows it; the screen at 1280 x 800.
 //
 //   QT_QPA_PLATFORM=offscreen equalization-screenshot docs/images/equalization.png
+#include "../demotela.h"
 #include "control/Cli_sup03600.h"
 #include "equalization/Cli_sup03601.h"
 #include "framework/adoibquery.h"
@@ -90,57 +91,13 @@ int main(int argc, char **argv)
     Respostas respostas;
     respostas.arquivo = QString::fromLocal8Bit(argv[1]);
     sup::Prompts::setHandler(&respostas);
-    QTemporaryDir dir;
-    const QDate hoje(2026, 12, 1);
-    sup::store::StoreSettings s;
-    s.connection = sup::ConnectionSettings::sqlite(dir.filePath(QStringLiteral("demo.db")));
-    auto store = sup::store::Store::open(s);
-    sup::store::DemoOptions o;
-    o.today = hoje;
-    o.demoPassword = QStringLiteral("demo-3600");
-    sup::store::generateDemo(*store, o);
-    sup::rdm::InProcessServer servidor(*store);
-    sup::dtmDBGeral()->setDatabase(&store->database());
-    sup::KavrelSession k = sup::session();
-    k.operador = QStringLiteral("DEMO");
-    k.filiProc = QStringLiteral("0001");
-    k.productPicture = QStringLiteral("99.999.9999;1;_");
-    sup::setSession(k);
-    auto t = servidor.transport();
-    Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao([t](sup::TNetConnection &net) {
-        net.setTransport(t);
-        net.login(QStringLiteral("DEMO"), QStringLiteral("demo-3600"));
-    });
-
+    demotela::DemoNoServidor demo;
     QMainWindow host;
-    auto *area = new QMdiArea;
-    host.setCentralWidget(area);
-    host.setWindowTitle(QStringLiteral("ERP"));
-    host.resize(1280, 800);
-    host.show();
-    if (!QTest::qWaitForWindowExposed(&host))
-        return 1;
     SupModuleInitialize();
-    Cli_sup03600::CriaCtrlPedColeta();
-    Cli_sup03600::TfrmCtrlPedColeta *tela = Cli_sup03600::frmCtrlPedColeta;
-    QApplication::processEvents(); // the window opens and settles before the user acts
-
-    // The demo's reference week, every product; then leave the panel for the list.
-    const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
-    tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
-    tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-    QSqlQuery q(store->connection());
-    q.exec(QStringLiteral("SELECT MIN(CDARVPROD), MAX(CDARVPROD) FROM PRODUTO"));
-    q.next();
-    QApplication::setActiveWindow(&host);
-    tela->medCdProdIni->setFocus();
-    QTest::keyClick(tela->medCdProdIni, Qt::Key_Home);
-    QTest::keyClicks(tela->medCdProdIni, q.value(0).toString().remove(QLatin1Char('.')));
-    tela->medCdProdFin->setFocus();
-    QTest::keyClick(tela->medCdProdFin, Qt::Key_Home);
-    QTest::keyClicks(tela->medCdProdFin, q.value(1).toString().remove(QLatin1Char('.')));
-    tela->chbAceito->setFocus(Qt::MouseFocusReason);
-    tela->dbgPadrao->setFocus(Qt::MouseFocusReason); // as a click: leaving the panel loads the list
+    Cli_sup03600::TfrmCtrlPedColeta *tela = demotela::abreTelaPrincipal(host);
+    if (!tela)
+        return 1;
+    demotela::carregaSemana(tela, host, demo);
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
         QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
@@ -151,10 +108,8 @@ int main(int argc, char **argv)
     const bool ok = respostas.gravou;
     const int linhas = Cli_sup03601::frmEqualizacaoForn ? Cli_sup03601::frmEqualizacaoForn->tabelas.linhas() : 0;
     Cli_sup03601::LiberaEqualizacaoForn();
-    area->closeAllSubWindows();
+    qobject_cast<QMdiArea *>(host.centralWidget())->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao(nullptr);
-    sup::dtmDBGeral()->setDatabase(nullptr);
     SupModuleFinalize();
     std::fprintf(stderr, "%d linhas de análise; %s\n", linhas, ok ? "imagem gravada" : "falha ao gravar a imagem");
     sup::Prompts::setHandler(nullptr);

@@ -3,6 +3,7 @@
 // in-process server, the first page painted as the preview paints it.
 //
 //   QT_QPA_PLATFORM=offscreen relatorio-preview docs/images/report-preview.png
+#include "../demotela.h"
 #include "control/Cli_sup03600.h"
 #include "data/clientdataset.h"
 #include "framework/adoibquery.h"
@@ -25,28 +26,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// Nothing may ask anything while the page is made: a prompt ends the run as a failure.
-class SemPerguntas : public sup::PromptHandler
-{
-public:
-    int vistas = 0;
-    int message(const sup::Prompt &p) override
-    {
-        ++vistas;
-        std::fprintf(stderr, "caixa inesperada: %s\n", qPrintable(p.text));
-        return sup::ModalResult::Cancel;
-    }
-    int modal(const sup::Prompt &p, const std::function<int()> &, const std::function<void(int)> &) override
-    {
-        ++vistas;
-        std::fprintf(stderr, "tela inesperada: %s\n", qPrintable(p.screen));
-        return sup::ModalResult::Cancel;
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -58,30 +37,12 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
     sup::applyUiFont();
-    SemPerguntas semPerguntas;
+    demotela::SemPerguntas semPerguntas;
     sup::Prompts::setHandler(&semPerguntas);
-    QTemporaryDir dir;
-    const QDate hoje(2026, 12, 1);
-    sup::store::StoreSettings s;
-    s.connection = sup::ConnectionSettings::sqlite(dir.filePath(QStringLiteral("demo.db")));
-    auto store = sup::store::Store::open(s);
-    sup::store::DemoOptions o;
-    o.today = hoje;
-    o.demoPassword = QStringLiteral("demo-3600");
-    sup::store::generateDemo(*store, o);
-    sup::rdm::InProcessServer servidor(*store);
-    sup::dtmDBGeral()->setDatabase(&store->database());
-    sup::KavrelSession k = sup::session();
-    k.operador = QStringLiteral("DEMO");
-    k.filiProc = QStringLiteral("0001");
-    sup::setSession(k);
-    auto t = servidor.transport();
-    Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao([t](sup::TNetConnection &net) {
-        net.setTransport(t);
-        net.login(QStringLiteral("DEMO"), QStringLiteral("demo-3600"));
-    });
+    demotela::DemoNoServidor demo;
+    const QDate hoje = demo.hoje;
     auto engine = std::make_shared<sup::HostReportEngine>(
-        sup::ReportStore(QStringLiteral(SUP_REPORTS_DIR), dir.filePath(QStringLiteral("user"))));
+        sup::ReportStore(QStringLiteral(SUP_REPORTS_DIR), demo.dir.filePath(QStringLiteral("user"))));
     sup::ReportDesigner::setDefaultEngine(engine);
 
     SupModuleInitialize();
@@ -112,8 +73,6 @@ int main(int argc, char **argv)
     delete Cli_sup03600::frmCtrlPedColeta;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     sup::ReportDesigner::setDefaultEngine(nullptr);
-    Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao(nullptr);
-    sup::dtmDBGeral()->setDatabase(nullptr);
     SupModuleFinalize();
     std::fprintf(stderr, "%d linhas, %lld páginas; %s\n", linhas, qlonglong(pronto.pages.size()),
                  ok ? "imagem gravada" : "falha ao gravar a imagem");
