@@ -1,5 +1,6 @@
 #include "framework/dbgrid.h"
 
+#include "core/format.h"
 #include "framework/handlers.h"
 
 #include <QBitmap>
@@ -93,6 +94,16 @@ public:
             if (f && (f->dataType() == FieldType::Float || f->dataType() == FieldType::Integer))
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        if (role == Qt::EditRole) {
+            const DBGridColumn *c = col(index.column());
+            const Field *f = fieldAt(index.column());
+            ClientDataSet *ds = dataSet();
+            if (c && !c->editFormat.isEmpty() && f && ds &&
+                (f->dataType() == FieldType::Float || f->dataType() == FieldType::Integer)) {
+                const ClientDataSet::ActiveRow scope(*ds, index.row());
+                return f->isNull() ? QString() : FormatFloat(c->editFormat, f->asFloat());
+            }
         }
         return DatasetModel::data(index, role);
     }

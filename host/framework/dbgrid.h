@@ -4,7 +4,8 @@
 // the user picks a row.
 //
 // Columns name a field and carry a title (else the field's display label), a width in pixels
-// (else from the field's display width), visibility, read-only, alignment and a title font.
+// (else from the field's display width), visibility, read-only, alignment, a title font and, for
+// number fields, the format of the text the cell editor starts from.
 // Hooks, each run through runHandler (an abort ends it quietly):
 //   onDrawColumnCell  after the default drawing of a cell, with the drawn row as the dataset's
 //                     active record; it may fill the cell and copy pictures into it;
@@ -37,6 +38,9 @@ struct DBGridColumn
     bool readOnly = false;
     Qt::Alignment alignment; // empty: right for numbers, left otherwise
     std::optional<QFont> titleFont;
+    // FormatFloat pattern of a number field's text in the cell editor ("#0.00000"); empty: the
+    // field's plain text. An empty value edits as an empty text.
+    QString editFormat;
 };
 
 struct SUP_FRAMEWORK_EXPORT DrawCellArgs

@@ -126,7 +126,7 @@ TfrmPrecoObjetivo::TfrmPrecoObjetivo(Cli_sup03600::NucleoCtrlPedColeta &nucleo, 
     dbgPadrao->addColumn(QStringLiteral("CDARVPROD"), QStringLiteral("Produto"), 123).readOnly = true;
     dbgPadrao->addColumn(QStringLiteral("NMPRODUTO"), QStringLiteral("Nome do Produto"), 202).readOnly = true;
     dbgPadrao->addColumn(QStringLiteral("NMMARCA"), QStringLiteral("Marca"), 116).readOnly = true;
-    dbgPadrao->addColumn(kPreco, QStringLiteral("Preço Objetivo"), 89);
+    dbgPadrao->addColumn(kPreco, QStringLiteral("Preço Objetivo"), 89).editFormat = QStringLiteral("#0.00000");
     dbgPadrao->addColumn(kNegociacao, QStringLiteral("Negociação")).readOnly = true;
     dbgPadrao->applyColumns();
     connect(dbgPadrao->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,

@@ -1,5 +1,6 @@
 // The data-aware grid, the list and record searches and the grid base screen, driven with
 // real keys and clicks on a small dataset.
+#include "core/format.h"
 #include "framework/dbtext.h"
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
@@ -10,12 +11,14 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace sup;
 
@@ -219,6 +222,72 @@ TEST(DBGrid, InPlaceEditingWhereTheColumnAllows)
     EXPECT_EQ(r.cds.fieldByName("NMREGIAO").asString(), "Centro-Oeste");
     EXPECT_EQ(r.cds.state(), DataSetState::Browse);
 }
+
+// A number column with an edit format opens its editor on the formatted value (an empty value
+// on an empty text), shows the display format in the cell, and a text typed in that form reads
+// back as the number.
+struct EditFormatCase
+{
+    const char *name;
+    const char *editFormat; // empty: the field's plain text
+    std::optional<double> value;
+    const char *editorText;
+    const char *cellText; // the display format's
+};
+
+void PrintTo(const EditFormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DBGridEditFormat : public testing::TestWithParam<EditFormatCase>
+{};
+
+TEST_P(DBGridEditFormat, EditorStartsFromTheFormatAndReadsBack)
+{
+    const EditFormatCase &k = GetParam();
+    ClientDataSet cds;
+    cds.addField("CDPRODUTO", FieldType::String, 10);
+    cds.addField("VRPRECO", FieldType::Float).setDisplayFormat("#,##0.00000");
+    cds.createDataSet();
+    cds.append();
+    cds.fieldByName("CDPRODUTO").setAsString("P1");
+    if (k.value)
+        cds.fieldByName("VRPRECO").setValue(*k.value);
+    cds.post();
+    DataSource dts(&cds);
+    DBGrid grid;
+    grid.setDataSource(&dts);
+    grid.addColumn("CDPRODUTO").readOnly = true;
+    grid.addColumn("VRPRECO").editFormat = QString::fromLatin1(k.editFormat);
+    grid.applyColumns();
+    grid.setEditing(true);
+    showActive(&grid);
+    EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QString::fromLatin1(k.cellText));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 0, 1));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QString::fromLatin1(k.editorText));
+    // The text as the editor shows it, with one more digit typed at its end, goes back in.
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, "7");
+    QTest::keyClick(editor, Qt::Key_Return);
+    const double esperado = FormattedToFloat(QString::fromLatin1(k.editorText) + "7");
+    const Variant antes = cds.fieldByName("VRPRECO").value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cds.fieldByName("VRPRECO").value() != antes; }));
+    EXPECT_DOUBLE_EQ(cds.fieldByName("VRPRECO").asFloat(), esperado);
+    EXPECT_EQ(cds.state(), DataSetState::Browse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DBGridEditFormat,
+    testing::Values(EditFormatCase{"fiveDecimals", "#0.00000", 12.5, "12,50000", "12,50000"},
+                    EditFormatCase{"noGroupingWhileEditing", "#0.00000", 1234.5, "1234,50000", "1.234,50000"},
+                    EditFormatCase{"roundsToTheFormat", "#0.00000", 0.000014, "0,00001", "0,00001"},
+                    EditFormatCase{"emptyValueEmptyText", "#0.00000", std::nullopt, "", ""},
+                    EditFormatCase{"withoutFormatPlainText", "", 12.5, "12,5", "12,50000"}),
+    [](const testing::TestParamInfo<EditFormatCase> &i) { return std::string(i.param.name); });
 
 // Hovering over a cell or a title that its column cuts shows the whole text; one that fits
 // shows nothing.
