@@ -84,7 +84,8 @@ void BM_LocateMiss(benchmark::State &state)
     ds.setData(benchdata::orderList(int(state.range(0))));
     const VariantList key{QStringLiteral("fornecedor ação 9999 ltda"), QStringLiteral("sul")};
     for (auto _ : state) {
-        const bool found = ds.locate(QStringLiteral("NMFANTFORN;CDREGIAO"), key, LocateOption::CaseInsensitive);
+        const bool found =
+            ds.locate(QStringLiteral("NMFANTFORN;CDREGIAO"), key, LocateOption::CaseInsensitive);
         benchmark::DoNotOptimize(found);
     }
 }
@@ -99,8 +100,10 @@ void BM_LocateOnIndex(benchmark::State &state)
     ds.setIndexName(QStringLiteral("Forn"));
     int i = 0;
     for (auto _ : state) {
-        const VariantList key{QStringLiteral("fornecedor ação %1 ltda").arg((i++ * 37) % 5000), QStringLiteral("sul")};
-        const bool found = ds.locate(QStringLiteral("NMFANTFORN;CDREGIAO"), key, LocateOption::CaseInsensitive);
+        const VariantList key{QStringLiteral("fornecedor ação %1 ltda").arg((i++ * 37) % 5000),
+                              QStringLiteral("sul")};
+        const bool found =
+            ds.locate(QStringLiteral("NMFANTFORN;CDREGIAO"), key, LocateOption::CaseInsensitive);
         benchmark::DoNotOptimize(found);
     }
 }
@@ -110,7 +113,8 @@ void BM_IndexBuild(benchmark::State &state)
 {
     ClientDataSet ds;
     ds.setData(benchdata::orderList(int(state.range(0))));
-    ds.addIndex(QStringLiteral("Forn"), QStringLiteral("NMFANTFORN;CDREGIAO;NRPEDCOLETA"), IndexOption::CaseInsensitive);
+    ds.addIndex(QStringLiteral("Forn"), QStringLiteral("NMFANTFORN;CDREGIAO;NRPEDCOLETA"),
+                IndexOption::CaseInsensitive);
     for (auto _ : state) {
         ds.setIndexName(QStringLiteral("Forn"));
         ds.setIndexName(QString());

@@ -50,7 +50,8 @@ BENCHMARK(BM_QtParseOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 
 void BM_QtWriteOnly(benchmark::State &state)
 {
-    const QJsonDocument d = QJsonDocument::fromJson(sup::encodePacket(benchdata::orderList(int(state.range(0)))));
+    const QJsonDocument d =
+        QJsonDocument::fromJson(sup::encodePacket(benchdata::orderList(int(state.range(0)))));
     for (auto _ : state) {
         const QByteArray b = d.toJson(QJsonDocument::Compact);
         benchmark::DoNotOptimize(b.constData());

@@ -1,9 +1,9 @@
 #include "server/httpfront.h"
 
 #include "db/sql.h"
-#include "wire/wire.h"
 #include "rdm/sessions.h"
 #include "store/store.h"
+#include "wire/wire.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -14,7 +14,8 @@
 
 namespace sup::server {
 
-class HttpFront {
+class HttpFront
+{
 public:
     HttpFront(rdm::Dispatcher &dispatcher, const ServerSettings &settings);
     ~HttpFront();

@@ -10,15 +10,15 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <algorithm>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <string>
-#include <thread>
+#include <sys/resource.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace sup;
@@ -42,7 +42,8 @@ int initStore(const server::ServerSettings &s)
     store::InitRequest r;
     r.settings = storeSettings(s);
     r.demo = s.demo;
-    r.demoOptions.size = s.demoSize == QLatin1String("large") ? store::DemoOptions::Size::Large : store::DemoOptions::Size::Small;
+    r.demoOptions.size = s.demoSize == QLatin1String("large") ? store::DemoOptions::Size::Large
+                                                              : store::DemoOptions::Size::Small;
     r.demoPasswordEnv = s.demoPasswordEnv;
     store::initStore(r, [](const QString &text) { say(QStringLiteral("sup036-server: ") + text); });
     return 0;

@@ -12,7 +12,11 @@ int toInt(const QString &key, const QString &value, int min, int max)
     bool ok = false;
     const qint64 v = value.toLongLong(&ok);
     if (!ok || v < min || v > max)
-        throw SettingsError(QStringLiteral("invalid value for %1: \"%2\" (%3 to %4)").arg(key, value).arg(min).arg(max).toStdString());
+        throw SettingsError(QStringLiteral("invalid value for %1: \"%2\" (%3 to %4)")
+                                .arg(key, value)
+                                .arg(min)
+                                .arg(max)
+                                .toStdString());
     return static_cast<int>(v);
 }
 
@@ -64,14 +68,30 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         throw SettingsError(QStringLiteral("unknown setting \"%1\"").arg(key).toStdString());
 }
 
-const QStringList kValued = {QStringLiteral("address"), QStringLiteral("port"), QStringLiteral("sqlite"),
-                             QStringLiteral("pg"), QStringLiteral("session-lifetime"), QStringLiteral("max-request"),
-                             QStringLiteral("threads"), QStringLiteral("demo-size"), QStringLiteral("demo-password-env"),
-                             QStringLiteral("config"), QStringLiteral("set-password"), QStringLiteral("size"),
-                             QStringLiteral("header-timeout"), QStringLiteral("idle-timeout"), QStringLiteral("min-body-rate"),
-                             QStringLiteral("max-connections"), QStringLiteral("max-per-address"), QStringLiteral("max-buffered"),
-                             QStringLiteral("login-threads"), QStringLiteral("login-queue"), QStringLiteral("login-failures-per-address"), QStringLiteral("log"),
-                             QStringLiteral("marketplace-url"), QStringLiteral("marketplace-timeout")};
+const QStringList kValued = {QStringLiteral("address"),
+                             QStringLiteral("port"),
+                             QStringLiteral("sqlite"),
+                             QStringLiteral("pg"),
+                             QStringLiteral("session-lifetime"),
+                             QStringLiteral("max-request"),
+                             QStringLiteral("threads"),
+                             QStringLiteral("demo-size"),
+                             QStringLiteral("demo-password-env"),
+                             QStringLiteral("config"),
+                             QStringLiteral("set-password"),
+                             QStringLiteral("size"),
+                             QStringLiteral("header-timeout"),
+                             QStringLiteral("idle-timeout"),
+                             QStringLiteral("min-body-rate"),
+                             QStringLiteral("max-connections"),
+                             QStringLiteral("max-per-address"),
+                             QStringLiteral("max-buffered"),
+                             QStringLiteral("login-threads"),
+                             QStringLiteral("login-queue"),
+                             QStringLiteral("login-failures-per-address"),
+                             QStringLiteral("log"),
+                             QStringLiteral("marketplace-url"),
+                             QStringLiteral("marketplace-timeout")};
 
 } // namespace
 

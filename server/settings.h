@@ -8,39 +8,43 @@
 
 namespace sup::server {
 
-class SettingsError : public std::runtime_error {
+class SettingsError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct ServerSettings {
+struct ServerSettings
+{
     QString address = QStringLiteral("127.0.0.1");
     int port = 8036;
-    QString sqlitePath;              // store: a SQLite file ...
-    QString pgConnInfo;              // ... or a PostgreSQL connection string
+    QString sqlitePath; // store: a SQLite file ...
+    QString pgConnInfo; // ... or a PostgreSQL connection string
     int sessionLifetimeSeconds = 8 * 3600;
-    qint64 maxRequestBytes = 64 * 1024 * 1024;  // whole order lists travel as arguments
-    int threads = 32;                // worker threads that run calls (waiting clients hold none)
+    qint64 maxRequestBytes = 64 * 1024 * 1024; // whole order lists travel as arguments
+    int threads = 32;                          // worker threads that run calls (waiting clients hold none)
     // The front's limits on slow and flooding clients.
-    int headerSeconds = 5;           // the request line and headers must arrive within this
-    int idleSeconds = 10;            // a kept-alive connection without a request is closed
-    qint64 minBodyRate = 16 * 1024;  // bytes per second a body (and an answer) must keep up
-    int maxConnections = 4096;       // open connections in all
-    int maxPerAddress = 64;          // open connections from one client address
+    int headerSeconds = 5;                       // the request line and headers must arrive within this
+    int idleSeconds = 10;                        // a kept-alive connection without a request is closed
+    qint64 minBodyRate = 16 * 1024;              // bytes per second a body (and an answer) must keep up
+    int maxConnections = 4096;                   // open connections in all
+    int maxPerAddress = 64;                      // open connections from one client address
     qint64 maxBufferedBytes = 256 * 1024 * 1024; // request bytes held for all connections at once
-    int loginThreads = 4;            // password checks at once (each argon2id check holds 64 MiB)
-    int loginQueue = 64;             // logins waiting for a check; more are refused at once
-    int loginFailuresPerAddress = 20; // wrong logins from one address, a minute apart at most, before it waits a minute
-    QString marketplaceUrl;          // the marketplace (docs/marketplace.md); empty: none
+    int loginThreads = 4;                        // password checks at once (each argon2id check holds 64 MiB)
+    int loginQueue = 64;                         // logins waiting for a check; more are refused at once
+    int loginFailuresPerAddress =
+        20;                 // wrong logins from one address, a minute apart at most, before it waits a minute
+    QString marketplaceUrl; // the marketplace (docs/marketplace.md); empty: none
     int marketplaceTimeoutSeconds = 10; // an answer must come within this (connecting: 3 s at most)
-    QString logFile;                 // the call log goes here (mode 0600) instead of stderr
+    QString logFile;                    // the call log goes here (mode 0600) instead of stderr
 
     // Store set-up instead of serving.
     bool initStore = false;
     bool demo = false;
     QString demoSize = QStringLiteral("small");
-    QString demoPasswordEnv = QStringLiteral("SUP_DEMO_PASSWORD"); // environment variable of the demo buyer's password
-    QString setPasswordOf;           // --set-password CODE: new password read from standard input
+    QString demoPasswordEnv =
+        QStringLiteral("SUP_DEMO_PASSWORD"); // environment variable of the demo buyer's password
+    QString setPasswordOf;                   // --set-password CODE: new password read from standard input
     bool help = false;
 
     // Raises SettingsError with a text for the operator of the server.

@@ -17,9 +17,9 @@
 
 #include <QHash>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
-#include <cstdio>
 #include <memory>
 
 using namespace Cli_sup03601;
@@ -65,10 +65,13 @@ sup::DataPacket analise(int alvo)
                 if ((fo + i) % 4 == 3)
                     continue;
                 const int n = int(ofertas.size());
-                ofertas.push_back({r, fo, i, n % 17 == 5 ? 0.0 : 5.0 + double((r * 7 + fo * 13 + i * 3) % 97) / 10.0});
+                ofertas.push_back(
+                    {r, fo, i, n % 17 == 5 ? 0.0 : 5.0 + double((r * 7 + fo * 13 + i * 3) % 97) / 10.0});
             }
     const auto regiao = [](int r) { return QStringLiteral("%1¤¤REGIAO %1").arg(r + 1, 3, 10, QChar('0')); };
-    const auto forn = [](int fo) { return QStringLiteral("%1¤¤FORNECEDOR %1 LTDA").arg(fo + 1, 6, 10, QChar('0')); };
+    const auto forn = [](int fo) {
+        return QStringLiteral("%1¤¤FORNECEDOR %1 LTDA").arg(fo + 1, 6, 10, QChar('0'));
+    };
     const auto prod = [](int i) {
         return QStringLiteral("PRODUTO %1¤¤%1¥¥%2¤¤MARCA %2").arg(i + 1, 6, 10, QChar('0')).arg(i % 5 + 1);
     };
@@ -152,7 +155,8 @@ struct Tela
         cube.addDimension(QStringLiteral("TIPO"), QStringLiteral("Tipo"));
         cube.addSummary(QStringLiteral("CONTA"), QStringLiteral("CONTA"));
         source.setCube(&cube);
-        source.setLayout(QStringList{"COCREGIAO", "COCFORNECED", "TIPO"}, QStringList{"COCPRODUTO", "ANTERIORDIME"});
+        source.setLayout(QStringList{"COCREGIAO", "COCFORNECED", "TIPO"},
+                         QStringList{"COCPRODUTO", "ANTERIORDIME"});
     }
     void carrega(const sup::DataPacket &p)
     {
@@ -201,7 +205,8 @@ void pintaTabelas(const Tela &t, const TabelasAnalise &tab, Pintura &out)
             out.rotulos += tab.rotuloProduto(produto).size();
         out.rotulos += tab.rotuloPrecoAnterior(produto).size();
         for (int c = 0; c < nc; ++c) {
-            const Celula cel = tab.celula(s.columnValue(0, c), s.columnValue(1, c), produto, s.columnValue(2, c));
+            const Celula cel =
+                tab.celula(s.columnValue(0, c), s.columnValue(1, c), produto, s.columnValue(2, c));
             out.textos[size_t(r * nc + c)] = cel.texto;
             out.cores[size_t(r * nc + c)] = cel.cor;
         }
@@ -243,7 +248,8 @@ struct Antigo
         limpaGlobal();
         const auto col = [&](const char *n) { return ds.fieldByName(QString::fromLatin1(n)).index(); };
         const int prod = col("COCPRODUTO"), cdProd = col("CDPRODITMAP"), cdMarca = col("CDMARCITMAP");
-        const int tipo = col("TIPO"), ant = col("PRECANTERIOR"), cdReg = col("CDREGITMAP"), qm = col("QTDMAIOR");
+        const int tipo = col("TIPO"), ant = col("PRECANTERIOR"), cdReg = col("CDREGITMAP"),
+                  qm = col("QTDMAIOR");
         r = 0;
         s = 1;
         const int n = ds.recordCount();
@@ -270,7 +276,8 @@ struct Antigo
                     existe = true;
             if (!existe) {
                 nmColuna[r][0] = par;
-                nmColuna[r][1] = sup::FormatFloat(QStringLiteral("#,##0.00000"), ds.valueAt(i, ant).toDouble());
+                nmColuna[r][1] =
+                    sup::FormatFloat(QStringLiteral("#,##0.00000"), ds.valueAt(i, ant).toDouble());
                 nmColuna[r][2] = tp;
                 ++r;
             }
@@ -418,7 +425,8 @@ struct Antigo
                     if (produto == kEscolhido || produto == kTotal) {
                         double soma = 0;
                         for (int i = 0; i < r0; ++i)
-                            soma += produto == kEscolhido ? ftSomaForn[c % kCap][i % kCap] : totalGeral[c % kCap][i % kCap];
+                            soma += produto == kEscolhido ? ftSomaForn[c % kCap][i % kCap]
+                                                          : totalGeral[c % kCap][i % kCap];
                         texto = sup::FormatFloat(fp, soma / 2);
                     }
                     cor = sup::FormattedToFloat(texto) == 0 ? CorCelula::Cinza : CorCelula::Normal;
@@ -521,8 +529,7 @@ void contadores(benchmark::State &state, Caso &k, int diff)
     state.counters["differing_cells"] = diff;
 }
 
-template <bool antigo>
-void BM_CarregaEPinta(benchmark::State &state)
+template <bool antigo> void BM_CarregaEPinta(benchmark::State &state)
 {
     Caso &k = caso(int(state.range(0)));
     const int diff = diferencas(k);
@@ -546,8 +553,7 @@ void BM_CarregaEPinta(benchmark::State &state)
 }
 
 // The paint alone, over a loaded analysis (what every scroll and repaint costs).
-template <bool antigo>
-void BM_Pinta(benchmark::State &state)
+template <bool antigo> void BM_Pinta(benchmark::State &state)
 {
     Caso &k = caso(int(state.range(0)));
     k.tela.carrega(k.pacote);
@@ -564,10 +570,22 @@ void BM_Pinta(benchmark::State &state)
     contadores(state, k, 0);
 }
 
-void BM_Tabelas_CarregaEPinta(benchmark::State &s) { BM_CarregaEPinta<false>(s); }
-void BM_Antigo_CarregaEPinta(benchmark::State &s) { BM_CarregaEPinta<true>(s); }
-void BM_Tabelas_Pinta(benchmark::State &s) { BM_Pinta<false>(s); }
-void BM_Antigo_Pinta(benchmark::State &s) { BM_Pinta<true>(s); }
+void BM_Tabelas_CarregaEPinta(benchmark::State &s)
+{
+    BM_CarregaEPinta<false>(s);
+}
+void BM_Antigo_CarregaEPinta(benchmark::State &s)
+{
+    BM_CarregaEPinta<true>(s);
+}
+void BM_Tabelas_Pinta(benchmark::State &s)
+{
+    BM_Pinta<false>(s);
+}
+void BM_Antigo_Pinta(benchmark::State &s)
+{
+    BM_Pinta<true>(s);
+}
 
 } // namespace
 

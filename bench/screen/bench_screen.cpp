@@ -43,9 +43,9 @@ namespace {
 constexpr int kOrders = 10000;
 const char *kPassword = "bench-senha";
 
-
 // A dialog here would wait for a click that never comes: count it and answer Cancel.
-class NoPrompts : public sup::PromptHandler {
+class NoPrompts : public sup::PromptHandler
+{
 public:
     int seen = 0;
     int message(const sup::Prompt &p) override
@@ -63,7 +63,8 @@ public:
 };
 
 // The in-process server, with the time spent in it counted and the order list cut to kOrders.
-class CountingTransport : public sup::Transport {
+class CountingTransport : public sup::Transport
+{
 public:
     explicit CountingTransport(std::shared_ptr<sup::Transport> inner) : m_inner(std::move(inner)) {}
     void open(const QString &h, int p) override { m_inner->open(h, p); }
@@ -101,7 +102,8 @@ private:
     std::shared_ptr<sup::Transport> m_inner;
 };
 
-struct World {
+struct World
+{
     std::unique_ptr<sup::store::Store> store;
     std::unique_ptr<sup::rdm::InProcessServer> server;
     std::shared_ptr<CountingTransport> transport;
@@ -174,7 +176,8 @@ void BM_Load_LeavePanel(benchmark::State &state)
         checkLoaded(state);
         state.ResumeTiming();
     }
-    state.counters["server_ms"] = benchmark::Counter(static_cast<double>(serverNs) / 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["server_ms"] =
+        benchmark::Counter(static_cast<double>(serverNs) / 1e6, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = list().recordCount();
     state.counters["server_rows"] = w->transport->serverRows;
     state.counters["rss_MB"] = static_cast<double>(statusKb("VmRSS:")) / 1024.0;
@@ -192,7 +195,8 @@ void BM_Load_Verify(benchmark::State &state)
         checkLoaded(state);
         state.ResumeTiming();
     }
-    state.counters["server_ms"] = benchmark::Counter(static_cast<double>(serverNs) / 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["server_ms"] =
+        benchmark::Counter(static_cast<double>(serverNs) / 1e6, benchmark::Counter::kAvgIterations);
 }
 
 // The list packet into the datasets and the grid alone, as Vd_Parametro does after the call.
@@ -261,9 +265,8 @@ void BM_Down_WarmFullCacheAtEnd(benchmark::State &state)
         Cli_sup03600::boCtrlAftScroll = false;
         for (int r = 0; r < list().recordCount(); ++r) {
             list().goToRow(r);
-            w->screen->vCacheItens.itens(Cli_sup03600::chaveAtual(list()), [&](const Cli_sup03600::ChavePedido &) {
-                return items;
-            });
+            w->screen->vCacheItens.itens(Cli_sup03600::chaveAtual(list()),
+                                         [&](const Cli_sup03600::ChavePedido &) { return items; });
         }
         Cli_sup03600::boCtrlAftScroll = true;
     }
@@ -307,8 +310,10 @@ void pageDownAll(benchmark::State &state, bool cold)
         }
         serverNs += w->transport->itemNs - before;
     }
-    state.counters["presses"] = benchmark::Counter(static_cast<double>(presses), benchmark::Counter::kAvgIterations);
-    state.counters["server_ms"] = benchmark::Counter(static_cast<double>(serverNs) / 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["presses"] =
+        benchmark::Counter(static_cast<double>(presses), benchmark::Counter::kAvgIterations);
+    state.counters["server_ms"] =
+        benchmark::Counter(static_cast<double>(serverNs) / 1e6, benchmark::Counter::kAvgIterations);
 }
 void BM_PageDownWholeList_Cold(benchmark::State &state)
 {
@@ -381,7 +386,8 @@ void choosePeriod(QSqlDatabase db, int n)
         w->ini = mid.addDays(-half);
         w->fin = mid.addDays(half);
         QSqlQuery c(db);
-        c.prepare(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL <= ? AND DTFINVALPEDCOL >= ?"));
+        c.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL <= ? AND DTFINVALPEDCOL >= ?"));
         c.addBindValue(w->fin.toString(Qt::ISODate) + QStringLiteral(" 23:59:59"));
         c.addBindValue(w->ini.toString(Qt::ISODate));
         c.exec();
@@ -404,7 +410,12 @@ BENCHMARK(BM_Down_WarmFullCacheAtEnd)->Unit(benchmark::kMicrosecond)->Iterations
 BENCHMARK(BM_PageDownWholeList_Cold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PageDownWholeList_Warm)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CtrlEnd)->Unit(benchmark::kMillisecond)->ArgName("cold")->Arg(1)->Arg(0)->Iterations(10);
-BENCHMARK(BM_PaintOrderGrid)->Unit(benchmark::kMicrosecond)->ArgName("row")->Arg(0)->Arg(kOrders / 2)->Arg(kOrders - 1);
+BENCHMARK(BM_PaintOrderGrid)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgName("row")
+    ->Arg(0)
+    ->Arg(kOrders / 2)
+    ->Arg(kOrders - 1);
 BENCHMARK(BM_MarkAll_TitleClick)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char **argv)
@@ -422,8 +433,8 @@ int main(int argc, char **argv)
     World world;
     w = &world;
     const QString path = qEnvironmentVariableIsEmpty("BENCH_SCREEN_STORE")
-        ? QStringLiteral("bench-large.sqlite")
-        : qEnvironmentVariable("BENCH_SCREEN_STORE");
+                             ? QStringLiteral("bench-large.sqlite")
+                             : qEnvironmentVariable("BENCH_SCREEN_STORE");
     const bool exists = QFileInfo::exists(path);
     world.store = sup::store::Store::open(sup::store::StoreSettings::from(path, {}));
     if (!exists) {
@@ -473,11 +484,12 @@ int main(int argc, char **argv)
                 world.transport->serverRows, world.screen->cdsPedColeta->recordCount(),
                 world.screen->dbgPadrao->model()->rowCount());
     TfrmCtrlPedColeta *s = world.screen;
-    std::printf("companion packets: quotations %d rows, totals per request and region %d and %d, per request %d "
-                "and %d; items of the first order %d\n",
-                s->cdsCotacao->recordCount(), s->cdsCountPedColRegiao->recordCount(),
-                s->cdsPrecUniPedColRegiao->recordCount(), s->cdsCountPedCol->recordCount(),
-                s->cdsPrecUniPedCol->recordCount(), s->cdsItemPedCol->recordCount());
+    std::printf(
+        "companion packets: quotations %d rows, totals per request and region %d and %d, per request %d "
+        "and %d; items of the first order %d\n",
+        s->cdsCotacao->recordCount(), s->cdsCountPedColRegiao->recordCount(),
+        s->cdsPrecUniPedColRegiao->recordCount(), s->cdsCountPedCol->recordCount(),
+        s->cdsPrecUniPedCol->recordCount(), s->cdsItemPedCol->recordCount());
     std::fflush(stdout);
     if (world.screen->cdsPedColeta->recordCount() != kOrders)
         return 1;

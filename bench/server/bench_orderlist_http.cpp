@@ -35,9 +35,8 @@ namespace {
 
 const char *kPassword = "bench-senha";
 
-
-
-struct Period {
+struct Period
+{
     QDate ini, fin;
     long orders = 0;
 };
@@ -45,7 +44,9 @@ struct Period {
 long countOrders(sqlite3 *db, const QDate &ini, const QDate &fin)
 {
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL <= ?1 AND DTFINVALPEDCOL >= ?2", -1, &st, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL <= ?1 AND DTFINVALPEDCOL >= ?2",
+                       -1, &st, nullptr);
     const QByteArray f = fin.toString(Qt::ISODate).toLatin1(), i = ini.toString(Qt::ISODate).toLatin1();
     sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, i.constData(), -1, SQLITE_TRANSIENT);
@@ -60,15 +61,19 @@ long countOrders(sqlite3 *db, const QDate &ini, const QDate &fin)
 Period periodFor(sqlite3 *db, long target)
 {
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT MIN(DTINIVALPEDCOL), MAX(DTFINVALPEDCOL) FROM PEDCOLETA", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT MIN(DTINIVALPEDCOL), MAX(DTFINVALPEDCOL) FROM PEDCOLETA", -1, &st,
+                       nullptr);
     sqlite3_step(st);
-    const QDate lo = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), Qt::ISODate);
-    const QDate hi = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), Qt::ISODate);
+    const QDate lo = QDate::fromString(
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), Qt::ISODate);
+    const QDate hi = QDate::fromString(
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), Qt::ISODate);
     sqlite3_finalize(st);
     const QDate mid = lo.addDays(lo.daysTo(hi) / 2);
     Period best{lo, hi, countOrders(db, lo, hi)};
     for (qint64 half = 0; half <= lo.daysTo(hi); ++half) {
-        const Period p{mid.addDays(-half), mid.addDays(half), countOrders(db, mid.addDays(-half), mid.addDays(half))};
+        const Period p{mid.addDays(-half), mid.addDays(half),
+                       countOrders(db, mid.addDays(-half), mid.addDays(half))};
         if (std::labs(p.orders - target) < std::labs(best.orders - target))
             best = p;
         if (p.orders >= target)
@@ -81,12 +86,16 @@ Period periodFor(sqlite3 *db, long target)
 long readDirect(sqlite3 *db, const Period &p)
 {
     static const char *sql =
-        "SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, P.DTPEDCOLETA, P.NRPEDIDOCOL, P.CDFORNECED, P.CDREGIAO, 'N', "
-        "FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, "
+        "SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, P.DTPEDCOLETA, P.NRPEDIDOCOL, P.CDFORNECED, "
+        "P.CDREGIAO, 'N', "
+        "FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, "
+        "P.IDSITUPEDCOLETA, "
         "P.DTEXPIRAPEDCOL, P.IDSITUENVPEDMCD FROM PEDCOLETA P LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
-        "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = P.CDFORNECED "
+        "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = "
+        "P.CDFORNECED "
         "WHERE P.DTINIVALPEDCOL <= ?1 AND P.DTFINVALPEDCOL >= ?2 "
-        "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), COALESCE(FO.NMFANTFORN, ''), P.CDFORNECED, P.NRPEDCOLETA";
+        "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), COALESCE(FO.NMFANTFORN, ''), "
+        "P.CDFORNECED, P.NRPEDCOLETA";
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
         return -1;
@@ -149,10 +158,20 @@ const char *kQuotationsSql =
 
 ArgList orderArgs(const Period &p)
 {
-    return {VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")),
-            DateTime::fromQDate(p.ini), DateTime::fromQDate(p.fin), VarRef(QStringLiteral("GN")),
-            VarRef(QStringLiteral("_A_R_N_S")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")), QString(), QString(), VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
+    return {VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")),
+            DateTime::fromQDate(p.ini),
+            DateTime::fromQDate(p.fin),
+            VarRef(QStringLiteral("GN")),
+            VarRef(QStringLiteral("_A_R_N_S")),
+            VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")),
+            QString(),
+            QString(),
+            VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
 }
 
 double median(std::vector<double> v)
@@ -188,7 +207,8 @@ int main(int argc, char **argv)
 
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(QStringLiteral(SUP_SERVER_EXE), {QStringLiteral("--sqlite"), path, QStringLiteral("--port"), QStringLiteral("0")});
+    server.start(QStringLiteral(SUP_SERVER_EXE),
+                 {QStringLiteral("--sqlite"), path, QStringLiteral("--port"), QStringLiteral("0")});
     int port = 0;
     QString err;
     const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
@@ -208,8 +228,8 @@ int main(int argc, char **argv)
     net.setPort(port);
     net.login(QStringLiteral("DEMO"), QString::fromLatin1(kPassword));
 
-    std::printf("\n%-8s %8s %12s %12s %12s %8s %12s %12s\n", "period", "orders", "http+load ms", "min ms", "direct ms",
-                "ratio", "rss base MB", "rss peak MB");
+    std::printf("\n%-8s %8s %12s %12s %12s %8s %12s %12s\n", "period", "orders", "http+load ms", "min ms",
+                "direct ms", "ratio", "rss base MB", "rss peak MB");
     for (const Period *p : {&small, &large}) {
         const int reps = 5;
         std::vector<double> endToEnd, direct, three;
@@ -219,7 +239,8 @@ int main(int argc, char **argv)
         {
             // one warm-up of each, then the measured runs interleaved
             ClientDataSet warm;
-            warm.setData(CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs(*p)), true, 0)[0]);
+            warm.setData(
+                CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs(*p)), true, 0)[0]);
             readDirect(db, *p);
         }
         for (int r = 0; r < reps; ++r) {
@@ -227,7 +248,8 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             {
-                const Variant result = CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs(*p)), true, 0);
+                const Variant result =
+                    CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs(*p)), true, 0);
                 ClientDataSet totals[5];
                 for (int i = 0; i < 5; ++i)
                     totals[i].setData(result[i + 1]);
@@ -246,15 +268,16 @@ int main(int argc, char **argv)
             three.push_back(static_cast<double>(d.nsecsElapsed()) / 1e6);
         }
         const double e = median(endToEnd), s = median(direct);
-        std::printf("%-8s %8ld %12.1f %12.1f %12.1f %8.1f %12.1f %12.1f\n", p == &small ? "~10k" : "~100k", loaded, e,
-                    *std::min_element(endToEnd.begin(), endToEnd.end()), s, s > 0 ? e / s : 0.0, baseKb / 1024.0,
-                    peakKb / 1024.0);
+        std::printf("%-8s %8ld %12.1f %12.1f %12.1f %8.1f %12.1f %12.1f\n", p == &small ? "~10k" : "~100k",
+                    loaded, e, *std::min_element(endToEnd.begin(), endToEnd.end()), s, s > 0 ? e / s : 0.0,
+                    baseKb / 1024.0, peakKb / 1024.0);
         const double t3 = median(three);
         std::printf("  raw read of the three result sets %.1f ms (%.2f x the list query); end to end %.2f x "
                     "the three\n",
                     t3, s > 0 ? t3 / s : 0.0, t3 > 0 ? e / t3 : 0.0);
         if (loaded != directRows || loaded != p->orders)
-            std::printf("  (rows differ: dataset %ld, direct %ld, count %ld)\n", loaded, directRows, p->orders);
+            std::printf("  (rows differ: dataset %ld, direct %ld, count %ld)\n", loaded, directRows,
+                        p->orders);
         std::printf("  period %s to %s\n", p->ini.toString(Qt::ISODate).toLatin1().constData(),
                     p->fin.toString(Qt::ISODate).toLatin1().constData());
     }

@@ -25,8 +25,8 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <array>
-#include <sodium.h>
 #include <cstdio>
+#include <sodium.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -51,7 +51,8 @@ void settle()
 
 // For a screenshot nobody sits in front of the client: every box is written to the error output
 // and answered OK, and no modal screen opens, so that the run ends by itself.
-class UnattendedPrompts : public PromptHandler {
+class UnattendedPrompts : public PromptHandler
+{
 public:
     int message(const Prompt &p) override
     {
@@ -112,9 +113,10 @@ bool applyMailSettings(const ClientSettings &settings, QString *error)
         return false;
     };
     QFile f(settings.companyKeyFile);
-    if (f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                           QFileDevice::WriteOther))
-        return fail(QCoreApplication::translate("ClientSettings", "Arquivo da chave da empresa acessível a outros usuários: %1")
+    if (f.permissions() &
+        (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        return fail(QCoreApplication::translate("ClientSettings",
+                                                "Arquivo da chave da empresa acessível a outros usuários: %1")
                         .arg(settings.companyKeyFile));
     if (!f.open(QIODevice::ReadOnly))
         return fail(QCoreApplication::translate("ClientSettings", "Arquivo da chave da empresa ilegível: %1")
@@ -132,8 +134,8 @@ bool applyMailSettings(const ClientSettings &settings, QString *error)
 }
 
 ClientApp::ClientApp(ClientSettings settings)
-    : m_log(std::make_unique<ClientLog>()), m_settings(std::move(settings)), m_module(m_settings.moduleFile), m_net(std::make_unique<TNetConnection>()),
-      m_passwordSource(&readPasswordLine)
+    : m_log(std::make_unique<ClientLog>()), m_settings(std::move(settings)), m_module(m_settings.moduleFile),
+      m_net(std::make_unique<TNetConnection>()), m_passwordSource(&readPasswordLine)
 {
     if (!m_settings.screenshotFile.isEmpty()) {
         m_unattended = std::make_unique<UnattendedPrompts>();

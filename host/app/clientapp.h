@@ -14,14 +14,15 @@ namespace sup {
 class Database;
 class PromptHandler;
 class TNetConnection;
-}
+} // namespace sup
 
 namespace sup::app {
 
 class ClientLog;
 class MainWindow;
 
-class ClientApp {
+class ClientApp
+{
 public:
     explicit ClientApp(ClientSettings settings);
     ~ClientApp(); // shutdown()

@@ -101,13 +101,13 @@ std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &a
     const QCommandLineOption demoOperator("demo-operator", tr("Operador da demonstração."), "operador");
     const QCommandLineOption demoBranch("demo-branch", tr("Filial de processamento da demonstração."),
                                         "filial");
-    const QCommandLineOption demo("demo", tr("Entra como o operador da demonstração (senha pela entrada padrão)."));
+    const QCommandLineOption demo("demo",
+                                  tr("Entra como o operador da demonstração (senha pela entrada padrão)."));
     const QCommandLineOption openMain("open-main", tr("Abre a tela principal do módulo ao iniciar."));
-    const QCommandLineOption screenshot("screenshot",
-                                        tr("Grava a imagem da janela principal com a tela aberta e termina."),
-                                        "arquivo");
-    parser.addOptions({help, config, server, port, sqlite, pg, picture, module, userSettings, demoOperator, demoBranch, demo,
-                       openMain, screenshot});
+    const QCommandLineOption screenshot(
+        "screenshot", tr("Grava a imagem da janela principal com a tela aberta e termina."), "arquivo");
+    parser.addOptions({help, config, server, port, sqlite, pg, picture, module, userSettings, demoOperator,
+                       demoBranch, demo, openMain, screenshot});
     auto fail = [&](const QString &text) -> std::optional<ClientSettings> {
         if (error)
             *error = text;

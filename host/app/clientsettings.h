@@ -20,7 +20,8 @@
 
 namespace sup::app {
 
-struct ClientSettings {
+struct ClientSettings
+{
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8036;
     QString sqlitePath;

@@ -42,9 +42,9 @@ void wipe(QByteArray &bytes)
 }
 
 LoginDialog::LoginDialog(Check check, QWidget *parent)
-    : QDialog(parent), m_check(std::move(check)), m_aviso(new QLabel(this)), m_operador(new QLineEdit(this)), m_senha(new QLineEdit(this)),
-      m_filial(new QLineEdit(this)), m_entrar(new QPushButton(tr("&Entrar"), this)),
-      m_cancelar(new QPushButton(tr("&Cancelar"), this))
+    : QDialog(parent), m_check(std::move(check)), m_aviso(new QLabel(this)), m_operador(new QLineEdit(this)),
+      m_senha(new QLineEdit(this)), m_filial(new QLineEdit(this)),
+      m_entrar(new QPushButton(tr("&Entrar"), this)), m_cancelar(new QPushButton(tr("&Cancelar"), this))
 {
     setObjectName("frmLogin");
     setWindowTitle(tr("Acesso ao sistema"));
@@ -127,7 +127,8 @@ bool LoginDialog::run()
 
 void LoginDialog::btnEntrarClick()
 {
-    struct Field {
+    struct Field
+    {
         QLineEdit *edit;
         QString message;
     };

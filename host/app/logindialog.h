@@ -12,12 +12,14 @@ class QPushButton;
 
 namespace sup::app {
 
-class LoginDialog : public QDialog {
+class LoginDialog : public QDialog
+{
     Q_OBJECT
 public:
     // Checks the login; returns an empty text on success, otherwise the text to show. It must
     // not keep the password.
-    using Check = std::function<QString(const QString &operador, const QString &senha, const QString &filial)>;
+    using Check =
+        std::function<QString(const QString &operador, const QString &senha, const QString &filial)>;
 
     explicit LoginDialog(Check check, QWidget *parent = nullptr);
 

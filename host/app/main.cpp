@@ -17,7 +17,8 @@ int main(int argc, char **argv)
 
     QString error;
     bool helpOnly = false;
-    const auto settings = sup::app::ClientSettings::fromArguments(QApplication::arguments(), &error, &helpOnly);
+    const auto settings =
+        sup::app::ClientSettings::fromArguments(QApplication::arguments(), &error, &helpOnly);
     if (!settings) {
         std::fprintf(helpOnly ? stdout : stderr, "%s\n", error.toLocal8Bit().constData());
         return helpOnly ? 0 : 2;

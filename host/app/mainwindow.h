@@ -10,7 +10,8 @@ class QMdiArea;
 
 namespace sup::app {
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);

@@ -9,7 +9,8 @@
 
 namespace sup::app {
 
-class ModulePackage {
+class ModulePackage
+{
 public:
     explicit ModulePackage(const QString &fileName);
     ~ModulePackage(); // unloads

@@ -9,7 +9,8 @@
 
 namespace sup {
 
-ColumnWidths::ColumnWidths(DBGrid *grid, const QString &key, const QString &fillField, const QStringList &fitFields)
+ColumnWidths::ColumnWidths(DBGrid *grid, const QString &key, const QString &fillField,
+                           const QStringList &fitFields)
     : QObject(grid), m_grid(grid), m_key(key)
 {
     for (int i = 0; i < grid->columns().size(); ++i) {
@@ -95,7 +96,8 @@ void ColumnWidths::layout()
         return;
     const QList<DBGridColumn> &cols = m_grid->columns();
     QHeaderView *h = m_grid->horizontalHeader();
-    struct Plan {
+    struct Plan
+    {
         int want = 0;
         int least = 0; // a fitting column gives back down to this
     };
@@ -107,7 +109,8 @@ void ColumnWidths::layout()
         Plan p;
         // The title row gives no column less than its minimum; the grid gives no column less
         // than its whole title, unless the user did.
-        p.want = p.least = qMax(h->minimumSectionSize(), cols.at(i).width > 0 ? cols.at(i).width : m_grid->columnWidth(i));
+        p.want = p.least =
+            qMax(h->minimumSectionSize(), cols.at(i).width > 0 ? cols.at(i).width : m_grid->columnWidth(i));
         if (!m_userSet.contains(i)) {
             const int title = qMax(h->minimumSectionSize(), h->sectionSizeHint(i));
             if (m_fit.contains(i)) {

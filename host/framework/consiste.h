@@ -34,7 +34,8 @@ SUP_FRAMEWORK_EXPORT double FloatMaskOut(const QString &text);
 // "," and decDigits after it. Control keys (backspace and the like) pass; a second "," or a ","
 // when no decimals are allowed, a "-" anywhere but at the start, and any other character are
 // refused. Thousands separators "." are not counted.
-SUP_FRAMEWORK_EXPORT bool MaxNumber(QChar key, const QString &text, int selStart, int selLength, int intDigits, int decDigits);
+SUP_FRAMEWORK_EXPORT bool MaxNumber(QChar key, const QString &text, int selStart, int selLength,
+                                    int intDigits, int decDigits);
 
 // The largest value with those digit limits: 999,99 for 3 and 2.
 SUP_FRAMEWORK_EXPORT double MaxNumberValue(int intDigits, int decDigits);

@@ -32,6 +32,7 @@ private:
 };
 
 // Watches widget (the watch lives as long as the widget).
-SUP_FRAMEWORK_EXPORT FocusWatch *watchFocus(QWidget *widget, std::function<void()> onEnter, std::function<void()> onExit);
+SUP_FRAMEWORK_EXPORT FocusWatch *watchFocus(QWidget *widget, std::function<void()> onEnter,
+                                            std::function<void()> onExit);
 
 } // namespace sup

@@ -3,8 +3,8 @@
 // operator, the processing branch, the application server's address, the pictures of coded
 // fields, opening a screen of another module by its code, and a dialog's message hook.
 // The ERP client fills the session after the login (setSession); nothing here holds a password.
-// The default product picture, "99.999.9999;1;_" (group, subgroup and sequence), stands until the client's settings give
-// another: product codes are typed and stored with its literals ("01.02.003-4").
+// The default product picture, "99.999.9999;1;_" (group, subgroup and sequence), stands until the client's
+// settings give another: product codes are typed and stored with its literals ("01.02.003-4").
 #include <QString>
 #include <QStringList>
 #include <functional>

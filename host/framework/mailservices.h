@@ -44,8 +44,9 @@ using SendMailOptions = unsigned;
 // recipient: "Name<a,b>" or a plain list; copies: a list separated by separator (";" or ",").
 // The two empty arguments of the senders (reserved) are ignored.
 SUP_FRAMEWORK_EXPORT unsigned SendMail(const QString &subject, const QString &body, const QString &recipient,
-                  const QString &copies, const QString &reserved1, const QString &reserved2,
-                  const QString &separator, SendMailOptions options);
+                                       const QString &copies, const QString &reserved1,
+                                       const QString &reserved2, const QString &separator,
+                                       SendMailOptions options);
 
 class SUP_FRAMEWORK_EXPORT CriptoError : public std::runtime_error
 {

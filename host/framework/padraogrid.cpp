@@ -231,11 +231,12 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
 {
     rpddPadrao->setObjectName(QStringLiteral("rpddPadrao"));
     // The screen's own table gives these texts; a screen adds its own spelling over them.
-    msgPadrao->add({{QStringLiteral("NovoPrompt"), QStringLiteral("Informe o título do relatório:")},
-                    {QStringLiteral("NovoCaption"), QStringLiteral("Título do relatório")},
-                    {QStringLiteral("Arq_Rel_Err"),
-                     QStringLiteral("O arquivo contendo a definição do relatório de código '%s' não foi encontrado "
-                                    "no diretório '%s'.")}});
+    msgPadrao->add(
+        {{QStringLiteral("NovoPrompt"), QStringLiteral("Informe o título do relatório:")},
+         {QStringLiteral("NovoCaption"), QStringLiteral("Título do relatório")},
+         {QStringLiteral("Arq_Rel_Err"),
+          QStringLiteral("O arquivo contendo a definição do relatório de código '%s' não foi encontrado "
+                         "no diretório '%s'.")}});
     rpddPadrao->messageText = [this](const QString &key) {
         return msgPadrao->contains(key) ? msgPadrao->Msg(key) : QString();
     };

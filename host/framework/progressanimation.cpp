@@ -18,7 +18,8 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 90;
 } // namespace
 
-AnimationFigure::AnimationFigure(int kind, QWidget *parent) : QWidget(parent), m_timer(new QTimer(this)), m_kind(0)
+AnimationFigure::AnimationFigure(int kind, QWidget *parent)
+    : QWidget(parent), m_timer(new QTimer(this)), m_kind(0)
 {
     connect(m_timer, &QTimer::timeout, this, &AnimationFigure::advance);
     setKind(kind);
@@ -159,9 +160,10 @@ void ProgressAnimation::paintEvent(QPaintEvent *)
     paintFigure(p, rect(), kind(), frame());
 
     p.setPen(palette().color(QPalette::WindowText));
-    const QString text = m_text.isEmpty() ? (kind() == kAviEnviando ? QStringLiteral("Enviando dados ao servidor...")
-                                                                    : QStringLiteral("Recebendo dados do servidor..."))
-                                          : m_text;
+    const QString text = m_text.isEmpty()
+                             ? (kind() == kAviEnviando ? QStringLiteral("Enviando dados ao servidor...")
+                                                       : QStringLiteral("Recebendo dados do servidor..."))
+                             : m_text;
     p.drawText(QRectF(8, 50, width() - 16, height() - 56), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 

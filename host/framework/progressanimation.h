@@ -1,8 +1,8 @@
 #pragma once
 // The moving figures of the screens, and the progress animation over the main window while a
 // server call runs. A figure moves from a timer, so it keeps moving while a call waits in a
-// local event loop that excludes user input. Kind 6 shows data being received, kind 1 changes being sent; the text is optional.
-// Calls nest: the animation goes away at the DeactiveShowAvi that matches the first
+// local event loop that excludes user input. Kind 6 shows data being received, kind 1 changes being sent; the
+// text is optional. Calls nest: the animation goes away at the DeactiveShowAvi that matches the first
 // ActiveShowAvi. Hide it in a protected block (ShowAviGuard does that).
 #include "framework/framework_export.h"
 

@@ -57,7 +57,8 @@ QByteArray readDefinition(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
+        throw ReportError(
+            QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
     return f.readAll();
 }
 
@@ -73,11 +74,12 @@ HostReportEngine::HostReportEngine(ReportStore store) : m_store(std::move(store)
 
 ReportStore HostReportEngine::defaultStore()
 {
-    const QString shipped = qEnvironmentVariableIsSet("SUP_REPORTS_DIR")
-                                ? qEnvironmentVariable("SUP_REPORTS_DIR")
-                                : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
-    const QString user =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("reports"));
+    const QString shipped =
+        qEnvironmentVariableIsSet("SUP_REPORTS_DIR")
+            ? qEnvironmentVariable("SUP_REPORTS_DIR")
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
+    const QString user = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("reports"));
     return ReportStore(shipped, user);
 }
 
@@ -93,9 +95,10 @@ StoredReport HostReportEngine::storedOrStop(ReportDesigner &designer, const QStr
 {
     const StoredReport r = m_store.find(designer.reportCode, report);
     if (r.title.isEmpty() || !QFileInfo::exists(r.path)) {
-        QString text = message(designer, QStringLiteral("Arq_Rel_Err"),
-                               QStringLiteral("O arquivo contendo a definição do relatório de código '%s' não foi "
-                                              "encontrado no diretório '%s'."));
+        QString text =
+            message(designer, QStringLiteral("Arq_Rel_Err"),
+                    QStringLiteral("O arquivo contendo a definição do relatório de código '%s' não foi "
+                                   "encontrado no diretório '%s'."));
         const QString folder = QDir::toNativeSeparators(m_store.shippedFolder(designer.reportCode));
         const qsizetype first = text.indexOf(QLatin1String("%s"));
         if (first >= 0)
@@ -147,7 +150,8 @@ ReportData HostReportEngine::fetch(ReportDesigner &designer, const ReportDefinit
     if (!definition.dataset.isEmpty()) {
         ClientDataSet *ds = designer.onNeedData ? designer.onNeedData(definition.dataset) : nullptr;
         if (!ds)
-            throw ReportError(QStringLiteral("A tela não forneceu os dados \"%1\" do relatório.").arg(definition.dataset));
+            throw ReportError(
+                QStringLiteral("A tela não forneceu os dados \"%1\" do relatório.").arg(definition.dataset));
         data.input.data = ds;
     } else {
         data.input.data = data.queries.front()->dataSet();
@@ -217,9 +221,10 @@ void HostReportEngine::print(ReportDesigner &designer, const QString &report)
 QString HostReportEngine::saveAs(ReportDesigner &designer, const QString &report)
 {
     const StoredReport stored = storedOrStop(designer, report);
-    TfrmTituloRelatorio dlg(message(designer, QStringLiteral("NovoCaption"), QStringLiteral("Título do relatório")),
-                            message(designer, QStringLiteral("NovoPrompt"), QStringLiteral("Informe o título do relatório:")),
-                            stored.title, screenOf(designer));
+    TfrmTituloRelatorio dlg(
+        message(designer, QStringLiteral("NovoCaption"), QStringLiteral("Título do relatório")),
+        message(designer, QStringLiteral("NovoPrompt"), QStringLiteral("Informe o título do relatório:")),
+        stored.title, screenOf(designer));
     if (!runDialog(dlg))
         return {};
     const QString title = dlg.edtTitulo->text().trimmed();
@@ -245,7 +250,8 @@ QString HostReportEngine::edit(ReportDesigner &designer, const QString &report)
     return dlg.savedTitle();
 }
 
-TfrmVisualizarRelatorio::TfrmVisualizarRelatorio(QPrinter *printer, const LaidOutReport &report, QWidget *parent)
+TfrmVisualizarRelatorio::TfrmVisualizarRelatorio(QPrinter *printer, const LaidOutReport &report,
+                                                 QWidget *parent)
     : QPrintPreviewDialog(printer, parent)
 {
     setObjectName(QStringLiteral("frmVisualizarRelatorio"));
@@ -260,7 +266,8 @@ TfrmVisualizarRelatorio::TfrmVisualizarRelatorio(QPrinter *printer, const LaidOu
             [report](QPrinter *p) { paintReport(*p, report, p->resolution()); });
     actSalvarPdf = new QAction(QStringLiteral("Salvar como PDF"), this);
     actSalvarPdf->setObjectName(QStringLiteral("actSalvarPdf"));
-    connect(actSalvarPdf, &QAction::triggered, this, [this, report] { HostReportEngine::savePdf(this, report); });
+    connect(actSalvarPdf, &QAction::triggered, this,
+            [this, report] { HostReportEngine::savePdf(this, report); });
     if (auto *bar = findChild<QToolBar *>())
         bar->addAction(actSalvarPdf);
     else
@@ -345,8 +352,9 @@ void TfrmEditorRelatorio::refresh()
     try {
         const ReportDefinition definition = ReportDefinition::fromJson(text);
         // The rows are read again only when the data section changes, not on every key.
-        const QByteArray key = QJsonDocument(QJsonDocument::fromJson(text).object().value(QLatin1String("data")).toObject())
-                                   .toJson(QJsonDocument::Compact);
+        const QByteArray key =
+            QJsonDocument(QJsonDocument::fromJson(text).object().value(QLatin1String("data")).toObject())
+                .toJson(QJsonDocument::Compact);
         if (!m_data || key != m_dataKey) {
             m_data.reset();
             m_data = std::make_unique<ReportData>(HostReportEngine::fetch(m_designer, definition));
@@ -355,7 +363,8 @@ void TfrmEditorRelatorio::refresh()
         const LaidOutReport laid = layoutWith(definition, *m_data);
         m_pages = int(laid.pages.size());
         const QImage page = renderReportPage(laid, 0, 72);
-        lblPrevia->setPixmap(QPixmap::fromImage(page).scaledToWidth(qMax(lblPrevia->width(), 420), Qt::SmoothTransformation));
+        lblPrevia->setPixmap(
+            QPixmap::fromImage(page).scaledToWidth(qMax(lblPrevia->width(), 420), Qt::SmoothTransformation));
     } catch (const ReportError &e) {
         problems = e.text();
     } catch (const DbError &e) {

@@ -9,12 +9,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
-#include <QScreen>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -94,9 +94,9 @@ void fitAndCentre(TfrmPesquisaLista *f, QWidget *asking)
         g->setColumnWidth(c, w);
         columns += w;
     }
-    const int gridWidth = columns +
-                          (g->verticalHeader()->isVisible() ? g->verticalHeader()->sizeHint().width() : 0) +
-                          2 * g->frameWidth() + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) + 2;
+    const int gridWidth =
+        columns + (g->verticalHeader()->isVisible() ? g->verticalHeader()->sizeHint().width() : 0) +
+        2 * g->frameWidth() + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) + 2;
     // The layout tells how wide the dialog must be for a grid of that width; the grid may still
     // be narrowed by the user afterwards.
     const int minimum = g->minimumWidth();

@@ -57,8 +57,8 @@ SUP_FRAMEWORK_EXPORT QStringList keysOfList(const QString &list);
 // without one). Confirming writes the picked keys into list and returns true; cancelling leaves
 // list as it was and returns false; the keys already in list start marked. singleSelect lets
 // one row be picked.
-SUP_FRAMEWORK_EXPORT bool PesquisaLista(DataSource *source, const QString &keyField, const QString &titleAndEmpty,
-                   bool singleSelect, QString &list);
+SUP_FRAMEWORK_EXPORT bool PesquisaLista(DataSource *source, const QString &keyField,
+                                        const QString &titleAndEmpty, bool singleSelect, QString &list);
 
 // Record search: the user picks a visible field and types the start of a value; confirming
 // moves the dataset to the first row whose field starts with it, letter case ignored. Returns
@@ -124,8 +124,8 @@ Q_DECLARE_FLAGS(ValidExOptions, ValidExOption)
 // cadastrado." for the product picture, "Código não cadastrado." otherwise) is shown and the
 // operation stops, unless noStop, which returns false instead. An empty text passes.
 SUP_FRAMEWORK_EXPORT bool ValidEx(DataSource *source, int pictureType, QString &text,
-             ValidExOptions options = ValidExOption::FormatText, const QString &message = QString(),
-             bool noStop = false);
+                                  ValidExOptions options = ValidExOption::FormatText,
+                                  const QString &message = QString(), bool noStop = false);
 
 } // namespace sup
 

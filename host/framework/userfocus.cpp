@@ -56,8 +56,8 @@ bool UserFocusWatch::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::WindowStateChange:
         // The screen itself or its MDI frame (or the window around it).
-        if (watched->isWidgetType() && m_screen
-            && (watched == m_screen || static_cast<QWidget *>(watched)->isAncestorOf(m_screen))) {
+        if (watched->isWidgetType() && m_screen &&
+            (watched == m_screen || static_cast<QWidget *>(watched)->isAncestorOf(m_screen))) {
             if (!m_stateChanging) {
                 m_stateChanging = true;
                 QWidget *f = QApplication::focusWidget();
@@ -76,8 +76,8 @@ void UserFocusWatch::restoreFocus()
 {
     QWidget *f = QApplication::focusWidget();
     QWidget *back = m_beforeState;
-    if (back && f != back && inScreen(f) && back->isVisible() && back->isEnabled()
-        && back->focusPolicy() != Qt::NoFocus)
+    if (back && f != back && inScreen(f) && back->isVisible() && back->isEnabled() &&
+        back->focusPolicy() != Qt::NoFocus)
         back->setFocus(Qt::OtherFocusReason);
     m_stateChanging = false;
     m_beforeState = nullptr;

@@ -24,7 +24,8 @@ class SUP_FRAMEWORK_EXPORT UserFocusWatch : public QObject
 public:
     // screen: the window the moves must stay in; panel: a container inside it. The watch lives
     // as long as the panel.
-    UserFocusWatch(QWidget *screen, QWidget *panel, std::function<void()> onEnter, std::function<void()> onExit);
+    UserFocusWatch(QWidget *screen, QWidget *panel, std::function<void()> onEnter,
+                   std::function<void()> onExit);
     ~UserFocusWatch() override;
 
     // Where the user's focus is as far as enter and exit are concerned.
@@ -45,7 +46,7 @@ private:
     std::function<void()> m_exit;
     bool m_seenFocus = false;
     bool m_inside = false;
-    bool m_tabKey = false;         // a Tab or Backtab press is being delivered
+    bool m_tabKey = false; // a Tab or Backtab press is being delivered
     Qt::FocusReason m_reason = Qt::OtherFocusReason;
     QPointer<QWidget> m_reasonFor; // the widget the last FocusIn went to
     QPointer<QWidget> m_last;      // the last control of the screen that had the focus

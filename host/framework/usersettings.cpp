@@ -30,8 +30,8 @@ QString group()
     QString code = Operador();
     if (code.isEmpty())
         code = QStringLiteral("_");
-    return QStringLiteral("Operadores/")
-        + QString::fromLatin1(QUrl::toPercentEncoding(code, QByteArrayLiteral("-_")).replace('%', '$'));
+    return QStringLiteral("Operadores/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(code, QByteArrayLiteral("-_")).replace('%', '$'));
 }
 
 } // namespace
@@ -62,7 +62,8 @@ void setUserSetting(const QString &key, const QVariant &value)
     // file with a wider mode is narrowed.
     const QString f = userSettingsFile();
     QDir().mkpath(QFileInfo(f).absolutePath());
-    const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd =
+        ::open(QFile::encodeName(f).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0) {
         ::fchmod(fd, S_IRUSR | S_IWUSR);
         ::close(fd);

@@ -2,15 +2,15 @@
 #include "equalization/Cli_sup03601.h"
 #include "reports/Cli_sup03608.h"
 
+#include "control/imagens.h"
+#include "control/semanas.h"
 #include "core/argumentos.h"
 #include "core/consultas.h"
 #include "core/dados.h"
-#include "control/imagens.h"
-#include "control/semanas.h"
+#include "core/format.h"
 #include "core/listapedidos.h"
 #include "core/mensagens.h"
 #include "core/regras.h"
-#include "core/format.h"
 #include "framework/adoibquery.h"
 #include "framework/columnwidths.h"
 #include "framework/consiste.h"
@@ -29,8 +29,8 @@
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,7 +257,8 @@ void TfrmCtrlPedColeta::criaBarra()
         return b;
     };
     btnGeraCot = botao("btnGeraCot", "Gerar Cotação de Preços", QStyle::SP_FileDialogNewFolder);
-    btnEqualizacaoForn = botao("btnEqualizacaoForn", "Equalização de Fornecedores", QStyle::SP_FileDialogDetailedView);
+    btnEqualizacaoForn =
+        botao("btnEqualizacaoForn", "Equalização de Fornecedores", QStyle::SP_FileDialogDetailedView);
     sbtRetPedNaoRec = botao("sbtRetPedNaoRec", "Retornar Pedido para \"Não Recebido\"", QStyle::SP_ArrowBack);
     sbtDuplicar = botao("sbtDuplicar", "Duplicação de Pedido", QStyle::SP_DirLinkIcon);
     sbtPrecoObjetivo = botao("sbtPrecoObjetivo", "Preço Objetivo", QStyle::SP_DialogYesButton);
@@ -283,7 +284,8 @@ void TfrmCtrlPedColeta::criaBarra()
     mnuAtualizaMercadum = gemeo("mnuAtualizaMercadum", "Atualiza com Mercadum", sbtAtualizaMercadum);
     // The operations themselves (quotations, equalization, return, duplication, target price,
     // Mercadum, quantity to buy) are connected by the units that carry them out.
-    sup::connectHandler(btnEqualizacaoForn, &QToolButton::clicked, this, [this] { btnEqualizacaoFornClick(); });
+    sup::connectHandler(btnEqualizacaoForn, &QToolButton::clicked, this,
+                        [this] { btnEqualizacaoFornClick(); });
 }
 
 void TfrmCtrlPedColeta::criaPainelFiltro()
@@ -327,16 +329,17 @@ void TfrmCtrlPedColeta::criaPainelFiltro()
         lista->installEventFilter(this);
     };
     grbForn = grupo("grbForn", "Fornecedor");
-    todosOuLista(grbForn, rbtTForn, "rbtTForn", "Todos", rbtListForn, "rbtListForn", sbtPesqForn, "sbtPesqForn");
+    todosOuLista(grbForn, rbtTForn, "rbtTForn", "Todos", rbtListForn, "rbtListForn", sbtPesqForn,
+                 "sbtPesqForn");
     grbRegiao = grupo("grbRegiao", "Região");
     todosOuLista(grbRegiao, rbtTRegiao, "rbtTRegiao", "Todas", rbtListRegiao, "rbtListRegiao", sbtPesqRegiao,
                  "sbtPesqRegiao");
     grbComprador = grupo("grbComprador", "Comprador");
-    todosOuLista(grbComprador, rbtTodosComp, "rbtTodosComp", "Todos", rbtListaComp, "rbtListaComp", sbtPesqComp,
-                 "sbtPesqComp");
+    todosOuLista(grbComprador, rbtTodosComp, "rbtTodosComp", "Todos", rbtListaComp, "rbtListaComp",
+                 sbtPesqComp, "sbtPesqComp");
     grbOperador = grupo("grbOperador", "Operador Lanç.");
-    todosOuLista(grbOperador, rbtTodosOperador, "rbtTodosOperador", "Todos", rbtListaOperador, "rbtListaOperador",
-                 sbtPesqOperador, "sbtPesqOperador");
+    todosOuLista(grbOperador, rbtTodosOperador, "rbtTodosOperador", "Todos", rbtListaOperador,
+                 "rbtListaOperador", sbtPesqOperador, "sbtPesqOperador");
 
     grbLimite = grupo("grbLimite", "Situação");
     auto *ll = new QGridLayout(grbLimite);
@@ -386,8 +389,8 @@ void TfrmCtrlPedColeta::criaPainelFiltro()
         vl->addWidget(dep, linha, 2);
         vl->addWidget(edt, linha, 3);
     };
-    metade(0, lblValIni, "lblValIni", "Inicial", speDataIni, "speDataIni", depDataIni, "depDataIni", edtDataIni,
-           "edtDataIni");
+    metade(0, lblValIni, "lblValIni", "Inicial", speDataIni, "speDataIni", depDataIni, "depDataIni",
+           edtDataIni, "edtDataIni");
     vl->setColumnStretch(4, 1);
     metade(1, lblValFin, "lblValFin", "Final", speDataFin, "speDataFin", depDataFin, "depDataFin", edtDataFin,
            "edtDataFin");
@@ -446,11 +449,11 @@ void TfrmCtrlPedColeta::criaPainelFiltro()
 
     // All-or-list groups: either button enables the search exactly with "Lista" and empties
     // the list, which then has to be picked again.
-    const auto liga = [this](QRadioButton *todos, QRadioButton *lista, sup::SpeedButton *botao, QString *campo) {
+    const auto liga = [this](QRadioButton *todos, QRadioButton *lista, sup::SpeedButton *botao,
+                             QString *campo) {
         for (QRadioButton *r : {todos, lista})
-            sup::connectHandler(r, &QRadioButton::clicked, this, [this, lista, botao, campo] {
-                listaClick(lista, botao, *campo);
-            });
+            sup::connectHandler(r, &QRadioButton::clicked, this,
+                                [this, lista, botao, campo] { listaClick(lista, botao, *campo); });
     };
     liga(rbtTForn, rbtListForn, sbtPesqForn, &sListaFornecedor);
     liga(rbtTRegiao, rbtListRegiao, sbtPesqRegiao, &sListaRegiao);
@@ -465,8 +468,10 @@ void TfrmCtrlPedColeta::criaPainelFiltro()
                         [this] { dataChange(depDataIni, speDataIni, edtDataIni); });
     sup::connectHandler(depDataFin, &sup::TDateEditPlus::dateChanged, this,
                         [this] { dataChange(depDataFin, speDataFin, edtDataFin); });
-    sup::connectHandler(depDataIni, &sup::TDateEditPlus::exited, this, [this] { dataExit(depDataIni, speDataIni); });
-    sup::connectHandler(depDataFin, &sup::TDateEditPlus::exited, this, [this] { dataExit(depDataFin, speDataFin); });
+    sup::connectHandler(depDataIni, &sup::TDateEditPlus::exited, this,
+                        [this] { dataExit(depDataIni, speDataIni); });
+    sup::connectHandler(depDataFin, &sup::TDateEditPlus::exited, this,
+                        [this] { dataExit(depDataFin, speDataFin); });
     sup::connectHandler(speDataIni, &sup::SpinEdit::changed, this,
                         [this] { semanaChange(speDataIni, depDataIni, QStringLiteral("I")); });
     sup::connectHandler(speDataFin, &sup::SpinEdit::changed, this,
@@ -493,7 +498,8 @@ void TfrmCtrlPedColeta::criaGrades()
     dbgPadrao->clearColumns();
     QFont simbolos(QStringLiteral("Monotype Sorts"));
     const bool temSimbolos = QFontInfo(simbolos).family() == simbolos.family();
-    sup::DBGridColumn &marca = dbgPadrao->addColumn(kMarcado, temSimbolos ? QStringLiteral("4") : QStringLiteral("✓"), 24);
+    sup::DBGridColumn &marca =
+        dbgPadrao->addColumn(kMarcado, temSimbolos ? QStringLiteral("4") : QStringLiteral("✓"), 24);
     if (temSimbolos)
         marca.titleFont = simbolos;
     // Widths from the longest text each column shows (and its title); the names take the width
@@ -503,7 +509,8 @@ void TfrmCtrlPedColeta::criaGrades()
     };
     dbgPadrao->addColumn(QStringLiteral("NMFILIAL"), QStringLiteral("Central"),
                          largura(dbgPadrao, "Central de Compras Nome Longo"));
-    const struct {
+    const struct
+    {
         const char *campo;
         const char *amostra;
     } colunasLista[] = {
@@ -517,14 +524,16 @@ void TfrmCtrlPedColeta::criaGrades()
     };
     for (const auto &c : colunasLista)
         dbgPadrao->addColumn(QString::fromLatin1(c.campo), QString(), largura(dbgPadrao, c.amostra));
-    dbgPadrao->addColumn(QStringLiteral("IDSITUENVPEDMCD"), QStringLiteral("Atualiza c/ Mercadum"),
-                         largura(dbgPadrao, "Atualiza c/ Mercadum"))
+    dbgPadrao
+        ->addColumn(QStringLiteral("IDSITUENVPEDMCD"), QStringLiteral("Atualiza c/ Mercadum"),
+                    largura(dbgPadrao, "Atualiza c/ Mercadum"))
         .visible = false;
     for (sup::DBGridColumn &c : dbgPadrao->columns())
         c.readOnly = true;
     dbgPadrao->applyColumns();
-    new sup::ColumnWidths(dbgPadrao, QStringLiteral("SUP03600/dbgPadrao"), QStringLiteral("NMFANTFORN"),
-                          {QStringLiteral("NMFILIAL"), QStringLiteral("NMREGIAO"), QStringLiteral("NMFANTFORN")});
+    new sup::ColumnWidths(
+        dbgPadrao, QStringLiteral("SUP03600/dbgPadrao"), QStringLiteral("NMFANTFORN"),
+        {QStringLiteral("NMFILIAL"), QStringLiteral("NMREGIAO"), QStringLiteral("NMFANTFORN")});
 
     dbgItemPedCol = new sup::DBGrid(panClient);
     dbgItemPedCol->setObjectName(QStringLiteral("dbgItemPedCol"));
@@ -547,14 +556,17 @@ void TfrmCtrlPedColeta::criaGrades()
     gi->addColumn(QStringLiteral("VRANTITPEDCOL"), QStringLiteral("Pr. Anterior"), largura(gi, kNumero));
     gi->addColumn(QStringLiteral("PERCENTUAL"), QString(), largura(gi, "-9999,999", imgSobe.width() + 4));
     gi->addColumn(QStringLiteral("VRPRECOOBJETIVO"), QStringLiteral("Pr. Objetivo"), largura(gi, kNumero));
-    gi->addColumn(QStringLiteral("IDITPEDPRIONEG"), QString(), largura(gi, "Negociação")).alignment = Qt::AlignCenter;
+    gi->addColumn(QStringLiteral("IDITPEDPRIONEG"), QString(), largura(gi, "Negociação")).alignment =
+        Qt::AlignCenter;
     for (sup::DBGridColumn &c : gi->columns())
         c.readOnly = true;
     gi->applyColumns();
     new sup::ColumnWidths(gi, QStringLiteral("SUP03600/dbgItemPedCol"), QStringLiteral("NMPRODUTO"),
                           {QStringLiteral("NMPRODUTO"), QStringLiteral("NMMARCA")});
     dbgItemPedCol->onDrawColumnCell = [this](sup::DrawCellArgs &a) { dbgItemPedColDrawColumnCell(a); };
-    dbgItemPedCol->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { dbgItemPedColKeyDown(key, shift); };
+    dbgItemPedCol->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) {
+        dbgItemPedColKeyDown(key, shift);
+    };
     dbgItemPedCol->onDblClick = [this] { dbgItemPedColDblClick(); };
 
     splItens = new QSplitter(Qt::Vertical, panClient);
@@ -584,9 +596,9 @@ void TfrmCtrlPedColeta::criaGrades()
     nl->addWidget(lblQtdeTot);
     nl->addStretch(1);
     const auto mostraCotacao = [this] {
-        const bool tem = cdsCotacao->active() && !cdsCotacao->isEmpty()
-            && cdsCotacao->findField(QStringLiteral("NRCOLEPRECO")) && cdsItemPedCol->active()
-            && !cdsItemPedCol->isEmpty();
+        const bool tem = cdsCotacao->active() && !cdsCotacao->isEmpty() &&
+                         cdsCotacao->findField(QStringLiteral("NRCOLEPRECO")) && cdsItemPedCol->active() &&
+                         !cdsItemPedCol->isEmpty();
         dbtNome->setText(tem ? cdsCotacao->fieldByName(QStringLiteral("NRCOLEPRECO")).asString() : QString());
     };
     connect(dtsCotacao, &sup::DataSource::dataChanged, this, mostraCotacao);
@@ -625,7 +637,8 @@ void TfrmCtrlPedColeta::FormCreate()
     copiaEstadoMenus();
     netControlPedColInt.connect();
     aplicaMascaraProduto();
-    const sup::Variant r = sup::CheckResultServ(netControlPedColInt.call(QStringLiteral("GetParamGeral")), true, 0);
+    const sup::Variant r =
+        sup::CheckResultServ(netControlPedColInt.call(QStringLiteral("GetParamGeral")), true, 0);
     cdsParamGeral->setData(r);
     aplicaParamGeral();
 }
@@ -665,8 +678,8 @@ void TfrmCtrlPedColeta::aplicaParamGeral()
 
 bool TfrmCtrlPedColeta::usaMercadum() const
 {
-    return cdsParamGeral->active() && !cdsParamGeral->isEmpty()
-        && cdsParamGeral->fieldByName(QStringLiteral("IDUTINTMERCADUM")).asString() == QLatin1String("S");
+    return cdsParamGeral->active() && !cdsParamGeral->isEmpty() &&
+           cdsParamGeral->fieldByName(QStringLiteral("IDUTINTMERCADUM")).asString() == QLatin1String("S");
 }
 
 void TfrmCtrlPedColeta::aplicaMascaraProduto()
@@ -743,7 +756,8 @@ void TfrmCtrlPedColeta::panFilialEnter()
 void TfrmCtrlPedColeta::panFilialExit()
 {
     m_saindoPainel = true;
-    struct Fim {
+    struct Fim
+    {
         bool &f;
         ~Fim() { f = false; }
     } fim{m_saindoPainel};
@@ -766,7 +780,8 @@ bool TfrmCtrlPedColeta::Vd_Validacao()
         sup::MensErro(msgPadrao->Msg(QString::fromLatin1(chave)), true);
         return false;
     };
-    const struct {
+    const struct
+    {
         QRadioButton *todos;
         QRadioButton *lista;
         QString *campo;
@@ -792,8 +807,8 @@ bool TfrmCtrlPedColeta::Vd_Validacao()
         return false;
     if (depDataFin->GetDate() < depDataIni->GetDate())
         return falha(depDataIni, "Dt_Inv");
-    if (!chbAceito->isChecked() && !chbRecusado->isChecked() && !chbNRecebido->isChecked()
-        && !chbNegociacao->isChecked())
+    if (!chbAceito->isChecked() && !chbRecusado->isChecked() && !chbNRecebido->isChecked() &&
+        !chbNegociacao->isChecked())
         return falha(chbAceito, "Situacao_DINF");
     Vd_Produtos(true, medCdProdIni);
     Vd_Produtos(true, medCdProdFin);
@@ -833,8 +848,8 @@ void TfrmCtrlPedColeta::Vd_Produtos(bool completo, sup::MaskEdit *edit)
     const QString nmProduto =
         qryProdIni->IsEmpty() ? QString() : qryProdIni->FieldByName(QStringLiteral("NMPRODUTO")).asString();
     nome->setText(nmProduto);
-    if (completo && !medCdProdIni->isEmptyText() && !medCdProdFin->isEmptyText()
-        && medCdProdIni->text() > medCdProdFin->text())
+    if (completo && !medCdProdIni->isEmptyText() && !medCdProdFin->isEmptyText() &&
+        medCdProdIni->text() > medCdProdFin->text())
         para(msgPadrao->Msg(QStringLiteral("Prod_Maior")));
 }
 
@@ -849,8 +864,8 @@ void TfrmCtrlPedColeta::sbtPesqFornClick()
     qryPesqFornecedor->Close();
     qryPesqFornecedor->Open();
     sup::PesquisaLista(dtsPesqFornecedor, QStringLiteral("CDFORNECED"),
-                       msgPadrao->Msg(QStringLiteral("Fornec")) + QLatin1Char('|')
-                           + msgPadrao->Msg(QStringLiteral("Fornec_NCad")),
+                       msgPadrao->Msg(QStringLiteral("Fornec")) + QLatin1Char('|') +
+                           msgPadrao->Msg(QStringLiteral("Fornec_NCad")),
                        false, sListaFornecedor);
 }
 
@@ -859,8 +874,8 @@ void TfrmCtrlPedColeta::sbtPesqRegiaoClick()
     qryPesqRegiao->Close();
     qryPesqRegiao->Open();
     sup::PesquisaLista(dtsPesqRegiao, QStringLiteral("CDREGIAO"),
-                       msgPadrao->Msg(QStringLiteral("Regiao")) + QLatin1Char('|')
-                           + msgPadrao->Msg(QStringLiteral("Regiao_NCad")),
+                       msgPadrao->Msg(QStringLiteral("Regiao")) + QLatin1Char('|') +
+                           msgPadrao->Msg(QStringLiteral("Regiao_NCad")),
                        false, sListaRegiao);
 }
 
@@ -876,8 +891,8 @@ void TfrmCtrlPedColeta::sbtPesqCompClick()
                                                  : QStringLiteral("Não há comprador cadastrado."),
                       true);
     }
-    sup::PesquisaLista(dtsPesqComp, QStringLiteral("CDOPERADOR"), msgPadrao->Msg(QStringLiteral("Titulo_Comprador")),
-                       false, sListaComprador);
+    sup::PesquisaLista(dtsPesqComp, QStringLiteral("CDOPERADOR"),
+                       msgPadrao->Msg(QStringLiteral("Titulo_Comprador")), false, sListaComprador);
 }
 
 void TfrmCtrlPedColeta::sbtPesqOperadorClick()
@@ -886,8 +901,8 @@ void TfrmCtrlPedColeta::sbtPesqOperadorClick()
     qryPesqOperador->Open();
     if (qryPesqOperador->IsEmpty())
         sup::MensErro(msgPadrao->Msg(QStringLiteral("N_Operador_Cad")), true);
-    sup::PesquisaLista(dtsPesqOperador, QStringLiteral("CDOPERADOR"), msgPadrao->Msg(QStringLiteral("Operador")),
-                       false, sListaOperador);
+    sup::PesquisaLista(dtsPesqOperador, QStringLiteral("CDOPERADOR"),
+                       msgPadrao->Msg(QStringLiteral("Operador")), false, sListaOperador);
 }
 
 void TfrmCtrlPedColeta::dataChange(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt)
@@ -945,8 +960,8 @@ void TfrmCtrlPedColeta::Vd_Parametro()
     f.situacao = {chbAceito->isChecked(), chbRecusado->isChecked(), chbNRecebido->isChecked(),
                   chbNegociacao->isChecked()};
     f.cotacao = rbtTodos->isChecked()        ? FiltroCotacao::Todos
-        : rbtGerados->isChecked()            ? FiltroCotacao::Gerados
-        : rbtNaoGerados->isChecked()         ? FiltroCotacao::NaoGerados
+                : rbtGerados->isChecked()    ? FiltroCotacao::Gerados
+                : rbtNaoGerados->isChecked() ? FiltroCotacao::NaoGerados
                                              : FiltroCotacao::Nenhum;
     nucleo.carregaPedidos(f);
     if (cdsPedColeta->isEmpty()) {
@@ -1006,8 +1021,8 @@ void TfrmCtrlPedColeta::dbgPadraoDrawColumnCell(sup::DrawCellArgs &a)
     if (!cdsPedColeta->active() || cdsPedColeta->isEmpty() || !a.field || a.field->fieldName() != kMarcado)
         return;
     a.fillCell();
-    a.drawTransparent(a.rect.left() + 2, a.rect.top(), marcado(a.field->asString()) ? imgChecked : imgUnChecked,
-                      corTransparente);
+    a.drawTransparent(a.rect.left() + 2, a.rect.top(),
+                      marcado(a.field->asString()) ? imgChecked : imgUnChecked, corTransparente);
 }
 
 void TfrmCtrlPedColeta::dtsPadraoStateChange()
@@ -1018,9 +1033,11 @@ void TfrmCtrlPedColeta::dtsPadraoStateChange()
     enableCommand(sbtIncluir, mnuIncluir, false);
     enableCommand(sbtAlterar, mnuAlterar, false);
     const bool vazia = !cdsPedColeta->active() || cdsPedColeta->isEmpty();
-    enableCommand(sbtExcluir, mnuExcluir,
-                  excluirHabilitado(vazia, vazia ? QString()
-                                                 : cdsPedColeta->fieldByName(QStringLiteral("IDSITUPEDCOLETA")).asString()));
+    enableCommand(
+        sbtExcluir, mnuExcluir,
+        excluirHabilitado(vazia,
+                          vazia ? QString()
+                                : cdsPedColeta->fieldByName(QStringLiteral("IDSITUPEDCOLETA")).asString()));
 }
 
 void TfrmCtrlPedColeta::sbtProcurarClick()
@@ -1097,12 +1114,15 @@ void TfrmCtrlPedColeta::dbgItemPedColDrawColumnCell(sup::DrawCellArgs &a)
         direita(sup::FormatFloat(QStringLiteral("#0.000"), v));
         const Tendencia t = tendencia(v);
         a.drawTransparent(a.rect.left() + 2, a.rect.top(),
-                          t == Tendencia::Sobe ? imgSobe : t == Tendencia::Desce ? imgDesce : imgMantem,
+                          t == Tendencia::Sobe    ? imgSobe
+                          : t == Tendencia::Desce ? imgDesce
+                                                  : imgMantem,
                           corTransparente);
     } else if (nome == QLatin1String("IDITPEDPRIONEG")) {
         a.fillCell();
         const QPixmap &img = a.field->asString() == QLatin1String("S") ? imgChecked : imgUnChecked;
-        a.drawTransparent(a.rect.left() + static_cast<int>(std::trunc(a.rect.width() / 2.0 - img.width() / 2.0)),
+        a.drawTransparent(a.rect.left() +
+                              static_cast<int>(std::trunc(a.rect.width() / 2.0 - img.width() / 2.0)),
                           a.rect.top(), img, corTransparente);
     }
 }
@@ -1159,7 +1179,8 @@ void CriaCtrlPedColeta()
             // the host's area, as far as the area allows.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QMdiSubWindow *sub = frmCtrlPedColeta->mdiSubWindow();
-            const int largura = frmCtrlPedColeta->larguraNecessaria() + sub->width() - frmCtrlPedColeta->width();
+            const int largura =
+                frmCtrlPedColeta->larguraNecessaria() + sub->width() - frmCtrlPedColeta->width();
             sub->setGeometry(0, 0, qMin(largura, area->viewport()->width()), area->viewport()->height());
         }
     } else

@@ -41,13 +41,15 @@ namespace Cli_sup03600 {
 
 // The module's declared exception: a message text and nothing of its own. The module itself
 // never raises it; it is exported for the host and the other modules.
-class SUP036_EXPORT TKavrelError : public std::runtime_error {
+class SUP036_EXPORT TKavrelError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
     explicit TKavrelError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
-class SUP036_EXPORT TfrmCtrlPedColeta : public sup::TfrmPadraoGrid {
+class SUP036_EXPORT TfrmCtrlPedColeta : public sup::TfrmPadraoGrid
+{
     Q_OBJECT
 public:
     explicit TfrmCtrlPedColeta(QWidget *parent = nullptr);
@@ -77,7 +79,8 @@ public:
     sup::TNetConnection &netControlPedColInt = nucleo.netControlPedColInt;
 
     // --- Datasets and data sources ------------------------------------------------------------
-    sup::ClientDataSet *const &cdsPedColeta = nucleo.cdsPedColeta, *const &cdsItemPedCol = nucleo.cdsItemPedCol;
+    sup::ClientDataSet *const &cdsPedColeta = nucleo.cdsPedColeta, *const &cdsItemPedCol =
+                                                                       nucleo.cdsItemPedCol;
     sup::ClientDataSet *const &cdsCotacao = nucleo.cdsCotacao, *const &cdsParamGeral = nucleo.cdsParamGeral;
     sup::ClientDataSet *const &cdsCountPedColRegiao = nucleo.cdsCountPedColRegiao;
     sup::ClientDataSet *const &cdsCountPedCol = nucleo.cdsCountPedCol;

@@ -46,7 +46,8 @@ struct SemAfterScroll
 void TfrmCtrlPedColeta::ligaCotacao()
 {
     sup::connectHandler(btnGeraCot, &QToolButton::clicked, this, [this] { btnGeraCotClick(); });
-    sup::connectHandler(sbtAtualizaMercadum, &QToolButton::clicked, this, [this] { sbtAtualizaMercadumClick(); });
+    sup::connectHandler(sbtAtualizaMercadum, &QToolButton::clicked, this,
+                        [this] { sbtAtualizaMercadumClick(); });
 }
 
 bool TfrmCtrlPedColeta::enviaAtualizaMercadum(sup::Variant &resultado)
@@ -124,8 +125,8 @@ void TfrmCtrlPedColeta::btnGeraCotClick()
             !cdsPedColeta->locate(QStringLiteral("IDMARCADO;IDSITUPEDCOLETA"),
                                   sup::VariantList{QStringLiteral("S"), QStringLiteral("NA")},
                                   sup::LocateOption::CaseInsensitive)) {
-            sup::Prompts::message(sup::DialogType::Warning, msgPadrao->Msg(QStringLiteral("N_ha_PedCol_GCot")),
-                                  sup::DialogButton::Ok);
+            sup::Prompts::message(sup::DialogType::Warning,
+                                  msgPadrao->Msg(QStringLiteral("N_ha_PedCol_GCot")), sup::DialogButton::Ok);
             return false;
         }
         if (usaMercadum() && confirmaCotacao(msgPadrao->Msg(QStringLiteral("Atu_Recente_Mercadum")))) {
@@ -146,17 +147,19 @@ void TfrmCtrlPedColeta::btnGeraCotClick()
         }
         {
             sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo);
-            const QString central =
-                qryCentCmp->IsEmpty() ? QString() : qryCentCmp->FieldByName(QStringLiteral("CDFILIAL")).asString();
-            cdsParaSupri->setData(sup::CheckResultServ(
-                netControlPedColInt.call(QStringLiteral("GetParaSupri"), sup::callArgs(u"GetParaSupri", {central})),
-                true, 0));
+            const QString central = qryCentCmp->IsEmpty()
+                                        ? QString()
+                                        : qryCentCmp->FieldByName(QStringLiteral("CDFILIAL")).asString();
+            cdsParaSupri->setData(
+                sup::CheckResultServ(netControlPedColInt.call(QStringLiteral("GetParaSupri"),
+                                                              sup::callArgs(u"GetParaSupri", {central})),
+                                     true, 0));
         }
         if (!confirmaCotacao(msgPadrao->Msg(QStringLiteral("CONF"))))
             return false;
-        const sup::VarRef entraLista(
-            confirmaCotacao(msgPadrao->Msg(QStringLiteral("Cotacao_Entra_Lista"))) ? QStringLiteral("S")
-                                                                                   : QStringLiteral("N"));
+        const sup::VarRef entraLista(confirmaCotacao(msgPadrao->Msg(QStringLiteral("Cotacao_Entra_Lista")))
+                                         ? QStringLiteral("S")
+                                         : QStringLiteral("N"));
         panAnimacao->show();
         panAnimacao->raise();
         amnTempo->setActive(true);
@@ -189,10 +192,11 @@ void TfrmCtrlPedColeta::btnGeraCotClick()
             if (!geraCotacao(*cdsPedColeta))
                 continue;
             const QString resposta =
-                sup::CheckResultServ(netControlPedColInt.call(QStringLiteral("SetGravaCotWeb"),
-                                                              argumentosSetGravaCotWeb(*cdsPedColeta, semanaIni,
-                                                                                       semanaFin, entraLista, status)),
-                                     true, 1)
+                sup::CheckResultServ(
+                    netControlPedColInt.call(
+                        QStringLiteral("SetGravaCotWeb"),
+                        argumentosSetGravaCotWeb(*cdsPedColeta, semanaIni, semanaFin, entraLista, status)),
+                    true, 1)
                     .toString();
             if (resposta == QLatin1String("?")) {
                 definitiva = true;

@@ -39,12 +39,12 @@ QPixmap seta(int direcao) // 1 up, -1 down, 0 unchanged
     p.setPen(Qt::NoPen);
     if (direcao > 0) {
         p.setBrush(QColor(0, 128, 0));
-        p.drawPolygon(QPolygon({QPoint(4, 1), QPoint(8, 6), QPoint(6, 6), QPoint(6, 11),
-                                QPoint(2, 11), QPoint(2, 6), QPoint(0, 6)}));
+        p.drawPolygon(QPolygon({QPoint(4, 1), QPoint(8, 6), QPoint(6, 6), QPoint(6, 11), QPoint(2, 11),
+                                QPoint(2, 6), QPoint(0, 6)}));
     } else if (direcao < 0) {
         p.setBrush(QColor(192, 0, 0));
-        p.drawPolygon(QPolygon({QPoint(4, 11), QPoint(8, 6), QPoint(6, 6), QPoint(6, 1),
-                                QPoint(2, 1), QPoint(2, 6), QPoint(0, 6)}));
+        p.drawPolygon(QPolygon({QPoint(4, 11), QPoint(8, 6), QPoint(6, 6), QPoint(6, 1), QPoint(2, 1),
+                                QPoint(2, 6), QPoint(0, 6)}));
     } else {
         p.setBrush(QColor(0, 0, 160));
         p.drawRect(1, 4, 7, 2);

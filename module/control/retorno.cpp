@@ -33,8 +33,8 @@ void TfrmCtrlPedColeta::sbtRetPedNaoRecClick()
 {
     // The situation of the marked orders is not looked at: the server decides.
     if (!cdsPedColeta->active() || cdsPedColeta->isEmpty() ||
-        cdsPedColeta->findRow(QStringLiteral("IDMARCADO"), {QStringLiteral("S")}, sup::LocateOption::CaseInsensitive) <
-            0) {
+        cdsPedColeta->findRow(QStringLiteral("IDMARCADO"), {QStringLiteral("S")},
+                              sup::LocateOption::CaseInsensitive) < 0) {
         sup::Prompts::message(sup::DialogType::Warning, msgPadrao->Msg(QStringLiteral("N_ha_PedCol_Ret")),
                               sup::DialogButton::Ok);
         return;
@@ -54,15 +54,17 @@ void TfrmCtrlPedColeta::sbtRetPedNaoRecClick()
     const Cli_sup03605::DadosExpiracao &d = Cli_sup03605::CriaDtExpiracao();
     if (!d.confirmado)
         return;
-    sup::ActiveShowAvi(sup036::JanelaAnimacao(this), sup::kAviRecebendo, msgPadrao->Msg(QStringLiteral("Ret_NRecebido")));
+    sup::ActiveShowAvi(sup036::JanelaAnimacao(this), sup::kAviRecebendo,
+                       msgPadrao->Msg(QStringLiteral("Ret_NRecebido")));
     if (sup::EmptyString(d.data) || sup::EmptyString(d.hora))
         sup::MensErro(msgPadrao->Msg(QStringLiteral("Dt_Expiracao_DINF")), true);
-    dtNovaExpiracao = sup::StrToDateTime(sup::FormatDateTime(QStringLiteral("ddddd"), sup::StrToDate(d.data)) +
-                                         QLatin1Char(' ') +
-                                         sup::FormatDateTime(QStringLiteral("t"), sup::StrToTime(sup::AllTrim(d.hora))));
+    dtNovaExpiracao = sup::StrToDateTime(
+        sup::FormatDateTime(QStringLiteral("ddddd"), sup::StrToDate(d.data)) + QLatin1Char(' ') +
+        sup::FormatDateTime(QStringLiteral("t"), sup::StrToTime(sup::AllTrim(d.hora))));
     const sup::Variant pacotes = sup::CheckResultServ(
-        netControlPedColInt.call(QStringLiteral("SetRetSituNRece"),
-                                 sup::callArgs(u"SetRetSituNRece", {sup::Variant(cdsPedColeta->delta()), dtNovaExpiracao})),
+        netControlPedColInt.call(
+            QStringLiteral("SetRetSituNRece"),
+            sup::callArgs(u"SetRetSituNRece", {sup::Variant(cdsPedColeta->delta()), dtNovaExpiracao})),
         true, 0);
     if (!pacotes.isArray() || pacotes.arraySize() < 2)
         throw sup::ServerError(QString::fromLatin1(sup::errc::Internal),

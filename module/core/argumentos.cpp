@@ -60,17 +60,18 @@ CodigosFiltro codigosFiltro(const FiltroPedColeta &f, const QString &geradosAnte
 // The by-reference flags come from the method catalogue, so they cannot drift from the server's.
 sup::ArgList argumentosGetPedColeta(const FiltroPedColeta &f, const CodigosFiltro &c)
 {
-    return sup::callArgs(u"GetPedColeta",
-                         {f.listaFornecedor, flagTodos(f.listaFornecedor), f.listaRegiao, flagTodos(f.listaRegiao),
-                          f.dataIni, f.dataFin, c.sGerados, c.sSituacoes, f.listaComprador,
-                          flagTodos(f.listaComprador), f.listaOperador, f.produtoIni, f.produtoFin,
-                          c.sCodSituacoes});
+    return sup::callArgs(u"GetPedColeta", {f.listaFornecedor, flagTodos(f.listaFornecedor), f.listaRegiao,
+                                           flagTodos(f.listaRegiao), f.dataIni, f.dataFin, c.sGerados,
+                                           c.sSituacoes, f.listaComprador, flagTodos(f.listaComprador),
+                                           f.listaOperador, f.produtoIni, f.produtoFin, c.sCodSituacoes});
 }
 
-sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f, const CodigosFiltro &c)
+sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f,
+                                     const CodigosFiltro &c)
 {
-    return sup::callArgs(u"GetItemPedCol", {pedido.cdFilial, pedido.nrPedColeta, pedido.cdForneced, pedido.cdRegiao,
-                                            pedido.nrPedidoCol, f.produtoIni, f.produtoFin, c.sSituacoes});
+    return sup::callArgs(u"GetItemPedCol",
+                         {pedido.cdFilial, pedido.nrPedColeta, pedido.cdForneced, pedido.cdRegiao,
+                          pedido.nrPedidoCol, f.produtoIni, f.produtoFin, c.sSituacoes});
 }
 
 } // namespace Cli_sup03600

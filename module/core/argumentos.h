@@ -12,7 +12,8 @@
 namespace Cli_sup03600 {
 
 // The four situation boxes of the "Situação" group.
-struct FiltroSituacao {
+struct FiltroSituacao
+{
     bool aceito = true;     // chbAceito
     bool recusado = true;   // chbRecusado
     bool nRecebido = true;  // chbNRecebido
@@ -34,7 +35,8 @@ SUP036CORE_EXPORT QString flagTodos(const QString &lista);
 
 // What Vd_Parametro reads: the lists as the last validation left them, the dates, the product
 // edits' texts as the masked edits give them, and the boxes and buttons.
-struct FiltroPedColeta {
+struct FiltroPedColeta
+{
     QString listaFornecedor; // sListaFornecedor
     QString listaRegiao;     // sListaRegiao
     QString listaComprador;  // sListaComprador
@@ -48,7 +50,8 @@ struct FiltroPedColeta {
 };
 
 // The fields Vd_Parametro rebuilds before the call.
-struct CodigosFiltro {
+struct CodigosFiltro
+{
     QString sGerados;
     QString sSituacoes;
     QString sCodSituacoes;
@@ -62,6 +65,7 @@ SUP036CORE_EXPORT sup::ArgList argumentosGetPedColeta(const FiltroPedColeta &f, 
 // The 8 arguments of GetItemPedCol for an order of a list: its five key strings by reference,
 // the two product texts by value and sSituacoes by reference, all taken from the filter and
 // codes that produced the list.
-SUP036CORE_EXPORT sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f, const CodigosFiltro &c);
+SUP036CORE_EXPORT sup::ArgList argumentosGetItemPedCol(const ChavePedido &pedido, const FiltroPedColeta &f,
+                                                       const CodigosFiltro &c);
 
 } // namespace Cli_sup03600

@@ -21,7 +21,8 @@
 namespace Cli_sup03600 {
 
 // CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL of an order.
-struct ChavePedido {
+struct ChavePedido
+{
     QString cdFilial;
     QString nrPedColeta;
     QString cdForneced;
@@ -36,9 +37,11 @@ inline size_t qHash(const ChavePedido &c, size_t seed = 0)
     return qHashMulti(seed, c.cdFilial, c.nrPedColeta, c.cdForneced, c.cdRegiao, c.nrPedidoCol);
 }
 
-class SUP036CORE_EXPORT CacheItens {
+class SUP036CORE_EXPORT CacheItens
+{
 public:
-    struct Entrada {
+    struct Entrada
+    {
         ChavePedido chave;
         sup::Variant itens; // as GetItemPedCol returned it; null until a call succeeded
     };

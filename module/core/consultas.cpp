@@ -5,10 +5,8 @@ namespace Cli_sup03600 {
 namespace {
 
 constexpr CampoConsulta kFornecedor[] = {
-    {"CDFORNECED", 21, "Código", 0, false},
-    {"IDTPIJURFORN", 1, "Tipo", 12, true},
-    {"NRINSJURFORN", 20, "Inscrição ", 20, true},
-    {"NMRAZSOCFORN", 40, "Razão Social", 0, true},
+    {"CDFORNECED", 21, "Código", 0, false},       {"IDTPIJURFORN", 1, "Tipo", 12, true},
+    {"NRINSJURFORN", 20, "Inscrição ", 20, true}, {"NMRAZSOCFORN", 40, "Razão Social", 0, true},
     {"NMFANTFORN", 40, "Nome Fantasia", 0, true},
 };
 constexpr CampoConsulta kRegiao[] = {
@@ -51,9 +49,8 @@ const ConsultaSql &qryPesqFornecedor()
 
 const ConsultaSql &qryPesqRegiao()
 {
-    static const ConsultaSql q{"qryPesqRegiao",
-                               "SELECT CDREGIAO, NMREGIAO FROM REGIAO ORDER BY CDREGIAO", nullptr,
-                               nullptr, kRegiao};
+    static const ConsultaSql q{"qryPesqRegiao", "SELECT CDREGIAO, NMREGIAO FROM REGIAO ORDER BY CDREGIAO",
+                               nullptr, nullptr, kRegiao};
     return q;
 }
 
@@ -80,8 +77,8 @@ const ConsultaSql &qryPesqOperador()
 {
     static const ConsultaSql q{
         "qryPesqOperador",
-        "SELECT CDOPERADOR, NMOPERADOR FROM OPERADOR WHERE IDOPERATIVO = 'A' ORDER BY CDOPERADOR",
-        nullptr, nullptr, kOperador};
+        "SELECT CDOPERADOR, NMOPERADOR FROM OPERADOR WHERE IDOPERATIVO = 'A' ORDER BY CDOPERADOR", nullptr,
+        nullptr, kOperador};
     return q;
 }
 

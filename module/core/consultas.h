@@ -8,7 +8,8 @@
 
 namespace Cli_sup03600 {
 
-struct CampoConsulta {
+struct CampoConsulta
+{
     const char *nome;
     int tamanho;
     const char *rotulo;  // UTF-8; null: the field's name
@@ -16,7 +17,8 @@ struct CampoConsulta {
     bool visivel;
 };
 
-struct ConsultaSql {
+struct ConsultaSql
+{
     const char *nome;      // component name: qryPesqFornecedor, ...
     const char *sql;       // default text, for every database without a variant of its own
     const char *sqlOracle; // null: the default text

@@ -1,7 +1,7 @@
 #include "core/dados.h"
 
-#include "core/regras.h"
 #include "core/editmask.h"
+#include "core/regras.h"
 
 namespace Cli_sup03600 {
 
@@ -11,7 +11,8 @@ using sup::FieldType;
 
 namespace {
 
-Field &campo(ClientDataSet &ds, FieldType tipo, const char *nome, int tamanho, const char *rotulo, bool visivel)
+Field &campo(ClientDataSet &ds, FieldType tipo, const char *nome, int tamanho, const char *rotulo,
+             bool visivel)
 {
     Field &f = ds.addField(QString::fromLatin1(nome), tipo, tamanho);
     if (rotulo)
@@ -20,18 +21,20 @@ Field &campo(ClientDataSet &ds, FieldType tipo, const char *nome, int tamanho, c
     return f;
 }
 
-Field &texto(ClientDataSet &ds, const char *nome, int tamanho, const char *rotulo = nullptr, bool visivel = true)
+Field &texto(ClientDataSet &ds, const char *nome, int tamanho, const char *rotulo = nullptr,
+             bool visivel = true)
 {
     return campo(ds, FieldType::String, nome, tamanho, rotulo, visivel);
 }
 
-Field &fixo(ClientDataSet &ds, const char *nome, int tamanho, const char *rotulo = nullptr, bool visivel = true)
+Field &fixo(ClientDataSet &ds, const char *nome, int tamanho, const char *rotulo = nullptr,
+            bool visivel = true)
 {
     return campo(ds, FieldType::FixedString, nome, tamanho, rotulo, visivel);
 }
 
-Field &numero(ClientDataSet &ds, const char *nome, const char *rotulo = nullptr, const char *formato = nullptr,
-              bool visivel = true)
+Field &numero(ClientDataSet &ds, const char *nome, const char *rotulo = nullptr,
+              const char *formato = nullptr, bool visivel = true)
 {
     Field &f = campo(ds, FieldType::Float, nome, 0, rotulo, visivel);
     if (formato)
@@ -57,8 +60,8 @@ QString textoInscricao(const QString &idTpIJurForn, const sup::Variant &nrInsJur
         return QString();
     const QString numero = nrInsJurForn.toString();
     const QString tipo = idTpIJurForn.left(1);
-    if (tipo != QLatin1String("F") && tipo != QLatin1String("I") && tipo != QLatin1String("J")
-        && tipo != QLatin1String("O"))
+    if (tipo != QLatin1String("F") && tipo != QLatin1String("I") && tipo != QLatin1String("J") &&
+        tipo != QLatin1String("O"))
         return numero;
     return sup::FormatMaskText(sup::PictPess(tipo), numero);
 }
@@ -68,7 +71,8 @@ void defineCdsPedColeta(ClientDataSet &ds, const TextoChave &msg)
     texto(ds, "CDFILIAL", 4, "Central", false);
     texto(ds, "NMFILIAL", 30, "Central de Compras");
     texto(ds, "NRPEDCOLETA", 10, "Número", false);
-    ds.addField(QStringLiteral("DTPEDCOLETA"), FieldType::DateTime).setDisplayLabel(QStringLiteral("Data/Hora"));
+    ds.addField(QStringLiteral("DTPEDCOLETA"), FieldType::DateTime)
+        .setDisplayLabel(QStringLiteral("Data/Hora"));
     ds.fieldByName(QStringLiteral("DTPEDCOLETA")).setVisible(false);
     texto(ds, "NRPEDGRID", 10, "Número");
     texto(ds, "CDFORNECED", 21, nullptr, false);

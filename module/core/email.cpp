@@ -62,7 +62,8 @@ void limpaFalhasEmail(ClientDataSet &cdsErroEmailForn, ClientDataSet &cdsErroEnv
     cdsErroEnvioEmail.createDataSet();
 }
 
-void registraFalhaEmail(ClientDataSet &cdsErroEmailForn, ClientDataSet &cdsErroEnvioEmail, const FalhaEmail &f)
+void registraFalhaEmail(ClientDataSet &cdsErroEmailForn, ClientDataSet &cdsErroEnvioEmail,
+                        const FalhaEmail &f)
 {
     if (!cdsErroEmailForn.active())
         cdsErroEmailForn.createDataSet();
@@ -97,8 +98,8 @@ std::optional<QString> falhaGeralEmail(ClientDataSet &ds)
     return campo(ds, "ERRO");
 }
 
-void traduzFalhasEmail(ClientDataSet &ds, const TextoChave &msg, const std::function<bool(const QString &)> &existe,
-                       const char *nomeCampo)
+void traduzFalhasEmail(ClientDataSet &ds, const TextoChave &msg,
+                       const std::function<bool(const QString &)> &existe, const char *nomeCampo)
 {
     if (!ds.active())
         return;
@@ -155,7 +156,8 @@ bool horaEmBranco(const QString &texto)
 
 bool horaDispensaData(const QString &texto)
 {
-    return texto == QLatin1String("00:00") || texto == QLatin1String(" 0:00") || texto == QLatin1String("  :  ");
+    return texto == QLatin1String("00:00") || texto == QLatin1String(" 0:00") ||
+           texto == QLatin1String("  :  ");
 }
 
 QString montaHora(const QString &texto)
@@ -187,9 +189,9 @@ sup::Variant pacotes(const sup::Variant &r, const char *metodo, int quantos)
 {
     const sup::Variant p = sup::CheckResultServ(r, true, 0);
     if (!p.isArray() || p.arraySize() < quantos)
-        throw sup::ServerError(QString::fromLatin1(sup::errc::Internal),
-                               QStringLiteral("Resposta inesperada do servidor para %1.")
-                                   .arg(QString::fromLatin1(metodo)));
+        throw sup::ServerError(
+            QString::fromLatin1(sup::errc::Internal),
+            QStringLiteral("Resposta inesperada do servidor para %1.").arg(QString::fromLatin1(metodo)));
     return p;
 }
 
@@ -228,8 +230,9 @@ QString confirEmailRetornoPed(NucleoCtrlPedColeta &n, const EnvioRetorno &e)
         aguarda(n, [&] {
             p = n.netControlPedColInt.call(
                 QStringLiteral("EnviaEmailviaSMTP"),
-                sup::callArgs(u"EnviaEmailviaSMTP", {sup::Variant(pedidos.data()), aviso.assunto, aviso.cabecalho,
-                                                     aviso.linhaData, e.cdFilialCentral, e.filiProc, e.operador}));
+                sup::callArgs(u"EnviaEmailviaSMTP",
+                              {sup::Variant(pedidos.data()), aviso.assunto, aviso.cabecalho, aviso.linhaData,
+                               e.cdFilialCentral, e.filiProc, e.operador}));
         });
         p = pacotes(p, "EnviaEmailviaSMTP", 2);
         n.cdsErroEmailForn->setData(p[0]);
@@ -243,8 +246,8 @@ QString confirEmailRetornoPed(NucleoCtrlPedColeta &n, const EnvioRetorno &e)
         aguarda(n, [&] {
             p = n.netControlPedColInt.call(
                 QStringLiteral("GetEmailFornecedor"),
-                sup::callArgs(u"GetEmailFornecedor",
-                              {listaFornecedoresRetorno(pedidos), e.cdFilialCentral, e.filiProc, e.operador}));
+                sup::callArgs(u"GetEmailFornecedor", {listaFornecedoresRetorno(pedidos), e.cdFilialCentral,
+                                                      e.filiProc, e.operador}));
         });
         p = pacotes(p, "GetEmailFornecedor", 3);
         n.cdsDadosEmail->setData(p[0]);
@@ -270,9 +273,9 @@ QString confirEmailRetornoPed(NucleoCtrlPedColeta &n, const EnvioRetorno &e)
                 n.sEmailFornecedor = campo(fornecedores, "DSEMAILCOT");
                 n.sEmailCopia = campo(fornecedores, "DSMAILCOTCOP");
                 if (!n.sEmailFornecedor.isEmpty()) {
-                    const unsigned codigo =
-                        enviaSimples(e.enviaSimples, f.assunto, f.corpo,
-                                     destinatarioEmail(f.nome, n.sEmailFornecedor, true), copiaEmail(n.sEmailCopia));
+                    const unsigned codigo = enviaSimples(e.enviaSimples, f.assunto, f.corpo,
+                                                         destinatarioEmail(f.nome, n.sEmailFornecedor, true),
+                                                         copiaEmail(n.sEmailCopia));
                     if (codigo != 0) {
                         f.endereco = n.sEmailFornecedor;
                         f.erro = textoCodigoEmail(codigo, msg);
@@ -296,9 +299,10 @@ bool entregaErroEnvioEmail(NucleoCtrlPedColeta &n)
     ClientDataSet &erros = *n.cdsErroEnvioEmail;
     if (!erros.active() || erros.isEmpty())
         return false;
-    sup::CheckResultServ(n.netControlPedColInt.call(QStringLiteral("ErroEnvioEmail"),
-                                                    sup::callArgs(u"ErroEnvioEmail", {sup::Variant(erros.data())})),
-                         true, 0);
+    sup::CheckResultServ(
+        n.netControlPedColInt.call(QStringLiteral("ErroEnvioEmail"),
+                                   sup::callArgs(u"ErroEnvioEmail", {sup::Variant(erros.data())})),
+        true, 0);
     return true;
 }
 

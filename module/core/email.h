@@ -19,7 +19,8 @@ class NucleoCtrlPedColeta;
 
 // Simple mail's recipient: the trade name, "<", the address list, ">" (no blank before "<").
 // With trocaPontoVirgula (the return notice) every ";" of the list becomes ",".
-SUP036CORE_EXPORT QString destinatarioEmail(const QString &nome, const QString &enderecos, bool trocaPontoVirgula);
+SUP036CORE_EXPORT QString destinatarioEmail(const QString &nome, const QString &enderecos,
+                                            bool trocaPontoVirgula);
 // Simple mail's copy list: every "," becomes ";".
 SUP036CORE_EXPORT QString copiaEmail(const QString &copias);
 // The failure text of a simple-mail result code: the message under the code written in decimal.
@@ -40,12 +41,13 @@ struct FalhaEmail
 };
 
 // Both lists emptied: closed and recreated with their stored field definitions.
-SUP036CORE_EXPORT void limpaFalhasEmail(sup::ClientDataSet &cdsErroEmailForn, sup::ClientDataSet &cdsErroEnvioEmail);
+SUP036CORE_EXPORT void limpaFalhasEmail(sup::ClientDataSet &cdsErroEmailForn,
+                                        sup::ClientDataSet &cdsErroEnvioEmail);
 // A row in the failure list for a name not yet there (letter case ignored), and always one
 // failed-e-mail record, subject and body cut to 500 and 2000 characters, the failure text in
 // DSRETORNOEMAIL.
-SUP036CORE_EXPORT void registraFalhaEmail(sup::ClientDataSet &cdsErroEmailForn, sup::ClientDataSet &cdsErroEnvioEmail,
-                        const FalhaEmail &falha);
+SUP036CORE_EXPORT void registraFalhaEmail(sup::ClientDataSet &cdsErroEmailForn,
+                                          sup::ClientDataSet &cdsErroEnvioEmail, const FalhaEmail &falha);
 // The server's general failure: exactly one row, with no supplier; its ERRO (a message key).
 std::optional<QString> falhaGeralEmail(sup::ClientDataSet &cdsErroEmailForn);
 // Every ERRO (or the field named) that is a key of the table becomes its text; texts already

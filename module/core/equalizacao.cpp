@@ -442,8 +442,9 @@ Celula TabelasAnalise::celula(const QString &regiao, const QString &fornecedor, 
     double figura = 0;
     if (ehPseudoProduto(produto)) {
         if (!variacao) {
-            figura = produto.compare(kEscolhido, Qt::CaseInsensitive) == 0 ? totalEscolhido(regiao, fornecedor)
-                                                                           : totalGeral(regiao, fornecedor);
+            figura = produto.compare(kEscolhido, Qt::CaseInsensitive) == 0
+                         ? totalEscolhido(regiao, fornecedor)
+                         : totalGeral(regiao, fornecedor);
             c.texto = fmt(kFmtPreco, figura);
         }
         c.cor = CorCelula::Cinza;

@@ -51,13 +51,14 @@ SUP036CORE_EXPORT QString RetornaVlr(const ValoresCelula &v, const QString &tipo
 // Splits a region or supplier label into code and name (at the first "¤¤").
 SUP036CORE_EXPORT void separaCodNome(const QString &cod, QString &codigo, QString &nome);
 // Splits a product label: name, product code, brand code, brand name.
-SUP036CORE_EXPORT void separaProduto(const QString &cod, QString &nome, QString &cdProduto, QString &cdMarca, QString &nmMarca);
+SUP036CORE_EXPORT void separaProduto(const QString &cod, QString &nome, QString &cdProduto, QString &cdMarca,
+                                     QString &nmMarca);
 SUP036CORE_EXPORT bool ehPseudoProduto(const QString &cocProduto);
 
 // IDCOTALTER: "S" when the compared price (by IDTIPOAPUR) is not above MENORPRECO, "N" when it
 // is; empty for an unknown basis.
-SUP036CORE_EXPORT QString idCotAlter(const QString &idTipoApur, double precoUnit, double precoEcon, double precoEconPI,
-                   double menorPreco);
+SUP036CORE_EXPORT QString idCotAlter(const QString &idTipoApur, double precoUnit, double precoEcon,
+                                     double precoEconPI, double menorPreco);
 
 // --- Datasets -------------------------------------------------------------------------------------
 
@@ -155,14 +156,14 @@ private:
     void somaTotais();
 
     std::vector<Linha> m_linhas;
-    QHash<QString, int> m_porCelula;        // region+supplier+product+type -> row
-    QHash<QString, int> m_primeiraProduto;  // product -> first row
-    QHash<QString, double> m_qtdRegiao;     // region+product -> QTDMAIOR
-    QHash<QString, double> m_qtdProduto;    // product -> sum over its regions
-    QHash<QString, double> m_precAnterior;  // product -> previous price
-    QHash<QString, QStringList> m_produtosRegiao; // region -> its real products (first spelling)
-    QHash<QString, double> m_escolhido;     // region+supplier -> chosen total
-    QHash<QString, double> m_geral;         // region+supplier -> grand total
+    QHash<QString, int> m_porCelula;                    // region+supplier+product+type -> row
+    QHash<QString, int> m_primeiraProduto;              // product -> first row
+    QHash<QString, double> m_qtdRegiao;                 // region+product -> QTDMAIOR
+    QHash<QString, double> m_qtdProduto;                // product -> sum over its regions
+    QHash<QString, double> m_precAnterior;              // product -> previous price
+    QHash<QString, QStringList> m_produtosRegiao;       // region -> its real products (first spelling)
+    QHash<QString, double> m_escolhido;                 // region+supplier -> chosen total
+    QHash<QString, double> m_geral;                     // region+supplier -> grand total
     std::vector<std::pair<QString, QString>> m_colunas; // region, supplier of every column
     double m_totalPrecAnt = 0;
 };

@@ -38,8 +38,8 @@ QString total(const ClientDataSet *ds, const QString &chaves, const sup::Variant
 
 ChavePedido chaveAtual(const ClientDataSet &ds)
 {
-    return {campo(ds, "CDFILIAL"), campo(ds, "NRPEDCOLETA"), campo(ds, "CDFORNECED"),
-            campo(ds, "CDREGIAO"), campo(ds, "NRPEDIDOCOL")};
+    return {campo(ds, "CDFILIAL"), campo(ds, "NRPEDCOLETA"), campo(ds, "CDFORNECED"), campo(ds, "CDREGIAO"),
+            campo(ds, "NRPEDIDOCOL")};
 }
 
 bool alternaMarcaAtual(ClientDataSet &ds)

@@ -20,7 +20,8 @@ SUP036CORE_EXPORT bool alternaMarcaAtual(sup::ClientDataSet &cdsPedColeta);
 SUP036CORE_EXPORT void marcaTodasLinhas(sup::ClientDataSet &cdsPedColeta, const QString &valor);
 
 // The four totals packets of a load.
-struct PacotesTotais {
+struct PacotesTotais
+{
     const sup::ClientDataSet *countPedColRegiao;   // cdsCountPedColRegiao
     const sup::ClientDataSet *precUniPedColRegiao; // cdsPrecUniPedColRegiao
     const sup::ClientDataSet *countPedCol;         // cdsCountPedCol
@@ -28,12 +29,13 @@ struct PacotesTotais {
 };
 // lblQtdeTot for the order: counts of its request and of its request in its region, looked up
 // without regard to case; a row (or packet) that is not there counts as "0".
-SUP036CORE_EXPORT QString textoTotaisPedido(const PacotesTotais &t, const ChavePedido &pedido, const TextoChave &msg);
+SUP036CORE_EXPORT QString textoTotaisPedido(const PacotesTotais &t, const ChavePedido &pedido,
+                                            const TextoChave &msg);
 
 // Puts cdsCotacao on the row of the order's item (CDFILIAL, NRPEDIDOCOL, CDREGIAO, CDFORNECED,
 // CDMARCA, CDPRODUTO, without regard to case), appending one with an empty NRCOLEPRECO when
 // there is none. True when a row was appended.
 SUP036CORE_EXPORT bool posicionaCotacao(sup::ClientDataSet &cdsCotacao, const ChavePedido &pedido,
-                      const QString &cdMarca, const QString &cdProduto);
+                                        const QString &cdMarca, const QString &cdProduto);
 
 } // namespace Cli_sup03600

@@ -8,7 +8,8 @@
 
 namespace Cli_sup03600 {
 
-struct Mensagem {
+struct Mensagem
+{
     const char *chave; // UTF-8
     const char *texto; // UTF-8
 };

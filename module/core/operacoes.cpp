@@ -155,7 +155,8 @@ int montaPedidoMercadum(ClientDataSet &ds, ClientDataSet &req)
         req.post();
     });
     if (ds.active())
-        ds.locate(QStringLiteral("IDMARCADO"), sup::Variant(QStringLiteral("S")), sup::LocateOption::CaseInsensitive);
+        ds.locate(QStringLiteral("IDMARCADO"), sup::Variant(QStringLiteral("S")),
+                  sup::LocateOption::CaseInsensitive);
     return n;
 }
 
@@ -195,8 +196,8 @@ bool geraCotacao(const ClientDataSet &p)
     return campo(p, "IDMARCADO") == QLatin1String("S") && campo(p, "IDSITUPEDCOLETA") == QLatin1String("NA");
 }
 
-sup::ArgList argumentosSetGravaCotWeb(const ClientDataSet &p, int semanaIni, int semanaFin, const sup::VarRef &entraLista,
-                                      const QString &statusLista)
+sup::ArgList argumentosSetGravaCotWeb(const ClientDataSet &p, int semanaIni, int semanaFin,
+                                      const sup::VarRef &entraLista, const QString &statusLista)
 {
     return {campo(p, "CDFILIAL"),
             campo(p, "NRPEDCOLETA"),

@@ -18,11 +18,13 @@ void acrescentaLista(QString &lista, const QString &valor);
 
 // Walks cdsPedColeta from the first row and calls the function on every marked order (IDMARCADO
 // "S", letter case aside). The cursor ends past the last row. The number of marked orders.
-SUP036CORE_EXPORT int percorreMarcados(sup::ClientDataSet &cdsPedColeta, const std::function<void()> &marcado);
+SUP036CORE_EXPORT int percorreMarcados(sup::ClientDataSet &cdsPedColeta,
+                                       const std::function<void()> &marcado);
 
 // The delete: cdsPedColetaAux emptied, then one row per marked order with its five key fields.
 // The cursor of the list ends on its last row. The number of rows copied.
-SUP036CORE_EXPORT int copiaPedidosAExcluir(sup::ClientDataSet &cdsPedColeta, sup::ClientDataSet &cdsPedColetaAux);
+SUP036CORE_EXPORT int copiaPedidosAExcluir(sup::ClientDataSet &cdsPedColeta,
+                                           sup::ClientDataSet &cdsPedColetaAux);
 
 // SetDelPedColeta's one argument: the packet of cdsPedColetaAux.
 SUP036CORE_EXPORT sup::ArgList argumentosSetDelPedColeta(const sup::ClientDataSet &cdsPedColetaAux);
@@ -36,33 +38,36 @@ struct ListasQtdAComprar
     QString pedidos;      // NRPEDCOLETA of every marked order
 };
 // One marked order: its items' products, its region, supplier and number.
-SUP036CORE_EXPORT void acrescentaPedido(ListasQtdAComprar &listas, const sup::ClientDataSet &pedido, sup::ClientDataSet &itens);
+SUP036CORE_EXPORT void acrescentaPedido(ListasQtdAComprar &listas, const sup::ClientDataSet &pedido,
+                                        sup::ClientDataSet &itens);
 // GetQtdAComprar's seven arguments: product list (ref), the period, the branch, then the
 // region, order and supplier lists (ref).
-SUP036CORE_EXPORT sup::ArgList argumentosGetQtdAComprar(const ListasQtdAComprar &listas, sup::DateTime dataIni,
-                                      sup::DateTime dataFin, const QString &cdFilial);
+SUP036CORE_EXPORT sup::ArgList argumentosGetQtdAComprar(const ListasQtdAComprar &listas,
+                                                        sup::DateTime dataIni, sup::DateTime dataFin,
+                                                        const QString &cdFilial);
 
 // The duplication list: NRPEDGRID of every marked order in list order (_15_16).
 SUP036CORE_EXPORT QString listaDuplicacao(sup::ClientDataSet &cdsPedColeta);
 // DuplicaPedido's four arguments: the list (ref), the period and the expiry.
-SUP036CORE_EXPORT sup::ArgList argumentosDuplicaPedido(const QString &stPedidos, sup::DateTime dataIni, sup::DateTime dataFin,
-                                     sup::DateTime dataExp);
+SUP036CORE_EXPORT sup::ArgList argumentosDuplicaPedido(const QString &stPedidos, sup::DateTime dataIni,
+                                                       sup::DateTime dataFin, sup::DateTime dataExp);
 
 // --- Item observation --------------------------------------------------------------------
 // Orders that may be flagged: their situation holds "R", "A" or "S" ("NN", not received, not).
 SUP036CORE_EXPORT bool podeAlternarNegociacao(const QString &idSituPedColeta);
 // cdsObsItmPedCol emptied and one record filled from the order and the item, posted: the keys,
 // CDPRODUTO, CDMARCA and VRITEMPEDCOL of the item, an empty observation and flag, target 0.
-SUP036CORE_EXPORT void preencheObsItmPedCol(sup::ClientDataSet &cdsObsItmPedCol, const sup::ClientDataSet &pedido,
-                          const sup::ClientDataSet &item);
+SUP036CORE_EXPORT void preencheObsItmPedCol(sup::ClientDataSet &cdsObsItmPedCol,
+                                            const sup::ClientDataSet &pedido, const sup::ClientDataSet &item);
 // The record's flag set and posted.
 SUP036CORE_EXPORT void marcaObsItmPedCol(sup::ClientDataSet &cdsObsItmPedCol, const QString &idItPedPrioNeg);
 // The done-marker: the record is to be sent.
 inline constexpr int kObsEnviar = 99;
 
 SUP036CORE_EXPORT sup::ArgList argumentosGetObsItmPedCol(const ChavePedido &pedido, const QString &cdProduto,
-                                       const QString &sMarcaObs);
-SUP036CORE_EXPORT sup::ArgList argumentosSetObsItmPedCol(const sup::ClientDataSet &cdsObsItmPedCol, const QString &operador);
+                                                         const QString &sMarcaObs);
+SUP036CORE_EXPORT sup::ArgList argumentosSetObsItmPedCol(const sup::ClientDataSet &cdsObsItmPedCol,
+                                                         const QString &operador);
 
 // --- Marketplace update and quotation generation ---------------------------------------------
 // The marketplace update request: `req` made anew with CDFILIAL (4), CDREGIAO (3), CDFORNECED
@@ -91,7 +96,8 @@ SUP036CORE_EXPORT QString chaveInconsistencia(const sup::ClientDataSet &pedido);
 SUP036CORE_EXPORT bool geraCotacao(const sup::ClientDataSet &pedido);
 // SetGravaCotWeb's eight arguments for the current order; the price-list answer is a reference
 // so that what the server leaves in it reaches the next order.
-SUP036CORE_EXPORT sup::ArgList argumentosSetGravaCotWeb(const sup::ClientDataSet &pedido, int semanaIni, int semanaFin,
-                                                        const sup::VarRef &entraLista, const QString &statusLista);
+SUP036CORE_EXPORT sup::ArgList argumentosSetGravaCotWeb(const sup::ClientDataSet &pedido, int semanaIni,
+                                                        int semanaFin, const sup::VarRef &entraLista,
+                                                        const QString &statusLista);
 
 } // namespace Cli_sup03600

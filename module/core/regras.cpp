@@ -33,23 +33,22 @@ QString valorTotal(bool encontrado, const sup::Variant &valor)
 }
 
 QString textoTotais(const QString &qtdeTotal, const QString &qtdeTotal1, const QString &total,
-                    const QString &totalPreco, const QString &totalRegiao,
-                    const QString &totalPrecoRegiao)
+                    const QString &totalPreco, const QString &totalRegiao, const QString &totalPrecoRegiao)
 {
-    return qtdeTotal + total + QLatin1Char('/') + totalPreco + qtdeTotal1 + totalRegiao
-        + QLatin1Char('/') + totalPrecoRegiao;
+    return qtdeTotal + total + QLatin1Char('/') + totalPreco + qtdeTotal1 + totalRegiao + QLatin1Char('/') +
+           totalPrecoRegiao;
 }
 
 QString chaveSituacao(const QString &s)
 {
-    struct Par {
+    struct Par
+    {
         const char *codigo;
         const char *chave;
     };
     static constexpr Par tabela[] = {
-        {"NA", "Aceito"},       {"NR", "Recusado"},     {"NN", "Naoenviado"},
-        {"SN", "N_Negociacao"}, {"SS", "Negociacao"},   {"SA", "A_Negociacao"},
-        {"SR", "R_Negociacao"},
+        {"NA", "Aceito"},     {"NR", "Recusado"},     {"NN", "Naoenviado"},   {"SN", "N_Negociacao"},
+        {"SS", "Negociacao"}, {"SA", "A_Negociacao"}, {"SR", "R_Negociacao"},
     };
     for (const Par &p : tabela) {
         if (s == QLatin1String(p.codigo))

@@ -21,15 +21,16 @@ SUP036CORE_EXPORT Tendencia tendencia(double percentual);
 SUP036CORE_EXPORT QString valorTotal(bool encontrado, const sup::Variant &valor);
 // lblQtdeTot: Qtde_Total + C + "/" + D + Qtde_Total_1 + A + "/" + B, with C, D the request's
 // item counts (all, priced) and A, B the same in the order's region. No blanks of its own.
-SUP036CORE_EXPORT QString textoTotais(const QString &qtdeTotal, const QString &qtdeTotal1, const QString &total,
-                    const QString &totalPreco, const QString &totalRegiao,
-                    const QString &totalPrecoRegiao);
+SUP036CORE_EXPORT QString textoTotais(const QString &qtdeTotal, const QString &qtdeTotal1,
+                                      const QString &total, const QString &totalPreco,
+                                      const QString &totalRegiao, const QString &totalPrecoRegiao);
 
 // --- Coded fields -------------------------------------------------------------------------
 // Message keys of the texts shown for the coded fields; empty for a code without a text.
-SUP036CORE_EXPORT QString chaveSituacao(const QString &idSituPedColeta);   // IDSITUPEDCOLETA
-SUP036CORE_EXPORT QString chaveTipoJuridico(const QString &idTpIJurForn);  // IDTPIJURFORN, first character only
-SUP036CORE_EXPORT QString chaveMercadum(const QString &idSituEnvPedMcd);   // IDSITUENVPEDMCD
+SUP036CORE_EXPORT QString chaveSituacao(const QString &idSituPedColeta); // IDSITUPEDCOLETA
+SUP036CORE_EXPORT QString
+chaveTipoJuridico(const QString &idTpIJurForn);                          // IDTPIJURFORN, first character only
+SUP036CORE_EXPORT QString chaveMercadum(const QString &idSituEnvPedMcd); // IDSITUENVPEDMCD
 
 // --- Marks --------------------------------------------------------------------------------
 // IDMARCADO after a toggle: "N" for a marked row ("S"), "S" for anything else.

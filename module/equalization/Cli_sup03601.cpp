@@ -36,16 +36,22 @@ constexpr int kLarguraRotulo = 335; // the label columns' least width
 QColor corDe(CorCelula c)
 {
     switch (c) {
-    case CorCelula::Cinza: return kCinza;
-    case CorCelula::Vermelho: return kVermelho;
-    case CorCelula::Amarelo: return kAmarelo;
-    case CorCelula::Verde: return kVerde;
-    case CorCelula::Normal: break;
+    case CorCelula::Cinza:
+        return kCinza;
+    case CorCelula::Vermelho:
+        return kVermelho;
+    case CorCelula::Amarelo:
+        return kAmarelo;
+    case CorCelula::Verde:
+        return kVerde;
+    case CorCelula::Normal:
+        break;
     }
     return sup::TNewDecisionGrid::clInfoBk;
 }
 
-QLineEdit *campoPainel(QWidget *pai, QGridLayout *g, const char *nome, const char *rotulo, int linha, int coluna)
+QLineEdit *campoPainel(QWidget *pai, QGridLayout *g, const char *nome, const char *rotulo, int linha,
+                       int coluna)
 {
     auto *e = new QLineEdit(pai);
     e->setObjectName(QString::fromLatin1(nome));
@@ -100,12 +106,13 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     setObjectName(QStringLiteral("frmEqualizacaoForn"));
     setWindowTitle(QStringLiteral("Equalização de Fornecedores"));
     setScreenCode(QStringLiteral("SUP03601"));
-    msgPadrao->add({{QStringLiteral("Get_Analise"), QStringLiteral("Carregando Análise de Dados...")},
-                    {QStringLiteral("Muitos_Registros"),
-                     QStringLiteral("Número muito grande de registros. Remova alguns fornecedores ou produtos e "
-                                    "tente novamente.")},
-                    // Empty: the corner keeps the dimension names.
-                    {QStringLiteral("captionFR"), QString()}});
+    msgPadrao->add(
+        {{QStringLiteral("Get_Analise"), QStringLiteral("Carregando Análise de Dados...")},
+         {QStringLiteral("Muitos_Registros"),
+          QStringLiteral("Número muito grande de registros. Remova alguns fornecedores ou produtos e "
+                         "tente novamente.")},
+         // Empty: the corner keeps the dimension names.
+         {QStringLiteral("captionFR"), QString()}});
 
     const auto novo = [this](const char *nome, void (*define)(sup::ClientDataSet &)) {
         auto *ds = new sup::ClientDataSet(this);
@@ -128,7 +135,8 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     desAnalise = new sup::cube::DecisionSource(this);
     desAnalise->setObjectName(QStringLiteral("desAnalise"));
     desAnalise->setCube(decAnalise);
-    desAnalise->setLayout(QStringList{"COCREGIAO", "COCFORNECED", "TIPO"}, QStringList{"COCPRODUTO", "ANTERIORDIME"});
+    desAnalise->setLayout(QStringList{"COCREGIAO", "COCFORNECED", "TIPO"},
+                          QStringList{"COCPRODUTO", "ANTERIORDIME"});
 
     qryVerProduto = new sup::TADOIBQuery(this);
     qryVerProduto->setObjectName(QStringLiteral("qryVerProduto"));
@@ -274,7 +282,8 @@ void TfrmEqualizacaoForn::PreencheAltCotacao(bool recarrega)
         if (!ctrl->cdsAuxiliarPed->active() || ctrl->cdsAuxiliarPed->isEmpty() || boAtualiza) {
             const sup::Variant r = ctrl->netControlPedColInt.call(
                 QStringLiteral("GetStringList"),
-                sup::callArgs(u"GetStringList", {sup::Variant(ctrl->cdsPedColeta->data()), ctrl->sConsideraMarca}));
+                sup::callArgs(u"GetStringList",
+                              {sup::Variant(ctrl->cdsPedColeta->data()), ctrl->sConsideraMarca}));
             if (sup::isServerErrorResult(r))
                 sup::CheckResultServ(r, true, 0);
             pacote = r.toPacket();
@@ -313,7 +322,8 @@ QString TfrmEqualizacaoForn::BuscaCdArvProd(const QString &cdProduto)
     qryVerProduto->Close();
     qryVerProduto->ParamByName(QStringLiteral("P_CDPRODUTO")).setAsString(cdProduto);
     qryVerProduto->Open();
-    return qryVerProduto->IsEmpty() ? QString() : qryVerProduto->FieldByName(QStringLiteral("CDARVPROD")).asString();
+    return qryVerProduto->IsEmpty() ? QString()
+                                    : qryVerProduto->FieldByName(QStringLiteral("CDARVPROD")).asString();
 }
 
 void TfrmEqualizacaoForn::BarraFerramenta()
@@ -330,13 +340,15 @@ QStringList TfrmEqualizacaoForn::CalcIndexVA(int col, int row, int posicoes[5]) 
 {
     // Region, supplier, product, previous price, type: the label of the span that holds the cell.
     QStringList v;
-    const struct {
+    const struct
+    {
         bool coluna;
         int nivel;
     } dims[] = {{true, 0}, {true, 1}, {false, 0}, {false, 1}, {true, 2}};
     int i = 0;
     for (const auto &d : dims) {
-        const int pos = d.coluna ? desAnalise->columnSpanStart(d.nivel, col) : desAnalise->rowSpanStart(d.nivel, row);
+        const int pos =
+            d.coluna ? desAnalise->columnSpanStart(d.nivel, col) : desAnalise->rowSpanStart(d.nivel, row);
         v << (d.coluna ? desAnalise->columnValue(d.nivel, pos) : desAnalise->rowValue(d.nivel, pos));
         if (posicoes)
             posicoes[i] = pos;
@@ -356,8 +368,8 @@ void TfrmEqualizacaoForn::LocalizaCelula()
     auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
     if (!ctrl || !ctrl->cdsItemPedCol->active() || ctrl->cdsItemPedCol->isEmpty() || !desAnalise->active())
         return;
-    const QString alvo = ctrl->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString() + kSepMarca +
-                         ctrl->cdsItemPedCol->fieldByName(QStringLiteral("CDMARCA")).asString();
+    const QString alvo = ctrl->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString() +
+                         kSepMarca + ctrl->cdsItemPedCol->fieldByName(QStringLiteral("CDMARCA")).asString();
     for (int r = 0; r < desAnalise->rowCount(); ++r) {
         QString nome, cdProduto, cdMarca, nmMarca;
         separaProduto(desAnalise->rowValue(0, r), nome, cdProduto, cdMarca, nmMarca);
@@ -397,8 +409,9 @@ void TfrmEqualizacaoForn::degAnaliseDecisionDrawCell(sup::DecisionDrawCell &cell
         }
         return;
     case sup::DecisionCellKind::Data: {
-        const Celula c = tabelas.celula(desAnalise->columnValue(0, cell.col), desAnalise->columnValue(1, cell.col),
-                                        desAnalise->rowValue(0, cell.row), desAnalise->columnValue(2, cell.col));
+        const Celula c =
+            tabelas.celula(desAnalise->columnValue(0, cell.col), desAnalise->columnValue(1, cell.col),
+                           desAnalise->rowValue(0, cell.row), desAnalise->columnValue(2, cell.col));
         cell.text = c.texto;
         cell.color = corDe(c.cor);
         cell.alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -414,7 +427,8 @@ void TfrmEqualizacaoForn::preenchePainel(const Celula &c)
     ultimaLinha = row;
     separaCodNome(desAnalise->columnValue(1, col), atual.cdForneced, atual.nmForneced);
     separaCodNome(desAnalise->columnValue(0, col), atual.cdRegiao, atual.nmRegiao);
-    separaProduto(desAnalise->rowValue(0, row), atual.nmProduto, atual.cdProduto, atual.cdMarca, atual.nmMarca);
+    separaProduto(desAnalise->rowValue(0, row), atual.nmProduto, atual.cdProduto, atual.cdMarca,
+                  atual.nmMarca);
     atual.cdArvProd = c.cdArvProd;
     chaveCelula = CalcIndex(col, row);
     ValoresCotacao v;

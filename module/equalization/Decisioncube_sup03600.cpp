@@ -76,11 +76,14 @@ MemoryStatus ReadMemoryStatus()
         if (auto status = ParseMemInfo(f.readAll()))
             return *status;
     }
-    struct sysinfo info {};
+    struct sysinfo info
+    {
+    };
     if (sysinfo(&info) != 0)
         return {};
     const quint64 unit = info.mem_unit ? info.mem_unit : 1;
-    return MemoryStatus{static_cast<quint64>(info.freeram) * unit, static_cast<quint64>(info.freeswap) * unit};
+    return MemoryStatus{static_cast<quint64>(info.freeram) * unit,
+                        static_cast<quint64>(info.freeswap) * unit};
 }
 
 void SetMemoryStatusSource(MemoryStatusSource source)

@@ -11,7 +11,8 @@
 namespace Decisioncube_sup03600 {
 
 // Free memory in bytes, as the operating system reports it.
-struct MemoryStatus {
+struct MemoryStatus
+{
     quint64 availPhys = 0;
     quint64 availPageFile = 0;
 };

@@ -61,7 +61,7 @@ void TfrmCtrlPedColeta::btnEqualizacaoFornClick()
     if (!pergunta(msgPadrao->Msg(QStringLiteral("CONF_Equalizacao"))))
         return;
     sConsideraMarca = pergunta(msgPadrao->Msg(QStringLiteral("Considera_Marca"))) ? QStringLiteral("S")
-                                                                                    : QStringLiteral("N");
+                                                                                  : QStringLiteral("N");
     sListaSubGrupo.clear();
     if (pergunta(msgPadrao->Msg(QStringLiteral("Considera_GrupProd")))) {
         cdsParaSupri->setData(chama(this, QStringLiteral("GetParaSupri"),
@@ -72,8 +72,8 @@ void TfrmCtrlPedColeta::btnEqualizacaoFornClick()
         qrySubGrupo->Close();
         qrySubGrupo->ParamByName(QStringLiteral("P_CDGRUPPROD")).setAsString(grupo);
         qrySubGrupo->Open();
-        sup::PesquisaLista(dtsSubGrupo, QStringLiteral("CDSUBGRPROD"), msgPadrao->Msg(QStringLiteral("SubGrupo")),
-                           false, sListaSubGrupo);
+        sup::PesquisaLista(dtsSubGrupo, QStringLiteral("CDSUBGRPROD"),
+                           msgPadrao->Msg(QStringLiteral("SubGrupo")), false, sListaSubGrupo);
         cdsPrSubGrProd->setData(chama(this, QStringLiteral("GetPrSubGrProd"), {grupo, sListaSubGrupo}));
     } else {
         sListaSubGrupo = QStringLiteral("T");

@@ -46,7 +46,8 @@ TfrmErroEmailForn::TfrmErroEmailForn(QWidget *parent) : sup::TfrmRotiGeral(paren
     setScreenCode(QStringLiteral("SUP03603"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    msgPadrao->add(QStringLiteral("Oper_bloq"), QStringLiteral("Erro ao enviar e-mail(s) para o(s) fornecedor(es)."));
+    msgPadrao->add(QStringLiteral("Oper_bloq"),
+                   QStringLiteral("Erro ao enviar e-mail(s) para o(s) fornecedor(es)."));
     panCabecalho->hide();
     panBotoes->hide();
 

@@ -101,8 +101,9 @@ TfrmDtExpiracao::TfrmDtExpiracao(QWidget *parent) : sup::TfrmRotiGeral(parent)
     auto *form = new QFormLayout;
     depExpiracao = new sup::TDateEditPlus(panClient);
     depExpiracao->setObjectName(QStringLiteral("depExpiracao"));
-    depExpiracao->setWeekDayNames({QStringLiteral("Domingo"), QStringLiteral("Segunda"), QStringLiteral("Terça"),
-                                   QStringLiteral("Quarta"), QStringLiteral("Quinta"), QStringLiteral("Sexta"),
+    depExpiracao->setWeekDayNames({QStringLiteral("Domingo"), QStringLiteral("Segunda"),
+                                   QStringLiteral("Terça"), QStringLiteral("Quarta"),
+                                   QStringLiteral("Quinta"), QStringLiteral("Sexta"),
                                    QStringLiteral("Sábado")});
     medHora = new sup::MaskEdit(panClient);
     medHora->setObjectName(QStringLiteral("medHora"));
@@ -127,7 +128,8 @@ TfrmDtExpiracao::TfrmDtExpiracao(QWidget *parent) : sup::TfrmRotiGeral(parent)
     static_cast<QBoxLayout *>(panClient->layout())->addLayout(form);
     setTabOrder(depExpiracao, medHora);
     setTabOrder(medHora, chbSMTP);
-    connect(depExpiracao, &sup::TDateEditPlus::exited, this, [this] { sup::runHandler([this] { depExpiracaoExit(); }); });
+    connect(depExpiracao, &sup::TDateEditPlus::exited, this,
+            [this] { sup::runHandler([this] { depExpiracaoExit(); }); });
 }
 
 void TfrmDtExpiracao::FormCreate()
@@ -175,8 +177,8 @@ void TfrmDtExpiracao::Vd_Hora()
     static const QRegularExpression kForma(QStringLiteral("^[ 0-9]{0,2}:[ 0-9]{0,2}$"));
     if (!Cli_sup03600::horaEmBranco(texto) && !kForma.match(texto).hasMatch())
         falha(medHora, msgPadrao->Msg(QStringLiteral("VAL_INV")));
-    const QString invalida = QLatin1Char('\'') + sup::AllTrim(Cli_sup03600::montaHora(texto)) + QLatin1Char('\'') +
-                             msgPadrao->Msg(QStringLiteral("HOR_INV"));
+    const QString invalida = QLatin1Char('\'') + sup::AllTrim(Cli_sup03600::montaHora(texto)) +
+                             QLatin1Char('\'') + msgPadrao->Msg(QStringLiteral("HOR_INV"));
     QString normal;
     sup::DateTime expira;
     try {

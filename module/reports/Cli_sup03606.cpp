@@ -11,8 +11,8 @@
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/search.h"
-#include "reports/linhaproduto.h"
 #include "report/reportparams.h"
+#include "reports/linhaproduto.h"
 
 #include <QEvent>
 #include <QGridLayout>

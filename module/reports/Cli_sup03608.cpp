@@ -2,6 +2,7 @@
 
 #include "control/Cli_sup03600.h"
 #include "core/argumentos.h"
+#include "core/editmask.h"
 #include "core/strings.h"
 #include "core/weeks.h"
 #include "data/clientdataset.h"
@@ -16,7 +17,6 @@
 #include "framework/search.h"
 #include "reports/linhaproduto.h"
 #include "shell/hostwindow.h"
-#include "core/editmask.h"
 #include "wire/catalog.h"
 
 #include <QCheckBox>
@@ -133,7 +133,8 @@ using namespace Cli_sup03608;
 
 namespace {
 
-struct Mensagem {
+struct Mensagem
+{
     const char *chave, *texto;
 };
 constexpr Mensagem kMensagens[] = {
@@ -159,7 +160,8 @@ constexpr Mensagem kMensagens[] = {
     {"tpOutros", "Outros"},
     {"NovoPrompt", "Informe o título do relatório:"},
     {"NovoCaption", "Título do relatório"},
-    {"Arq_Rel_Err", "O arquivo contendo a definição do relatório de código '%s' não foi encontrado no diretório '%s'."},
+    {"Arq_Rel_Err",
+     "O arquivo contendo a definição do relatório de código '%s' não foi encontrado no diretório '%s'."},
 };
 
 } // namespace
@@ -172,7 +174,8 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
     for (const Mensagem &m : kMensagens)
         msgPadrao->add(QString::fromLatin1(m.chave), QString::fromUtf8(m.texto));
 
-    const auto consulta = [this](const char *nome, const char *sql, sup::DataSource *&fonte, const char *nomeFonte,
+    const auto consulta = [this](const char *nome, const char *sql, sup::DataSource *&fonte,
+                                 const char *nomeFonte,
                                  std::initializer_list<std::tuple<const char *, int, const char *>> campos) {
         auto *q = new sup::TADOIBQuery(this);
         q->setObjectName(QString::fromLatin1(nome));
@@ -195,39 +198,44 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
                        dtsComp, "dtsComp", {{"CDOPERADOR", 12, "Código"}, {"NMOPERADOR", 40, "Nome"}});
     qryRegiao = consulta("qryRegiao", "SELECT REGIAO.CDREGIAO, REGIAO.NMREGIAO FROM REGIAO ORDER BY CDREGIAO",
                          dtsRegiao, "dtsRegiao", {{"CDREGIAO", 3, "Código"}, {"NMREGIAO", 30, "Nome"}});
-    qryFornecedor = consulta("qryFornecedor",
-                             "SELECT CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMRAZSOCFORN FROM FORNECEDOR ORDER BY "
-                             "IDTPIJURFORN, NRINSJURFORN",
-                             dtsFornecedor, "dtsFornecedor",
-                             {{"CDFORNECED", 21, nullptr},
-                              {"IDTPIJURFORN", 1, "Tipo"},
-                              {"NRINSJURFORN", 20, "Inscrição"},
-                              {"NMRAZSOCFORN", 40, "Razão Social"}});
-    qryProduto = consulta("qryProduto", "SELECT CDPRODUTO, CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD",
-                          dtsProdutos, "dtsProdutos",
-                          {{"CDPRODUTO", 10, nullptr}, {"CDARVPROD", 20, "Código"}, {"NMPRODUTO", 50, "Nome"}});
+    qryFornecedor =
+        consulta("qryFornecedor",
+                 "SELECT CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMRAZSOCFORN FROM FORNECEDOR ORDER BY "
+                 "IDTPIJURFORN, NRINSJURFORN",
+                 dtsFornecedor, "dtsFornecedor",
+                 {{"CDFORNECED", 21, nullptr},
+                  {"IDTPIJURFORN", 1, "Tipo"},
+                  {"NRINSJURFORN", 20, "Inscrição"},
+                  {"NMRAZSOCFORN", 40, "Razão Social"}});
+    qryProduto = consulta(
+        "qryProduto", "SELECT CDPRODUTO, CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD", dtsProdutos,
+        "dtsProdutos", {{"CDPRODUTO", 10, nullptr}, {"CDARVPROD", 20, "Código"}, {"NMPRODUTO", 50, "Nome"}});
     sup::DataSource *semNome = nullptr;
-    qryCentCmp = consulta("qryCentCmp",
-                          "SELECT CAST(NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
-                          "FILCENT.NMFILIAL AS NMFILIAL_CENTRAL FROM FILIAL FILCENT, FILIAL WHERE FILIAL.CDFILIAL = "
-                          ":P_CDFILIAL AND NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = FILCENT.CDFILIAL",
-                          semNome, nullptr, {{"CDFILIAL", 4, "Central"}, {"NMFILIAL_CENTRAL", 30, nullptr}});
-    qryCentCmp->SQL_ORACLE = QStringLiteral(
-        "SELECT NVL(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS CDFILIAL, FILCENT.NMFILIAL AS NMFILIAL_CENTRAL FROM "
-        "FILIAL FILCENT, FILIAL WHERE FILIAL.CDFILIAL = :P_CDFILIAL AND NVL(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = "
-        "FILCENT.CDFILIAL");
-    qryCentCmp->SQL_MSSQL = QStringLiteral(
-        "SELECT ISNULL(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS CDFILIAL, FILCENT.NMFILIAL AS NMFILIAL_CENTRAL FROM "
-        "FILIAL FILCENT, FILIAL WHERE FILIAL.CDFILIAL = :P_CDFILIAL AND ISNULL(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) "
-        "= FILCENT.CDFILIAL");
-    qryCentComp = consulta("qryCentComp",
-                           "SELECT CAST(NVLSTR(CDFILCENTCMP, CDFILIAL) AS VARCHAR(4)) AS CDFILIAL FROM FILIAL WHERE "
-                           "(CDFILIAL = :P_CDFILIAL)",
-                           semNome, nullptr, {{"CDFILIAL", 4, "Central"}});
-    qryCentComp->SQL_ORACLE =
-        QStringLiteral("SELECT NVL(CDFILCENTCMP, CDFILIAL) AS CDFILIAL FROM FILIAL WHERE (CDFILIAL = :P_CDFILIAL)");
-    qryCentComp->SQL_MSSQL =
-        QStringLiteral("SELECT ISNULL(CDFILCENTCMP, CDFILIAL) AS CDFILIAL FROM FILIAL WHERE (CDFILIAL = :P_CDFILIAL)");
+    qryCentCmp =
+        consulta("qryCentCmp",
+                 "SELECT CAST(NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS VARCHAR(4)) AS CDFILIAL, "
+                 "FILCENT.NMFILIAL AS NMFILIAL_CENTRAL FROM FILIAL FILCENT, FILIAL WHERE FILIAL.CDFILIAL = "
+                 ":P_CDFILIAL AND NVLSTR(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = FILCENT.CDFILIAL",
+                 semNome, nullptr, {{"CDFILIAL", 4, "Central"}, {"NMFILIAL_CENTRAL", 30, nullptr}});
+    qryCentCmp->SQL_ORACLE = QStringLiteral("SELECT NVL(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS CDFILIAL, "
+                                            "FILCENT.NMFILIAL AS NMFILIAL_CENTRAL FROM "
+                                            "FILIAL FILCENT, FILIAL WHERE FILIAL.CDFILIAL = :P_CDFILIAL AND "
+                                            "NVL(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) = "
+                                            "FILCENT.CDFILIAL");
+    qryCentCmp->SQL_MSSQL = QStringLiteral("SELECT ISNULL(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) AS CDFILIAL, "
+                                           "FILCENT.NMFILIAL AS NMFILIAL_CENTRAL FROM "
+                                           "FILIAL FILCENT, FILIAL WHERE FILIAL.CDFILIAL = :P_CDFILIAL AND "
+                                           "ISNULL(FILIAL.CDFILCENTCMP, FILIAL.CDFILIAL) "
+                                           "= FILCENT.CDFILIAL");
+    qryCentComp =
+        consulta("qryCentComp",
+                 "SELECT CAST(NVLSTR(CDFILCENTCMP, CDFILIAL) AS VARCHAR(4)) AS CDFILIAL FROM FILIAL WHERE "
+                 "(CDFILIAL = :P_CDFILIAL)",
+                 semNome, nullptr, {{"CDFILIAL", 4, "Central"}});
+    qryCentComp->SQL_ORACLE = QStringLiteral(
+        "SELECT NVL(CDFILCENTCMP, CDFILIAL) AS CDFILIAL FROM FILIAL WHERE (CDFILIAL = :P_CDFILIAL)");
+    qryCentComp->SQL_MSSQL = QStringLiteral(
+        "SELECT ISNULL(CDFILCENTCMP, CDFILIAL) AS CDFILIAL FROM FILIAL WHERE (CDFILIAL = :P_CDFILIAL)");
     const auto msg = [this](const QString &k) { return msgPadrao->Msg(k); };
     qryFornecedor->FieldByName(QStringLiteral("IDTPIJURFORN")).onGetText = [msg](const sup::Field &f) {
         const QString t = f.asString();
@@ -260,9 +268,9 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
         auto *g = new QGroupBox(QString::fromUtf8(titulo), grbDadosRel);
         return g;
     };
-    const auto todosOuLista = [this](QGroupBox *g, QRadioButton *&todos, const char *nTodos, const char *tTodos,
-                                     QRadioButton *&lista, const char *nLista, sup::SpeedButton *&botao,
-                                     const char *nBotao, QString *campo) {
+    const auto todosOuLista = [this](QGroupBox *g, QRadioButton *&todos, const char *nTodos,
+                                     const char *tTodos, QRadioButton *&lista, const char *nLista,
+                                     sup::SpeedButton *&botao, const char *nBotao, QString *campo) {
         todos = new QRadioButton(QString::fromUtf8(tTodos), g);
         todos->setObjectName(QString::fromLatin1(nTodos));
         todos->setChecked(true);
@@ -291,13 +299,13 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
     QGroupBox *gReg = grupo("Região");
     todosOuLista(gReg, rbtTodasReg, "rbtTodasReg", "Todas", rbtListaReg, "rbtListaReg", btnPesqRegiao,
                  "btnPesqRegiao", &stRegiao);
-    const auto pesquisaLista = [this](sup::TADOIBQuery *q, sup::DataSource *d, const char *chave, const char *titulo,
-                                      const char *vazio, QString *lista) {
+    const auto pesquisaLista = [this](sup::TADOIBQuery *q, sup::DataSource *d, const char *chave,
+                                      const char *titulo, const char *vazio, QString *lista) {
         q->Close();
         q->Open();
         sup::PesquisaLista(d, QString::fromLatin1(chave),
-                           msgPadrao->Msg(QString::fromLatin1(titulo)) + QLatin1Char('|')
-                               + msgPadrao->Msg(QString::fromLatin1(vazio)),
+                           msgPadrao->Msg(QString::fromLatin1(titulo)) + QLatin1Char('|') +
+                               msgPadrao->Msg(QString::fromLatin1(vazio)),
                            false, *lista);
     };
     sup::connectHandler(btnPesqComp, &QToolButton::clicked, this, [=, this] {
@@ -312,8 +320,8 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
 
     QGroupBox *gData = grupo("Data de Validade");
     auto *dl = new QGridLayout(gData);
-    const auto data = [&](int linha, const char *rotulo, sup::TDateEditPlus *&dep, const char *nDep, QLineEdit *&edt,
-                          const char *nEdt) {
+    const auto data = [&](int linha, const char *rotulo, sup::TDateEditPlus *&dep, const char *nDep,
+                          QLineEdit *&edt, const char *nEdt) {
         dl->addWidget(new QLabel(QString::fromUtf8(rotulo), gData), linha, 0);
         dep = new sup::TDateEditPlus(gData);
         dep->setObjectName(QString::fromLatin1(nDep));
@@ -389,10 +397,10 @@ void TfrmRelCtrlPedColeta::defineDadosRel()
         cdsDadosRel->addField(QStringLiteral("NMFANTFORN%1").arg(n), T::String, 40);
         cdsDadosRel->addField(QStringLiteral("VRPRECUNIITM%1").arg(n), T::Float);
     }
-    const std::pair<const char *, int> textos[] = {{"CDREGIAO", 3},  {"CDOPERADOR", 12}, {"CDFORNECED", 21},
-                                                   {"NMFANTFORN", 40}, {"CDPRODUTO", 10}, {"CDMARCA", 5},
-                                                   {"SGUNIDADE", 10}, {"NMPRODUTO", 50}, {"NMMARCA", 20},
-                                                   {"NMREGIAO", 30},  {"NMOPERADOR", 40}};
+    const std::pair<const char *, int> textos[] = {{"CDREGIAO", 3},    {"CDOPERADOR", 12}, {"CDFORNECED", 21},
+                                                   {"NMFANTFORN", 40}, {"CDPRODUTO", 10},  {"CDMARCA", 5},
+                                                   {"SGUNIDADE", 10},  {"NMPRODUTO", 50},  {"NMMARCA", 20},
+                                                   {"NMREGIAO", 30},   {"NMOPERADOR", 40}};
     for (const auto &[nome, tamanho] : textos)
         cdsDadosRel->addField(QString::fromLatin1(nome), T::String, tamanho);
     cdsDadosRel->addField(QStringLiteral("DTINI"), T::DateTime);
@@ -418,7 +426,8 @@ bool TfrmRelCtrlPedColeta::eventFilter(QObject *watched, QEvent *event)
             }
     }
     // An exit's message puts the focus back, which is an exit of the other edit: not checked again.
-    if (event->type() == QEvent::FocusOut && !m_naSaida && (watched == medCdProdutoIni || watched == medCdProdutoFin)) {
+    if (event->type() == QEvent::FocusOut && !m_naSaida &&
+        (watched == medCdProdutoIni || watched == medCdProdutoFin)) {
         m_naSaida = true;
         if (watched == medCdProdutoIni)
             sup::runHandler([this] { vd_ProdIni(false, false); });
@@ -460,7 +469,8 @@ QString codigo(const sup::MaskEdit *med)
 
 void TfrmRelCtrlPedColeta::vd_Lista()
 {
-    const struct {
+    const struct
+    {
         QRadioButton *todos, *lista;
         QString *campo;
         const char *chave;
@@ -477,8 +487,8 @@ void TfrmRelCtrlPedColeta::vd_Lista()
 
 void TfrmRelCtrlPedColeta::vd_Situacao()
 {
-    if (!chbAceito->isChecked() && !chbRecusado->isChecked() && !chbNRecebido->isChecked()
-        && !chbNegociacao->isChecked())
+    if (!chbAceito->isChecked() && !chbRecusado->isChecked() && !chbNRecebido->isChecked() &&
+        !chbNegociacao->isChecked())
         falha(chbAceito, msgPadrao->Msg(QStringLiteral("Situacao_DINF")));
 }
 
@@ -488,8 +498,8 @@ void TfrmRelCtrlPedColeta::vd_TodasValidacoes(bool completo)
         falha(depDataInicial, msgPadrao->Msg(QStringLiteral("DateIni_Dv")));
     if (completo && depDataFinal->text().isEmpty())
         falha(depDataFinal, msgPadrao->Msg(QStringLiteral("DateFin_Dv")));
-    if (!depDataInicial->text().isEmpty() && !depDataFinal->text().isEmpty()
-        && depDataFinal->GetDate() < depDataInicial->GetDate())
+    if (!depDataInicial->text().isEmpty() && !depDataFinal->text().isEmpty() &&
+        depDataFinal->GetDate() < depDataInicial->GetDate())
         falha(depDataInicial, msgPadrao->Msg(QStringLiteral("Date_inv")));
 }
 
@@ -499,7 +509,8 @@ void TfrmRelCtrlPedColeta::validaProduto(sup::MaskEdit *med, QLineEdit *nome)
         qryProduto->Open();
     QString texto = med->text();
     // The focus goes back to the edit only when its code is unknown.
-    if (!sup::ValidEx(dtsProdutos, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), true)) {
+    if (!sup::ValidEx(dtsProdutos, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(),
+                      true)) {
         nome->clear();
         falha(med, QStringLiteral("Produto não cadastrado."));
     }
@@ -592,8 +603,7 @@ void TfrmRelCtrlPedColeta::MontaRel()
         sup::MensErro(QStringLiteral("A tela de controle de pedidos de coleta não está aberta."), true);
     sup::TNetConnection &net = Cli_sup03600::frmCtrlPedColeta->netControlPedColInt;
     cdsDadosRel->setData(sup::CheckResultServ(
-        net.call(QStringLiteral("GetColeta"), sup::callArgs(u"GetColeta", argumentosGetColeta(f))),
-        true, 0));
+        net.call(QStringLiteral("GetColeta"), sup::callArgs(u"GetColeta", argumentosGetColeta(f))), true, 0));
 }
 
 void TfrmRelCtrlPedColeta::rpddPadraoBeforeGetQueryParams(sup::ReportParams &p)

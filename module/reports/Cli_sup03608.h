@@ -28,13 +28,14 @@ class TDateEditPlus;
 namespace Cli_sup03608 {
 
 // What the filters hold, as the report's server call and queries receive it (no window needed).
-struct Filtros {
-    QString central;                       // central purchasing branch of the processing branch
-    QString comp, regiao, forn;            // "T" or the list
+struct Filtros
+{
+    QString central;            // central purchasing branch of the processing branch
+    QString comp, regiao, forn; // "T" or the list
     sup::DateTime dataIni, dataFin;
-    QString prodIni, prodFin;              // as edited
+    QString prodIni, prodFin; // as edited
     bool aceito = true, recusado = true, nRecebido = true, negociacao = true;
-    int posicao = 0;                       // of the chosen report in the list
+    int posicao = 0; // of the chosen report in the list
 };
 // "_A", "_R", "_N", "_S" for the checked situations, in that order.
 SUP036_EXPORT QString situacoes(const Filtros &f);

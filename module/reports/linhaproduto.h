@@ -17,7 +17,8 @@ class TBtnPesquisa;
 
 namespace sup036 {
 
-struct LinhaProduto {
+struct LinhaProduto
+{
     sup::MaskEdit *med;
     sup::TBtnPesquisa *sbt;
     QLineEdit *edt;

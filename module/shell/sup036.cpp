@@ -36,8 +36,8 @@ int Sup036UnitInitCount(const char *unit)
 
 int Sup036UnitSectionRuns(const char *unit, int section)
 {
-    if (section != static_cast<int>(sup036::Section::Initialization)
-        && section != static_cast<int>(sup036::Section::Finalization))
+    if (section != static_cast<int>(sup036::Section::Initialization) &&
+        section != static_cast<int>(sup036::Section::Finalization))
         return -1;
     return sup036::sectionRuns(unit, static_cast<sup036::Section>(section));
 }

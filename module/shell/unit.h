@@ -8,12 +8,14 @@ namespace sup036 {
 enum class Section { Initialization = 1, Finalization = 2 };
 
 // A module-level flag of a unit, by name, for the checks of the load (shell/sup036.h).
-struct UnitFlag {
+struct UnitFlag
+{
     const char *name;
     bool *value;
 };
 
-struct UnitSections {
+struct UnitSections
+{
     const char *name;
     void (*initialization)(); // null: the section is empty
     void (*finalization)();   // null: the section is empty

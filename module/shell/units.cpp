@@ -23,14 +23,15 @@ namespace sup036 {
 namespace {
 
 const std::array<const UnitSections *, 14> kLoadOrder{
-    &Cli_sup03604::sections, &Cli_sup03602::sections, &Cli_sup03603::sections,
-    &Cli_sup03606::sections, &Cli_sup03601::sections, &Cli_sup03605::sections,
-    &Cli_sup03607::sections, &Cli_sup03608::sections, &Cli_sup03610::sections,
-    &Cli_sup03612::sections, &Cli_sup03609::sections, &Cli_sup03613::sections,
+    &Cli_sup03604::sections, &Cli_sup03602::sections,          &Cli_sup03603::sections,
+    &Cli_sup03606::sections, &Cli_sup03601::sections,          &Cli_sup03605::sections,
+    &Cli_sup03607::sections, &Cli_sup03608::sections,          &Cli_sup03610::sections,
+    &Cli_sup03612::sections, &Cli_sup03609::sections,          &Cli_sup03613::sections,
     &Cli_sup03600::sections, &Decisioncube_sup03600::sections,
 };
 
-struct UnitState {
+struct UnitState
+{
     int initCount = 0;
     int initializations = 0;
     int finalizations = 0;
@@ -101,8 +102,7 @@ int sectionRuns(const char *unit, Section section)
     const int i = indexOf(unit);
     if (i < 0)
         return -1;
-    return section == Section::Initialization ? g_state[i].initializations
-                                              : g_state[i].finalizations;
+    return section == Section::Initialization ? g_state[i].initializations : g_state[i].finalizations;
 }
 
 void setSectionObserver(SectionObserver observer, void *context)

@@ -126,7 +126,8 @@ TfrmPrecoObjetivo::TfrmPrecoObjetivo(Cli_sup03600::NucleoCtrlPedColeta &nucleo, 
     dbgPadrao->addColumn(QStringLiteral("CDARVPROD"), QStringLiteral("Produto"), 123).readOnly = true;
     dbgPadrao->addColumn(QStringLiteral("NMPRODUTO"), QStringLiteral("Nome do Produto"), 202).readOnly = true;
     dbgPadrao->addColumn(QStringLiteral("NMMARCA"), QStringLiteral("Marca"), 116).readOnly = true;
-    dbgPadrao->addColumn(kPreco, QStringLiteral("Preço Objetivo"), 89).editFormat = QStringLiteral("#0.00000");
+    dbgPadrao->addColumn(kPreco, QStringLiteral("Preço Objetivo"), 89).editFormat =
+        QStringLiteral("#0.00000");
     dbgPadrao->addColumn(kNegociacao, QStringLiteral("Negociação")).readOnly = true;
     dbgPadrao->applyColumns();
     connect(dbgPadrao->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
@@ -321,10 +322,11 @@ void TfrmPrecoObjetivo::alternaNegociacao()
             true, 0));
     }
     if (itens.isEmpty())
-        sup::MensErro(QStringLiteral("O produto %1 não está no pedido de coleta %2, o primeiro pedido marcado, "
-                                     "onde a negociação é registrada.")
-                          .arg(texto(ds, "CDARVPROD"), texto(pedidos, "NRPEDCOLETA")),
-                      true);
+        sup::MensErro(
+            QStringLiteral("O produto %1 não está no pedido de coleta %2, o primeiro pedido marcado, "
+                           "onde a negociação é registrada.")
+                .arg(texto(ds, "CDARVPROD"), texto(pedidos, "NRPEDCOLETA")),
+            true);
 
     // Prices still pending stay pending: the toggle takes only its own flag out of the log.
     const QList<Pendente> pendente = pendentes(ds);

@@ -12,7 +12,8 @@
 
 namespace sup {
 
-class SUP_CORE_EXPORT DateTime {
+class SUP_CORE_EXPORT DateTime
+{
 public:
     constexpr DateTime() = default;
     constexpr explicit DateTime(double days) : m_days(days) {}

@@ -41,11 +41,12 @@ QString FloatToStr(double value)
 
 namespace {
 
-struct NumberPattern {
+struct NumberPattern
+{
     QString prefix, suffix;
-    int minInt = 0;      // '0' placeholders before the decimal point
-    int minDec = 0;      // decimals always shown (up to the last '0' after the point)
-    int maxDec = 0;      // every placeholder after the point
+    int minInt = 0; // '0' placeholders before the decimal point
+    int minDec = 0; // decimals always shown (up to the last '0' after the point)
+    int maxDec = 0; // every placeholder after the point
     bool grouping = false;
     bool hasDigits = false;
 };
@@ -160,7 +161,8 @@ void roundDigits(double a, int decimals, QString &intDigits, QString &fracDigits
     size_t lead = 0;
     while (lead < static_cast<size_t>(point) && digits[lead] == '0')
         ++lead;
-    intDigits = QLatin1String(digits.data() + lead, static_cast<qsizetype>(point) - static_cast<qsizetype>(lead));
+    intDigits =
+        QLatin1String(digits.data() + lead, static_cast<qsizetype>(point) - static_cast<qsizetype>(lead));
     fracDigits = QLatin1String(digits.data() + point, static_cast<qsizetype>(digits.size()) - point);
 }
 
@@ -203,7 +205,8 @@ bool roundsToZero(const NumberPattern &p, double magnitude)
 } // namespace
 
 namespace {
-struct FloatPattern {
+struct FloatPattern
+{
     NumberPattern positive;
     std::optional<NumberPattern> negative, zero;
 };
@@ -341,8 +344,7 @@ QString twoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-void formatInto(QString &out, const QString &pattern, DateTime value, const FormatSettings &fs,
-                int depth)
+void formatInto(QString &out, const QString &pattern, DateTime value, const FormatSettings &fs, int depth)
 {
     if (depth > 2) // a settings pattern that names itself
         return;
@@ -408,9 +410,15 @@ void formatInto(QString &out, const QString &pattern, DateTime value, const Form
             out += n <= 2 ? twoDigits(date.year() % 100)
                           : QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
             break;
-        case 'h': out += n == 1 ? QString::number(time.hour()) : twoDigits(time.hour()); break;
-        case 'n': out += n == 1 ? QString::number(time.minute()) : twoDigits(time.minute()); break;
-        case 's': out += n == 1 ? QString::number(time.second()) : twoDigits(time.second()); break;
+        case 'h':
+            out += n == 1 ? QString::number(time.hour()) : twoDigits(time.hour());
+            break;
+        case 'n':
+            out += n == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            break;
+        case 's':
+            out += n == 1 ? QString::number(time.second()) : twoDigits(time.second());
+            break;
         case 'z':
             out += n == 1 ? QString::number(time.msec())
                           : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
@@ -418,7 +426,8 @@ void formatInto(QString &out, const QString &pattern, DateTime value, const Form
         case 't':
             formatInto(out, n == 1 ? fs.shortTimeFormat : fs.longTimeFormat, value, fs, depth + 1);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -466,8 +475,9 @@ namespace {
 bool parseTime(const QString &text, QTime &out, const FormatSettings &fs)
 {
     const QString sep = QRegularExpression::escape(QString(fs.timeSeparator));
-    const QRegularExpression &re = cached(
-        QStringLiteral("^(\\d{1,2})\\s*%1\\s*(\\d{1,2})(?:\\s*%1\\s*(\\d{1,2})(?:[.,](\\d{1,3}))?)?$").arg(sep));
+    const QRegularExpression &re =
+        cached(QStringLiteral("^(\\d{1,2})\\s*%1\\s*(\\d{1,2})(?:\\s*%1\\s*(\\d{1,2})(?:[.,](\\d{1,3}))?)?$")
+                   .arg(sep));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return false;

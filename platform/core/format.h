@@ -44,7 +44,8 @@ SUP_CORE_EXPORT bool TryStrToFloat(const QString &text, double &out, const Forma
 SUP_CORE_EXPORT double FormattedToFloat(const QString &text, const FormatSettings &fs = ptBR());
 SUP_CORE_EXPORT bool TryFormattedToFloat(const QString &text, double &out, const FormatSettings &fs = ptBR());
 
-SUP_CORE_EXPORT QString FormatDateTime(const QString &pattern, DateTime value, const FormatSettings &fs = ptBR());
+SUP_CORE_EXPORT QString FormatDateTime(const QString &pattern, DateTime value,
+                                       const FormatSettings &fs = ptBR());
 
 SUP_CORE_EXPORT DateTime StrToDate(const QString &text, const FormatSettings &fs = ptBR());
 SUP_CORE_EXPORT bool TryStrToDate(const QString &text, DateTime &out, const FormatSettings &fs = ptBR());

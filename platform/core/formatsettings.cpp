@@ -18,10 +18,10 @@ FormatSettings makePtBR()
                           QStringLiteral("Abr"), QStringLiteral("Mai"), QStringLiteral("Jun"),
                           QStringLiteral("Jul"), QStringLiteral("Ago"), QStringLiteral("Set"),
                           QStringLiteral("Out"), QStringLiteral("Nov"), QStringLiteral("Dez")};
-    fs.longMonthNames = {QStringLiteral("Janeiro"),  QStringLiteral("Fevereiro"), QStringLiteral("Março"),
-                         QStringLiteral("Abril"),    QStringLiteral("Maio"),      QStringLiteral("Junho"),
-                         QStringLiteral("Julho"),    QStringLiteral("Agosto"),    QStringLiteral("Setembro"),
-                         QStringLiteral("Outubro"),  QStringLiteral("Novembro"),  QStringLiteral("Dezembro")};
+    fs.longMonthNames = {QStringLiteral("Janeiro"), QStringLiteral("Fevereiro"), QStringLiteral("Março"),
+                         QStringLiteral("Abril"),   QStringLiteral("Maio"),      QStringLiteral("Junho"),
+                         QStringLiteral("Julho"),   QStringLiteral("Agosto"),    QStringLiteral("Setembro"),
+                         QStringLiteral("Outubro"), QStringLiteral("Novembro"),  QStringLiteral("Dezembro")};
     fs.twoDigitYearPivot = QDate::currentDate().year() - 49;
     return fs;
 }

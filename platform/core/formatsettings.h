@@ -9,7 +9,8 @@
 
 namespace sup {
 
-struct FormatSettings {
+struct FormatSettings
+{
     QChar decimalSeparator = QLatin1Char(',');
     QChar thousandSeparator = QLatin1Char('.');
     QChar dateSeparator = QLatin1Char('/');

@@ -3,16 +3,18 @@
 namespace sup {
 
 namespace {
-struct TypeName {
+struct TypeName
+{
     FieldType type;
     const char *name;
 };
 constexpr TypeName kTypeNames[] = {
-    {FieldType::String, "string"},   {FieldType::FixedString, "fixed"}, {FieldType::Integer, "integer"},
-    {FieldType::Float, "float"},     {FieldType::DateTime, "datetime"}, {FieldType::Boolean, "boolean"},
+    {FieldType::String, "string"}, {FieldType::FixedString, "fixed"}, {FieldType::Integer, "integer"},
+    {FieldType::Float, "float"},   {FieldType::DateTime, "datetime"}, {FieldType::Boolean, "boolean"},
     {FieldType::Memo, "memo"},
 };
-struct KindName {
+struct KindName
+{
     RowKind kind;
     const char *name;
 };

@@ -16,13 +16,14 @@ enum class FieldType : quint8 {
     Float,       // double
     DateTime,    // day count (core/datetime.h)
     Boolean,
-    Memo,        // text without a size limit
+    Memo, // text without a size limit
 };
 
 SUP_CORE_EXPORT QString fieldTypeName(FieldType type);
 SUP_CORE_EXPORT bool fieldTypeFromName(const QString &name, FieldType &out);
 
-struct FieldDef {
+struct FieldDef
+{
     QString name;
     FieldType type = FieldType::String;
     int size = 0; // characters, for String and FixedString; 0 elsewhere
@@ -43,7 +44,8 @@ enum class RowKind : quint8 {
 SUP_CORE_EXPORT QString rowKindName(RowKind kind);
 SUP_CORE_EXPORT bool rowKindFromName(const QString &name, RowKind &out);
 
-struct SUP_CORE_EXPORT DataPacket {
+struct SUP_CORE_EXPORT DataPacket
+{
     QList<FieldDef> fields;
     QList<QList<Variant>> rows; // one value per field, Null where the value is null
     QList<RowKind> kinds;       // empty, or one per row (deltas)

@@ -21,14 +21,22 @@ Variant::Variant(VariantList &&a) : m_v(std::make_shared<const VariantList>(std:
 QString Variant::typeName(Type t)
 {
     switch (t) {
-    case Type::Null: return QStringLiteral("nulo");
-    case Type::String: return QStringLiteral("texto");
-    case Type::Integer: return QStringLiteral("inteiro");
-    case Type::Double: return QStringLiteral("número");
-    case Type::Boolean: return QStringLiteral("lógico");
-    case Type::DateTime: return QStringLiteral("data");
-    case Type::Packet: return QStringLiteral("pacote de dados");
-    case Type::Array: return QStringLiteral("lista de valores");
+    case Type::Null:
+        return QStringLiteral("nulo");
+    case Type::String:
+        return QStringLiteral("texto");
+    case Type::Integer:
+        return QStringLiteral("inteiro");
+    case Type::Double:
+        return QStringLiteral("número");
+    case Type::Boolean:
+        return QStringLiteral("lógico");
+    case Type::DateTime:
+        return QStringLiteral("data");
+    case Type::Packet:
+        return QStringLiteral("pacote de dados");
+    case Type::Array:
+        return QStringLiteral("lista de valores");
     }
     return QString();
 }
@@ -88,11 +96,16 @@ bool parseDate(const QString &text, DateTime &out)
 QString Variant::toString() const
 {
     switch (type()) {
-    case Type::Null: return QString();
-    case Type::String: return std::get<QString>(m_v);
-    case Type::Integer: return QString::number(std::get<qint64>(m_v));
-    case Type::Double: return FloatToStr(std::get<double>(m_v));
-    case Type::Boolean: return std::get<bool>(m_v) ? QStringLiteral("True") : QStringLiteral("False");
+    case Type::Null:
+        return QString();
+    case Type::String:
+        return std::get<QString>(m_v);
+    case Type::Integer:
+        return QString::number(std::get<qint64>(m_v));
+    case Type::Double:
+        return FloatToStr(std::get<double>(m_v));
+    case Type::Boolean:
+        return std::get<bool>(m_v) ? QStringLiteral("True") : QStringLiteral("False");
     case Type::DateTime: {
         const DateTime d = std::get<DateTime>(m_v);
         QString s = d.date().toString(QStringLiteral("dd/MM/yyyy"));
@@ -101,7 +114,8 @@ QString Variant::toString() const
         return s;
     }
     case Type::Packet:
-    case Type::Array: fail(Type::String);
+    case Type::Array:
+        fail(Type::String);
     }
     return QString();
 }
@@ -109,15 +123,18 @@ QString Variant::toString() const
 qint64 Variant::toInt() const
 {
     switch (type()) {
-    case Type::Null: return 0;
-    case Type::Integer: return std::get<qint64>(m_v);
+    case Type::Null:
+        return 0;
+    case Type::Integer:
+        return std::get<qint64>(m_v);
     case Type::Double: {
         const double d = std::get<double>(m_v);
         if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
             fail(Type::Integer);
         return std::llround(d);
     }
-    case Type::Boolean: return std::get<bool>(m_v) ? 1 : 0;
+    case Type::Boolean:
+        return std::get<bool>(m_v) ? 1 : 0;
     case Type::String: {
         bool ok = false;
         const qint64 i = std::get<QString>(m_v).trimmed().toLongLong(&ok);
@@ -128,9 +145,11 @@ qint64 Variant::toInt() const
             return static_cast<qint64>(d);
         fail(Type::Integer);
     }
-    case Type::DateTime: return static_cast<qint64>(std::trunc(std::get<DateTime>(m_v).days()));
+    case Type::DateTime:
+        return static_cast<qint64>(std::trunc(std::get<DateTime>(m_v).days()));
     case Type::Packet:
-    case Type::Array: fail(Type::Integer);
+    case Type::Array:
+        fail(Type::Integer);
     }
     return 0;
 }
@@ -138,11 +157,16 @@ qint64 Variant::toInt() const
 double Variant::toDouble() const
 {
     switch (type()) {
-    case Type::Null: return 0.0;
-    case Type::Integer: return static_cast<double>(std::get<qint64>(m_v));
-    case Type::Double: return std::get<double>(m_v);
-    case Type::Boolean: return std::get<bool>(m_v) ? 1.0 : 0.0;
-    case Type::DateTime: return std::get<DateTime>(m_v).days();
+    case Type::Null:
+        return 0.0;
+    case Type::Integer:
+        return static_cast<double>(std::get<qint64>(m_v));
+    case Type::Double:
+        return std::get<double>(m_v);
+    case Type::Boolean:
+        return std::get<bool>(m_v) ? 1.0 : 0.0;
+    case Type::DateTime:
+        return std::get<DateTime>(m_v).days();
     case Type::String: {
         double d;
         if (parseNumber(std::get<QString>(m_v), d))
@@ -150,7 +174,8 @@ double Variant::toDouble() const
         fail(Type::Double);
     }
     case Type::Packet:
-    case Type::Array: fail(Type::Double);
+    case Type::Array:
+        fail(Type::Double);
     }
     return 0.0;
 }
@@ -158,9 +183,12 @@ double Variant::toDouble() const
 bool Variant::toBool() const
 {
     switch (type()) {
-    case Type::Boolean: return std::get<bool>(m_v);
-    case Type::Integer: return std::get<qint64>(m_v) != 0;
-    case Type::Double: return std::get<double>(m_v) != 0.0;
+    case Type::Boolean:
+        return std::get<bool>(m_v);
+    case Type::Integer:
+        return std::get<qint64>(m_v) != 0;
+    case Type::Double:
+        return std::get<double>(m_v) != 0.0;
     case Type::String: {
         const QString s = std::get<QString>(m_v).trimmed();
         if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -169,17 +197,22 @@ bool Variant::toBool() const
             return false;
         fail(Type::Boolean);
     }
-    default: fail(Type::Boolean);
+    default:
+        fail(Type::Boolean);
     }
 }
 
 DateTime Variant::toDateTime() const
 {
     switch (type()) {
-    case Type::Null: return DateTime();
-    case Type::DateTime: return std::get<DateTime>(m_v);
-    case Type::Integer: return DateTime(static_cast<double>(std::get<qint64>(m_v)));
-    case Type::Double: return DateTime(std::get<double>(m_v));
+    case Type::Null:
+        return DateTime();
+    case Type::DateTime:
+        return std::get<DateTime>(m_v);
+    case Type::Integer:
+        return DateTime(static_cast<double>(std::get<qint64>(m_v)));
+    case Type::Double:
+        return DateTime(std::get<double>(m_v));
     case Type::String: {
         if (std::get<QString>(m_v).trimmed().isEmpty())
             return DateTime();
@@ -188,7 +221,8 @@ DateTime Variant::toDateTime() const
             return d;
         fail(Type::DateTime);
     }
-    default: fail(Type::DateTime);
+    default:
+        fail(Type::DateTime);
     }
 }
 
@@ -217,10 +251,8 @@ const Variant &Variant::operator[](qsizetype i) const
 {
     const VariantList &a = toArray();
     if (i < 0 || i >= a.size())
-        throw ConversionError(QStringLiteral("Índice %1 fora da lista de %2 valores.")
-                                  .arg(i)
-                                  .arg(a.size())
-                                  .toStdString());
+        throw ConversionError(
+            QStringLiteral("Índice %1 fora da lista de %2 valores.").arg(i).arg(a.size()).toStdString());
     return a.at(i);
 }
 
@@ -237,9 +269,12 @@ bool Variant::operator==(const Variant &o) const
         return false;
     }
     switch (type()) {
-    case Type::Packet: return toPacket() == o.toPacket();
-    case Type::Array: return toArray() == o.toArray();
-    default: return m_v == o.m_v;
+    case Type::Packet:
+        return toPacket() == o.toPacket();
+    case Type::Array:
+        return toArray() == o.toArray();
+    default:
+        return m_v == o.m_v;
     }
 }
 

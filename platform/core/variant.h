@@ -17,12 +17,14 @@ struct DataPacket;
 class Variant;
 using VariantList = QList<Variant>;
 
-class SUP_CORE_EXPORT ConversionError : public std::runtime_error {
+class SUP_CORE_EXPORT ConversionError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-class SUP_CORE_EXPORT Variant {
+class SUP_CORE_EXPORT Variant
+{
 public:
     enum class Type : quint8 { Null, String, Integer, Double, Boolean, DateTime, Packet, Array };
 
@@ -80,7 +82,8 @@ private:
 
 // A by-reference holder: the argument of a server call whose new value the server writes back.
 // Copies share the same value.
-class VarRef {
+class VarRef
+{
 public:
     VarRef() : m_p(std::make_shared<Variant>()) {}
     VarRef(Variant initial) : m_p(std::make_shared<Variant>(std::move(initial))) {}
@@ -94,7 +97,8 @@ private:
 };
 
 // One positional argument of a server call: a value, or a reference the server may write back.
-class Arg {
+class Arg
+{
 public:
     Arg(Variant v) : m_value(std::move(v)) {}
     Arg(const QString &s) : m_value(s) {}

@@ -47,10 +47,10 @@ DateTime DataSemana(int week, const QString &kind, int year)
 
 QString NomeSemana(DateTime date)
 {
-    static const QStringList names = {
-        QStringLiteral("Domingo"),      QStringLiteral("Segunda-feira"), QStringLiteral("Terça-feira"),
-        QStringLiteral("Quarta-feira"), QStringLiteral("Quinta-feira"),  QStringLiteral("Sexta-feira"),
-        QStringLiteral("Sábado")};
+    static const QStringList names = {QStringLiteral("Domingo"),      QStringLiteral("Segunda-feira"),
+                                      QStringLiteral("Terça-feira"),  QStringLiteral("Quarta-feira"),
+                                      QStringLiteral("Quinta-feira"), QStringLiteral("Sexta-feira"),
+                                      QStringLiteral("Sábado")};
     return names.value(date.date().dayOfWeek() % 7);
 }
 

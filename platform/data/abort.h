@@ -8,7 +8,8 @@
 
 namespace sup {
 
-class SUP_DATA_EXPORT AbortError : public std::exception {
+class SUP_DATA_EXPORT AbortError : public std::exception
+{
 public:
     const char *what() const noexcept override { return "Operação cancelada."; }
 };

@@ -171,8 +171,8 @@ void ClientDataSet::setData(const Variant &packet)
 void ClientDataSet::setData(const DataPacket &packet)
 {
     d->checkNotCalculating();
-    const bool declared =
-        !d->dynamicFields && std::any_of(d->fields.begin(), d->fields.end(), [](const auto &f) { return !f->calculated(); });
+    const bool declared = !d->dynamicFields && std::any_of(d->fields.begin(), d->fields.end(),
+                                                           [](const auto &f) { return !f->calculated(); });
     const int rowCount = packet.rowCount();
     const int width = int(packet.fields.size());
     for (int r = 0; r < rowCount; ++r)
@@ -603,13 +603,16 @@ void ClientDataSet::deleteRecord()
         rec.status = UpdateStatus::Deleted;
         ++d->changes;
         break;
-    case UpdateStatus::Modified: rec.status = UpdateStatus::Deleted; break;
+    case UpdateStatus::Modified:
+        rec.status = UpdateStatus::Deleted;
+        break;
     case UpdateStatus::Inserted:
         rec.status = UpdateStatus::Unmodified; // never existed for the server
         rec.base = false;
         --d->changes;
         break;
-    case UpdateStatus::Deleted: break;
+    case UpdateStatus::Deleted:
+        break;
     }
     rec.live = false;
     d->view.erase(d->view.begin() + d->pos);
@@ -663,7 +666,8 @@ int ClientDataSet::findRow(const QString &fields, const VariantList &values, Loc
     return d->findRow(splitNames(fields), values, options);
 }
 
-Variant ClientDataSet::lookup(const QString &keyFields, const VariantList &values, const QString &resultFields) const
+Variant ClientDataSet::lookup(const QString &keyFields, const VariantList &values,
+                              const QString &resultFields) const
 {
     const int row = findRow(keyFields, values);
     if (row < 0)
@@ -907,7 +911,8 @@ DataPacket ClientDataSet::delta() const
     for (quint32 r = 0; r < d->recs.size(); ++r) {
         const auto &rec = d->recs[r];
         switch (rec.status) {
-        case UpdateStatus::Unmodified: break;
+        case UpdateStatus::Unmodified:
+            break;
         case UpdateStatus::Modified:
             p.rows.append(d->packetRow(rec.orig));
             p.kinds.append(RowKind::Original);
@@ -985,10 +990,14 @@ void ClientDataSet::setTag(int tag)
 
 // --- Rows other than the current one -----------------------------------------------------------
 
-ClientDataSet::ActiveRow::ActiveRow(const ClientDataSet &ds, int row) : m_ds(ds), m_saved(ds.d->activeOverride)
+ClientDataSet::ActiveRow::ActiveRow(const ClientDataSet &ds, int row)
+    : m_ds(ds), m_saved(ds.d->activeOverride)
 {
     if (row < 0 || row >= int(ds.d->view.size()))
-        raise(QStringLiteral("Linha %1 fora de %2 (%3 linhas).").arg(row).arg(ds.d->name()).arg(ds.d->view.size()));
+        raise(QStringLiteral("Linha %1 fora de %2 (%3 linhas).")
+                  .arg(row)
+                  .arg(ds.d->name())
+                  .arg(ds.d->view.size()));
     ds.d->activeOverride = ds.d->view[row];
 }
 

@@ -31,7 +31,8 @@ Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 enum class IndexOption : quint8 { CaseInsensitive = 1, Descending = 2 };
 Q_DECLARE_FLAGS(IndexOptions, IndexOption)
 
-class SUP_DATA_EXPORT ClientDataSet : public QObject {
+class SUP_DATA_EXPORT ClientDataSet : public QObject
+{
     Q_OBJECT
 public:
     using Handler = std::function<void(ClientDataSet &)>;
@@ -48,7 +49,7 @@ public:
     void clearFields(); // inactive datasets only
     int fieldCount() const;
     Field &field(int index) const;
-    Field *findField(const QString &name) const;  // case-insensitive; null when absent
+    Field *findField(const QString &name) const;   // case-insensitive; null when absent
     Field &fieldByName(const QString &name) const; // raises DataSetError when absent
     QList<FieldDef> fieldDefs() const;             // the data fields, in order
 
@@ -89,7 +90,7 @@ public:
     void post();   // no-op in browse state
     void cancel(); // no-op in browse state
     void deleteRecord();
-    bool modified() const; // a field was set since edit/insert
+    bool modified() const;             // a field was set since edit/insert
     UpdateStatus updateStatus() const; // of the current row
 
     // --- Search -------------------------------------------------------------------------
@@ -174,7 +175,8 @@ public:
     // --- Rows other than the current one --------------------------------------------------
     // Makes a view row the active record for field reads (no events, no scrolling), as a grid
     // does when it draws a row; the previous active record comes back at the end of the scope.
-    class ActiveRow {
+    class ActiveRow
+    {
     public:
         ActiveRow(const ClientDataSet &ds, int row);
         ~ActiveRow();

@@ -2,7 +2,8 @@
 
 namespace sup {
 
-DatasetModel::DatasetModel(DataSource *source, QObject *parent) : QAbstractTableModel(parent), m_source(source)
+DatasetModel::DatasetModel(DataSource *source, QObject *parent)
+    : QAbstractTableModel(parent), m_source(source)
 {
     if (source) {
         connect(source, &DataSource::dataChanged, this, &DatasetModel::reset);
@@ -102,14 +103,21 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
 QVariant DatasetModel::toQVariant(const Variant &v)
 {
     switch (v.type()) {
-    case Variant::Type::Null: return QVariant();
-    case Variant::Type::String: return v.toString();
-    case Variant::Type::Integer: return QVariant::fromValue(v.toInt());
-    case Variant::Type::Double: return v.toDouble();
-    case Variant::Type::Boolean: return v.toBool();
-    case Variant::Type::DateTime: return v.toDateTime().toQDateTime();
+    case Variant::Type::Null:
+        return QVariant();
+    case Variant::Type::String:
+        return v.toString();
+    case Variant::Type::Integer:
+        return QVariant::fromValue(v.toInt());
+    case Variant::Type::Double:
+        return v.toDouble();
+    case Variant::Type::Boolean:
+        return v.toBool();
+    case Variant::Type::DateTime:
+        return v.toDateTime().toQDateTime();
     case Variant::Type::Packet:
-    case Variant::Type::Array: return QVariant();
+    case Variant::Type::Array:
+        return QVariant();
     }
     return QVariant();
 }
@@ -127,18 +135,22 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     if (!f)
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole: return ds->displayTextAt(index.row(), f->index());
+    case Qt::DisplayRole:
+        return ds->displayTextAt(index.row(), f->index());
     case Qt::EditRole: {
         const ClientDataSet::ActiveRow scope(*ds, index.row());
         return f->asString();
     }
-    case ValueRole: return toQVariant(ds->valueAt(index.row(), f->index()));
+    case ValueRole:
+        return toQVariant(ds->valueAt(index.row(), f->index()));
     case Qt::TextAlignmentRole: {
         const FieldType t = f->dataType();
         const bool number = t == FieldType::Integer || t == FieldType::Float;
-        return QVariant::fromValue(Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 

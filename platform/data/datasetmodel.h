@@ -12,7 +12,8 @@
 
 namespace sup {
 
-class SUP_DATA_EXPORT DatasetModel : public QAbstractTableModel {
+class SUP_DATA_EXPORT DatasetModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     enum Role {
@@ -50,8 +51,8 @@ private:
     void onRecordChanged(int row);
 
     QPointer<DataSource> m_source;
-    QStringList m_names; // as set; empty = visible fields
-    QStringList m_shown; // resolved column names
+    QStringList m_names;              // as set; empty = visible fields
+    QStringList m_shown;              // resolved column names
     QHash<QString, QString> m_titles; // by upper-case field name
     int m_rows = 0;
 };

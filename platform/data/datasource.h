@@ -9,7 +9,8 @@
 
 namespace sup {
 
-class SUP_DATA_EXPORT DataSource : public QObject {
+class SUP_DATA_EXPORT DataSource : public QObject
+{
     Q_OBJECT
 public:
     explicit DataSource(QObject *parent = nullptr);

@@ -17,7 +17,8 @@ class ClientDataSet;
 
 // Misuse of a dataset: a field that does not exist, an edit outside edit state, a bad filter.
 // The text is pt-BR and names the field or the dataset.
-class SUP_DATA_EXPORT DataSetError : public std::runtime_error {
+class SUP_DATA_EXPORT DataSetError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -27,7 +28,8 @@ enum class FieldKind : quint8 {
     Calculated, // filled by onCalcFields; never in packets or deltas
 };
 
-class SUP_DATA_EXPORT Field {
+class SUP_DATA_EXPORT Field
+{
 public:
     Field(const Field &) = delete;
     Field &operator=(const Field &) = delete;

@@ -13,7 +13,8 @@ namespace {
 enum class Tok { End, LParen, RParen, Field, Text, Number, Null, And, Or, Not, Is, Op };
 enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
 
-struct Token {
+struct Token
+{
     Tok kind = Tok::End;
     QString text;
     double number = 0;
@@ -78,7 +79,8 @@ std::vector<Token> tokenize(const QString &s)
                 fail(s, t.pos, QStringLiteral("texto sem aspas de fechamento"));
             t.kind = Tok::Text;
             t.text = v;
-        } else if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i + 1 < n && s.at(i + 1).isDigit())) {
+        } else if (c.isDigit() ||
+                   ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i + 1 < n && s.at(i + 1).isDigit())) {
             int j = i + 1;
             while (j < n && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.')))
                 ++j;
@@ -138,14 +140,16 @@ std::vector<Token> tokenize(const QString &s)
 
 } // namespace
 
-struct Operand {
+struct Operand
+{
     enum Kind { FieldRef, Literal } kind = Literal;
     int field = -1;
     int fieldType = 0;
     Variant value; // literal; Null for NULL
 };
 
-struct FilterNode {
+struct FilterNode
+{
     enum Kind { And, Or, Not, Compare, Truth } kind = Compare;
     std::unique_ptr<FilterNode> a, b;
     Operand l, r;
@@ -154,7 +158,8 @@ struct FilterNode {
 
 namespace {
 
-class Parser {
+class Parser
+{
 public:
     Parser(const QString &text, std::vector<Token> toks, const FilterExpr::FieldLookup &lookup,
            const FilterExpr::FieldTypeOf &typeOf)
@@ -236,10 +241,17 @@ private:
             o.fieldType = m_typeOf(o.field);
             break;
         }
-        case Tok::Text: o.value = t.text; break;
-        case Tok::Number: o.value = t.number; break;
-        case Tok::Null: o.value = Variant(); break;
-        default: fail(m_text, t.pos, QStringLiteral("esperado um campo ou um valor"));
+        case Tok::Text:
+            o.value = t.text;
+            break;
+        case Tok::Number:
+            o.value = t.number;
+            break;
+        case Tok::Null:
+            o.value = Variant();
+            break;
+        default:
+            fail(m_text, t.pos, QStringLiteral("esperado um campo ou um valor"));
         }
         advance();
         return o;
@@ -298,12 +310,18 @@ bool isNumericType(int t)
 bool applyOp(Op op, int c)
 {
     switch (op) {
-    case Op::Eq: return c == 0;
-    case Op::Ne: return c != 0;
-    case Op::Lt: return c < 0;
-    case Op::Gt: return c > 0;
-    case Op::Le: return c <= 0;
-    case Op::Ge: return c >= 0;
+    case Op::Eq:
+        return c == 0;
+    case Op::Ne:
+        return c != 0;
+    case Op::Lt:
+        return c < 0;
+    case Op::Gt:
+        return c > 0;
+    case Op::Le:
+        return c <= 0;
+    case Op::Ge:
+        return c >= 0;
     }
     return false;
 }
@@ -358,14 +376,18 @@ bool compare(const FilterNode &n, const FilterExpr::RowValue &row, bool ci)
 bool eval(const FilterNode &n, const FilterExpr::RowValue &row, bool ci)
 {
     switch (n.kind) {
-    case FilterNode::And: return eval(*n.a, row, ci) && eval(*n.b, row, ci);
-    case FilterNode::Or: return eval(*n.a, row, ci) || eval(*n.b, row, ci);
-    case FilterNode::Not: return !eval(*n.a, row, ci);
+    case FilterNode::And:
+        return eval(*n.a, row, ci) && eval(*n.b, row, ci);
+    case FilterNode::Or:
+        return eval(*n.a, row, ci) || eval(*n.b, row, ci);
+    case FilterNode::Not:
+        return !eval(*n.a, row, ci);
     case FilterNode::Truth: {
         const Variant v = row(n.l.field);
         return !v.isNull() && v.toBool();
     }
-    case FilterNode::Compare: return compare(n, row, ci);
+    case FilterNode::Compare:
+        return compare(n, row, ci);
     }
     return false;
 }

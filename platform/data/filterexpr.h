@@ -11,7 +11,8 @@ namespace sup::detail {
 
 struct FilterNode;
 
-class FilterExpr {
+class FilterExpr
+{
 public:
     // Value of a field of the row being tested.
     using RowValue = std::function<Variant(int field)>;

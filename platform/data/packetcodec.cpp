@@ -33,7 +33,8 @@ constexpr int kMaxDepth = 64;
 // --- writing ----------------------------------------------------------------------------------
 
 // A growing byte buffer without zero-filling: room is made first, then written through a pointer.
-class Buffer {
+class Buffer
+{
 public:
     char *room(size_t n)
     {
@@ -70,7 +71,8 @@ private:
     size_t m_cap = 0;
 };
 
-class Writer {
+class Writer
+{
 public:
     Buffer out;
 
@@ -95,13 +97,27 @@ public:
                 }
                 *w++ = '\\';
                 switch (c) {
-                case '"': *w++ = '"'; break;
-                case '\\': *w++ = '\\'; break;
-                case '\n': *w++ = 'n'; break;
-                case '\r': *w++ = 'r'; break;
-                case '\t': *w++ = 't'; break;
-                case '\b': *w++ = 'b'; break;
-                case '\f': *w++ = 'f'; break;
+                case '"':
+                    *w++ = '"';
+                    break;
+                case '\\':
+                    *w++ = '\\';
+                    break;
+                case '\n':
+                    *w++ = 'n';
+                    break;
+                case '\r':
+                    *w++ = 'r';
+                    break;
+                case '\t':
+                    *w++ = 't';
+                    break;
+                case '\b':
+                    *w++ = 'b';
+                    break;
+                case '\f':
+                    *w++ = 'f';
+                    break;
                 default: {
                     static const char hex[] = "0123456789abcdef";
                     *w++ = 'u';
@@ -169,11 +185,21 @@ public:
         switch (type) {
         case FieldType::String:
         case FieldType::FixedString:
-        case FieldType::Memo: string(v.toString()); return;
-        case FieldType::Integer: integer(v.toInt()); return;
-        case FieldType::Float: real(v.toDouble()); return;
-        case FieldType::DateTime: dateTime(v.toDateTime()); return;
-        case FieldType::Boolean: raw(v.toBool() ? "true" : "false"); return;
+        case FieldType::Memo:
+            string(v.toString());
+            return;
+        case FieldType::Integer:
+            integer(v.toInt());
+            return;
+        case FieldType::Float:
+            real(v.toDouble());
+            return;
+        case FieldType::DateTime:
+            dateTime(v.toDateTime());
+            return;
+        case FieldType::Boolean:
+            raw(v.toBool() ? "true" : "false");
+            return;
         }
     }
 
@@ -235,7 +261,9 @@ public:
         if (depth > kMaxDepth)
             bad(QStringLiteral("valores aninhados demais"));
         switch (v.type()) {
-        case Variant::Type::Null: raw("{\"type\":\"null\"}"); return;
+        case Variant::Type::Null:
+            raw("{\"type\":\"null\"}");
+            return;
         case Variant::Type::String:
             raw("{\"type\":\"string\",\"value\":");
             string(v.toString());
@@ -280,9 +308,13 @@ public:
 
 // A JSON token stream over UTF-8 bytes. Every read checks the bounds; every fault raises
 // PacketError with the byte offset.
-class Reader {
+class Reader
+{
 public:
-    explicit Reader(QByteArrayView bytes) : m_begin(bytes.data()), m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+    explicit Reader(QByteArrayView bytes)
+        : m_begin(bytes.data()), m_p(bytes.data()), m_end(bytes.data() + bytes.size())
+    {
+    }
 
     [[noreturn]] void fail(const QString &what) const
     {
@@ -346,7 +378,8 @@ public:
 
     // Texts of a column repeat (branch codes, flags, region names): the last few are kept, and a
     // repeat shares the QString already made instead of allocating another.
-    struct TextCache {
+    struct TextCache
+    {
         static constexpr int kSize = 8;
         QByteArrayView raw[kSize];
         QString text[kSize];
@@ -417,14 +450,30 @@ public:
                 fail(QStringLiteral("texto sem fim"));
             const char e = *m_p++;
             switch (e) {
-            case '"': buf.append('"'); break;
-            case '\\': buf.append('\\'); break;
-            case '/': buf.append('/'); break;
-            case 'b': buf.append('\b'); break;
-            case 'f': buf.append('\f'); break;
-            case 'n': buf.append('\n'); break;
-            case 'r': buf.append('\r'); break;
-            case 't': buf.append('\t'); break;
+            case '"':
+                buf.append('"');
+                break;
+            case '\\':
+                buf.append('\\');
+                break;
+            case '/':
+                buf.append('/');
+                break;
+            case 'b':
+                buf.append('\b');
+                break;
+            case 'f':
+                buf.append('\f');
+                break;
+            case 'n':
+                buf.append('\n');
+                break;
+            case 'r':
+                buf.append('\r');
+                break;
+            case 't':
+                buf.append('\t');
+                break;
             case 'u': {
                 char32_t cp = hex4();
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -441,14 +490,16 @@ public:
                 appendUtf8(buf, cp);
                 break;
             }
-            default: fail(QStringLiteral("escape inválido"));
+            default:
+                fail(QStringLiteral("escape inválido"));
             }
         }
         checkUtf8(buf);
         return QString::fromUtf8(buf);
     }
 
-    struct Number {
+    struct Number
+    {
         bool integral = false; // no fraction, no exponent, fits in 64 bits
         qint64 i = 0;
         double d = 0;
@@ -629,8 +680,8 @@ private:
                     fail(QStringLiteral("texto não é UTF-8"));
                 cp = (cp << 6) | (p[k] & 0x3F);
             }
-            if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-                (cp >= 0xD800 && cp <= 0xDFFF))
+            if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
+                cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                 fail(QStringLiteral("texto não é UTF-8"));
             p += n + 1;
         }

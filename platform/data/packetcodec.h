@@ -14,7 +14,8 @@
 
 namespace sup {
 
-class SUP_DATA_EXPORT PacketError : public std::runtime_error {
+class SUP_DATA_EXPORT PacketError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -30,6 +31,5 @@ SUP_DATA_EXPORT Variant decodeVariant(QByteArrayView bytes);
 // The members of a JSON object document as raw texts, in document order, so that an envelope
 // can hand a big member to decodeVariant or decodePacket without building a tree.
 SUP_DATA_EXPORT QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes);
-
 
 } // namespace sup

@@ -1,9 +1,9 @@
 #pragma once
 // Database connections on SQLite (a file, WAL mode, busy timeout) and PostgreSQL (a libpq
 // connection string), through Qt Sql: Qt's SQLite driver, and for PostgreSQL our libpq driver
-// (db/pgdriver.h), which sends every bound value as a parameter, never as SQL text. A Database hands every thread its own connection, opened
-// on first use and closed when the thread ends or the Database goes away; Qt connections must
-// not cross threads.
+// (db/pgdriver.h), which sends every bound value as a parameter, never as SQL text. A Database hands every
+// thread its own connection, opened on first use and closed when the thread ends or the Database goes away;
+// Qt connections must not cross threads.
 //
 // Both engines get the functions NVLSTR and PARAM, so that look-up texts run unchanged:
 //   NVLSTR(a, b)  gives b when a is null or the empty text, a otherwise (the empty text counts

@@ -21,9 +21,12 @@ Dialect dialectOfQuery(const QSqlQuery &q)
     if (!driver)
         return Dialect::Unknown;
     switch (driver->dbmsType()) {
-    case QSqlDriver::SQLite: return Dialect::SQLite;
-    case QSqlDriver::PostgreSQL: return Dialect::PostgreSQL;
-    default: return dialectFromDriverName(driver->objectName());
+    case QSqlDriver::SQLite:
+        return Dialect::SQLite;
+    case QSqlDriver::PostgreSQL:
+        return Dialect::PostgreSQL;
+    default:
+        return dialectFromDriverName(driver->objectName());
     }
 }
 

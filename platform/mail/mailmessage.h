@@ -32,7 +32,8 @@ SUP_MAIL_EXPORT QString checkMessage(const MailMessage &message);
 SUP_MAIL_EXPORT QString newMessageId(const QString &from);
 
 // The message as it goes after DATA (without the final dot; the SMTP layer stuffs dots).
-SUP_MAIL_EXPORT QByteArray composeMessage(const MailMessage &message, const QString &messageId, const QDateTime &date);
+SUP_MAIL_EXPORT QByteArray composeMessage(const MailMessage &message, const QString &messageId,
+                                          const QDateTime &date);
 
 // RFC 5322 date text in English, with the zone's offset: "Tue, 03 Jun 2025 14:05:09 -0300".
 QByteArray rfc5322Date(const QDateTime &date);

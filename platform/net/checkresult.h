@@ -13,7 +13,8 @@ namespace sup {
 
 SUP_NET_EXPORT Variant serverErrorResult(const QString &code, const QString &message);
 // True for an error result; code and message are filled when given.
-SUP_NET_EXPORT bool isServerErrorResult(const Variant &result, QString *code = nullptr, QString *message = nullptr);
+SUP_NET_EXPORT bool isServerErrorResult(const Variant &result, QString *code = nullptr,
+                                        QString *message = nullptr);
 
 // The host's result check. An error result raises ServerError when raise is true, and gives a
 // null value when it is false. Otherwise, by mode:

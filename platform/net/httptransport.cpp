@@ -47,7 +47,8 @@ HttpTransport::~HttpTransport() = default;
 void HttpTransport::open(const QString &host, int port)
 {
     if (host.trimmed().isEmpty() || port <= 0 || port > 65535)
-        throw TransportError(QStringLiteral("Endereço do servidor de aplicação inválido (%1:%2).").arg(host).arg(port));
+        throw TransportError(
+            QStringLiteral("Endereço do servidor de aplicação inválido (%1:%2).").arg(host).arg(port));
     m_host = host.trimmed();
     m_port = port;
     if (!m_nam)
@@ -69,7 +70,8 @@ QUrl HttpTransport::url(const QString &path) const
     return u;
 }
 
-std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteArray &body, const QString &token)
+std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteArray &body,
+                                               const QString &token)
 {
     if (!m_nam)
         throw TransportError(QStringLiteral("Não conectado ao servidor de aplicação."));
@@ -91,11 +93,10 @@ std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteA
     if (!status.isValid()) {
         // The user reads why in Portuguese; Qt's own text is for the log (no token in it: the
         // token travels in a header, not in the address).
-        qCWarning(lcHttpTransport).noquote()
-            << QStringLiteral("%1 %2: erro %3: %4")
-                   .arg(path, url(path).toString(QUrl::RemoveUserInfo))
-                   .arg(static_cast<int>(reply->error()))
-                   .arg(reply->errorString());
+        qCWarning(lcHttpTransport).noquote() << QStringLiteral("%1 %2: erro %3: %4")
+                                                    .arg(path, url(path).toString(QUrl::RemoveUserInfo))
+                                                    .arg(static_cast<int>(reply->error()))
+                                                    .arg(reply->errorString());
         throw TransportError(QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: %3.")
                                  .arg(m_host)
                                  .arg(m_port)
@@ -110,10 +111,13 @@ LoginReply HttpTransport::login(const QString &operador, const QString &password
     try {
         LoginReply r = decodeLoginReply(body);
         if (!r.ok && r.errorMessage.isEmpty())
-            throw TransportError(QStringLiteral("Resposta do servidor de aplicação sem texto de erro (HTTP %1).").arg(status));
+            throw TransportError(
+                QStringLiteral("Resposta do servidor de aplicação sem texto de erro (HTTP %1).").arg(status));
         return r;
     } catch (const WireError &e) {
-        throw TransportError(QStringLiteral("Resposta inválida do servidor de aplicação (HTTP %1): %2").arg(status).arg(e.message()));
+        throw TransportError(QStringLiteral("Resposta inválida do servidor de aplicação (HTTP %1): %2")
+                                 .arg(status)
+                                 .arg(e.message()));
     }
 }
 
@@ -131,12 +135,14 @@ CallReply HttpTransport::call(const QString &token, const CallRequest &request)
         QString code, message;
         if (decodeErrorBody(body, &code, &message))
             return CallReply::failure(code, message);
-        throw TransportError(QStringLiteral("O servidor de aplicação respondeu HTTP %1 sem texto de erro.").arg(status));
+        throw TransportError(
+            QStringLiteral("O servidor de aplicação respondeu HTTP %1 sem texto de erro.").arg(status));
     }
     try {
         return decodeCallReply(body);
     } catch (const WireError &e) {
-        throw TransportError(QStringLiteral("Resposta inválida do servidor de aplicação: %1").arg(e.message()));
+        throw TransportError(
+            QStringLiteral("Resposta inválida do servidor de aplicação: %1").arg(e.message()));
     }
 }
 

@@ -18,7 +18,8 @@ namespace sup {
 // The transport writes Qt's own text of the failure to the log category "sup.net.http".
 SUP_NET_EXPORT QString networkFailureText(QNetworkReply::NetworkError error);
 
-class SUP_NET_EXPORT HttpTransport : public Transport {
+class SUP_NET_EXPORT HttpTransport : public Transport
+{
 public:
     HttpTransport();
     ~HttpTransport() override;

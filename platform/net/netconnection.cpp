@@ -6,7 +6,8 @@
 namespace sup {
 
 namespace {
-struct Renewal {
+struct Renewal
+{
     TNetConnection::SessionRenewer renewer;
     bool running = false;
 };
@@ -71,7 +72,8 @@ void TNetConnection::login(const QString &operador, const QString &password)
         connect();
     const LoginReply r = m_transport->login(operador, password);
     if (!r.ok)
-        throw ServerError(r.errorCode.isEmpty() ? QString::fromLatin1(errc::Login) : r.errorCode, r.errorMessage);
+        throw ServerError(r.errorCode.isEmpty() ? QString::fromLatin1(errc::Login) : r.errorCode,
+                          r.errorMessage);
     m_token = r.token;
     m_operador = r.operador;
 }
@@ -134,7 +136,8 @@ Variant TNetConnection::call(const QString &method, const ArgList &args)
     }
     for (auto &[index, value] : reply.refs) {
         if (index < 0 || index >= args.size())
-            throw TransportError(QStringLiteral("Resposta do servidor com referência fora dos argumentos (%1).").arg(index));
+            throw TransportError(
+                QStringLiteral("Resposta do servidor com referência fora dos argumentos (%1).").arg(index));
         args.at(index).writeBack(std::move(value));
     }
     return std::move(reply.result);

@@ -25,7 +25,8 @@
 
 namespace sup {
 
-class SUP_NET_EXPORT TNetConnection {
+class SUP_NET_EXPORT TNetConnection
+{
 public:
     static constexpr const char *DefaultServerName = "Sup03600.rdmCtrlPedColeta";
 

@@ -16,7 +16,10 @@ class Reader
 public:
     QStringList errors;
 
-    void fail(const QString &where, const QString &what) { errors << QStringLiteral("%1: %2").arg(where, what); }
+    void fail(const QString &where, const QString &what)
+    {
+        errors << QStringLiteral("%1: %2").arg(where, what);
+    }
 
     double number(const QJsonObject &o, const char *key, const QString &where, double fallback,
                   bool required = false)
@@ -162,7 +165,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
     if (pe.error != QJsonParseError::NoError)
-        throw ReportError(QStringLiteral("JSON inválido na posição %1: %2").arg(pe.offset).arg(pe.errorString()));
+        throw ReportError(
+            QStringLiteral("JSON inválido na posição %1: %2").arg(pe.offset).arg(pe.errorString()));
     if (!doc.isObject())
         throw ReportError(QStringLiteral("a definição deve ser um objeto JSON"));
     const QJsonObject root = doc.object();
@@ -174,8 +178,10 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
 
     const QJsonObject page = root.value(QLatin1String("page")).toObject();
     const QString sizeName = page.value(QLatin1String("size")).toString(QStringLiteral("A4"));
-    static const PageSizeName sizes[] = {{"A4", QPageSize::A4}, {"A3", QPageSize::A3},
-                                         {"A5", QPageSize::A5}, {"Letter", QPageSize::Letter},
+    static const PageSizeName sizes[] = {{"A4", QPageSize::A4},
+                                         {"A3", QPageSize::A3},
+                                         {"A5", QPageSize::A5},
+                                         {"Letter", QPageSize::Letter},
                                          {"Legal", QPageSize::Legal}};
     bool known = false;
     for (const auto &s : sizes)
@@ -189,12 +195,15 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     if (orientation == QLatin1String("landscape"))
         d.pageSize.transpose();
     else if (orientation != QLatin1String("portrait"))
-        r.fail(QStringLiteral("page"), QStringLiteral("\"orientation\" deve ser \"portrait\" ou \"landscape\""));
+        r.fail(QStringLiteral("page"),
+               QStringLiteral("\"orientation\" deve ser \"portrait\" ou \"landscape\""));
     const QJsonValue margins = page.value(QLatin1String("margins"));
     if (!margins.isUndefined()) {
         const QJsonArray m = margins.toArray();
-        if (m.size() != 4 || !m.at(0).isDouble() || !m.at(1).isDouble() || !m.at(2).isDouble() || !m.at(3).isDouble())
-            r.fail(QStringLiteral("page"), QStringLiteral("\"margins\" deve ser [esquerda, topo, direita, base]"));
+        if (m.size() != 4 || !m.at(0).isDouble() || !m.at(1).isDouble() || !m.at(2).isDouble() ||
+            !m.at(3).isDouble())
+            r.fail(QStringLiteral("page"),
+                   QStringLiteral("\"margins\" deve ser [esquerda, topo, direita, base]"));
         else {
             d.marginLeft = m.at(0).toDouble();
             d.marginTop = m.at(1).toDouble();
@@ -202,7 +211,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
             d.marginBottom = m.at(3).toDouble();
         }
     }
-    const ReportFont font = r.font(root.value(QLatin1String("font")), ReportFont(), QStringLiteral("definição"));
+    const ReportFont font =
+        r.font(root.value(QLatin1String("font")), ReportFont(), QStringLiteral("definição"));
 
     const QJsonObject data = root.value(QLatin1String("data")).toObject();
     d.dataset = r.string(data, "dataset", QStringLiteral("data"));
@@ -224,7 +234,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     for (const QJsonValue &p : data.value(QLatin1String("parameters")).toArray())
         d.parameters << p.toString().toUpper();
     if (d.dataset.isEmpty() && d.queries.isEmpty())
-        r.fail(QStringLiteral("data"), QStringLiteral("informe \"dataset\" ou ao menos uma consulta em \"queries\""));
+        r.fail(QStringLiteral("data"),
+               QStringLiteral("informe \"dataset\" ou ao menos uma consulta em \"queries\""));
 
     const QJsonArray groups = root.value(QLatin1String("groups")).toArray();
     for (qsizetype i = 0; i < groups.size(); ++i) {
@@ -255,7 +266,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     // Every band must fit the page: its items within the printable width, and the band within
     // the height left after the page header and footer.
     const double usable = d.pageSize.height() - d.marginTop - d.marginBottom -
-                          (d.pageHeader ? d.pageHeader->height : 0) - (d.pageFooter ? d.pageFooter->height : 0);
+                          (d.pageHeader ? d.pageHeader->height : 0) -
+                          (d.pageFooter ? d.pageFooter->height : 0);
     auto fits = [&](const std::optional<ReportBand> &b, const QString &where, bool checkHeight) {
         if (!b)
             return;
@@ -276,7 +288,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
         fits(d.groups.at(i).footer, QStringLiteral("groups[%1].footer").arg(i), true);
     }
     if (usable <= 0)
-        r.fail(QStringLiteral("page"), QStringLiteral("margens e cabeçalho/rodapé não deixam espaço para o conteúdo"));
+        r.fail(QStringLiteral("page"),
+               QStringLiteral("margens e cabeçalho/rodapé não deixam espaço para o conteúdo"));
 
     if (!r.errors.isEmpty())
         throw ReportError(r.errors.join(QLatin1Char('\n')));

@@ -46,8 +46,8 @@ struct ReportItem
     Aggregate aggregate = Aggregate::None; // field items in group footers and the summary
     Qt::Alignment align = Qt::AlignLeft;
     ReportFont font;
-    double pen = 0.2;   // lines and boxes
-    QColor fill;        // boxes: invalid for none
+    double pen = 0.2; // lines and boxes
+    QColor fill;      // boxes: invalid for none
 };
 
 struct ReportBand

@@ -98,7 +98,8 @@ private:
         if (dot > 0) {
             ds = m_in.lookups.value(name.left(dot).toUpper());
             if (!ds)
-                throw ReportError(QStringLiteral("Consulta \"%1\" não existe no relatório.").arg(name.left(dot)));
+                throw ReportError(
+                    QStringLiteral("Consulta \"%1\" não existe no relatório.").arg(name.left(dot)));
             field = name.mid(dot + 1);
             row = 0;
         }
@@ -263,10 +264,12 @@ QString LaidOutReport::goldenText() const
         for (const PlacedItem &p : pages.at(n).items) {
             static const char *kinds[] = {"text", "field", "line", "box"};
             out += QStringLiteral("  %1 %2,%3 %4x%5")
-                       .arg(QLatin1String(kinds[int(p.kind)]), mm(p.rect.x()), mm(p.rect.y()), mm(p.rect.width()),
-                            mm(p.rect.height()));
+                       .arg(QLatin1String(kinds[int(p.kind)]), mm(p.rect.x()), mm(p.rect.y()),
+                            mm(p.rect.width()), mm(p.rect.height()));
             if (p.kind == ReportItem::Kind::Text || p.kind == ReportItem::Kind::Field) {
-                const char *align = p.align & Qt::AlignRight ? "right" : p.align & Qt::AlignHCenter ? "center" : "left";
+                const char *align = p.align & Qt::AlignRight     ? "right"
+                                    : p.align & Qt::AlignHCenter ? "center"
+                                                                 : "left";
                 out += QStringLiteral(" %1 %2%3 \"%4\"")
                            .arg(QLatin1String(align), QString::number(p.font.size),
                                 p.font.bold ? QStringLiteral(" bold") : QString(), p.text);

@@ -20,17 +20,17 @@ class ClientDataSet;
 
 struct ReportInput
 {
-    const ClientDataSet *data = nullptr;               // the main rows, in their view order
-    QHash<QString, const ClientDataSet *> lookups;      // other queries by upper-case name
-    ReportParams params;                               // {param:X}
-    QHash<QString, QString> vars;                      // {var:X}, upper-case names
-    DateTime issued;                                   // {date} {time}
+    const ClientDataSet *data = nullptr;           // the main rows, in their view order
+    QHash<QString, const ClientDataSet *> lookups; // other queries by upper-case name
+    ReportParams params;                           // {param:X}
+    QHash<QString, QString> vars;                  // {var:X}, upper-case names
+    DateTime issued;                               // {date} {time}
 };
 
 struct PlacedItem
 {
     ReportItem::Kind kind = ReportItem::Kind::Text;
-    QRectF rect; // millimetres on the page
+    QRectF rect;  // millimetres on the page
     QString text; // text and field items: the final text, cut to the width
     ReportFont font;
     Qt::Alignment align = Qt::AlignLeft;

@@ -34,7 +34,8 @@ void paintReportPage(QPainter &painter, const LaidOutReport &report, int page, d
             font.setItalic(p.font.italic);
             painter.setFont(font);
             painter.setPen(Qt::black);
-            painter.drawText(r, int(p.align | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip), p.text);
+            painter.drawText(r, int(p.align | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip),
+                             p.text);
             break;
         }
         }
@@ -48,8 +49,8 @@ QPageLayout pageLayoutOf(const LaidOutReport &report)
     const QSizeF s = report.pageSize;
     const bool landscape = s.width() > s.height();
     const QPageSize size(landscape ? s.transposed() : s, QPageSize::Millimeter);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 } // namespace
 
@@ -68,7 +69,8 @@ void writeReportPdf(const LaidOutReport &report, const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setResolution(300);
@@ -82,7 +84,8 @@ void writeReportPdf(const LaidOutReport &report, const QString &fileName)
 QImage renderReportPage(const LaidOutReport &report, int page, double dpi)
 {
     const double k = dpi / 25.4;
-    QImage image(qCeil(report.pageSize.width() * k), qCeil(report.pageSize.height() * k), QImage::Format_RGB32);
+    QImage image(qCeil(report.pageSize.width() * k), qCeil(report.pageSize.height() * k),
+                 QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);

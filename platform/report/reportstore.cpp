@@ -35,7 +35,8 @@ void writeFile(const QString &path, const QByteArray &text)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, f.errorString()));
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, f.errorString()));
 }
 
 } // namespace
@@ -114,7 +115,8 @@ QString ReportStore::saveCopy(const QString &code, const QByteArray &definition,
     // A copy never takes a shipped file's name, which would make it that report's edited form.
     const QDir user(userFolder(code));
     QString name = QStringLiteral("%1.json").arg(base);
-    for (int n = 2; QFileInfo::exists(user.filePath(name)) || QFileInfo::exists(QDir(shippedFolder(code)).filePath(name));
+    for (int n = 2; QFileInfo::exists(user.filePath(name)) ||
+                    QFileInfo::exists(QDir(shippedFolder(code)).filePath(name));
          ++n)
         name = QStringLiteral("%1-%2.json").arg(base).arg(n);
     const QString path = user.filePath(name);
@@ -122,7 +124,8 @@ QString ReportStore::saveCopy(const QString &code, const QByteArray &definition,
     return path;
 }
 
-QString ReportStore::saveEdited(const QString &code, const StoredReport &report, const QByteArray &definition) const
+QString ReportStore::saveEdited(const QString &code, const StoredReport &report,
+                                const QByteArray &definition) const
 {
     ReportDefinition::fromJson(definition); // raises with every problem
     const QString path = QDir(userFolder(code)).filePath(QFileInfo(report.path).fileName());

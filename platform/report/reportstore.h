@@ -13,8 +13,8 @@ namespace sup {
 
 struct StoredReport
 {
-    QString title;    // the definition's title; the file name when the file cannot be read
-    QString path;     // absolute file path
+    QString title;     // the definition's title; the file name when the file cannot be read
+    QString path;      // absolute file path
     bool user = false; // in the user's folder
 };
 

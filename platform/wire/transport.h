@@ -19,7 +19,8 @@
 namespace sup {
 
 // The server's own error, with its text (Brazilian Portuguese, shown to the user as it is).
-class SUP_WIRE_EXPORT ServerError : public std::runtime_error {
+class SUP_WIRE_EXPORT ServerError : public std::runtime_error
+{
 public:
     ServerError(const QString &code, const QString &message)
         : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
@@ -34,7 +35,8 @@ private:
 };
 
 // The call never reached the server, or its answer could not be read.
-class SUP_WIRE_EXPORT TransportError : public std::runtime_error {
+class SUP_WIRE_EXPORT TransportError : public std::runtime_error
+{
 public:
     explicit TransportError(const QString &message)
         : std::runtime_error(message.toStdString()), m_message(message)
@@ -48,32 +50,35 @@ private:
 
 // Error codes the server puts in its error replies (docs/protocol.md lists them).
 namespace errc {
-inline constexpr const char *Json = "json";              // body is not the JSON of a request
-inline constexpr const char *Request = "requisicao";     // JSON, but not a well-formed request
-inline constexpr const char *TooLarge = "tamanho";       // request above the size limit
-inline constexpr const char *Server = "servidor";        // unknown server name
-inline constexpr const char *Method = "metodo";          // unknown method
-inline constexpr const char *Arguments = "argumentos";   // wrong argument count or type
-inline constexpr const char *Login = "login";            // operator or password refused
-inline constexpr const char *Session = "sessao";         // no token, unknown or expired session
-inline constexpr const char *Operator = "operador";      // operator code other than the session's
-inline constexpr const char *Rule = "regra";             // a method refused its input
-inline constexpr const char *Database = "banco";         // the store failed
-inline constexpr const char *Internal = "interno";       // anything else on the server
+inline constexpr const char *Json = "json";            // body is not the JSON of a request
+inline constexpr const char *Request = "requisicao";   // JSON, but not a well-formed request
+inline constexpr const char *TooLarge = "tamanho";     // request above the size limit
+inline constexpr const char *Server = "servidor";      // unknown server name
+inline constexpr const char *Method = "metodo";        // unknown method
+inline constexpr const char *Arguments = "argumentos"; // wrong argument count or type
+inline constexpr const char *Login = "login";          // operator or password refused
+inline constexpr const char *Session = "sessao";       // no token, unknown or expired session
+inline constexpr const char *Operator = "operador";    // operator code other than the session's
+inline constexpr const char *Rule = "regra";           // a method refused its input
+inline constexpr const char *Database = "banco";       // the store failed
+inline constexpr const char *Internal = "interno";     // anything else on the server
 } // namespace errc
 
-struct WireArg {
+struct WireArg
+{
     Variant value;
     bool byRef = false;
 };
 
-struct CallRequest {
+struct CallRequest
+{
     QString server;
     QString method;
     QList<WireArg> args;
 };
 
-struct CallReply {
+struct CallReply
+{
     bool ok = false;
     Variant result;
     // New values of the by-reference arguments: (position from 0, value).
@@ -90,16 +95,18 @@ struct CallReply {
     }
 };
 
-struct LoginReply {
+struct LoginReply
+{
     bool ok = false;
     QString token;
     QString operador;
-    int lifetimeSeconds = 0;  // idle time after which the session expires
+    int lifetimeSeconds = 0; // idle time after which the session expires
     QString errorCode;
     QString errorMessage;
 };
 
-class SUP_WIRE_EXPORT Transport {
+class SUP_WIRE_EXPORT Transport
+{
 public:
     virtual ~Transport() = default;
     // Where the server is (TNetConnection's host and port after its before-connect handler).

@@ -16,9 +16,10 @@ QJsonObject parseObject(const QByteArray &body)
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError)
-        throw WireError(errc::Json, QStringLiteral("Requisição inválida: o corpo não é JSON válido (%1, posição %2).")
-                                        .arg(err.errorString())
-                                        .arg(err.offset));
+        throw WireError(errc::Json,
+                        QStringLiteral("Requisição inválida: o corpo não é JSON válido (%1, posição %2).")
+                            .arg(err.errorString())
+                            .arg(err.offset));
     if (!doc.isObject())
         throw WireError(errc::Request, QStringLiteral("Requisição inválida: esperado um objeto JSON."));
     return doc.object();
@@ -37,7 +38,10 @@ QString requiredString(const QJsonObject &o, const char *key)
     return v.toString();
 }
 
-QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 QByteArray jsonString(const QString &text)
 {
@@ -142,7 +146,8 @@ Variant valueFromRaw(QByteArrayView raw, const QString &where)
 QByteArray encodeCallRequest(const CallRequest &request)
 {
     QByteArray out;
-    out += "{\"server\":" + jsonString(request.server) + ",\"method\":" + jsonString(request.method) + ",\"args\":[";
+    out += "{\"server\":" + jsonString(request.server) + ",\"method\":" + jsonString(request.method) +
+           ",\"args\":[";
     for (int i = 0; i < request.args.size(); ++i) {
         if (i)
             out += ',';
@@ -232,8 +237,8 @@ QByteArray encodeCallReply(const CallReply &reply)
     for (int i = 0; i < reply.refs.size(); ++i) {
         if (i)
             out += ',';
-        out += "{\"index\":" + QByteArray::number(reply.refs.at(i).first) + ",\"value\":" +
-               encodeVariant(reply.refs.at(i).second) + '}';
+        out += "{\"index\":" + QByteArray::number(reply.refs.at(i).first) +
+               ",\"value\":" + encodeVariant(reply.refs.at(i).second) + '}';
     }
     out += "]}";
     return out;
@@ -290,7 +295,8 @@ CallReply decodeCallReply(const QByteArray &body)
 
 QByteArray encodeLoginRequest(const LoginRequest &request)
 {
-    return compact({{QStringLiteral("operador"), request.operador}, {QStringLiteral("senha"), request.password}});
+    return compact(
+        {{QStringLiteral("operador"), request.operador}, {QStringLiteral("senha"), request.password}});
 }
 
 LoginRequest decodeLoginRequest(const QByteArray &body)

@@ -11,7 +11,8 @@
 
 namespace sup {
 
-class SUP_WIRE_EXPORT WireError : public std::runtime_error {
+class SUP_WIRE_EXPORT WireError : public std::runtime_error
+{
 public:
     WireError(const char *code, const QString &message)
         : std::runtime_error(message.toStdString()), m_code(QString::fromLatin1(code)), m_message(message)
@@ -36,7 +37,8 @@ SUP_WIRE_EXPORT QByteArray encodeErrorBody(const QString &code, const QString &m
 // True when body is an error body; code and message are filled.
 SUP_WIRE_EXPORT bool decodeErrorBody(const QByteArray &body, QString *code, QString *message);
 
-struct LoginRequest {
+struct LoginRequest
+{
     QString operador;
     QString password;
 };

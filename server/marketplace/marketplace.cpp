@@ -71,9 +71,9 @@ OrderAnswer parseOrder(const QByteArray &body)
         if (!i.value(QLatin1String("produto")).isString() || !i.value(QLatin1String("marca")).isString() ||
             !i.value(QLatin1String("preco")).isDouble() || !i.value(QLatin1String("disponivel")).isDouble())
             throw bad();
-        a.itens << ItemAnswer{i.value(QLatin1String("produto")).toString(), i.value(QLatin1String("marca")).toString(),
-                              i.value(QLatin1String("preco")).toDouble(),
-                              i.value(QLatin1String("disponivel")).toDouble()};
+        a.itens << ItemAnswer{
+            i.value(QLatin1String("produto")).toString(), i.value(QLatin1String("marca")).toString(),
+            i.value(QLatin1String("preco")).toDouble(), i.value(QLatin1String("disponivel")).toDouble()};
     }
     return a;
 }

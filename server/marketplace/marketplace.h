@@ -9,8 +9,9 @@
 
 namespace sup::marketplace {
 
-struct Settings {
-    QString url;             // "http://host:port"; empty: the server has no marketplace
+struct Settings
+{
+    QString url; // "http://host:port"; empty: the server has no marketplace
     int connectMs = 3000;
     int readMs = 10000;
 };
@@ -19,23 +20,29 @@ struct Settings {
 void configure(const Settings &s);
 Settings current();
 
-struct ItemAnswer {
+struct ItemAnswer
+{
     QString produto, marca;
     double preco = 0;
     double disponivel = 0;
 };
 
-struct OrderAnswer {
+struct OrderAnswer
+{
     QString leilao;
-    QString situacao;   // the order's situation on the marketplace ("NA", "NR", ...)
-    QDateTime expira;   // invalid when the marketplace gives none
+    QString situacao; // the order's situation on the marketplace ("NA", "NR", ...)
+    QDateTime expira; // invalid when the marketplace gives none
     QList<ItemAnswer> itens;
 };
 
 // The reason is for the user (Portuguese), without the marketplace's address.
-class MarketplaceError : public std::runtime_error {
+class MarketplaceError : public std::runtime_error
+{
 public:
-    explicit MarketplaceError(const QString &reason) : std::runtime_error(reason.toStdString()), m_reason(reason) {}
+    explicit MarketplaceError(const QString &reason)
+        : std::runtime_error(reason.toStdString()), m_reason(reason)
+    {
+    }
     const QString &reason() const { return m_reason; }
 
 private:

@@ -5,8 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QSqlError>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 namespace sup::rdm {
@@ -21,13 +21,16 @@ const char *kExpiredSession = "Sessão expirada: faça o login no servidor de ap
 bool coerce(Variant &v, ArgType t)
 {
     switch (t) {
-    case ArgType::Any: return true;
+    case ArgType::Any:
+        return true;
     case ArgType::Text:
         if (v.isNull())
             v = QString();
         return v.isString();
-    case ArgType::Date: return v.type() == Variant::Type::DateTime;
-    case ArgType::Number: return v.isNumber();
+    case ArgType::Date:
+        return v.type() == Variant::Type::DateTime;
+    case ArgType::Number:
+        return v.isNumber();
     case ArgType::Integer:
         if (v.type() == Variant::Type::Double) {
             const double d = v.toDouble();
@@ -38,15 +41,18 @@ bool coerce(Variant &v, ArgType t)
             return false;
         }
         return v.type() == Variant::Type::Integer;
-    case ArgType::Packet: return v.isPacket();
-    case ArgType::Array: return v.isArray();
+    case ArgType::Packet:
+        return v.isPacket();
+    case ArgType::Array:
+        return v.isArray();
     }
     return false;
 }
 
 // A read-only method runs in a transaction that cannot write: a deferred one with query_only
 // on SQLite (so readers do not queue behind writers), READ ONLY on PostgreSQL.
-class ReadTransaction {
+class ReadTransaction
+{
 public:
     ReadTransaction(QSqlDatabase &db, Dialect d) : m_db(db), m_dialect(d)
     {
@@ -109,7 +115,8 @@ void MethodRegistry::add(const QString &name, Access access, std::function<Varia
 void MethodRegistry::add(MethodDef def)
 {
     if (findMethod(def.name))
-        throw std::logic_error("a catalogue method takes its arguments from the catalogue: " + def.name.toStdString());
+        throw std::logic_error("a catalogue method takes its arguments from the catalogue: " +
+                               def.name.toStdString());
     insert(std::move(def));
 }
 
@@ -131,7 +138,8 @@ namespace {
 bool holdsNul(const Variant &v)
 {
     switch (v.type()) {
-    case Variant::Type::String: return v.toString().contains(QChar(0));
+    case Variant::Type::String:
+        return v.toString().contains(QChar(0));
     case Variant::Type::Array:
         for (const Variant &e : v.toArray())
             if (holdsNul(e))
@@ -148,7 +156,8 @@ bool holdsNul(const Variant &v)
                     return true;
         return false;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -168,7 +177,8 @@ QStringList MethodRegistry::names() const
     return out;
 }
 
-struct Dispatcher::LoginGate {
+struct Dispatcher::LoginGate
+{
     std::mutex mutex;
     std::condition_variable cv;
     int free = 4;
@@ -208,10 +218,12 @@ LoginReply Dispatcher::login(const QString &operador, const QString &password)
         log.outcome = reply.errorCode;
     };
     const QString code = operador.trimmed();
-    if (code.isEmpty() || code.size() > 12 || code.contains(QChar(0)) || password.isEmpty() || password.size() > 1024) {
+    if (code.isEmpty() || code.size() > 12 || code.contains(QChar(0)) || password.isEmpty() ||
+        password.size() > 1024) {
         refuse(errc::Login, QStringLiteral("Operador ou senha inválidos."));
     } else if (m_throttle.locked(code)) {
-        refuse(errc::Login, QStringLiteral("Login bloqueado por tentativas inválidas; tente novamente em um minuto."));
+        refuse(errc::Login,
+               QStringLiteral("Login bloqueado por tentativas inválidas; tente novamente em um minuto."));
     } else {
         bool ok = false;
         try {
@@ -220,7 +232,8 @@ LoginReply Dispatcher::login(const QString &operador, const QString &password)
                 m_gate->cv.wait(lock, [&] { return m_gate->free > 0; });
                 --m_gate->free;
             }
-            struct Release {
+            struct Release
+            {
                 LoginGate &g;
                 ~Release()
                 {
@@ -231,10 +244,12 @@ LoginReply Dispatcher::login(const QString &operador, const QString &password)
                     g.cv.notify_one();
                 }
             } release{*m_gate};
-            ok = m_store.inTransaction([&](QSqlDatabase &db) { return store::checkOperatorPassword(db, code, password); });
+            ok = m_store.inTransaction(
+                [&](QSqlDatabase &db) { return store::checkOperatorPassword(db, code, password); });
         } catch (const std::exception &e) {
             log.detail = QString::fromUtf8(e.what());
-            refuse(errc::Database, QStringLiteral("Falha ao acessar o banco de dados do servidor de aplicação."));
+            refuse(errc::Database,
+                   QStringLiteral("Falha ao acessar o banco de dados do servidor de aplicação."));
             log.micros = timer.nsecsElapsed() / 1000;
             report(log);
             return reply;
@@ -278,20 +293,29 @@ CallReply Dispatcher::call(const QString &token, const CallRequest &request)
     CallReply reply;
     QString operador;
     switch (m_sessions.use(token, &operador)) {
-    case SessionManager::Check::Ok: break;
-    case SessionManager::Check::Missing: reply = CallReply::failure(errc::Session, QString::fromUtf8(kMissingSession)); break;
-    case SessionManager::Check::Unknown: reply = CallReply::failure(errc::Session, QString::fromUtf8(kUnknownSession)); break;
-    case SessionManager::Check::Expired: reply = CallReply::failure(errc::Session, QString::fromUtf8(kExpiredSession)); break;
+    case SessionManager::Check::Ok:
+        break;
+    case SessionManager::Check::Missing:
+        reply = CallReply::failure(errc::Session, QString::fromUtf8(kMissingSession));
+        break;
+    case SessionManager::Check::Unknown:
+        reply = CallReply::failure(errc::Session, QString::fromUtf8(kUnknownSession));
+        break;
+    case SessionManager::Check::Expired:
+        reply = CallReply::failure(errc::Session, QString::fromUtf8(kExpiredSession));
+        break;
     }
     log.operador = operador;
     if (!operador.isEmpty()) {
         const MethodDef *m = nullptr;
         if (request.server.compare(QString::fromLatin1(ServerName), Qt::CaseInsensitive) != 0) {
-            reply = CallReply::failure(errc::Server, QStringLiteral("Servidor \"%1\" desconhecido; este é o \"%2\".")
-                                                         .arg(request.server.left(60), QString::fromLatin1(ServerName)));
+            reply = CallReply::failure(errc::Server,
+                                       QStringLiteral("Servidor \"%1\" desconhecido; este é o \"%2\".")
+                                           .arg(request.server.left(60), QString::fromLatin1(ServerName)));
         } else if (!(m = m_registry.find(request.method))) {
-            reply = CallReply::failure(errc::Method, QStringLiteral("Método \"%1\" desconhecido no servidor %2.")
-                                                         .arg(request.method.left(60), QString::fromLatin1(ServerName)));
+            reply = CallReply::failure(errc::Method,
+                                       QStringLiteral("Método \"%1\" desconhecido no servidor %2.")
+                                           .arg(request.method.left(60), QString::fromLatin1(ServerName)));
         } else {
             log.method = m->name;
             reply = run(operador, *m, request, log);
@@ -303,31 +327,37 @@ CallReply Dispatcher::call(const QString &token, const CallRequest &request)
     return reply;
 }
 
-CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const CallRequest &request, CallLog &log)
+CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const CallRequest &request,
+                          CallLog &log)
 {
     if (request.args.size() != m.args.size())
-        return CallReply::failure(errc::Arguments, argumentCountError(m.name, m.args.size(), request.args.size()));
+        return CallReply::failure(errc::Arguments,
+                                  argumentCountError(m.name, m.args.size(), request.args.size()));
     QList<Variant> args;
     args.reserve(request.args.size());
     for (int i = 0; i < m.args.size(); ++i) {
         const ArgSpec &spec = m.args.at(i);
         Variant v = request.args.at(i).value;
         if (!coerce(v, spec.type))
-            return CallReply::failure(errc::Arguments, QStringLiteral("Argumento %1 (%2) do método %3: esperado %4, recebido %5.")
-                                                           .arg(i + 1)
-                                                           .arg(spec.name, m.name, argTypeName(spec.type), Variant::typeName(v.type())));
+            return CallReply::failure(
+                errc::Arguments,
+                QStringLiteral("Argumento %1 (%2) do método %3: esperado %4, recebido %5.")
+                    .arg(i + 1)
+                    .arg(spec.name, m.name, argTypeName(spec.type), Variant::typeName(v.type())));
         if (holdsNul(v)) {
             // The log names the argument's position and the kind of fault, never its value.
             log.detail = QStringLiteral("argumento %1: caractere nulo").arg(i + 1);
-            return CallReply::failure(errc::Arguments,
-                                      QStringLiteral("Argumento %1 (%2) do método %3: o texto contém o caractere nulo (código 0), "
-                                                     "que não é aceito.")
-                                          .arg(i + 1)
-                                          .arg(spec.name, m.name));
+            return CallReply::failure(
+                errc::Arguments,
+                QStringLiteral("Argumento %1 (%2) do método %3: o texto contém o caractere nulo (código 0), "
+                               "que não é aceito.")
+                    .arg(i + 1)
+                    .arg(spec.name, m.name));
         }
         if (spec.operatorCode && v.toString().trimmed().compare(operador, Qt::CaseInsensitive) != 0)
-            return CallReply::failure(errc::Operator, QStringLiteral("O operador informado no método %1 não é o operador da sessão.")
-                                                          .arg(m.name));
+            return CallReply::failure(
+                errc::Operator,
+                QStringLiteral("O operador informado no método %1 não é o operador da sessão.").arg(m.name));
         args.append(std::move(v));
     }
 
@@ -358,12 +388,16 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         return CallReply::failure(errc::Database, e.message());
     } catch (const DbError &e) {
         log.detail = QString::fromUtf8(e.what());
-        return CallReply::failure(errc::Database, QStringLiteral("Falha ao acessar o banco de dados no método %1.").arg(m.name));
+        return CallReply::failure(
+            errc::Database, QStringLiteral("Falha ao acessar o banco de dados no método %1.").arg(m.name));
     } catch (const ConversionError &e) {
-        return CallReply::failure(errc::Arguments, QStringLiteral("Método %1: %2").arg(m.name, QString::fromUtf8(e.what())));
+        return CallReply::failure(errc::Arguments,
+                                  QStringLiteral("Método %1: %2").arg(m.name, QString::fromUtf8(e.what())));
     } catch (const std::exception &e) {
         log.detail = QString::fromUtf8(e.what());
-        return CallReply::failure(errc::Internal, QStringLiteral("Erro interno do servidor de aplicação no método %1.").arg(m.name));
+        return CallReply::failure(
+            errc::Internal,
+            QStringLiteral("Erro interno do servidor de aplicação no método %1.").arg(m.name));
     }
     // Only what the caller reads back travels back; a reference it only sends stays here.
     for (int i = 0; i < request.args.size(); ++i)

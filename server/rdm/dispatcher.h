@@ -16,10 +16,10 @@
 // register function that methods.cpp calls.
 #include "core/variant.h"
 #include "db/dialect.h"
-#include "wire/catalog.h"
-#include "wire/transport.h"
 #include "rdm/sessions.h"
 #include "rdm/writepath.h"
+#include "wire/catalog.h"
+#include "wire/transport.h"
 
 #include <QList>
 #include <QMap>
@@ -39,44 +39,51 @@ inline constexpr const char *ServerName = CatalogServerName;
 using sup::ArgType;
 using sup::argTypeName;
 
-struct ArgSpec {
-    QString name;             // for messages: "lista de fornecedores"
+struct ArgSpec
+{
+    QString name; // for messages: "lista de fornecedores"
     ArgType type = ArgType::Text;
-    bool byRef = false;       // the client passes it by reference
+    bool byRef = false;        // the client passes it by reference
     bool operatorCode = false; // must be the session's operator
-    bool readBack = false;    // goes back to the caller when passed by reference
+    bool readBack = false;     // goes back to the caller when passed by reference
 };
 
 // A method refused its input: the text goes to the user as it is.
-class RuleError : public std::runtime_error {
+class RuleError : public std::runtime_error
+{
 public:
-    explicit RuleError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit RuleError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString &message() const { return m_message; }
 
 private:
     QString m_message;
 };
 
-struct CallContext {
+struct CallContext
+{
     QSqlDatabase &db;
     Dialect dialect;
     store::Store &store;
-    const QString &operador;      // the session's operator
-    QList<Variant> &args;         // checked arguments; a method may replace by-reference ones
+    const QString &operador; // the session's operator
+    QList<Variant> &args;    // checked arguments; a method may replace by-reference ones
     const Variant &arg(int i) const { return args.at(i); }
     QString text(int i) const { return args.at(i).toString(); }
 };
 
 enum class Access { Read, Write };
 
-struct MethodDef {
+struct MethodDef
+{
     QString name;
     QList<ArgSpec> args;
     Access access = Access::Read;
     std::function<Variant(CallContext &)> run;
 };
 
-class MethodRegistry {
+class MethodRegistry
+{
 public:
     // A method of the catalogue: its arguments are the catalogue's. Raises std::logic_error for a
     // name the catalogue does not declare or one registered before.
@@ -98,17 +105,19 @@ private:
 // Fills the registry with every method the server has (methods/methods.cpp).
 void registerAllMethods(MethodRegistry &registry);
 
-struct CallLog {
-    QString kind;      // "call", "login", "logout"
+struct CallLog
+{
+    QString kind; // "call", "login", "logout"
     QString method;
     QString operador;
     qint64 micros = 0;
-    QString outcome;   // "ok" or the error code
-    int attempts = 0;  // runs of a writing method (above 1 when the store was busy)
-    QString detail;    // for the log only (database text); never values of arguments
+    QString outcome;  // "ok" or the error code
+    int attempts = 0; // runs of a writing method (above 1 when the store was busy)
+    QString detail;   // for the log only (database text); never values of arguments
 };
 
-class Dispatcher {
+class Dispatcher
+{
 public:
     Dispatcher(store::Store &store, const MethodRegistry &registry, SessionManager &sessions);
 

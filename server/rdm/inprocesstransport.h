@@ -4,14 +4,15 @@
 // store connection; login, sessions and argument checks are the server's own. Values cross as
 // they are (packets are immutable and shared), so the JSON codec is not exercised here; the
 // HTTP tests cover it.
-#include "wire/transport.h"
 #include "rdm/dispatcher.h"
+#include "wire/transport.h"
 
 #include <memory>
 
 namespace sup::rdm {
 
-class InProcessTransport : public Transport {
+class InProcessTransport : public Transport
+{
 public:
     explicit InProcessTransport(Dispatcher &dispatcher) : m_dispatcher(dispatcher) {}
 
@@ -28,12 +29,17 @@ private:
 
 // A whole in-process server: registry, sessions and dispatcher over a store that the caller
 // owns.
-class InProcessServer {
+class InProcessServer
+{
 public:
-    explicit InProcessServer(store::Store &store, std::chrono::seconds sessionLifetime = std::chrono::hours(8));
+    explicit InProcessServer(store::Store &store,
+                             std::chrono::seconds sessionLifetime = std::chrono::hours(8));
     Dispatcher &dispatcher() { return m_dispatcher; }
     SessionManager &sessions() { return m_sessions; }
-    std::shared_ptr<InProcessTransport> transport() { return std::make_shared<InProcessTransport>(m_dispatcher); }
+    std::shared_ptr<InProcessTransport> transport()
+    {
+        return std::make_shared<InProcessTransport>(m_dispatcher);
+    }
 
 private:
     MethodRegistry m_registry;

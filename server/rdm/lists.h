@@ -18,7 +18,8 @@ namespace sup::rdm {
 QStringList splitList(const QString &text, int maxValues = 20000);
 
 // A filter by a code list: all (flag "T") or the values.
-struct CodeFilter {
+struct CodeFilter
+{
     bool all = true;
     QStringList values;
 };
@@ -27,7 +28,8 @@ struct CodeFilter {
 CodeFilter codeFilter(const QString &flag, const QString &list);
 
 // Collects SQL text and its bound values with generated placeholder names.
-class SqlBuilder {
+class SqlBuilder
+{
 public:
     // A placeholder for one value: ":P3".
     QString bind(const QVariant &value);

@@ -21,11 +21,26 @@ FieldDef def(const char *name, FieldType t, int size)
 }
 } // namespace
 
-FieldDef textField(const char *name, int size) { return def(name, FieldType::String, size); }
-FieldDef fixedField(const char *name, int size) { return def(name, FieldType::FixedString, size); }
-FieldDef floatField(const char *name) { return def(name, FieldType::Float, 0); }
-FieldDef integerField(const char *name) { return def(name, FieldType::Integer, 0); }
-FieldDef dateTimeField(const char *name) { return def(name, FieldType::DateTime, 0); }
+FieldDef textField(const char *name, int size)
+{
+    return def(name, FieldType::String, size);
+}
+FieldDef fixedField(const char *name, int size)
+{
+    return def(name, FieldType::FixedString, size);
+}
+FieldDef floatField(const char *name)
+{
+    return def(name, FieldType::Float, 0);
+}
+FieldDef integerField(const char *name)
+{
+    return def(name, FieldType::Integer, 0);
+}
+FieldDef dateTimeField(const char *name)
+{
+    return def(name, FieldType::DateTime, 0);
+}
 
 namespace {
 Variant cellFrom(const QVariant &v, const FieldDef &f)
@@ -40,10 +55,14 @@ Variant cellFrom(const QVariant &v, const FieldDef &f)
             s.truncate(f.size);
         return s;
     }
-    case FieldType::Memo: return v.toString();
-    case FieldType::Integer: return static_cast<qint64>(v.toLongLong());
-    case FieldType::Float: return v.toDouble();
-    case FieldType::Boolean: return v.toBool();
+    case FieldType::Memo:
+        return v.toString();
+    case FieldType::Integer:
+        return static_cast<qint64>(v.toLongLong());
+    case FieldType::Float:
+        return v.toDouble();
+    case FieldType::Boolean:
+        return v.toBool();
     case FieldType::DateTime: {
         // Stored dates come as text on SQLite (and through isoText() on PostgreSQL): read
         // them by their digits. Going through QDateTime would ask the time-zone rules for

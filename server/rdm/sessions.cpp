@@ -36,7 +36,8 @@ QString SessionManager::open(const QString &operador)
 {
     unsigned char raw[32];
     randombytes_buf(raw, sizeof raw);
-    const QString token = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), sizeof raw).toHex());
+    const QString token =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), sizeof raw).toHex());
     sodium_memzero(raw, sizeof raw);
     std::lock_guard lock(m_mutex);
     const auto now = m_clock();
@@ -97,7 +98,8 @@ void SessionManager::purgeLocked(std::chrono::steady_clock::time_point now)
 
 LoginThrottle::LoginThrottle(int maxFailures, std::chrono::seconds lockTime, SessionManager::Clock clock,
                              std::chrono::seconds window)
-    : m_maxFailures(maxFailures), m_lockTime(lockTime), m_window(window), m_clock(defaultClock(std::move(clock)))
+    : m_maxFailures(maxFailures), m_lockTime(lockTime), m_window(window),
+      m_clock(defaultClock(std::move(clock)))
 {
 }
 
@@ -117,7 +119,8 @@ void LoginThrottle::failed(const QString &operador)
     const auto now = m_clock();
     if (e.failures >= m_maxFailures && now >= e.lockedUntil)
         e.failures = 0;
-    if (m_window.count() > 0 && e.failures > 0 && e.failures < m_maxFailures && now - e.lastFailure > m_window)
+    if (m_window.count() > 0 && e.failures > 0 && e.failures < m_maxFailures &&
+        now - e.lastFailure > m_window)
         e.failures = 0;
     e.lastFailure = now;
     if (++e.failures >= m_maxFailures)

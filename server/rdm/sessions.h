@@ -12,12 +12,14 @@
 
 namespace sup::rdm {
 
-struct Session {
+struct Session
+{
     QString operador;
     std::chrono::steady_clock::time_point lastUse;
 };
 
-class SessionManager {
+class SessionManager
+{
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     explicit SessionManager(std::chrono::seconds lifetime, Clock clock = {});
@@ -47,7 +49,8 @@ private:
 // Refuses a key (an operator code, a client address) for a while after repeated failed logins,
 // whether the code exists or not, so that guessing passwords over the network is slow. With a
 // window, failures further apart than it start the count anew.
-class LoginThrottle {
+class LoginThrottle
+{
 public:
     LoginThrottle(int maxFailures, std::chrono::seconds lockTime, SessionManager::Clock clock = {},
                   std::chrono::seconds window = std::chrono::seconds(0));
@@ -56,7 +59,8 @@ public:
     void succeeded(const QString &operador);
 
 private:
-    struct Entry {
+    struct Entry
+    {
         int failures = 0;
         std::chrono::steady_clock::time_point lockedUntil;
         std::chrono::steady_clock::time_point lastFailure;

@@ -11,11 +11,13 @@ namespace sup::rdm {
 
 namespace {
 
-const char *kBusy = "O banco de dados está ocupado com outras gravações; nada foi gravado. Tente novamente em instantes.";
+const char *kBusy =
+    "O banco de dados está ocupado com outras gravações; nada foi gravado. Tente novamente em instantes.";
 
 // A read-write transaction opened with raw statements on both engines, so that every failure,
 // the commit's included, reaches the caller as a DbError with its cause.
-class WriteTransaction {
+class WriteTransaction
+{
 public:
     WriteTransaction(QSqlDatabase &db, Dialect d, std::chrono::milliseconds lockWait) : m_db(db), m_dialect(d)
     {
@@ -66,9 +68,10 @@ const QString &checkedName(const QString &name)
     return name;
 }
 
-struct Columns {
-    QList<int> keys;    // packet index of each key column
-    QList<int> checked; // packet index of each checked column
+struct Columns
+{
+    QList<int> keys;                         // packet index of each key column
+    QList<int> checked;                      // packet index of each checked column
     QList<std::pair<QString, int>> writable; // declared name, packet index (present ones only)
     QList<std::pair<QString, int>> fixed;    // the same for the columns only an insert writes
 };
@@ -83,14 +86,15 @@ QString rowLabel(const DeltaTable &t, const QList<Variant> &row, const Columns &
 
 [[noreturn]] void refuseStale(const QString &label)
 {
-    throw RuleError(QStringLiteral("O registro %1 foi alterado ou excluído por outro usuário depois de carregado; "
-                                   "nada foi gravado. Atualize os dados e tente novamente.")
-                        .arg(label));
+    throw RuleError(
+        QStringLiteral("O registro %1 foi alterado ou excluído por outro usuário depois de carregado; "
+                       "nada foi gravado. Atualize os dados e tente novamente.")
+            .arg(label));
 }
 
 // "A = :W0 AND B IS NULL ..." for the loaded values of cols; binds into params.
-QString whereLoaded(const QStringList &names, const QList<int> &index, const QList<Variant> &row, SqlParams &params,
-                    int &n)
+QString whereLoaded(const QStringList &names, const QList<int> &index, const QList<Variant> &row,
+                    SqlParams &params, int &n)
 {
     QStringList conds;
     for (int i = 0; i < names.size(); ++i) {
@@ -111,19 +115,28 @@ QString whereLoaded(const QStringList &names, const QList<int> &index, const QLi
 QVariant sqlValue(const Variant &v)
 {
     switch (v.type()) {
-    case Variant::Type::Null: return {};
-    case Variant::Type::String: return v.toString();
-    case Variant::Type::Integer: return v.toInt();
-    case Variant::Type::Double: return v.toDouble();
-    case Variant::Type::Boolean: return v.toBool();
-    case Variant::Type::DateTime: return v.toDateTime().toQDateTime();
+    case Variant::Type::Null:
+        return {};
+    case Variant::Type::String:
+        return v.toString();
+    case Variant::Type::Integer:
+        return v.toInt();
+    case Variant::Type::Double:
+        return v.toDouble();
+    case Variant::Type::Boolean:
+        return v.toBool();
+    case Variant::Type::DateTime:
+        return v.toDateTime().toQDateTime();
     case Variant::Type::Packet:
-    case Variant::Type::Array: break;
+    case Variant::Type::Array:
+        break;
     }
-    throw RuleError(QStringLiteral("Valor de campo inválido no pacote de alterações (%1).").arg(Variant::typeName(v.type())));
+    throw RuleError(QStringLiteral("Valor de campo inválido no pacote de alterações (%1).")
+                        .arg(Variant::typeName(v.type())));
 }
 
-Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body, const WriteRetry &retry, int *attempts)
+Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body, const WriteRetry &retry,
+                 int *attempts)
 {
     const int limit = std::max(1, retry.attempts);
     auto pause = retry.pause;
@@ -144,13 +157,15 @@ Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &bo
         if (retry.onRetry)
             retry.onRetry(attempt);
         // A random part keeps two losers of the same race from meeting again in step.
-        const auto jitter = std::chrono::milliseconds(QRandomGenerator::global()->bounded(qint64(pause.count()) + 1));
+        const auto jitter =
+            std::chrono::milliseconds(QRandomGenerator::global()->bounded(qint64(pause.count()) + 1));
         std::this_thread::sleep_for(pause + jitter);
         pause *= 2;
     }
 }
 
-void execUnique(const QSqlDatabase &db, const QString &sql, const SqlParams &params, const QString &duplicateMessage)
+void execUnique(const QSqlDatabase &db, const QString &sql, const SqlParams &params,
+                const QString &duplicateMessage)
 {
     try {
         exec(db, sql, params);
@@ -168,7 +183,8 @@ DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTab
     auto need = [&](const QString &name) {
         const int i = delta.fieldIndex(checkedName(name));
         if (i < 0)
-            throw RuleError(QStringLiteral("O pacote de alterações de %1 não traz o campo %2.").arg(t.rowName, name));
+            throw RuleError(
+                QStringLiteral("O pacote de alterações de %1 não traz o campo %2.").arg(t.rowName, name));
         return i;
     };
     for (const QString &k : t.keys)
@@ -198,8 +214,9 @@ DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTab
         switch (delta.kind(r)) {
         case RowKind::Original: {
             if (r + 1 >= delta.rowCount() || delta.kind(r + 1) != RowKind::Modified)
-                throw RuleError(QStringLiteral("Pacote de alterações de %1 inválido: registro original sem o alterado.")
-                                    .arg(t.rowName));
+                throw RuleError(
+                    QStringLiteral("Pacote de alterações de %1 inválido: registro original sem o alterado.")
+                        .arg(t.rowName));
             const QList<Variant> &now = delta.rows.at(++r);
             QStringList sets;
             SqlParams params;
@@ -222,11 +239,13 @@ DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTab
             if (!t.checked.isEmpty())
                 where += QStringLiteral(" AND ") + whereLoaded(t.checked, c.checked, row, params, n);
             // A pair without a change still promises the row is as loaded.
-            QSqlQuery q = sets.isEmpty()
-                              ? exec(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(t.table, where), params)
-                              : exec(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                             .arg(t.table, sets.join(QStringLiteral(", ")), where),
-                                     params);
+            QSqlQuery q =
+                sets.isEmpty()
+                    ? exec(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(t.table, where), params)
+                    : exec(db,
+                           QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                               .arg(t.table, sets.join(QStringLiteral(", ")), where),
+                           params);
             const int found = sets.isEmpty() ? (q.next() ? q.value(0).toInt() : 0) : q.numRowsAffected();
             if (found != 1)
                 refuseStale(rowLabel(t, row, c));
@@ -272,7 +291,8 @@ DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTab
         case RowKind::Modified:
         case RowKind::Data:
             throw RuleError(
-                QStringLiteral("Pacote de alterações de %1 inválido: registro sem o tipo de alteração.").arg(t.rowName));
+                QStringLiteral("Pacote de alterações de %1 inválido: registro sem o tipo de alteração.")
+                    .arg(t.rowName));
         }
     }
     return counts;

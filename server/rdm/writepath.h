@@ -28,7 +28,8 @@
 namespace sup::rdm {
 
 // How often a busy call runs again.
-struct WriteRetry {
+struct WriteRetry
+{
     int attempts = 5;                      // runs at most, the first one included
     std::chrono::milliseconds pause{20};   // before the second run; doubled for each further one
     std::chrono::milliseconds lockWait{0}; // PostgreSQL lock_timeout; 0 waits without limit
@@ -37,9 +38,12 @@ struct WriteRetry {
 };
 
 // The store stayed busy through every run: the text is for the user.
-class StoreBusy : public std::runtime_error {
+class StoreBusy : public std::runtime_error
+{
 public:
-    explicit StoreBusy(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit StoreBusy(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString &message() const { return m_message; }
 
 private:
@@ -50,12 +54,13 @@ private:
 // (see above). Committed when body returns; rolled back when it raises, and the exception goes
 // on (a busy store after the last run raises StoreBusy). *attempts gets the number of runs.
 // body must start from the same input on every run.
-Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body, const WriteRetry &retry = {},
-                 int *attempts = nullptr);
+Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body,
+                 const WriteRetry &retry = {}, int *attempts = nullptr);
 
 // One table that a delta is written to. Names are the store's, in upper case; they come from
 // the method, never from the packet.
-struct DeltaTable {
+struct DeltaTable
+{
     QString table;       // "ITPEDCOLETA"
     QString rowName;     // for messages: "item do pedido de coleta"
     QStringList keys;    // the primary key: rows are found by their loaded values of these
@@ -64,7 +69,8 @@ struct DeltaTable {
     QStringList checked; // columns whose loaded value must still be stored for an update or delete
 };
 
-struct DeltaCounts {
+struct DeltaCounts
+{
     int updated = 0, inserted = 0, deleted = 0;
 };
 
@@ -77,7 +83,8 @@ DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTab
 
 // Executes sql (an INSERT or UPDATE) and raises RuleError(duplicateMessage) when a unique key
 // refuses it.
-void execUnique(const QSqlDatabase &db, const QString &sql, const SqlParams &params, const QString &duplicateMessage);
+void execUnique(const QSqlDatabase &db, const QString &sql, const SqlParams &params,
+                const QString &duplicateMessage);
 
 // A delta value as bound to SQL (date-times as QDateTime, which sup::bind() writes as text).
 QVariant sqlValue(const Variant &v);

@@ -365,7 +365,6 @@ Migration version5()
     return m;
 }
 
-
 // Version 7: the quotation of an order (one per order, guarded by its key), the items left out
 // of it with their reason, and the history of price-list statuses kept by the store itself.
 Migration version7()
@@ -404,12 +403,13 @@ Migration version7()
              QStringLiteral("INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
                             "SELECT CDFILIAL, NRLISTAPRECO, 'D' FROM LISTAPRECO WHERE IDJAFOIDEFIN = 'S' "
                             "AND IDSTATUSLISPR <> 'D'"));
-    s << sql(QStringLiteral("CREATE TRIGGER TRLISTAPRECO_INS AFTER INSERT ON LISTAPRECO BEGIN "
-                            "INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
-                            "VALUES (NEW.CDFILIAL, NEW.NRLISTAPRECO, NEW.IDSTATUSLISPR); END"),
-             QStringLiteral("CREATE OR REPLACE FUNCTION FNHISTLISTAPRECO() RETURNS trigger LANGUAGE plpgsql AS "
-                            "$$ BEGIN INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
-                            "VALUES (NEW.CDFILIAL, NEW.NRLISTAPRECO, NEW.IDSTATUSLISPR); RETURN NEW; END $$"));
+    s << sql(
+        QStringLiteral("CREATE TRIGGER TRLISTAPRECO_INS AFTER INSERT ON LISTAPRECO BEGIN "
+                       "INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                       "VALUES (NEW.CDFILIAL, NEW.NRLISTAPRECO, NEW.IDSTATUSLISPR); END"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION FNHISTLISTAPRECO() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
+                       "VALUES (NEW.CDFILIAL, NEW.NRLISTAPRECO, NEW.IDSTATUSLISPR); RETURN NEW; END $$"));
     s << sql(QStringLiteral("CREATE TRIGGER TRLISTAPRECO_UPD AFTER UPDATE OF IDSTATUSLISPR ON LISTAPRECO "
                             "WHEN NEW.IDSTATUSLISPR IS NOT OLD.IDSTATUSLISPR BEGIN "
                             "INSERT INTO HISTLISTAPRECO (CDFILIAL, NRLISTAPRECO, IDSTATUSLISPR) "
@@ -424,7 +424,8 @@ Migration version7()
 
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(), version6(), version7()};
+    static const QList<Migration> all = {version1(), version2(), version3(), version4(),
+                                         version5(), version6(), version7()};
     return all;
 }
 

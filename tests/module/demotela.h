@@ -28,7 +28,8 @@ namespace demotela {
 
 // Nothing may ask anything while a picture is taken: a prompt is written out and ends the run as a
 // failure instead of waiting for a click that never comes.
-class SemPerguntas : public sup::PromptHandler {
+class SemPerguntas : public sup::PromptHandler
+{
 public:
     int vistas = 0;
     int message(const sup::Prompt &p) override
@@ -45,7 +46,8 @@ public:
     }
 };
 
-class DemoNoServidor {
+class DemoNoServidor
+{
 public:
     explicit DemoNoServidor(QDate hoje = QDate(2026, 12, 1)) : hoje(hoje)
     {
@@ -100,7 +102,8 @@ inline Cli_sup03600::TfrmCtrlPedColeta *abreTelaPrincipal(QMainWindow &host)
 
 // The demo's reference week with every product, typed as a user types them; then leaving the panel
 // for the list (as a click) loads it and the list has the focus.
-inline void carregaSemana(Cli_sup03600::TfrmCtrlPedColeta *tela, QMainWindow &host, const DemoNoServidor &demo)
+inline void carregaSemana(Cli_sup03600::TfrmCtrlPedColeta *tela, QMainWindow &host,
+                          const DemoNoServidor &demo)
 {
     const QDate segunda = demo.hoje.addDays(1 - demo.hoje.dayOfWeek());
     tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));

@@ -63,8 +63,14 @@ void ScriptedTransport::fail(const QString &message)
     throw ScriptError(message.toStdString());
 }
 
-void ScriptedTransport::open(const QString &, int) { m_open = true; }
-void ScriptedTransport::close() { m_open = false; }
+void ScriptedTransport::open(const QString &, int)
+{
+    m_open = true;
+}
+void ScriptedTransport::close()
+{
+    m_open = false;
+}
 
 LoginReply ScriptedTransport::login(const QString &operador, const QString &)
 {
@@ -104,9 +110,12 @@ CallReply ScriptedTransport::call(const QString &token, const CallRequest &reque
     if (a.method.compare(request.method, Qt::CaseInsensitive) != 0)
         fail(QStringLiteral("call of %1 where %2 was scripted next").arg(request.method, a.method));
     switch (a.kind) {
-    case Answer::Kind::Transport: throw TransportError(a.message);
-    case Answer::Kind::Error: return CallReply::failure(a.code, a.message);
-    case Answer::Kind::Result: break;
+    case Answer::Kind::Transport:
+        throw TransportError(a.message);
+    case Answer::Kind::Error:
+        return CallReply::failure(a.code, a.message);
+    case Answer::Kind::Result:
+        break;
     }
     CallReply r;
     r.ok = true;
@@ -119,7 +128,8 @@ CallReply ScriptedTransport::call(const QString &token, const CallRequest &reque
         // The real server sends back only what the catalogue says the caller reads back.
         const MethodDecl *m = isCatalogServer(request.server) ? findMethod(request.method) : nullptr;
         if (m && it.key() < m->argCount() && !m->args[static_cast<size_t>(it.key())].readBack)
-            fail(QStringLiteral("scripted write-back of argument %1 of %2, which the caller does not read back")
+            fail(QStringLiteral(
+                     "scripted write-back of argument %1 of %2, which the caller does not read back")
                      .arg(it.key())
                      .arg(request.method));
         r.refs.append({it.key(), it.value()});

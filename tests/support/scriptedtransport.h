@@ -23,25 +23,29 @@
 
 namespace sup {
 
-class ScriptError : public std::logic_error {
+class ScriptError : public std::logic_error
+{
 public:
     using std::logic_error::logic_error;
 };
 
-class ScriptedTransport : public Transport {
+class ScriptedTransport : public Transport
+{
 public:
-    struct RecordedCall {
+    struct RecordedCall
+    {
         QString server;
         QString method;
-        QList<Variant> args;   // values as sent
-        QList<bool> byRef;     // one flag per argument
+        QList<Variant> args; // values as sent
+        QList<bool> byRef;   // one flag per argument
         QString token;
     };
 
     ScriptedTransport();
 
     void expect(const QString &method, Variant result, QMap<int, Variant> refs = {});
-    void expectError(const QString &method, const QString &message, const QString &code = QStringLiteral("regra"));
+    void expectError(const QString &method, const QString &message,
+                     const QString &code = QStringLiteral("regra"));
     void expectTransportFailure(const QString &method, const QString &message);
 
     const QList<RecordedCall> &calls() const { return m_calls; }
@@ -61,7 +65,8 @@ public:
     CallReply call(const QString &token, const CallRequest &request) override;
 
 private:
-    struct Answer {
+    struct Answer
+    {
         enum class Kind { Result, Error, Transport } kind = Kind::Result;
         QString method;
         Variant result;

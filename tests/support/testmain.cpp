@@ -13,8 +13,8 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     // Tests find the sources and the build through these, also when run outside ctest.
     if (qEnvironmentVariableIsEmpty("SUP_SOURCE_DIR"))
         qputenv("SUP_SOURCE_DIR", SUP_MAIN_SOURCE_DIR);

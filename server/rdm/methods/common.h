@@ -11,7 +11,8 @@
 
 namespace sup::rdm {
 
-struct ProductRange {
+struct ProductRange
+{
     QString from;
     QString to;
     bool given() const { return !from.isEmpty() || !to.isEmpty(); }

@@ -26,7 +26,8 @@ Variant getAtualizaMercadum(CallContext &ctx)
 
     // Every order is asked for before anything is written, so that a failing marketplace
     // leaves the store as it was and its text is the result.
-    struct Update {
+    struct Update
+    {
         SqlParams key;
         marketplace::OrderAnswer answer;
     };
@@ -43,7 +44,8 @@ Variant getAtualizaMercadum(CallContext &ctx)
         if (scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA") + where, key).toLongLong() == 0)
             throw RuleError(QStringLiteral("Pedido de coleta %1 não encontrado.").arg(pedido));
         const bool quoted =
-            scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA") + where, key).toLongLong() > 0 ||
+            scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA") + where, key).toLongLong() >
+                0 ||
             scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM COLEPRECO") + where, key).toLongLong() > 0;
         if (quoted) {
             quotedSeen = true;
@@ -66,7 +68,8 @@ Variant getAtualizaMercadum(CallContext &ctx)
         u.append({QStringLiteral(":S"), a.situacao});
         u.append({QStringLiteral(":NOW"), now});
         exec(ctx.db,
-             QStringLiteral("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = :S, IDSITUENVPEDMCD = 'S', DTULTALTPEDCOL = :NOW") +
+             QStringLiteral(
+                 "UPDATE PEDCOLETA SET IDSITUPEDCOLETA = :S, IDSITUENVPEDMCD = 'S', DTULTALTPEDCOL = :NOW") +
                  where,
              u);
         if (a.expira.isValid()) {

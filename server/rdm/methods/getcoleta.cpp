@@ -52,12 +52,14 @@ QString answerLetter(const QString &letter)
     return QString();
 }
 
-struct Supplier {
+struct Supplier
+{
     QString code, name, type, registration;
     double price = 0; // lowest price above 0
 };
 
-struct Line {
+struct Line
+{
     QString groupCode, groupName, product, brand, unit, productName, brandName, tree;
     std::map<std::pair<QString, QString>, Supplier> suppliers; // (trade name, code) → supplier
 };
@@ -109,25 +111,27 @@ Variant getColeta(CallContext &ctx)
         return out;
     w << QLatin1Char('(') + taken.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 
-    const QString group = byRegion ? QStringLiteral("P.CDREGIAO, COALESCE(R.NMREGIAO, '')")
-                                   : QStringLiteral("COALESCE(P.CDCOMPRADOR, ''), COALESCE(O.NMOPERADOR, '')");
-    QSqlQuery q = exec(
-        ctx.db,
-        QStringLiteral("SELECT %1, I.CDPRODUTO, I.CDMARCA, COALESCE(PR.SGUNIDADE, ''), COALESCE(PR.NMPRODUTO, ''), "
-                       "COALESCE(M.NMMARCA, ''), COALESCE(PR.CDARVPROD, ''), I.CDFORNECED, "
-                       "COALESCE(FO.NMFANTFORN, ''), COALESCE(FO.IDTPIJURFORN, ''), COALESCE(FO.NRINSJURFORN, ''), "
-                       "I.VRITEMPEDCOL "
-                       "FROM ITPEDCOLETA I "
-                       "JOIN PEDCOLETA P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDCOLETA = I.NRPEDCOLETA AND "
-                       "P.CDFORNECED = I.CDFORNECED AND P.CDREGIAO = I.CDREGIAO "
-                       "LEFT JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO "
-                       "LEFT JOIN MARCA M ON M.CDMARCA = I.CDMARCA "
-                       "LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = I.CDFORNECED "
-                       "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO "
-                       "LEFT JOIN OPERADOR O ON O.CDOPERADOR = P.CDCOMPRADOR "
-                       "WHERE %2")
-            .arg(group, w.join(QStringLiteral(" AND "))),
-        b.params());
+    const QString group = byRegion
+                              ? QStringLiteral("P.CDREGIAO, COALESCE(R.NMREGIAO, '')")
+                              : QStringLiteral("COALESCE(P.CDCOMPRADOR, ''), COALESCE(O.NMOPERADOR, '')");
+    QSqlQuery q =
+        exec(ctx.db,
+             QStringLiteral(
+                 "SELECT %1, I.CDPRODUTO, I.CDMARCA, COALESCE(PR.SGUNIDADE, ''), COALESCE(PR.NMPRODUTO, ''), "
+                 "COALESCE(M.NMMARCA, ''), COALESCE(PR.CDARVPROD, ''), I.CDFORNECED, "
+                 "COALESCE(FO.NMFANTFORN, ''), COALESCE(FO.IDTPIJURFORN, ''), COALESCE(FO.NRINSJURFORN, ''), "
+                 "I.VRITEMPEDCOL "
+                 "FROM ITPEDCOLETA I "
+                 "JOIN PEDCOLETA P ON P.CDFILIAL = I.CDFILIAL AND P.NRPEDCOLETA = I.NRPEDCOLETA AND "
+                 "P.CDFORNECED = I.CDFORNECED AND P.CDREGIAO = I.CDREGIAO "
+                 "LEFT JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO "
+                 "LEFT JOIN MARCA M ON M.CDMARCA = I.CDMARCA "
+                 "LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = I.CDFORNECED "
+                 "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO "
+                 "LEFT JOIN OPERADOR O ON O.CDOPERADOR = P.CDCOMPRADOR "
+                 "WHERE %2")
+                 .arg(group, w.join(QStringLiteral(" AND "))),
+             b.params());
 
     // (group name, group code, product name, product, brand) → line
     std::map<std::tuple<QString, QString, QString, QString, QString>, Line> lines;
@@ -137,8 +141,15 @@ Variant getColeta(CallContext &ctx)
         const QString productName = q.value(5).toString().left(50).trimmed();
         Line &line = lines[{groupName, groupCode, productName, product, brand}];
         if (line.product.isEmpty()) {
-            line = Line{groupCode, groupName, product, brand, q.value(4).toString(), productName,
-                        q.value(6).toString(), q.value(7).toString(), {}};
+            line = Line{groupCode,
+                        groupName,
+                        product,
+                        brand,
+                        q.value(4).toString(),
+                        productName,
+                        q.value(6).toString(),
+                        q.value(7).toString(),
+                        {}};
         }
         const QString code = q.value(8).toString(), name = q.value(9).toString();
         Supplier &s = line.suppliers[{name, code}];
@@ -155,10 +166,10 @@ Variant getColeta(CallContext &ctx)
     const int fields = out.fields.size();
     auto at = [&](const char *name) { return out.fieldIndex(QLatin1String(name)); };
     const int iRegiao = at("CDREGIAO"), iOper = at("CDOPERADOR"), iForn = at("CDFORNECED"),
-              iNmForn = at("NMFANTFORN"), iProd = at("CDPRODUTO"), iMarca = at("CDMARCA"), iUn = at("SGUNIDADE"),
-              iNmProd = at("NMPRODUTO"), iNmMarca = at("NMMARCA"), iNmReg = at("NMREGIAO"),
-              iNmOper = at("NMOPERADOR"), iIni = at("DTINI"), iFin = at("DTFIN"), iArv = at("CDARVPROD"),
-              iTipo1 = at("IDTPIJURFORN1"), iFil = at("CDFILIAL");
+              iNmForn = at("NMFANTFORN"), iProd = at("CDPRODUTO"), iMarca = at("CDMARCA"),
+              iUn = at("SGUNIDADE"), iNmProd = at("NMPRODUTO"), iNmMarca = at("NMMARCA"),
+              iNmReg = at("NMREGIAO"), iNmOper = at("NMOPERADOR"), iIni = at("DTINI"), iFin = at("DTFIN"),
+              iArv = at("CDARVPROD"), iTipo1 = at("IDTPIJURFORN1"), iFil = at("CDFILIAL");
     for (const auto &[key, line] : lines) {
         QList<const Supplier *> suppliers;
         for (const auto &[k, s] : line.suppliers)

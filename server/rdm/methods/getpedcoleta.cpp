@@ -14,7 +14,10 @@ namespace sup::rdm {
 
 namespace {
 
-QDate dateOf(const Variant &v) { return v.toDateTime().date(); }
+QDate dateOf(const Variant &v)
+{
+    return v.toDateTime().date();
+}
 
 // The WHERE text over PEDCOLETA P for the 14 arguments of GetPedColeta.
 QString orderFilter(SqlBuilder &b, const QList<Variant> &a)
@@ -32,12 +35,14 @@ QString orderFilter(SqlBuilder &b, const QList<Variant> &a)
     w << b.filter(QStringLiteral("P.CDCOMPRADOR"), codeFilter(a.at(9).toString(), a.at(8).toString()));
     // The operator list has no flag of its own: "T" alone is all.
     const QString operators = a.at(10).toString();
-    w << b.filter(QStringLiteral("P.CDOPERADOR"), codeFilter(operators.trimmed() == QLatin1String("T") ? operators : QString(), operators));
+    w << b.filter(QStringLiteral("P.CDOPERADOR"),
+                  codeFilter(operators.trimmed() == QLatin1String("T") ? operators : QString(), operators));
 
     const QString gerados = a.at(6).toString().trimmed().toUpper();
-    const QString quoted = QStringLiteral("EXISTS (SELECT 1 FROM COLEPRECO C WHERE C.CDFILIAL = P.CDFILIAL AND "
-                                          "C.NRPEDCOLETA = P.NRPEDCOLETA AND C.CDFORNECED = P.CDFORNECED AND "
-                                          "C.CDREGIAO = P.CDREGIAO)");
+    const QString quoted =
+        QStringLiteral("EXISTS (SELECT 1 FROM COLEPRECO C WHERE C.CDFILIAL = P.CDFILIAL AND "
+                       "C.NRPEDCOLETA = P.NRPEDCOLETA AND C.CDFORNECED = P.CDFORNECED AND "
+                       "C.CDREGIAO = P.CDREGIAO)");
     if (gerados == QLatin1String("G"))
         w << quoted;
     else if (gerados == QLatin1String("N"))
@@ -55,9 +60,10 @@ QString orderFilter(SqlBuilder &b, const QList<Variant> &a)
 
     const ProductRange range = productRange(a.at(11).toString(), a.at(12).toString());
     if (range.given())
-        w << QStringLiteral("EXISTS (SELECT 1 FROM ITPEDCOLETA X JOIN PRODUTO XP ON XP.CDPRODUTO = X.CDPRODUTO "
-                            "WHERE X.CDFILIAL = P.CDFILIAL AND X.NRPEDCOLETA = P.NRPEDCOLETA AND "
-                            "X.CDFORNECED = P.CDFORNECED AND X.CDREGIAO = P.CDREGIAO AND %1)")
+        w << QStringLiteral(
+                 "EXISTS (SELECT 1 FROM ITPEDCOLETA X JOIN PRODUTO XP ON XP.CDPRODUTO = X.CDPRODUTO "
+                 "WHERE X.CDFILIAL = P.CDFILIAL AND X.NRPEDCOLETA = P.NRPEDCOLETA AND "
+                 "X.CDFORNECED = P.CDFORNECED AND X.CDREGIAO = P.CDREGIAO AND %1)")
                  .arg(rangeCondition(b, QStringLiteral("XP"), range));
     return w.join(QStringLiteral(" AND "));
 }
@@ -78,12 +84,13 @@ Variant getPedColeta(CallContext &ctx)
     const QString where = orderFilter(b, ctx.args);
 
     DataPacket orders;
-    orders.fields = {textField("CDFILIAL", 4),       textField("NMFILIAL", 30),       textField("NRPEDCOLETA", 10),
-                     dateTimeField("DTPEDCOLETA"),   textField("NRPEDGRID", 10),      textField("CDFORNECED", 21),
-                     textField("CDREGIAO", 3),       fixedField("IDMARCADO", 1),      textField("IDTPIJURFORN", 1),
-                     textField("NRINSJURFORN", 20),  textField("NMREGIAO", 30),       textField("NMFANTFORN", 40),
-                     textField("CDLEILAO", 10),      textField("NRPEDIDOCOL", 10),    fixedField("IDSITUPEDCOLETA", 2),
-                     dateTimeField("DTEXPIRAPEDCOL"), textField("IDSITUENVPEDMCD", 1)};
+    orders.fields = {
+        textField("CDFILIAL", 4),        textField("NMFILIAL", 30),      textField("NRPEDCOLETA", 10),
+        dateTimeField("DTPEDCOLETA"),    textField("NRPEDGRID", 10),     textField("CDFORNECED", 21),
+        textField("CDREGIAO", 3),        fixedField("IDMARCADO", 1),     textField("IDTPIJURFORN", 1),
+        textField("NRINSJURFORN", 20),   textField("NMREGIAO", 30),      textField("NMFANTFORN", 40),
+        textField("CDLEILAO", 10),       textField("NRPEDIDOCOL", 10),   fixedField("IDSITUPEDCOLETA", 2),
+        dateTimeField("DTEXPIRAPEDCOL"), textField("IDSITUENVPEDMCD", 1)};
     queryRows(ctx.db, ctx.dialect,
               QStringLiteral("SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, %2, P.NRPEDIDOCOL, "
                              "P.CDFORNECED, P.CDREGIAO, 'N', FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, "
@@ -108,7 +115,8 @@ Variant getPedColeta(CallContext &ctx)
     if (!orders.rows.isEmpty()) {
         QSet<QString> listedRegions;
         for (const auto &row : orders.rows)
-            listedRegions.insert(row.at(0).toString() + QChar(1) + row.at(6).toString() + QChar(1) + row.at(13).toString());
+            listedRegions.insert(row.at(0).toString() + QChar(1) + row.at(6).toString() + QChar(1) +
+                                 row.at(13).toString());
         // Every region of every listed request, each counted through the index on request and
         // region: no grouping of the items themselves, which the large store makes costly. The
         // priced count is the whole less the unpriced (VRITEMPEDCOL is never null), so the
@@ -127,13 +135,15 @@ Variant getPedColeta(CallContext &ctx)
                      "ORDER BY RR.CDFILIAL, RR.NRPEDIDOCOL, RR.CDREGIAO")
                      .arg(where),
                  b.params());
-        struct Sum {
+        struct Sum
+        {
             qint64 all = 0, priced = 0;
         };
         QList<std::pair<QString, QString>> requests; // in query order
         QHash<QString, Sum> perRequest;
         while (q.next()) {
-            const QString fil = q.value(0).toString(), reg = q.value(1).toString(), ped = q.value(2).toString();
+            const QString fil = q.value(0).toString(), reg = q.value(1).toString(),
+                          ped = q.value(2).toString();
             const qint64 all = q.value(3).toLongLong(), withPrice = all - q.value(4).toLongLong();
             const QString rk = fil + QChar(1) + ped;
             if (!perRequest.contains(rk))
@@ -154,8 +164,9 @@ Variant getPedColeta(CallContext &ctx)
     }
 
     DataPacket quotations;
-    quotations.fields = {textField("CDFILIAL", 4), textField("NRPEDIDOCOL", 10), textField("NRCOLEPRECO", 10),
-                         textField("CDREGIAO", 3), textField("CDFORNECED", 21),  textField("CDMARCA", 5),
+    quotations.fields = {textField("CDFILIAL", 4),     textField("NRPEDIDOCOL", 10),
+                         textField("NRCOLEPRECO", 10), textField("CDREGIAO", 3),
+                         textField("CDFORNECED", 21),  textField("CDMARCA", 5),
                          textField("CDPRODUTO", 10)};
     if (!orders.rows.isEmpty()) {
         // In the order the listed orders are found (no ORDER BY: the plan's order is the one

@@ -74,15 +74,16 @@ Variant getQtdAComprar(CallContext &ctx)
     SqlBuilder b;
     const QString items = itemsOfTheList(b, QStringLiteral("I"));
     const QString from = b.bind(ini.addDays(-7 * kHistoryWeeks)), to = b.bind(ini.addDays(-1));
-    QSqlQuery q = exec(
-        ctx.db,
-        QStringLiteral("SELECT X.CDFILIAL, X.CDREGIAO, X.CDPRODUTO, (SELECT SUM(H.QTCOMPRADA) FROM HISTCOMPRA H "
-                       "WHERE H.CDFILIAL = X.CDFILIAL AND H.CDREGIAO = X.CDREGIAO AND H.CDPRODUTO = X.CDPRODUTO "
-                       "AND H.DTHISTCOMPRA >= %2 AND H.DTHISTCOMPRA <= %3) "
-                       "FROM (SELECT DISTINCT I.CDFILIAL, I.CDREGIAO, I.CDPRODUTO FROM ITPEDCOLETA I WHERE %1) X "
-                       "ORDER BY X.CDREGIAO, X.CDPRODUTO, X.CDFILIAL")
-            .arg(items, from, to),
-        b.params());
+    QSqlQuery q =
+        exec(ctx.db,
+             QStringLiteral(
+                 "SELECT X.CDFILIAL, X.CDREGIAO, X.CDPRODUTO, (SELECT SUM(H.QTCOMPRADA) FROM HISTCOMPRA H "
+                 "WHERE H.CDFILIAL = X.CDFILIAL AND H.CDREGIAO = X.CDREGIAO AND H.CDPRODUTO = X.CDPRODUTO "
+                 "AND H.DTHISTCOMPRA >= %2 AND H.DTHISTCOMPRA <= %3) "
+                 "FROM (SELECT DISTINCT I.CDFILIAL, I.CDREGIAO, I.CDPRODUTO FROM ITPEDCOLETA I WHERE %1) X "
+                 "ORDER BY X.CDREGIAO, X.CDPRODUTO, X.CDFILIAL")
+                 .arg(items, from, to),
+             b.params());
     QList<QStringList> quantities;
     while (q.next()) {
         const double qty = quantityToBuy(q.value(3).isNull() ? 0.0 : q.value(3).toDouble(), periodWeeks);

@@ -49,11 +49,12 @@ Variant getListaPed(CallContext &ctx)
         SqlBuilder b;
         const QString table = b.rows(ctx.dialect, keys, 4);
         const QString sql =
-            QStringLiteral("INSERT INTO LISTAPEDIMP (NRLISTAPED, CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-                           "NRPEDIDOCOL, CDOPERADOR, DTLISTAPED) "
-                           "SELECT %2, P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL, %3, %4 "
-                           "FROM PEDCOLETA P JOIN %1 K ON P.CDFILIAL = K.K0 AND P.NRPEDCOLETA = K.K1 AND "
-                           "P.CDFORNECED = K.K2 AND P.CDREGIAO = K.K3")
+            QStringLiteral(
+                "INSERT INTO LISTAPEDIMP (NRLISTAPED, CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+                "NRPEDIDOCOL, CDOPERADOR, DTLISTAPED) "
+                "SELECT %2, P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL, %3, %4 "
+                "FROM PEDCOLETA P JOIN %1 K ON P.CDFILIAL = K.K0 AND P.NRPEDCOLETA = K.K1 AND "
+                "P.CDFORNECED = K.K2 AND P.CDREGIAO = K.K3")
                 .arg(table, typedParam(ctx.dialect, b.bind(number), "VARCHAR(10)"),
                      typedParam(ctx.dialect, b.bind(ctx.operador), "VARCHAR(12)"),
                      typedParam(ctx.dialect, b.bind(now), "TIMESTAMP"));
@@ -67,7 +68,8 @@ Variant deleteLista(CallContext &ctx)
     removeStaleLists(ctx.db, QDateTime::currentDateTime());
     const QString number = ctx.text(0).trimmed();
     if (!number.isEmpty())
-        exec(ctx.db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE NRLISTAPED = :N"), {{QStringLiteral(":N"), number}});
+        exec(ctx.db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE NRLISTAPED = :N"),
+             {{QStringLiteral(":N"), number}});
     return DataPacket();
 }
 

@@ -11,7 +11,8 @@ Variant getParamGeral(CallContext &ctx)
 {
     DataPacket p;
     p.fields = {textField("IDUTINTMERCADUM", 1)};
-    QSqlQuery q = exec(ctx.db, QStringLiteral("SELECT IDUTINTMERCADUM FROM PARAMGERAL WHERE NRPARAMGERAL = 1"));
+    QSqlQuery q =
+        exec(ctx.db, QStringLiteral("SELECT IDUTINTMERCADUM FROM PARAMGERAL WHERE NRPARAMGERAL = 1"));
     readRows(q, p);
     return p;
 }
@@ -24,13 +25,16 @@ Variant getParaSupri(CallContext &ctx)
     DataPacket p;
     p.fields = {textField("CDFILIAL", 4), textField("IDUTSTATUSLISPR", 1), textField("CDGRUPPROD", 10),
                 textField("IDTIPOAPUR", 1), integerField("NRDIASEXPIRA")};
-    QSqlQuery q = exec(ctx.db,
-                       QStringLiteral("SELECT CDFILIAL, IDUTSTATUSLISPR, CDGRUPPROD, IDTIPOAPUR, NRDIASEXPIRA "
-                                      "FROM PARASUPRI WHERE CDFILIAL = :F"),
-                       {{QStringLiteral(":F"), central}});
+    QSqlQuery q =
+        exec(ctx.db,
+             QStringLiteral("SELECT CDFILIAL, IDUTSTATUSLISPR, CDGRUPPROD, IDTIPOAPUR, NRDIASEXPIRA "
+                            "FROM PARASUPRI WHERE CDFILIAL = :F"),
+             {{QStringLiteral(":F"), central}});
     readRows(q, p);
     if (p.rows.isEmpty())
-        throw RuleError(QStringLiteral("Parâmetros de suprimento não cadastrados para a central de compras %1.").arg(central));
+        throw RuleError(
+            QStringLiteral("Parâmetros de suprimento não cadastrados para a central de compras %1.")
+                .arg(central));
     return p;
 }
 

@@ -11,7 +11,8 @@ namespace sup::rdm {
 
 namespace {
 
-struct LeftOut {
+struct LeftOut
+{
     const char *code;
     const char *text;
 };
@@ -21,8 +22,8 @@ constexpr LeftOut kNoQuantity{"Q", "Item sem quantidade disponível"};
 
 Variant setGravaCotWeb(CallContext &ctx)
 {
-    const QString filial = ctx.text(0).trimmed(), pedido = ctx.text(1).trimmed(), regiao = ctx.text(2).trimmed(),
-                  fornecedor = ctx.text(3).trimmed();
+    const QString filial = ctx.text(0).trimmed(), pedido = ctx.text(1).trimmed(),
+                  regiao = ctx.text(2).trimmed(), fornecedor = ctx.text(3).trimmed();
     const qint64 semIni = ctx.arg(4).toInt(), semFin = ctx.arg(5).toInt();
     const bool entraLista = ctx.text(6).trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
     QString status = ctx.text(7).trimmed().left(1);
@@ -45,23 +46,27 @@ Variant setGravaCotWeb(CallContext &ctx)
     const QVariant ini = o.value(1), fin = o.value(2);
     if (o.value(3).toString().trimmed() != QLatin1String("NA"))
         throw RuleError(
-            QStringLiteral("O pedido de coleta %1 não está aceito pelo fornecedor; não foi gerada cotação.").arg(pedido));
+            QStringLiteral("O pedido de coleta %1 não está aceito pelo fornecedor; não foi gerada cotação.")
+                .arg(pedido));
 
     // The price list of the validity, and whether it is or has ever been definitive.
-    const SqlParams val{{QStringLiteral(":F"), filial}, {QStringLiteral(":I"), ini}, {QStringLiteral(":E"), fin}};
-    QSqlQuery l = exec(ctx.db,
-                       QStringLiteral("SELECT NRLISTAPRECO, IDSTATUSLISPR, IDJAFOIDEFIN FROM LISTAPRECO WHERE "
-                                      "CDFILIAL = :F AND DTINIVALLISPR = :I AND DTFINVALLISPR = :E "
-                                      "ORDER BY NRLISTAPRECO"),
-                       val);
+    const SqlParams val{
+        {QStringLiteral(":F"), filial}, {QStringLiteral(":I"), ini}, {QStringLiteral(":E"), fin}};
+    QSqlQuery l =
+        exec(ctx.db,
+             QStringLiteral("SELECT NRLISTAPRECO, IDSTATUSLISPR, IDJAFOIDEFIN FROM LISTAPRECO WHERE "
+                            "CDFILIAL = :F AND DTINIVALLISPR = :I AND DTFINVALLISPR = :E "
+                            "ORDER BY NRLISTAPRECO"),
+             val);
     QString lista;
     while (l.next()) {
         const QString nr = l.value(0).toString();
         const bool definitive =
             l.value(1).toString() == QLatin1String("D") || l.value(2).toString() == QLatin1String("S") ||
             scalar(ctx.db,
-                   QStringLiteral("SELECT COUNT(*) FROM HISTLISTAPRECO WHERE CDFILIAL = :F AND NRLISTAPRECO = :L "
-                                  "AND IDSTATUSLISPR = 'D'"),
+                   QStringLiteral(
+                       "SELECT COUNT(*) FROM HISTLISTAPRECO WHERE CDFILIAL = :F AND NRLISTAPRECO = :L "
+                       "AND IDSTATUSLISPR = 'D'"),
                    {{QStringLiteral(":F"), filial}, {QStringLiteral(":L"), nr}})
                     .toLongLong() > 0;
         if (definitive)
@@ -77,10 +82,12 @@ Variant setGravaCotWeb(CallContext &ctx)
     h.append({QStringLiteral(":NOW"), now});
     h.append({QStringLiteral(":EL"), entraLista ? QStringLiteral("S") : QStringLiteral("N")});
     h.append({QStringLiteral(":OP"), ctx.operador});
-    execUnique(ctx.db,
-               QStringLiteral("INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
-                              "DTCOTPEDCOL, IDENTRALISPR, CDOPERADOR) VALUES (:F, :N, :FO, :R, :P, :NOW, :EL, :OP)"),
-               h, QStringLiteral("O pedido de coleta %1 já possui cotação de preços; nada foi gravado.").arg(pedido));
+    execUnique(
+        ctx.db,
+        QStringLiteral("INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                       "DTCOTPEDCOL, IDENTRALISPR, CDOPERADOR) VALUES (:F, :N, :FO, :R, :P, :NOW, :EL, :OP)"),
+        h,
+        QStringLiteral("O pedido de coleta %1 já possui cotação de preços; nada foi gravado.").arg(pedido));
 
     // Quotation rows written before headers existed count as a quotation too.
     if (scalar(ctx.db,
@@ -88,7 +95,8 @@ Variant setGravaCotWeb(CallContext &ctx)
                               "CDFORNECED = :FO AND CDREGIAO = :R"),
                key)
             .toLongLong() > 0)
-        throw RuleError(QStringLiteral("O pedido de coleta %1 já possui cotação de preços; nada foi gravado.").arg(pedido));
+        throw RuleError(QStringLiteral("O pedido de coleta %1 já possui cotação de preços; nada foi gravado.")
+                            .arg(pedido));
 
     if (entraLista && lista.isEmpty()) {
         lista = store::nextNumber(ctx.db, QStringLiteral("NRLISTAPRECO"));
@@ -102,21 +110,23 @@ Variant setGravaCotWeb(CallContext &ctx)
              c);
     }
 
-    QSqlQuery it = exec(ctx.db,
-                        QStringLiteral("SELECT i.CDPRODUTO, i.CDMARCA, i.VRITEMPEDCOL, i.QTDISPPRODMARC, "
-                                       "COALESCE(p.IDATIVO, 'S') FROM ITPEDCOLETA i LEFT JOIN PRODUTO p ON "
-                                       "p.CDPRODUTO = i.CDPRODUTO WHERE i.CDFILIAL = :F AND i.NRPEDCOLETA = :N "
-                                       "AND i.CDFORNECED = :FO AND i.CDREGIAO = :R ORDER BY i.CDPRODUTO, i.CDMARCA"),
-                        key);
-    struct Item {
+    QSqlQuery it =
+        exec(ctx.db,
+             QStringLiteral("SELECT i.CDPRODUTO, i.CDMARCA, i.VRITEMPEDCOL, i.QTDISPPRODMARC, "
+                            "COALESCE(p.IDATIVO, 'S') FROM ITPEDCOLETA i LEFT JOIN PRODUTO p ON "
+                            "p.CDPRODUTO = i.CDPRODUTO WHERE i.CDFILIAL = :F AND i.NRPEDCOLETA = :N "
+                            "AND i.CDFORNECED = :FO AND i.CDREGIAO = :R ORDER BY i.CDPRODUTO, i.CDMARCA"),
+             key);
+    struct Item
+    {
         QString produto, marca;
         double preco, disponivel;
         bool ativo;
     };
     QList<Item> items;
     while (it.next())
-        items << Item{it.value(0).toString(), it.value(1).toString(), it.value(2).toDouble(), it.value(3).toDouble(),
-                      it.value(4).toString().trimmed() != QLatin1String("N")};
+        items << Item{it.value(0).toString(), it.value(1).toString(), it.value(2).toDouble(),
+                      it.value(3).toDouble(), it.value(4).toString().trimmed() != QLatin1String("N")};
 
     int quoted = 0, left = 0;
     for (const Item &i : items) {
@@ -124,14 +134,18 @@ Variant setGravaCotWeb(CallContext &ctx)
         p.append({QStringLiteral(":PR"), i.produto});
         p.append({QStringLiteral(":M"), i.marca});
         p.append({QStringLiteral(":P"), request});
-        const LeftOut *reason = !i.ativo ? &kBlocked : i.preco <= 0 ? &kNoPrice : i.disponivel <= 0 ? &kNoQuantity : nullptr;
+        const LeftOut *reason = !i.ativo            ? &kBlocked
+                                : i.preco <= 0      ? &kNoPrice
+                                : i.disponivel <= 0 ? &kNoQuantity
+                                                    : nullptr;
         if (reason) {
             p.append({QStringLiteral(":C"), QString::fromLatin1(reason->code)});
             p.append({QStringLiteral(":T"), QString::fromUtf8(reason->text)});
             exec(ctx.db,
-                 QStringLiteral("INSERT INTO INCONSCOTPED (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
-                                "CDMARCA, NRPEDIDOCOL, IDMOTIVOINCONS, DSMOTIVOINCONS) "
-                                "VALUES (:F, :N, :FO, :R, :PR, :M, :P, :C, :T)"),
+                 QStringLiteral(
+                     "INSERT INTO INCONSCOTPED (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+                     "CDMARCA, NRPEDIDOCOL, IDMOTIVOINCONS, DSMOTIVOINCONS) "
+                     "VALUES (:F, :N, :FO, :R, :PR, :M, :P, :C, :T)"),
                  p);
             ++left;
             continue;
@@ -148,22 +162,24 @@ Variant setGravaCotWeb(CallContext &ctx)
         c.append({QStringLiteral(":EL"), entraLista ? QStringLiteral("S") : QStringLiteral("N")});
         c.append({QStringLiteral(":OP"), ctx.operador});
         exec(ctx.db,
-             QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
-                            "CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, DTCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE, "
-                            "NRSEMINICOLE, NRSEMFINCOLE, IDENTRALISPR, CDOPERADOR) VALUES (:F, :NR, :P, :N, :FO, "
-                            ":R, :PR, :M, :V, :NOW, :I, :E, :SI, :SF, :EL, :OP)"),
+             QStringLiteral(
+                 "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
+                 "CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, DTCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE, "
+                 "NRSEMINICOLE, NRSEMFINCOLE, IDENTRALISPR, CDOPERADOR) VALUES (:F, :NR, :P, :N, :FO, "
+                 ":R, :PR, :M, :V, :NOW, :I, :E, :SI, :SF, :EL, :OP)"),
              c);
         if (entraLista) {
-            SqlParams t{{QStringLiteral(":F"), filial},   {QStringLiteral(":L"), lista},
-                        {QStringLiteral(":R"), regiao},   {QStringLiteral(":PR"), i.produto},
-                        {QStringLiteral(":M"), i.marca},  {QStringLiteral(":FO"), fornecedor},
-                        {QStringLiteral(":NR"), nr},      {QStringLiteral(":V"), i.preco}};
+            SqlParams t{{QStringLiteral(":F"), filial},  {QStringLiteral(":L"), lista},
+                        {QStringLiteral(":R"), regiao},  {QStringLiteral(":PR"), i.produto},
+                        {QStringLiteral(":M"), i.marca}, {QStringLiteral(":FO"), fornecedor},
+                        {QStringLiteral(":NR"), nr},     {QStringLiteral(":V"), i.preco}};
             exec(ctx.db,
-                 QStringLiteral("INSERT INTO ITLISTAPRECO (CDFILIAL, NRLISTAPRECO, CDREGIAO, CDPRODUTO, CDMARCA, "
-                                "CDFORNECED, NRCOLEPRECO, VRITLISTAPRECO) VALUES (:F, :L, :R, :PR, :M, :FO, :NR, :V) "
-                                "ON CONFLICT (CDFILIAL, NRLISTAPRECO, CDREGIAO, CDPRODUTO, CDMARCA, CDFORNECED) "
-                                "DO UPDATE SET NRCOLEPRECO = excluded.NRCOLEPRECO, "
-                                "VRITLISTAPRECO = excluded.VRITLISTAPRECO"),
+                 QStringLiteral(
+                     "INSERT INTO ITLISTAPRECO (CDFILIAL, NRLISTAPRECO, CDREGIAO, CDPRODUTO, CDMARCA, "
+                     "CDFORNECED, NRCOLEPRECO, VRITLISTAPRECO) VALUES (:F, :L, :R, :PR, :M, :FO, :NR, :V) "
+                     "ON CONFLICT (CDFILIAL, NRLISTAPRECO, CDREGIAO, CDPRODUTO, CDMARCA, CDFORNECED) "
+                     "DO UPDATE SET NRCOLEPRECO = excluded.NRCOLEPRECO, "
+                     "VRITLISTAPRECO = excluded.VRITLISTAPRECO"),
                  t);
         }
         ++quoted;

@@ -32,7 +32,8 @@ using sup::app::ClientSettings;
 
 namespace {
 
-class ClientAppTest : public WithDemoServer {
+class ClientAppTest : public WithDemoServer
+{
 protected:
     void SetUp() override
     {
@@ -54,7 +55,6 @@ protected:
         }
         return r;
     }
-
 };
 
 QString password()
@@ -215,12 +215,14 @@ TEST_F(ClientAppTest, MissingModuleStopsTheDemoWithAClearText)
     ClientApp client(s);
     client.setPasswordSource(&password);
     EXPECT_FALSE(client.start());
-    EXPECT_TRUE(client.errorText().contains("Não foi possível carregar o módulo")) << client.errorText().toStdString();
+    EXPECT_TRUE(client.errorText().contains("Não foi possível carregar o módulo"))
+        << client.errorText().toStdString();
 }
 
 namespace {
 
-struct DatabaseCase {
+struct DatabaseCase
+{
     const char *name;
     const char *sqlite;
     const char *pg;
@@ -232,7 +234,9 @@ void PrintTo(const DatabaseCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ClientAppDatabaseRefused : public ::testing::TestWithParam<DatabaseCase> {};
+class ClientAppDatabaseRefused : public ::testing::TestWithParam<DatabaseCase>
+{
+};
 
 } // namespace
 
@@ -246,7 +250,8 @@ TEST_P(ClientAppDatabaseRefused, WithAClearText)
     s.moduleFile = QStringLiteral(SUP036_MODULE_FILE);
     ClientApp client(s);
     EXPECT_FALSE(client.start());
-    EXPECT_TRUE(client.errorText().contains(QString::fromUtf8(GetParam().errorPart))) << client.errorText().toStdString();
+    EXPECT_TRUE(client.errorText().contains(QString::fromUtf8(GetParam().errorPart)))
+        << client.errorText().toStdString();
     EXPECT_FALSE(dtmDBGeral()->connected());
 }
 
@@ -304,7 +309,8 @@ TEST(ClientAppUserSettings, TheClientNamesTheFileAndOnlyItsOwnerReadsIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const struct {
+    const struct
+    {
         const char *name;
         bool existsWide; // a file left by an older client, readable by everyone
     } cases[] = {{"new/usuarios.ini", false}, {"old.ini", true}};
@@ -314,8 +320,8 @@ TEST(ClientAppUserSettings, TheClientNamesTheFileAndOnlyItsOwnerReadsIt)
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.close();
-            ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                         | QFileDevice::ReadOther));
+            ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ReadOther));
         }
         ClientSettings s;
         s.userSettingsFile = file;
@@ -325,7 +331,9 @@ TEST(ClientAppUserSettings, TheClientNamesTheFileAndOnlyItsOwnerReadsIt)
             setUserSetting("SUP03600/dbgPadrao/NMREGIAO", 137);
             EXPECT_EQ(userSetting("SUP03600/dbgPadrao/NMREGIAO").toInt(), 137) << c.name;
         }
-        struct stat st {};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << c.name;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
         QFile read(file);

@@ -78,7 +78,8 @@ TEST(ClientSettings, ScreenshotOpensTheMainScreen)
     EXPECT_TRUE(s->screenshotFile.endsWith("/shot.png"));
 }
 
-struct BadCase {
+struct BadCase
+{
     const char *name;
     QStringList args;
     const char *errorPart;
@@ -89,7 +90,9 @@ void PrintTo(const BadCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ClientSettingsBad : public ::testing::TestWithParam<BadCase> {};
+class ClientSettingsBad : public ::testing::TestWithParam<BadCase>
+{
+};
 
 TEST_P(ClientSettingsBad, RefusedWithAClearText)
 {

@@ -73,7 +73,8 @@ bool DemoServer::launch(int port)
     const QProcessEnvironment env = environment();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(env);
-    m_process->start(server, {"--address", "127.0.0.1", "--port", QString::number(port), "--sqlite", storeFile()});
+    m_process->start(server,
+                     {"--address", "127.0.0.1", "--port", QString::number(port), "--sqlite", storeFile()});
     if (!m_process->waitForStarted(30000)) {
         m_error = "server did not start: " + m_process->errorString();
         return false;

@@ -11,7 +11,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class DemoServer {
+class DemoServer
+{
 public:
     static constexpr const char *Operator = "DEMO";
     static constexpr const char *Branch = "0001";
@@ -45,7 +46,8 @@ private:
 };
 
 // A test suite that shares one DemoServer: started before its first test, stopped after its last.
-class WithDemoServer : public ::testing::Test {
+class WithDemoServer : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();

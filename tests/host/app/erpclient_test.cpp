@@ -11,15 +11,17 @@
 
 namespace {
 
-class ErpClientRun : public WithDemoServer {
+class ErpClientRun : public WithDemoServer
+{
 protected:
     QString writeIni(const QString &extra = QString())
     {
         const QString file = dir.filePath("erp-client.ini");
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[Server]\nHost=127.0.0.1\nPort=%1\n[Database]\nSQLite=%2\n"
-                               "[Pictures]\nProduct=99.999.9999;1;_\n[Demo]\nOperator=%3\nBranch=%4\nLogin=true\n%5")
+        f.write(QStringLiteral(
+                    "[Server]\nHost=127.0.0.1\nPort=%1\n[Database]\nSQLite=%2\n"
+                    "[Pictures]\nProduct=99.999.9999;1;_\n[Demo]\nOperator=%3\nBranch=%4\nLogin=true\n%5")
                     .arg(server->port())
                     .arg(server->storeFile(), DemoServer::Operator, DemoServer::Branch, extra)
                     .toUtf8());
@@ -55,7 +57,8 @@ protected:
 TEST_F(ErpClientRun, ScreenshotOfTheMainScreen)
 {
     const QString shot = dir.filePath("client.png");
-    EXPECT_EQ(run({"--config", writeIni(), "--screenshot", shot}, DemoServer::Password), 0) << errors.toStdString();
+    EXPECT_EQ(run({"--config", writeIni(), "--screenshot", shot}, DemoServer::Password), 0)
+        << errors.toStdString();
     EXPECT_FALSE(errors.contains("Erro")) << errors.toStdString();
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());

@@ -17,7 +17,8 @@ using sup::app::LoginDialog;
 namespace {
 
 // A stand-in for the server: accepts COMPRADOR with "s3nh@" and records what it was given.
-struct FakeServer {
+struct FakeServer
+{
     QStringList calls;
     QString check(const QString &operador, const QString &senha, const QString &filial)
     {
@@ -125,7 +126,8 @@ TEST(LoginDialog, SecondTryAfterAWrongPassword)
 
 namespace {
 
-struct MissingCase {
+struct MissingCase
+{
     const char *name;
     const char *operador;
     const char *senha;
@@ -139,7 +141,9 @@ void PrintTo(const MissingCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class LoginDialogMissing : public ::testing::TestWithParam<MissingCase> {};
+class LoginDialogMissing : public ::testing::TestWithParam<MissingCase>
+{
+};
 
 } // namespace
 

@@ -16,7 +16,8 @@ using sup::app::MainWindow;
 namespace {
 
 // A screen that may refuse to close, as one with unsaved changes does.
-class Screen : public QWidget {
+class Screen : public QWidget
+{
 public:
     bool refuse = false;
 

@@ -10,7 +10,8 @@ using namespace sup;
 
 namespace {
 
-class ServerLoginTest : public WithDemoServer {
+class ServerLoginTest : public WithDemoServer
+{
 protected:
     void SetUp() override
     {
@@ -25,7 +26,8 @@ protected:
     TNetConnection net;
 };
 
-struct LoginCase {
+struct LoginCase
+{
     const char *name;
     const char *operador;
     const char *senha;
@@ -36,7 +38,9 @@ void PrintTo(const LoginCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ServerLoginRefused : public ServerLoginTest, public ::testing::WithParamInterface<LoginCase> {};
+class ServerLoginRefused : public ServerLoginTest, public ::testing::WithParamInterface<LoginCase>
+{
+};
 
 } // namespace
 

@@ -241,7 +241,8 @@ void PrintTo(const EditFormatCase &c, std::ostream *os)
 }
 
 class DBGridEditFormat : public testing::TestWithParam<EditFormatCase>
-{};
+{
+};
 
 TEST_P(DBGridEditFormat, EditorStartsFromTheFormatAndReadsBack)
 {
@@ -295,7 +296,7 @@ struct CutCase
 {
     const char *name;
     int codeWidth, nameWidth;
-    bool title;     // hover over the title row, else over the fourth row ("Nordeste")
+    bool title; // hover over the title row, else over the fourth row ("Nordeste")
     int column;
     const char *tip; // empty: no tooltip
 };
@@ -306,7 +307,8 @@ void PrintTo(const CutCase &c, std::ostream *os)
 }
 
 class DBGridTips : public testing::TestWithParam<CutCase>
-{};
+{
+};
 
 TEST_P(DBGridTips, ACutTextShowsWholeAsTheTooltip)
 {
@@ -333,15 +335,14 @@ TEST_P(DBGridTips, ACutTextShowsWholeAsTheTooltip)
     QToolTip::hideText();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DBGridTips,
-    testing::Values(CutCase{"narrowNameCell", 60, 30, false, 1, "Nordeste"},
-                    CutCase{"wideNameCell", 60, 200, false, 1, ""},
-                    CutCase{"codeCellThatFits", 60, 30, false, 0, ""},
-                    CutCase{"narrowCodeCell", 14, 200, false, 0, "004"},
-                    CutCase{"narrowTitle", 60, 40, true, 1, "Nome da Região"},
-                    CutCase{"wideTitle", 60, 200, true, 1, ""}),
-    [](const testing::TestParamInfo<CutCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DBGridTips,
+                         testing::Values(CutCase{"narrowNameCell", 60, 30, false, 1, "Nordeste"},
+                                         CutCase{"wideNameCell", 60, 200, false, 1, ""},
+                                         CutCase{"codeCellThatFits", 60, 30, false, 0, ""},
+                                         CutCase{"narrowCodeCell", 14, 200, false, 0, "004"},
+                                         CutCase{"narrowTitle", 60, 40, true, 1, "Nome da Região"},
+                                         CutCase{"wideTitle", 60, 200, true, 1, ""}),
+                         [](const testing::TestParamInfo<CutCase> &i) { return std::string(i.param.name); });
 
 TEST(PesquisaLista, PicksRowsIntoTheListFormat)
 {
@@ -592,8 +593,14 @@ TEST(ReportDesigner, TheScreensSlotTakesTheDefaultEngine)
 {
     struct Engine : ReportEngine
     {
-        QStringList reportNames(const QString &code) override { return {code + " - Pedidos", code + " - Itens"}; }
-        void preview(ReportDesigner &d, const QString &report) override { shown << d.reportCode + ":" + report; }
+        QStringList reportNames(const QString &code) override
+        {
+            return {code + " - Pedidos", code + " - Itens"};
+        }
+        void preview(ReportDesigner &d, const QString &report) override
+        {
+            shown << d.reportCode + ":" + report;
+        }
         void print(ReportDesigner &, const QString &) override {}
         QString saveAs(ReportDesigner &, const QString &) override { return {}; }
         QString edit(ReportDesigner &, const QString &) override { return {}; }

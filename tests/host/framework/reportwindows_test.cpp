@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QDialogButtonBox>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -69,10 +69,12 @@ protected:
     {
         m_db = std::make_unique<Database>(ConnectionSettings::sqlite(m_dir.filePath("empresa.db")));
         QSqlQuery q(m_db->connection());
-        ASSERT_TRUE(q.exec("CREATE TABLE PEDIDO (NRPEDIDO INTEGER, CDFILIAL VARCHAR(4), NMFORNEC VARCHAR(40), "
-                           "VRTOTAL DOUBLE PRECISION, IDSITUACAO VARCHAR(1))"));
-        ASSERT_TRUE(q.exec("INSERT INTO PEDIDO VALUES (501, '0001', 'Laticínios Serra', 1234.5, 'A'), "
-                           "(502, '0001', 'Grãos do Sul', 99.9, 'R'), (503, '0002', 'Outra filial', 1, 'A')"));
+        ASSERT_TRUE(
+            q.exec("CREATE TABLE PEDIDO (NRPEDIDO INTEGER, CDFILIAL VARCHAR(4), NMFORNEC VARCHAR(40), "
+                   "VRTOTAL DOUBLE PRECISION, IDSITUACAO VARCHAR(1))"));
+        ASSERT_TRUE(
+            q.exec("INSERT INTO PEDIDO VALUES (501, '0001', 'Laticínios Serra', 1234.5, 'A'), "
+                   "(502, '0001', 'Grãos do Sul', 99.9, 'R'), (503, '0002', 'Outra filial', 1, 'A')"));
         dtmDBGeral()->setDatabase(m_db.get());
         m_store = std::make_unique<ReportStore>(m_dir.filePath("shipped"), m_dir.filePath("user"));
         QDir().mkpath(m_store->shippedFolder("LIB099"));
@@ -117,7 +119,8 @@ protected:
     QStringList texts()
     {
         QStringList out;
-        for (const ReportPage &p : m_engine->build(*m_frm->rpddPadrao, m_frm->cbbReportNames->currentText()).pages)
+        for (const ReportPage &p :
+             m_engine->build(*m_frm->rpddPadrao, m_frm->cbbReportNames->currentText()).pages)
             for (const PlacedItem &it : p.items)
                 out << it.text;
         return out;
@@ -171,9 +174,10 @@ TEST_F(ReportScreen, AMissingDefinitionFileNamesTheCodeAndTheFolder)
 {
     QFile::remove(m_store->shippedFolder("LIB099") + "/0-pedidos.json");
     PromptScript script;
-    script.expectError(QStringLiteral("O arquivo contendo a definição do relatório de código 'LIB099' não foi "
-                                      "encontrado no diretório '%1'.")
-                           .arg(QDir::toNativeSeparators(m_store->shippedFolder("LIB099"))));
+    script.expectError(
+        QStringLiteral("O arquivo contendo a definição do relatório de código 'LIB099' não foi "
+                       "encontrado no diretório '%1'.")
+            .arg(QDir::toNativeSeparators(m_store->shippedFolder("LIB099"))));
     QTest::mouseClick(m_frm->sbtVisualizar, Qt::LeftButton);
 }
 
@@ -282,6 +286,7 @@ TEST_F(ReportScreen, ThePreviewSavesAPdf)
     p.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char *s : {"Pedidos da filial - Filial 0001", "Fornecedor", "Laticínios Serra", "1.234,50", "Página 1 de 1"})
+    for (const char *s :
+         {"Pedidos da filial - Filial 0001", "Fornecedor", "Laticínios Serra", "1.234,50", "Página 1 de 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }

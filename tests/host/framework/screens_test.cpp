@@ -300,7 +300,8 @@ TEST(Kavrel, SessionData)
 TEST(UiFont, AppliedWhereInstalledElseThePlatformDefault)
 {
     const QFont anterior = QApplication::font();
-    const struct {
+    const struct
+    {
         QString family;
         bool installed;
     } casos[] = {

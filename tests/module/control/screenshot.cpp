@@ -27,7 +27,8 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
     if (!sup::applyUiFont()) // as the client starts
-        std::fprintf(stderr, "fonte %s ausente: a imagem usa a fonte da plataforma\n", qPrintable(sup::uiFontFamily()));
+        std::fprintf(stderr, "fonte %s ausente: a imagem usa a fonte da plataforma\n",
+                     qPrintable(sup::uiFontFamily()));
     demotela::SemPerguntas semPerguntas;
     sup::Prompts::setHandler(&semPerguntas);
     demotela::DemoNoServidor demo;
@@ -49,7 +50,8 @@ int main(int argc, char **argv)
     qobject_cast<QMdiArea *>(host.centralWidget())->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SupModuleFinalize();
-    std::fprintf(stderr, "%d pedidos na lista; %s\n", linhas, ok ? "imagem gravada" : "falha ao gravar a imagem");
+    std::fprintf(stderr, "%d pedidos na lista; %s\n", linhas,
+                 ok ? "imagem gravada" : "falha ao gravar a imagem");
     sup::Prompts::setHandler(nullptr);
     return ok && linhas > 0 && semPerguntas.vistas == 0 ? 0 : 1;
 }

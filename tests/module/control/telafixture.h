@@ -8,10 +8,10 @@
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
-#include "support/scriptedtransport.h"
 #include "pacotes.h"
 #include "shell/sup036.h"
 #include "store/store.h"
+#include "support/scriptedtransport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ inline void defineItens(sup::ClientDataSet &ds)
 }
 
 // An order: CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, IDSITUPEDCOLETA.
-struct Pedido {
+struct Pedido
+{
     QString filial, numero, fornecedor, regiao, pedido, situacao = QStringLiteral("NA");
 };
 
@@ -57,8 +58,8 @@ inline DataPacket pedidos(const QList<Pedido> &lista)
         linhas.append({p.filial, p.numero, p.numero, p.fornecedor, p.regiao, p.pedido, p.situacao, "N",
                        QStringLiteral("Regiao ") + p.regiao, QStringLiteral("Fornecedor ") + p.fornecedor});
     return pacote(definePedidos,
-                  {"CDFILIAL", "NRPEDCOLETA", "NRPEDGRID", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL", "IDSITUPEDCOLETA",
-                   "IDMARCADO", "NMREGIAO", "NMFANTFORN"},
+                  {"CDFILIAL", "NRPEDCOLETA", "NRPEDGRID", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL",
+                   "IDSITUPEDCOLETA", "IDMARCADO", "NMREGIAO", "NMFANTFORN"},
                   linhas);
 }
 
@@ -78,9 +79,9 @@ inline DataPacket totais(bool porRegiao, const QList<VariantList> &linhas)
 
 inline DataPacket cotacoes(const QList<VariantList> &linhas)
 {
-    return pacote(Cli_sup03600::defineCdsCotacao,
-                  {"CDFILIAL", "NRPEDIDOCOL", "NRCOLEPRECO", "CDREGIAO", "CDFORNECED", "CDMARCA", "CDPRODUTO"},
-                  linhas);
+    return pacote(
+        Cli_sup03600::defineCdsCotacao,
+        {"CDFILIAL", "NRPEDIDOCOL", "NRCOLEPRECO", "CDREGIAO", "CDFORNECED", "CDMARCA", "CDPRODUTO"}, linhas);
 }
 
 // The six packets of GetPedColeta.
@@ -118,7 +119,8 @@ inline DataPacket paramGeral(const QString &mercadum)
     return p;
 }
 
-class Tela : public testing::Test {
+class Tela : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -135,7 +137,8 @@ protected:
         sup::setSession(k);
         transporte->setFailureHandler([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
         auto t = transporte;
-        Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao([t](sup::TNetConnection &net) { net.setTransport(t); });
+        Cli_sup03600::TfrmCtrlPedColeta::setPreparaConexao(
+            [t](sup::TNetConnection &net) { net.setTransport(t); });
     }
     void TearDown() override
     {
@@ -145,7 +148,8 @@ protected:
         sup::dtmDBGeral()->setDatabase(nullptr);
         sup::setSession(sessaoAnterior);
         SupModuleFinalize();
-        EXPECT_EQ(transporte->pendingAnswers(), 0) << transporte->pendingMethods().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(transporte->pendingAnswers(), 0)
+            << transporte->pendingMethods().join(QLatin1Char(' ')).toStdString();
     }
 
     void sql(const QString &texto)

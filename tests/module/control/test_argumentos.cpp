@@ -7,13 +7,16 @@ using namespace Cli_sup03600;
 
 namespace {
 
-struct CasoSituacao {
+struct CasoSituacao
+{
     FiltroSituacao f;
     const char *situacoes;
     const char *codigos;
 };
 
-class Situacoes : public testing::TestWithParam<CasoSituacao> {};
+class Situacoes : public testing::TestWithParam<CasoSituacao>
+{
+};
 
 TEST_P(Situacoes, LetrasECodigos)
 {
@@ -35,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Gerados, PorBotao)
 {
-    struct {
+    struct
+    {
         FiltroCotacao f;
         const char *anterior;
         const char *esperado;
@@ -77,8 +81,8 @@ TEST(ArgumentosGetPedColeta, OrdemFormaEValores)
     ASSERT_EQ(a.size(), 14);
 
     const sup::Variant esperado[14] = {
-        "T", "T", "_001_002", " ", f.dataIni, f.dataFin, "GN", "_A", "T", "T", "_ANA",
-        "01.001", "01.999", "_NA_SA",
+        "T",  "T", "_001_002", " ",    f.dataIni, f.dataFin, "GN",
+        "_A", "T", "T",        "_ANA", "01.001",  "01.999",  "_NA_SA",
     };
     // Everything goes by reference but the two dates and the two product texts.
     const bool porReferencia[14] = {true, true, true, true, false, false, true,

@@ -13,8 +13,8 @@ namespace {
 
 ChavePedido chave(const char *pedido, const char *requisicao = "R1")
 {
-    return {QStringLiteral("0001"), QString::fromLatin1(pedido), QStringLiteral("F1"),
-            QStringLiteral("001"), QString::fromLatin1(requisicao)};
+    return {QStringLiteral("0001"), QString::fromLatin1(pedido), QStringLiteral("F1"), QStringLiteral("001"),
+            QString::fromLatin1(requisicao)};
 }
 
 sup::Variant pacote(const QString &produto)
@@ -25,7 +25,8 @@ sup::Variant pacote(const QString &produto)
     return sup::Variant(p);
 }
 
-struct Servidor {
+struct Servidor
+{
     QList<ChavePedido> chamadas;
     bool falha = false;
     CacheItens::Busca busca()
@@ -128,8 +129,8 @@ TEST(CacheItens, EsvaziadoDuranteAChamada)
 // Each of the five fields tells orders apart, also when the texts joined would be the same.
 TEST(CacheItens, CadaCampoDaChaveDistingue)
 {
-    const ChavePedido base{QStringLiteral("0001"), QStringLiteral("10"), QStringLiteral("F1"), QStringLiteral("001"),
-                           QStringLiteral("R1")};
+    const ChavePedido base{QStringLiteral("0001"), QStringLiteral("10"), QStringLiteral("F1"),
+                           QStringLiteral("001"), QStringLiteral("R1")};
     QList<ChavePedido> chaves{base};
     for (int campo = 0; campo < 5; ++campo) {
         ChavePedido c = base;
@@ -138,8 +139,8 @@ TEST(CacheItens, CadaCampoDaChaveDistingue)
         chaves << c;
     }
     // the same characters with the boundary between two fields moved
-    chaves << ChavePedido{QStringLiteral("00011"), QStringLiteral("0"), QStringLiteral("F1"), QStringLiteral("001"),
-                          QStringLiteral("R1")};
+    chaves << ChavePedido{QStringLiteral("00011"), QStringLiteral("0"), QStringLiteral("F1"),
+                          QStringLiteral("001"), QStringLiteral("R1")};
     CacheItens cache;
     Servidor s;
     for (const ChavePedido &c : chaves)

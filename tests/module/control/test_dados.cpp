@@ -29,7 +29,8 @@ TEST(CdsPedColeta, CamposDaLista)
 {
     ClientDataSet ds;
     defineCdsPedColeta(ds, msg);
-    struct {
+    struct
+    {
         const char *nome;
         FieldType tipo;
         int tamanho;
@@ -63,17 +64,17 @@ TEST(CdsPedColeta, TextosDosCampos)
 {
     ClientDataSet ds;
     defineCdsPedColeta(ds, msg);
-    ds.setData(pacote(ds,
-                      {"CDFILIAL", "NRPEDCOLETA", "IDTPIJURFORN", "NRINSJURFORN", "IDSITUPEDCOLETA",
-                       "IDSITUENVPEDMCD"},
-                      {
-        {"0001", "1", "J", "12345678000195", "NA", "S"},
-        {"0001", "2", "F", "12345678901", "SN", "N"},
-        {"0001", "3", "X", "ABC", "XX", ""},
-        {"0001", "4", Variant(), Variant(), Variant(), "X"},
-    }));
+    ds.setData(pacote(
+        ds, {"CDFILIAL", "NRPEDCOLETA", "IDTPIJURFORN", "NRINSJURFORN", "IDSITUPEDCOLETA", "IDSITUENVPEDMCD"},
+        {
+            {"0001", "1", "J", "12345678000195", "NA", "S"},
+            {"0001", "2", "F", "12345678901", "SN", "N"},
+            {"0001", "3", "X", "ABC", "XX", ""},
+            {"0001", "4", Variant(), Variant(), Variant(), "X"},
+        }));
     // The registration number goes through the person-type mask of the row's own legal type.
-    struct {
+    struct
+    {
         const char *tipo, *inscricao, *situacao, *mercadum;
     } esperado[] = {
         {"Jurídica", "12.345.678/0001-95", "Aceito", "Já Atualizado"},
@@ -83,10 +84,18 @@ TEST(CdsPedColeta, TextosDosCampos)
     };
     for (int i = 0; i < 4; ++i) {
         ds.setRecNo(i + 1);
-        EXPECT_EQ(ds.fieldByName(QStringLiteral("IDTPIJURFORN")).displayText(), QString::fromUtf8(esperado[i].tipo)) << i;
-        EXPECT_EQ(ds.fieldByName(QStringLiteral("NRINSJURFORN")).displayText(), QString::fromUtf8(esperado[i].inscricao)) << i;
-        EXPECT_EQ(ds.fieldByName(QStringLiteral("IDSITUPEDCOLETA")).displayText(), QString::fromUtf8(esperado[i].situacao)) << i;
-        EXPECT_EQ(ds.fieldByName(QStringLiteral("IDSITUENVPEDMCD")).displayText(), QString::fromUtf8(esperado[i].mercadum)) << i;
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("IDTPIJURFORN")).displayText(),
+                  QString::fromUtf8(esperado[i].tipo))
+            << i;
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("NRINSJURFORN")).displayText(),
+                  QString::fromUtf8(esperado[i].inscricao))
+            << i;
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("IDSITUPEDCOLETA")).displayText(),
+                  QString::fromUtf8(esperado[i].situacao))
+            << i;
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("IDSITUENVPEDMCD")).displayText(),
+                  QString::fromUtf8(esperado[i].mercadum))
+            << i;
     }
 }
 
@@ -112,8 +121,9 @@ TEST(PesquisaFornecedor, TextosDaLista)
     EXPECT_EQ(textoTipoJuridico(QStringLiteral("I"), msg), QStringLiteral("Inscr. Jurídica"));
     EXPECT_EQ(textoTipoJuridico(QStringLiteral("Z"), msg), QString());
     for (const char *tipo : {"F", "I", "J", "O"})
-        EXPECT_EQ(textoInscricao(QString::fromLatin1(tipo), Variant("12345678000195")),
-                  sup::FormatMaskText(sup::PictPess(QString::fromLatin1(tipo)), QStringLiteral("12345678000195")))
+        EXPECT_EQ(
+            textoInscricao(QString::fromLatin1(tipo), Variant("12345678000195")),
+            sup::FormatMaskText(sup::PictPess(QString::fromLatin1(tipo)), QStringLiteral("12345678000195")))
             << tipo;
     EXPECT_EQ(textoInscricao(QStringLiteral("Z"), Variant("123")), QStringLiteral("123"));
     EXPECT_EQ(textoInscricao(QStringLiteral("F"), Variant()), QString());

@@ -53,7 +53,8 @@ TEST(EmailCodigos, OsDozeTextosDaTabela)
     QSet<QString> textos;
     for (unsigned c : codigos) {
         const QString t = textoCodigoEmail(c, textoMensagem);
-        EXPECT_TRUE(t.endsWith(QStringLiteral("sent.")) || t.endsWith(QStringLiteral("sent; the message was not sent.")))
+        EXPECT_TRUE(t.endsWith(QStringLiteral("sent.")) ||
+                    t.endsWith(QStringLiteral("sent; the message was not sent.")))
             << c << " " << t.toStdString();
         textos.insert(t);
     }
@@ -104,7 +105,8 @@ TEST(EmailTextos, CorpoDoAvisoEAvisoDeCotacao)
 
     ClientDataSet cot;
     defineCdsVerifiCot(cot);
-    cot.setData(testes::pacote(cot.fieldDefs(), {"NRPEDIDOCOL"}, {{QStringLiteral("10")}, {QStringLiteral("11")}}));
+    cot.setData(
+        testes::pacote(cot.fieldDefs(), {"NRPEDIDOCOL"}, {{QStringLiteral("10")}, {QStringLiteral("11")}}));
     EXPECT_EQ(textoErroCot(cot, textoMensagem),
               textoMensagem(QStringLiteral("error_cot")) + QStringLiteral("\r\n10\r\n11"));
     cot.emptyDataSet();
@@ -117,7 +119,7 @@ TEST(EmailHora, NormalizacaoDaHoraDigitada)
     {
         const char *texto, *normal; // null: no valid time
     } casos[] = {
-        {"9 :05", "09:05"}, {"  :  ", " 0:00"}, {"", " 0:00"}, {" :", " 0:00"},
+        {"9 :05", "09:05"}, {"  :  ", " 0:00"}, {"", " 0:00"},      {" :", " 0:00"},
         {"7:5 ", "07:05"},  {"23:59", "23:59"}, {"25:70", nullptr}, {"12:60", nullptr},
     };
     for (const Caso &c : casos) {
@@ -182,11 +184,12 @@ protected:
     // GetEmailFornecedor's answer: the operator's address and the suppliers (code, name, address, copies).
     void respondeEmails(const QString &emailOper, const QList<VariantList> &fornecedores)
     {
-        transporte->expect(QStringLiteral("GetEmailFornecedor"),
-                           VariantList{Variant(semCampos({"CDFILIAL"}, {})),
-                                       Variant(semCampos({"CDOPERADOR", "DSEMAILOPER"}, {{"DEMO", emailOper}})),
-                                       Variant(semCampos({"CDFORNECED", "NMFANTFORN", "DSEMAILCOT", "DSMAILCOTCOP"},
-                                                         fornecedores))});
+        transporte->expect(
+            QStringLiteral("GetEmailFornecedor"),
+            VariantList{Variant(semCampos({"CDFILIAL"}, {})),
+                        Variant(semCampos({"CDOPERADOR", "DSEMAILOPER"}, {{"DEMO", emailOper}})),
+                        Variant(semCampos({"CDFORNECED", "NMFANTFORN", "DSEMAILCOT", "DSMAILCOTCOP"},
+                                          fornecedores))});
     }
 
     std::shared_ptr<sup::ScriptedTransport> transporte = std::make_shared<sup::ScriptedTransport>();
@@ -309,8 +312,12 @@ TEST_F(AvisoRetornoRun, SmtpDoServidorSemCorreioSimples)
         QStringList textos;           // their DSRETORNOEMAIL after the run
     };
     const QList<Caso> casos = {
-        {"falha geral", {{"", "ERRO_DADOS_FILIAL_SENHA"}},
-         "Senha de servidor de mensagens enviadas(SMTP) não cadastrada para a filial de processamento.", 1, {}, {}},
+        {"falha geral",
+         {{"", "ERRO_DADOS_FILIAL_SENHA"}},
+         "Senha de servidor de mensagens enviadas(SMTP) não cadastrada para a filial de processamento.",
+         1,
+         {},
+         {}},
         {"duas linhas, uma sem fornecedor",
          {{"", "ERRO_DADOS_FILIAL_SMTP"}, {"Alfa", "ERRO_DADOS_FORNECEDOR"}},
          "",
@@ -328,10 +335,11 @@ TEST_F(AvisoRetornoRun, SmtpDoServidorSemCorreioSimples)
         ClientDataSet forn, recs;
         defineCdsErroEmailForn(forn);
         defineCdsErroEnvioEmail(recs);
-        transporte->expect(QStringLiteral("EnviaEmailviaSMTP"),
-                           VariantList{Variant(testes::pacote(forn.fieldDefs(), {"COCFORNECED", "ERRO"}, c.falhas)),
-                                       Variant(testes::pacote(recs.fieldDefs(), {"CDFORNECED", "DSRETORNOEMAIL"},
-                                                              c.registros))});
+        transporte->expect(
+            QStringLiteral("EnviaEmailviaSMTP"),
+            VariantList{
+                Variant(testes::pacote(forn.fieldDefs(), {"COCFORNECED", "ERRO"}, c.falhas)),
+                Variant(testes::pacote(recs.fieldDefs(), {"CDFORNECED", "DSRETORNOEMAIL"}, c.registros))});
         EXPECT_EQ(confirEmailRetornoPed(nucleo, envio), QString::fromUtf8(c.fim));
         ASSERT_EQ(transporte->calls().size(), 1);
         const auto &args = transporte->calls().at(0).args;
@@ -344,9 +352,11 @@ TEST_F(AvisoRetornoRun, SmtpDoServidorSemCorreioSimples)
         EXPECT_EQ(nucleo.cdsErroEmailForn->recordCount(), c.linhas);
         if (c.linhas == 2) {
             nucleo.cdsErroEmailForn->first();
-            EXPECT_EQ(campo(*nucleo.cdsErroEmailForn, "ERRO"), textoMensagem(QStringLiteral("ERRO_DADOS_FILIAL_SMTP")));
+            EXPECT_EQ(campo(*nucleo.cdsErroEmailForn, "ERRO"),
+                      textoMensagem(QStringLiteral("ERRO_DADOS_FILIAL_SMTP")));
             nucleo.cdsErroEmailForn->next();
-            EXPECT_EQ(campo(*nucleo.cdsErroEmailForn, "ERRO"), QStringLiteral("E-mail não cadastrado para o fornecedor."));
+            EXPECT_EQ(campo(*nucleo.cdsErroEmailForn, "ERRO"),
+                      QStringLiteral("E-mail não cadastrado para o fornecedor."));
         }
         // The records handed to ErroEnvioEmail carry texts, not the server's keys.
         QStringList textos;

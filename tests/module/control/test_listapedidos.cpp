@@ -18,7 +18,8 @@ const TextoChave msg = [](const QString &k) { return textoMensagem(k); };
 
 using testes::pacote;
 
-struct Lista : testing::Test {
+struct Lista : testing::Test
+{
     ClientDataSet ds;
     void SetUp() override { defineCdsPedColeta(ds, msg); }
     void carrega(const QList<QList<Variant>> &marcas)
@@ -40,7 +41,8 @@ struct Lista : testing::Test {
 TEST_F(Lista, AlternaAMarcaDaLinhaAtual)
 {
     carrega({{"1", "N"}, {"2", "S"}, {"3", Variant()}});
-    struct {
+    struct
+    {
         int linha;
         const char *depois;
     } passos[] = {{1, "SS-"}, {2, "SN-"}, {3, "SNS"}, {1, "NNS"}};
@@ -71,7 +73,8 @@ TEST_F(Lista, MarcaTodasTerminaNaUltima)
     EXPECT_FALSE(ds.controlsDisabled());
 }
 
-struct Totais : testing::Test {
+struct Totais : testing::Test
+{
     ClientDataSet countRegiao, precoRegiao, count, preco;
     void SetUp() override
     {
@@ -84,7 +87,8 @@ struct Totais : testing::Test {
                                           {QStringLiteral("QTDETOTAL"), FieldType::Integer, 0}};
         const QStringList cr{"CDFILIAL", "CDREGIAO", "NRPEDIDOCOL", "QTDETOTALREGIAO"};
         const QStringList cp{"CDFILIAL", "NRPEDIDOCOL", "QTDETOTAL"};
-        countRegiao.setData(pacote(regiao, cr, {{"0001", "001", "R1", qint64(8)}, {"0001", "002", "R1", qint64(5)}}));
+        countRegiao.setData(
+            pacote(regiao, cr, {{"0001", "001", "R1", qint64(8)}, {"0001", "002", "R1", qint64(5)}}));
         precoRegiao.setData(pacote(regiao, cr, {{"0001", "001", "r1", qint64(6)}}));
         count.setData(pacote(pedido, cp, {{"0001", "R1", qint64(13)}}));
         preco.setData(pacote(pedido, cp, {{"0001", "R2", qint64(4)}}));
@@ -94,16 +98,21 @@ struct Totais : testing::Test {
 
 TEST_F(Totais, TextoPorPedido)
 {
-    struct {
+    struct
+    {
         ChavePedido pedido;
         const char *texto;
     } casos[] = {
-        {{"0001", "10", "F1", "001", "R1"}, "Total/Total Preço Inf.: 13/0 Total Região/Preço Inf. Região.: 8/6"},
-        {{"0001", "11", "F1", "002", "R1"}, "Total/Total Preço Inf.: 13/0 Total Região/Preço Inf. Região.: 5/0"},
-        {{"0001", "12", "F1", "001", "R9"}, "Total/Total Preço Inf.: 0/0 Total Região/Preço Inf. Região.: 0/0"},
+        {{"0001", "10", "F1", "001", "R1"},
+         "Total/Total Preço Inf.: 13/0 Total Região/Preço Inf. Região.: 8/6"},
+        {{"0001", "11", "F1", "002", "R1"},
+         "Total/Total Preço Inf.: 13/0 Total Região/Preço Inf. Região.: 5/0"},
+        {{"0001", "12", "F1", "001", "R9"},
+         "Total/Total Preço Inf.: 0/0 Total Região/Preço Inf. Região.: 0/0"},
     };
     for (const auto &c : casos)
-        EXPECT_EQ(textoTotaisPedido(pacotes(), c.pedido, msg), QString::fromUtf8(c.texto)) << c.pedido.nrPedColeta.toStdString();
+        EXPECT_EQ(textoTotaisPedido(pacotes(), c.pedido, msg), QString::fromUtf8(c.texto))
+            << c.pedido.nrPedColeta.toStdString();
 }
 
 TEST_F(Totais, PacoteAusenteOuSemCampoContaZero)
@@ -111,7 +120,8 @@ TEST_F(Totais, PacoteAusenteOuSemCampoContaZero)
     ClientDataSet fechado;
     ClientDataSet semValor;
     DataPacket p;
-    p.fields = {{QStringLiteral("CDFILIAL"), FieldType::String, 4}, {QStringLiteral("NRPEDIDOCOL"), FieldType::String, 10}};
+    p.fields = {{QStringLiteral("CDFILIAL"), FieldType::String, 4},
+                {QStringLiteral("NRPEDIDOCOL"), FieldType::String, 10}};
     p.rows = {{"0001", "R1"}};
     semValor.setData(p);
     const PacotesTotais t{&fechado, nullptr, &semValor, &preco};
@@ -123,9 +133,10 @@ TEST(Cotacao, LinhaAcrescentadaUmaVez)
 {
     ClientDataSet cot;
     defineCdsCotacao(cot);
-    cot.setData(pacote(cot.fieldDefs(),
-                       {"CDFILIAL", "NRPEDIDOCOL", "NRCOLEPRECO", "CDREGIAO", "CDFORNECED", "CDMARCA", "CDPRODUTO"},
-                       {{"0001", "R1", "C77", "001", "F1", "M1", "P1"}}));
+    cot.setData(
+        pacote(cot.fieldDefs(),
+               {"CDFILIAL", "NRPEDIDOCOL", "NRCOLEPRECO", "CDREGIAO", "CDFORNECED", "CDMARCA", "CDPRODUTO"},
+               {{"0001", "R1", "C77", "001", "F1", "M1", "P1"}}));
     const ChavePedido pedido{"0001", "10", "f1", "001", "R1"};
     EXPECT_FALSE(posicionaCotacao(cot, pedido, QStringLiteral("m1"), QStringLiteral("P1")));
     EXPECT_EQ(cot.fieldByName(QStringLiteral("NRCOLEPRECO")).asString(), QStringLiteral("C77"));

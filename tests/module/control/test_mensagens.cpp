@@ -23,7 +23,8 @@ TEST(Mensagens, ChavesUnicasSemDiferencaDeCaixa)
 
 TEST(Mensagens, Textos)
 {
-    struct {
+    struct
+    {
         const char *chave;
         const char *texto;
     } casos[] = {

@@ -4,9 +4,9 @@
 #include "core/listapedidos.h"
 #include "core/nucleo.h"
 #include "lojademo.h"
-#include "support/scriptedtransport.h"
 #include "pacotes.h"
 #include "rdm/inprocesstransport.h"
+#include "support/scriptedtransport.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,8 @@ namespace {
 
 TEST(Percentual, TresCasos)
 {
-    struct {
+    struct
+    {
         sup::Variant anterior, unitario;
         double esperado;
         Tendencia seta;
@@ -26,8 +27,8 @@ TEST(Percentual, TresCasos)
     };
     for (const auto &c : casos) {
         const double p = percentual(c.anterior, c.unitario);
-        EXPECT_DOUBLE_EQ(p, c.esperado) << c.anterior.toString().toStdString() << " "
-                                        << c.unitario.toString().toStdString();
+        EXPECT_DOUBLE_EQ(p, c.esperado)
+            << c.anterior.toString().toStdString() << " " << c.unitario.toString().toStdString();
         EXPECT_EQ(tendencia(p), c.seta) << c.esperado;
     }
 }
@@ -46,7 +47,8 @@ TEST(Totais, TextoComZeroParaLinhaAusente)
 
 TEST(TextosCodificados, Situacao)
 {
-    struct {
+    struct
+    {
         const char *codigo;
         const char *texto;
     } casos[] = {
@@ -68,7 +70,8 @@ TEST(TextosCodificados, Situacao)
 
 TEST(TextosCodificados, TipoJuridicoEMercadum)
 {
-    struct {
+    struct
+    {
         QString (*chave)(const QString &);
         const char *codigo;
         const char *texto;
@@ -104,11 +107,11 @@ TEST(Marcas, AlternaEMarcaTodos)
 
 TEST(Semanas, Ajuste)
 {
-    struct {
+    struct
+    {
         int valor, semana31Dez, esperado;
     } casos[] = {
-        {60, 53, 53}, {60, 52, 52}, {53, 52, 52}, {53, 53, 53},
-        {52, 52, 52}, {1, 52, 1},   {54, 53, 53},
+        {60, 53, 53}, {60, 52, 52}, {53, 52, 52}, {53, 53, 53}, {52, 52, 52}, {1, 52, 1}, {54, 53, 53},
     };
     for (const auto &c : casos)
         EXPECT_EQ(ajustaSemana(c.valor, c.semana31Dez), c.esperado) << c.valor << " " << c.semana31Dez;

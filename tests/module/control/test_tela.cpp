@@ -37,18 +37,22 @@ void escolhePrimeiro(QWidget *w)
 
 // --- Arguments of GetPedColeta --------------------------------------------------------------
 
-struct CasoArgumentos {
+struct CasoArgumentos
+{
     const char *nome;
     std::function<void(TfrmCtrlPedColeta *, sup::PromptScript &)> arruma;
     QMap<int, QString> esperado; // argument index from 0 -> text
 };
 
-class Argumentos : public Tela, public testing::WithParamInterface<CasoArgumentos> {};
+class Argumentos : public Tela, public testing::WithParamInterface<CasoArgumentos>
+{
+};
 
 TEST_P(Argumentos, NaChamadaGravada)
 {
     sql("INSERT INTO REGIAO (CDREGIAO, NMREGIAO) VALUES ('001', 'Norte'), ('002', 'Sul')");
-    sql("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, IDOPERATIVO) VALUES ('ANA', 'Ana', 'A'), ('BIA', 'Bia', 'A')");
+    sql("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, IDOPERATIVO) VALUES ('ANA', 'Ana', 'A'), ('BIA', "
+        "'Bia', 'A')");
     sql("INSERT INTO COMPRADOR (CDOPERADOR) VALUES ('BIA')");
     abre();
     periodo();
@@ -60,7 +64,8 @@ TEST_P(Argumentos, NaChamadaGravada)
         EXPECT_EQ(c.args.at(it.key()).toString(), it.value()) << "argumento " << it.key() + 1;
     EXPECT_EQ(c.args.at(4), Variant(sup::DateTime::fromDate(2026, 12, 6)));
     EXPECT_EQ(c.args.at(5), Variant(sup::DateTime::fromDate(2026, 12, 12)));
-    const bool porReferencia[14] = {true, true, true, true, false, false, true, true, true, true, true, false, false, true};
+    const bool porReferencia[14] = {true, true, true, true, false, false, true,
+                                    true, true, true, true, false, false, true};
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(c.byRef.at(i), porReferencia[i]) << "argumento " << i + 1;
     EXPECT_EQ(tela->sSituacoes, c.args.at(7).toString());
@@ -71,57 +76,70 @@ const QString kTodas = QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN");
 
 INSTANTIATE_TEST_SUITE_P(
     Filtros, Argumentos,
-    testing::Values(
-        CasoArgumentos{"padrao", [](TfrmCtrlPedColeta *, sup::PromptScript &) {},
-                       {{0, "T"}, {1, "T"}, {2, "T"}, {3, "T"}, {6, "N"}, {7, "_A_R_N_S"}, {8, "T"}, {9, "T"},
-                        {10, "T"}, {13, kTodas}}},
-        CasoArgumentos{"soNegociacao",
-                       [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
-                           clica(t->chbAceito);
-                           clica(t->chbRecusado);
-                           clica(t->chbNRecebido);
-                       },
-                       {{7, "_S"}, {13, "_SA_SR_SN"}}},
-        CasoArgumentos{"soAceito",
-                       [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
-                           clica(t->chbRecusado);
-                           clica(t->chbNRecebido);
-                           clica(t->chbNegociacao);
-                       },
-                       {{7, "_A"}, {13, "_NA_SA"}}},
-        CasoArgumentos{"todasCotacoes", [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtTodos); },
-                       {{6, "GN"}}},
-        CasoArgumentos{"comCotacao", [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtGerados); },
-                       {{6, "G"}}},
-        CasoArgumentos{"listaDeRegioes",
-                       [](TfrmCtrlPedColeta *t, sup::PromptScript &s) {
-                           clica(t->rbtListRegiao);
-                           s.modal(QStringLiteral("frmPesquisaLista"), escolhePrimeiro);
-                           clica(t->sbtPesqRegiao);
-                       },
-                       {{0, "T"}, {1, "T"}, {2, "_001_"}, {3, " "}}},
-        CasoArgumentos{"compradorEOperadorPorF9",
-                       [](TfrmCtrlPedColeta *t, sup::PromptScript &s) {
-                           clica(t->rbtListaComp);
-                           s.modal(QStringLiteral("frmPesquisaLista"), escolhePrimeiro);
-                           QTest::keyClick(t->rbtListaComp, Qt::Key_F9);
-                           clica(t->rbtListaOperador);
-                           s.modal(QStringLiteral("frmPesquisaLista"), escolhePrimeiro);
-                           QTest::keyClick(t->rbtListaOperador, Qt::Key_F9);
-                       },
-                       {{8, "_BIA_"}, {9, " "}, {10, "_ANA_"}}}),
+    testing::Values(CasoArgumentos{"padrao",
+                                   [](TfrmCtrlPedColeta *, sup::PromptScript &) {},
+                                   {{0, "T"},
+                                    {1, "T"},
+                                    {2, "T"},
+                                    {3, "T"},
+                                    {6, "N"},
+                                    {7, "_A_R_N_S"},
+                                    {8, "T"},
+                                    {9, "T"},
+                                    {10, "T"},
+                                    {13, kTodas}}},
+                    CasoArgumentos{"soNegociacao",
+                                   [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
+                                       clica(t->chbAceito);
+                                       clica(t->chbRecusado);
+                                       clica(t->chbNRecebido);
+                                   },
+                                   {{7, "_S"}, {13, "_SA_SR_SN"}}},
+                    CasoArgumentos{"soAceito",
+                                   [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
+                                       clica(t->chbRecusado);
+                                       clica(t->chbNRecebido);
+                                       clica(t->chbNegociacao);
+                                   },
+                                   {{7, "_A"}, {13, "_NA_SA"}}},
+                    CasoArgumentos{"todasCotacoes",
+                                   [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtTodos); },
+                                   {{6, "GN"}}},
+                    CasoArgumentos{"comCotacao",
+                                   [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtGerados); },
+                                   {{6, "G"}}},
+                    CasoArgumentos{"listaDeRegioes",
+                                   [](TfrmCtrlPedColeta *t, sup::PromptScript &s) {
+                                       clica(t->rbtListRegiao);
+                                       s.modal(QStringLiteral("frmPesquisaLista"), escolhePrimeiro);
+                                       clica(t->sbtPesqRegiao);
+                                   },
+                                   {{0, "T"}, {1, "T"}, {2, "_001_"}, {3, " "}}},
+                    CasoArgumentos{"compradorEOperadorPorF9",
+                                   [](TfrmCtrlPedColeta *t, sup::PromptScript &s) {
+                                       clica(t->rbtListaComp);
+                                       s.modal(QStringLiteral("frmPesquisaLista"), escolhePrimeiro);
+                                       QTest::keyClick(t->rbtListaComp, Qt::Key_F9);
+                                       clica(t->rbtListaOperador);
+                                       s.modal(QStringLiteral("frmPesquisaLista"), escolhePrimeiro);
+                                       QTest::keyClick(t->rbtListaOperador, Qt::Key_F9);
+                                   },
+                                   {{8, "_BIA_"}, {9, " "}, {10, "_ANA_"}}}),
     [](const testing::TestParamInfo<CasoArgumentos> &i) { return std::string(i.param.nome); });
 
 // --- Validation -------------------------------------------------------------------------------
 
-struct CasoValidacao {
+struct CasoValidacao
+{
     const char *nome;
     std::function<void(TfrmCtrlPedColeta *, sup::PromptScript &)> arruma;
     const char *mensagem;
     const char *foco;
 };
 
-class Validacao : public Tela, public testing::WithParamInterface<CasoValidacao> {};
+class Validacao : public Tela, public testing::WithParamInterface<CasoValidacao>
+{
+};
 
 TEST_P(Validacao, MensagemEFoco)
 {
@@ -149,7 +167,8 @@ void digitaProduto(sup::MaskEdit *m, const char *digitos)
 INSTANTIATE_TEST_SUITE_P(
     Falhas, Validacao,
     testing::Values(
-        CasoValidacao{"fornecedorSemLista", [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtListForn); },
+        CasoValidacao{"fornecedorSemLista",
+                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtListForn); },
                       "Fornecedor deve ser informado.", "rbtListForn"},
         CasoValidacao{"listaEsvaziadaPorNovoClique",
                       [](TfrmCtrlPedColeta *t, sup::PromptScript &s) {
@@ -160,34 +179,42 @@ INSTANTIATE_TEST_SUITE_P(
                           clica(t->rbtListForn);
                       },
                       "Fornecedor deve ser informado.", "rbtListForn"},
-        CasoValidacao{"regiaoSemLista", [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtListRegiao); },
+        CasoValidacao{"regiaoSemLista",
+                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtListRegiao); },
                       "Região deve ser informada.", "rbtListRegiao"},
-        CasoValidacao{"compradorSemLista", [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtListaComp); },
+        CasoValidacao{"compradorSemLista",
+                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtListaComp); },
                       "Comprador deve ser informado.", "rbtListaComp"},
         CasoValidacao{"operadorSemLista",
                       [](TfrmCtrlPedColeta *t, sup::PromptScript &) { clica(t->rbtListaOperador); },
                       "Operador deve ser informado.", "rbtListaOperador"},
-        CasoValidacao{"semDataInicial", [](TfrmCtrlPedColeta *t, sup::PromptScript &) { t->depDataIni->clear(); },
+        CasoValidacao{"semDataInicial",
+                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { t->depDataIni->clear(); },
                       "Data inicial deve ser informada.", "depDataIni"},
-        CasoValidacao{"semDataFinal", [](TfrmCtrlPedColeta *t, sup::PromptScript &) { t->depDataFin->clear(); },
+        CasoValidacao{"semDataFinal",
+                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { t->depDataFin->clear(); },
                       "Data final deve ser informada.", "depDataFin"},
         CasoValidacao{"inicialDepoisDaFinal",
                       [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
                           t->depDataIni->SetDate(sup::DateTime::fromDate(2026, 12, 13));
                       },
-                      "Data de validade inicial deve ser menor ou igual a data de validade final.", "depDataIni"},
-        CasoValidacao{"nenhumaSituacao",
-                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
-                          for (QCheckBox *c : {t->chbAceito, t->chbRecusado, t->chbNRecebido, t->chbNegociacao})
-                              clica(c);
-                      },
-                      "Situação deve ser informada.", "chbAceito"},
-        CasoValidacao{"soProdutoFinal",
-                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { digitaProduto(t->medCdProdFin, "010010001"); },
-                      "Produto inicial deve ser informado.", "medCdProdIni"},
-        CasoValidacao{"soProdutoInicial",
-                      [](TfrmCtrlPedColeta *t, sup::PromptScript &) { digitaProduto(t->medCdProdIni, "010010001"); },
-                      "Produto final deve ser informado.", "medCdProdFin"},
+                      "Data de validade inicial deve ser menor ou igual a data de validade final.",
+                      "depDataIni"},
+        CasoValidacao{
+            "nenhumaSituacao",
+            [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
+                for (QCheckBox *c : {t->chbAceito, t->chbRecusado, t->chbNRecebido, t->chbNegociacao})
+                    clica(c);
+            },
+            "Situação deve ser informada.", "chbAceito"},
+        CasoValidacao{
+            "soProdutoFinal",
+            [](TfrmCtrlPedColeta *t, sup::PromptScript &) { digitaProduto(t->medCdProdFin, "010010001"); },
+            "Produto inicial deve ser informado.", "medCdProdIni"},
+        CasoValidacao{
+            "soProdutoInicial",
+            [](TfrmCtrlPedColeta *t, sup::PromptScript &) { digitaProduto(t->medCdProdIni, "010010001"); },
+            "Produto final deve ser informado.", "medCdProdFin"},
         CasoValidacao{"produtoInicialMaior",
                       [](TfrmCtrlPedColeta *t, sup::PromptScript &) {
                           digitaProduto(t->medCdProdIni, "010010002");
@@ -198,13 +225,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Weeks --------------------------------------------------------------------------------------
 
-struct CasoSemana {
+struct CasoSemana
+{
     int ano;
     const char *digitado;
     const char *esperado;
 };
 
-class Semanas : public Tela, public testing::WithParamInterface<CasoSemana> {};
+class Semanas : public Tela, public testing::WithParamInterface<CasoSemana>
+{
+};
 
 TEST_P(Semanas, DigitadaNaSemanaInicial)
 {
@@ -215,7 +245,8 @@ TEST_P(Semanas, DigitadaNaSemanaInicial)
     tela->speDataIni->selectAll();
     QTest::keyClicks(tela->speDataIni, QString::fromLatin1(c.digitado));
     EXPECT_EQ(tela->speDataIni->text(), QString::fromLatin1(c.esperado));
-    EXPECT_EQ(tela->depDataIni->GetDate(), sup::DataSemana(QString::fromLatin1(c.esperado).toInt(), QStringLiteral("I"), c.ano));
+    EXPECT_EQ(tela->depDataIni->GetDate(),
+              sup::DataSemana(QString::fromLatin1(c.esperado).toInt(), QStringLiteral("I"), c.ano));
 }
 
 // 2025 has 53 weeks; in 2026 31 December lies in week 52.
@@ -244,7 +275,8 @@ TEST_F(Tela, DataDigitadaApagaASemanaAteSairDaData)
     EXPECT_TRUE(tela->speDataIni->text().isEmpty());
     EXPECT_EQ(tela->edtDataIni->text(), QStringLiteral("Qua"));
     foca(tela->depDataFin);
-    EXPECT_EQ(tela->speDataIni->text(), QString::number(sup::NumeroSemana(sup::DateTime::fromDate(2026, 4, 15))));
+    EXPECT_EQ(tela->speDataIni->text(),
+              QString::number(sup::NumeroSemana(sup::DateTime::fromDate(2026, 4, 15))));
 }
 
 // --- Marks --------------------------------------------------------------------------------------
@@ -275,7 +307,8 @@ void clicaTitulo(sup::DBGrid *g, const QString &campo)
 {
     QHeaderView *h = g->horizontalHeader();
     const int i = g->columnOf(campo);
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(i) + 4, h->height() / 2));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(i) + 4, h->height() / 2));
 }
 
 TEST_F(Tela, DuploCliqueNaListaVaziaNaoMuda)
@@ -293,12 +326,14 @@ TEST_F(Tela, DuploCliqueEEspacoAlternamAMarca)
     carrega(resultado(pedidos({kP1, kP2, kP3})));
     EXPECT_EQ(marcas(tela), QStringLiteral("NNN"));
     transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
-    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(tela->dbgPadrao, 1, "NMREGIAO"));
+    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {},
+                       celula(tela->dbgPadrao, 1, "NMREGIAO"));
     EXPECT_EQ(marcas(tela), QStringLiteral("NSN"));
     // The mark column shows the checked box on the marked row only.
     EXPECT_EQ(pixelDaCelula(tela->dbgPadrao, 1, QStringLiteral("IDMARCADO"), 2 + 6, 10), QColor(Qt::black));
     EXPECT_EQ(pixelDaCelula(tela->dbgPadrao, 0, QStringLiteral("IDMARCADO"), 2 + 6, 10), QColor(Qt::white));
-    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(tela->dbgPadrao, 1, "NMREGIAO"));
+    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {},
+                       celula(tela->dbgPadrao, 1, "NMREGIAO"));
     EXPECT_EQ(marcas(tela), QStringLiteral("NNN"));
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
     EXPECT_EQ(marcas(tela), QStringLiteral("NSN"));
@@ -312,16 +347,17 @@ TEST_F(Tela, TituloDoMarcadorAlternaDesmarcarEMarcarTodos)
     periodo();
     carrega(resultado(pedidos({kP1, kP2, kP3})));
     tela->cdsPedColeta->first();
-    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(tela->dbgPadrao, 0, "NMREGIAO"));
+    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {},
+                       celula(tela->dbgPadrao, 0, "NMREGIAO"));
     ASSERT_EQ(marcas(tela), QStringLiteral("SNN"));
-    const struct {
+    const struct
+    {
         const char *titulo;
         const char *depois;
     } passos[] = {
-        {"IDMARCADO", "NNN"}, // the first click after the load unmarks
-        {"IDMARCADO", "SSS"},
-        {"NMREGIAO", "SSS"},  // another title only turns the alternation
-        {"IDMARCADO", "SSS"}, // so this one marks again
+        {"IDMARCADO", "NNN"},                      // the first click after the load unmarks
+        {"IDMARCADO", "SSS"}, {"NMREGIAO", "SSS"}, // another title only turns the alternation
+        {"IDMARCADO", "SSS"},                      // so this one marks again
         {"IDMARCADO", "NNN"},
     };
     for (const auto &p : passos) {
@@ -416,14 +452,16 @@ TEST_F(Tela, PercentualESetas)
     abre();
     periodo();
     carrega(resultado(pedidos({kP1})), itens({{"P1", "M1", "A", 0.0, 12.5, "S", "N"},
-                                                {"P2", "M1", "B", 10.0, 9.0, "N", "S"},
-                                                {"P3", "M1", "C", 0.0, 0.0, "N", "N"}}));
+                                              {"P2", "M1", "B", 10.0, 9.0, "N", "S"},
+                                              {"P3", "M1", "C", 0.0, 0.0, "N", "N"}}));
     tela->resize(1200, 800);
     QApplication::processEvents();
-    const struct {
+    const struct
+    {
         const char *texto;
         QColor seta;
-    } casos[] = {{"100,000", QColor(0, 128, 0)}, {"-10,000", QColor(192, 0, 0)}, {"0,000", QColor(0, 0, 160)}};
+    } casos[] = {
+        {"100,000", QColor(0, 128, 0)}, {"-10,000", QColor(192, 0, 0)}, {"0,000", QColor(0, 0, 160)}};
     sup::DBGrid *g = tela->dbgItemPedCol;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g->model()->index(i, g->columnOf(QStringLiteral("PERCENTUAL"))).data().toString(),
@@ -500,8 +538,8 @@ TEST_F(Tela, ProcurarNaGradeDeItensProcuraNosItens)
 {
     abre();
     periodo();
-    carrega(resultado(pedidos({kP1})), itens({{"P1", "M1", "Arroz", 1.0, 1.0, "N", "N"},
-                                                {"P2", "M1", "Feijao", 1.0, 1.0, "N", "N"}}));
+    carrega(resultado(pedidos({kP1})),
+            itens({{"P1", "M1", "Arroz", 1.0, 1.0, "N", "N"}, {"P2", "M1", "Feijao", 1.0, 1.0, "N", "N"}}));
     foca(tela->dbgItemPedCol);
     script.modal(QStringLiteral("frmProcura"), [](QWidget *w) {
         auto *d = qobject_cast<sup::TfrmProcura *>(w);
@@ -512,26 +550,30 @@ TEST_F(Tela, ProcurarNaGradeDeItensProcuraNosItens)
         clica(d->sbtConfirma);
     });
     clica(tela->sbtProcurar);
-    EXPECT_EQ(tela->cdsItemPedCol->fieldByName(QStringLiteral("NMPRODUTO")).asString(), QStringLiteral("Feijao"));
+    EXPECT_EQ(tela->cdsItemPedCol->fieldByName(QStringLiteral("NMPRODUTO")).asString(),
+              QStringLiteral("Feijao"));
     EXPECT_EQ(tela->cdsPedColeta->recNo(), 1);
 }
 
 TEST_F(Tela, BotoesDaTelaComDicasEGemeosNoMenu)
 {
     abre();
-    const struct {
+    const struct
+    {
         sup::TButtonFlat *botao;
         const char *dica;
         QAction *menu;
         const char *titulo;
     } casos[] = {
         {tela->btnGeraCot, "Gerar Cotação de Preços", tela->mnuGeraCot, "&Gerar Cotação de Preços"},
-        {tela->btnEqualizacaoForn, "Equalização de Fornecedores", tela->mnuEqualForn, "Equalização de &Fornecedores"},
+        {tela->btnEqualizacaoForn, "Equalização de Fornecedores", tela->mnuEqualForn,
+         "Equalização de &Fornecedores"},
         {tela->sbtRetPedNaoRec, "Retornar Pedido para \"Não Recebido\"", tela->mnuRetPedNRec,
          "Retornar Pedido para \"Não Recebido\""},
         {tela->sbtDuplicar, "Duplicação de Pedido", nullptr, nullptr},
         {tela->sbtPrecoObjetivo, "Preço Objetivo", tela->mnuPrecoObjetivo, "Preço Objetivo"},
-        {tela->sbtAtualizaMercadum, "Atualiza c/ Mercadum", tela->mnuAtualizaMercadum, "Atualiza com Mercadum"},
+        {tela->sbtAtualizaMercadum, "Atualiza c/ Mercadum", tela->mnuAtualizaMercadum,
+         "Atualiza com Mercadum"},
         {tela->sbtQtComprar, "Carregar Quantidade a Comprar", nullptr, nullptr},
     };
     for (const auto &c : casos) {
@@ -552,12 +594,15 @@ TEST_F(Tela, BotoesDaTelaComDicasEGemeosNoMenu)
 
 // --- Loading --------------------------------------------------------------------------------------
 
-struct CasoMercadum {
+struct CasoMercadum
+{
     const char *parametro; // null: no row
     bool usa;
 };
 
-class Mercadum : public Tela, public testing::WithParamInterface<CasoMercadum> {};
+class Mercadum : public Tela, public testing::WithParamInterface<CasoMercadum>
+{
+};
 
 TEST_P(Mercadum, ColunaEBotao)
 {
@@ -575,8 +620,8 @@ TEST_P(Mercadum, ColunaEBotao)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parametro, Mercadum,
-                         testing::Values(CasoMercadum{"S", true}, CasoMercadum{"s", false}, CasoMercadum{" ", false},
-                                         CasoMercadum{nullptr, false}));
+                         testing::Values(CasoMercadum{"S", true}, CasoMercadum{"s", false},
+                                         CasoMercadum{" ", false}, CasoMercadum{nullptr, false}));
 
 TEST_F(Tela, ListaVaziaAvisaEDesabilita)
 {
@@ -586,9 +631,9 @@ TEST_F(Tela, ListaVaziaAvisaEDesabilita)
     carrega(resultado(pedidos({})));
     EXPECT_TRUE(tela->cdsPedColeta->isEmpty());
     EXPECT_EQ(chamadas(QStringLiteral("GetItemPedCol")), 0);
-    for (QWidget *b : std::initializer_list<QWidget *>{tela->btnGeraCot, tela->sbtRetPedNaoRec, tela->btnEqualizacaoForn,
-                                                       tela->sbtPrecoObjetivo, tela->sbtAtualizaMercadum,
-                                                       tela->sbtDuplicar, tela->sbtQtComprar})
+    for (QWidget *b : std::initializer_list<QWidget *>{
+             tela->btnGeraCot, tela->sbtRetPedNaoRec, tela->btnEqualizacaoForn, tela->sbtPrecoObjetivo,
+             tela->sbtAtualizaMercadum, tela->sbtDuplicar, tela->sbtQtComprar})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 }
 
@@ -610,7 +655,8 @@ TEST_F(Tela, ErroNosParametrosGeraisAindaAbreATela)
     tela = sup::createForm<TfrmCtrlPedColeta>();
     tela->show();
     EXPECT_TRUE(tela->isVisible());
-    EXPECT_TRUE(tela->dbgPadrao->isColumnHidden(tela->dbgPadrao->columnOf(QStringLiteral("IDSITUENVPEDMCD"))));
+    EXPECT_TRUE(
+        tela->dbgPadrao->isColumnHidden(tela->dbgPadrao->columnOf(QStringLiteral("IDSITUENVPEDMCD"))));
     EXPECT_FALSE(tela->sbtAtualizaMercadum->isEnabled());
 }
 
@@ -626,8 +672,9 @@ TEST_F(Tela, TextosDasColunasDaLista)
               QStringLiteral("Não Recebido e Em Negociação"));
     EXPECT_EQ(g->model()->headerData(g->columnOf(QStringLiteral("NMFILIAL")), Qt::Horizontal).toString(),
               QStringLiteral("Central"));
-    EXPECT_EQ(g->model()->headerData(g->columnOf(QStringLiteral("IDSITUPEDCOLETA")), Qt::Horizontal).toString(),
-              QStringLiteral("Situação"));
+    EXPECT_EQ(
+        g->model()->headerData(g->columnOf(QStringLiteral("IDSITUPEDCOLETA")), Qt::Horizontal).toString(),
+        QStringLiteral("Situação"));
 }
 
 } // namespace

@@ -21,11 +21,12 @@ const Pedido kC{"0001", "00000017", "F3", "003", "R3", "NA"};
 const Pedido kSA{"0001", "00000018", "F4", "001", "R4", "SA"};
 const Pedido kNR{"0001", "00000019", "F5", "002", "R5", "NR"};
 
-const QString kDefinitiva = QStringLiteral(
-    "Não foi gerada cotação para um ou mais pedidos de coleta pois estes possuem uma data de validade para a qual "
-    "já existe uma lista de preços cujo status é ou já foi \"Definitiva\".");
-const QString kPergunta =
-    QStringLiteral("Não foi gerada cotação para um ou mais itens. Deseja visualizar relatório contendo as inconsistências?");
+const QString kDefinitiva =
+    QStringLiteral("Não foi gerada cotação para um ou mais pedidos de coleta pois estes possuem uma data de "
+                   "validade para a qual "
+                   "já existe uma lista de preços cujo status é ou já foi \"Definitiva\".");
+const QString kPergunta = QStringLiteral(
+    "Não foi gerada cotação para um ou mais itens. Deseja visualizar relatório contendo as inconsistências?");
 
 QString chave(const Pedido &p)
 {
@@ -55,7 +56,8 @@ protected:
         k.filiProc = QStringLiteral("0002");
         sup::setSession(k);
         sql(QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL) VALUES ('0001', 'Central')"));
-        sql(QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDFILCENTCMP) VALUES ('0002', 'Loja', '0001')"));
+        sql(QStringLiteral(
+            "INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDFILCENTCMP) VALUES ('0002', 'Loja', '0001')"));
     }
     void TearDown() override
     {
@@ -115,10 +117,10 @@ struct CasoGeracao
     const char *nome;
     QList<Pedido> lista;
     QList<int> marcar;
-    QStringList respostas;   // SetGravaCotWeb per sent order, in list order
-    QList<int> enviados;     // rows sent
-    bool entraLista;         // answer to "Cotação entra na lista de preços?"
-    bool pergunta;           // the report question is asked (answered No)
+    QStringList respostas; // SetGravaCotWeb per sent order, in list order
+    QList<int> enviados;   // rows sent
+    bool entraLista;       // answer to "Cotação entra na lista de preços?"
+    bool pergunta;         // the report question is asked (answered No)
 };
 
 TEST_F(Cotacao, RespostasDosPedidosDecidemMensagensERelatorio)
@@ -178,7 +180,8 @@ TEST_F(Cotacao, RespostasDosPedidosDecidemMensagensERelatorio)
         EXPECT_EQ(ultima(QStringLiteral("GetParaSupri")).args.at(0).toString(), QStringLiteral("0001"));
         delete tela;
         tela = nullptr;
-        EXPECT_EQ(transporte->pendingAnswers(), 0) << transporte->pendingMethods().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(transporte->pendingAnswers(), 0)
+            << transporte->pendingMethods().join(QLatin1Char(' ')).toStdString();
     }
 }
 
@@ -188,7 +191,8 @@ TEST_F(Cotacao, ListaDePrecosSegueOQueOServidorDeixou)
     transporte->expect(QStringLiteral("GetParaSupri"), paraSupri());
     script.yes(QStringLiteral("conforme os pedidos marcados")).yes(QStringLiteral("lista de preços"));
     // The server writes "N" back into the first order's answer: the second order receives it.
-    transporte->expect(QStringLiteral("SetGravaCotWeb"), Variant(QStringLiteral("N")), {{6, Variant(QStringLiteral("N"))}});
+    transporte->expect(QStringLiteral("SetGravaCotWeb"), Variant(QStringLiteral("N")),
+                       {{6, Variant(QStringLiteral("N"))}});
     transporte->expect(QStringLiteral("SetGravaCotWeb"), Variant(QStringLiteral("N")));
     recarga({kA, kB}, false);
     QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
@@ -202,7 +206,8 @@ TEST_F(Cotacao, NenhumAceitoMarcadoAvisaERecarrega)
 {
     carregaEMarca({kSA, kNR, kA}, {0, 1});
     const QString antes = tela->sPedInconsistentes;
-    script.expectMessage(sup::DialogType::Warning, QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
+    script.expectMessage(sup::DialogType::Warning,
+                         QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
     recarga({kSA, kNR, kA}, false);
     QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
     EXPECT_TRUE(script.done());
@@ -225,7 +230,8 @@ TEST_F(Cotacao, NaoAConfirmacaoLeParametrosSemGerar)
     EXPECT_EQ(chamadas(QStringLiteral("SetGravaCotWeb")), 0);
     EXPECT_EQ(chamadas(QStringLiteral("GetPedColeta")), 2);
     EXPECT_EQ(tela->sPedInconsistentes, QStringLiteral("_anterior_"));
-    EXPECT_EQ(tela->cdsParaSupri->fieldByName(QStringLiteral("IDUTSTATUSLISPR")).asString(), QStringLiteral("P"));
+    EXPECT_EQ(tela->cdsParaSupri->fieldByName(QStringLiteral("IDUTSTATUSLISPR")).asString(),
+              QStringLiteral("P"));
 }
 
 TEST_F(Cotacao, ErroDoServidorNoMeioEncerraSemRecarregar)
@@ -234,7 +240,8 @@ TEST_F(Cotacao, ErroDoServidorNoMeioEncerraSemRecarregar)
     transporte->expect(QStringLiteral("GetParaSupri"), paraSupri());
     script.yes(QStringLiteral("conforme os pedidos marcados")).no(QStringLiteral("lista de preços"));
     transporte->expect(QStringLiteral("SetGravaCotWeb"), Variant(QStringLiteral("S")));
-    transporte->expectError(QStringLiteral("SetGravaCotWeb"), QStringLiteral("O pedido de coleta 00000016 já possui cotação"));
+    transporte->expectError(QStringLiteral("SetGravaCotWeb"),
+                            QStringLiteral("O pedido de coleta 00000016 já possui cotação"));
     script.expectError(QStringLiteral("O pedido de coleta 00000016 já possui cotação"));
     QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
     EXPECT_TRUE(script.done());
@@ -246,7 +253,8 @@ TEST_F(Cotacao, ErroDoServidorNoMeioEncerraSemRecarregar)
 TEST_F(Cotacao, MenuGeraCotRodaAAcao)
 {
     carregaEMarca({kSA}, {0});
-    script.expectMessage(sup::DialogType::Warning, QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
+    script.expectMessage(sup::DialogType::Warning,
+                         QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
     recarga({kSA}, false);
     ASSERT_TRUE(tela->mnuGeraCot->isEnabled());
     tela->mnuGeraCot->trigger();
@@ -259,23 +267,25 @@ struct CasoMercadum
 {
     const char *nome;
     Variant resultado;
-    const char *mensagem;          // the box after the update (null: none)
+    const char *mensagem; // the box after the update (null: none)
     sup::DialogType tipo;
-    bool segueGeracao;             // generation goes on / the action reloads the list
+    bool segueGeracao; // generation goes on / the action reloads the list
 };
 
 TEST_F(Cotacao, GeracaoLeOResultadoDoMercadum)
 {
     const CasoMercadum casos[] = {
         {"vazio", Variant(), "Os dados foram atualizados com sucesso.", sup::DialogType::Information, true},
-        {"MSSQL", Variant(QStringLiteral("banco MSSQL")), "Opção disponível apenas para banco de dados ORACLE.",
-         sup::DialogType::Error, true},
-        {"mssql", Variant(QStringLiteral("banco mssql")), "Ocorreram erros ao atualizar os pedidos selecionados.",
-         sup::DialogType::Error, false},
-        {"outro texto", Variant(QStringLiteral("falhou")), "Ocorreram erros ao atualizar os pedidos selecionados.",
-         sup::DialogType::Error, false},
-        {"200", Variant(qint64(200)), "Os dados foram atualizados com sucesso.", sup::DialogType::Information, true},
-        {"0", Variant(qint64(0)), "Os dados foram atualizados com sucesso.", sup::DialogType::Information, true},
+        {"MSSQL", Variant(QStringLiteral("banco MSSQL")),
+         "Opção disponível apenas para banco de dados ORACLE.", sup::DialogType::Error, true},
+        {"mssql", Variant(QStringLiteral("banco mssql")),
+         "Ocorreram erros ao atualizar os pedidos selecionados.", sup::DialogType::Error, false},
+        {"outro texto", Variant(QStringLiteral("falhou")),
+         "Ocorreram erros ao atualizar os pedidos selecionados.", sup::DialogType::Error, false},
+        {"200", Variant(qint64(200)), "Os dados foram atualizados com sucesso.", sup::DialogType::Information,
+         true},
+        {"0", Variant(qint64(0)), "Os dados foram atualizados com sucesso.", sup::DialogType::Information,
+         true},
     };
     for (const CasoMercadum &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -327,16 +337,17 @@ TEST_F(Cotacao, AcaoAtualizaMercadumLeOResultado)
     const CasoMercadum casos[] = {
         {"vazio", Variant(), "Não há dados de pedido selecionados para serem atualizados.",
          sup::DialogType::Information, false},
-        {"MSSQL", Variant(QStringLiteral("banco MSSQL")), "Opção disponível apenas para banco de dados ORACLE.",
-         sup::DialogType::Error, false},
-        {"mssql", Variant(QStringLiteral("banco mssql")), "Opção disponível apenas para banco de dados ORACLE.",
-         sup::DialogType::Error, false},
-        {"outro texto", Variant(QStringLiteral("falhou")), "Ocorreram erros ao atualizar os pedidos selecionados.",
-         sup::DialogType::Error, false},
+        {"MSSQL", Variant(QStringLiteral("banco MSSQL")),
+         "Opção disponível apenas para banco de dados ORACLE.", sup::DialogType::Error, false},
+        {"mssql", Variant(QStringLiteral("banco mssql")),
+         "Opção disponível apenas para banco de dados ORACLE.", sup::DialogType::Error, false},
+        {"outro texto", Variant(QStringLiteral("falhou")),
+         "Ocorreram erros ao atualizar os pedidos selecionados.", sup::DialogType::Error, false},
         {"200", Variant(qint64(200)),
          "Ocorreram erros durante a operação, pois um ou mais pedidos já possuem uma cotação de preços.",
          sup::DialogType::Error, false},
-        {"0", Variant(qint64(0)), "Os dados foram atualizados com sucesso.", sup::DialogType::Information, true},
+        {"0", Variant(qint64(0)), "Os dados foram atualizados com sucesso.", sup::DialogType::Information,
+         true},
     };
     for (const CasoMercadum &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -352,7 +363,8 @@ TEST_F(Cotacao, AcaoAtualizaMercadumLeOResultado)
         EXPECT_TRUE(script.done());
         EXPECT_EQ(chamadas(QStringLiteral("GetPedColeta")), c.segueGeracao ? 2 : 1);
         const DataPacket req = ultima(QStringLiteral("GetAtualizaMercadum")).args.at(0).toPacket();
-        const QStringList campos{"CDFILIAL", "CDREGIAO", "CDFORNECED", "NRPEDCOLETA", "NRPEDIDOCOL", "CDLEILAO"};
+        const QStringList campos{"CDFILIAL",    "CDREGIAO",    "CDFORNECED",
+                                 "NRPEDCOLETA", "NRPEDIDOCOL", "CDLEILAO"};
         ASSERT_EQ(req.fields.size(), campos.size());
         for (int i = 0; i < campos.size(); ++i)
             EXPECT_EQ(req.fields.at(i).name, campos.at(i));
@@ -371,12 +383,14 @@ TEST_F(Cotacao, AcaoAtualizaMercadumLeOResultado)
 TEST_F(Cotacao, AtualizaMercadumSemMarcadoOuComNao)
 {
     carregaEMarca({kA}, {}, QStringLiteral("S"));
-    script.expectMessage(sup::DialogType::Warning, QStringLiteral("Nenhum pedido de coleta foi selecionado."));
+    script.expectMessage(sup::DialogType::Warning,
+                         QStringLiteral("Nenhum pedido de coleta foi selecionado."));
     QTest::mouseClick(tela->sbtAtualizaMercadum, Qt::LeftButton);
     EXPECT_TRUE(script.done());
     QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {},
-                       tela->dbgPadrao->visualRect(tela->dbgPadrao->model()->index(0, tela->dbgPadrao->columnOf(
-                                                                                       QStringLiteral("NMREGIAO"))))
+                       tela->dbgPadrao
+                           ->visualRect(tela->dbgPadrao->model()->index(
+                               0, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
                            .center());
     script.no(QStringLiteral("Deseja atualizar os pedidos de coleta correspondentes?"));
     tela->mnuAtualizaMercadum->trigger();

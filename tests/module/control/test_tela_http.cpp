@@ -12,30 +12,30 @@
 #include "framework/dateeditplus.h"
 #include "framework/dbgrid.h"
 #include "framework/kavrel.h"
+#include "framework/mailservices.h"
+#include "framework/numberedit.h"
 #include "framework/promptscript.h"
 #include "lojademo.h"
 #include "net/httptransport.h"
-#include "framework/mailservices.h"
 #include "operations/Cli_sup03603.h"
 #include "operations/Cli_sup03605.h"
 #include "operations/Cli_sup03612.h"
-#include "support/smtpsink.h"
 #include "operations/Cli_sup03613.h"
+#include "shell/sup036.h"
+#include "support/smtpsink.h"
 #include "targetprice/Cli_sup03609.h"
 #include "targetprice/Cli_sup03610.h"
-#include "framework/numberedit.h"
-#include "shell/sup036.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QRadioButton>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
@@ -593,7 +593,8 @@ namespace {
 TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
 {
     ASSERT_NO_FATAL_FAILURE(paraUmPedidoNegociavel());
-    const QString filial = campo(tela->cdsPedColeta, "CDFILIAL"), numero = campo(tela->cdsPedColeta, "NRPEDCOLETA");
+    const QString filial = campo(tela->cdsPedColeta, "CDFILIAL"),
+                  numero = campo(tela->cdsPedColeta, "NRPEDCOLETA");
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Space); // marks the order
     script.yes(QStringLiteral("Caso um ou mais itens estejam sem o preço objetivo"));
     script.yes(QStringLiteral("Considerar marca dos produtos?"));
@@ -623,9 +624,10 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
         ASSERT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), 12.5);
         EXPECT_EQ(ds->changeCount(), 1);
         EXPECT_FALSE(f->sbtAutomatico->isEnabled());
-        const double guardado = soma(QStringLiteral("SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
-                                                    "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
-                                     {filial, numero, produto, marca});
+        const double guardado =
+            soma(QStringLiteral("SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                 {filial, numero, produto, marca});
 
         // Space on the row's "Negociação" cell flags it with an observation; the pending price
         // stays pending and unsent.
@@ -647,12 +649,14 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
         EXPECT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), 12.5);
         EXPECT_EQ(ds->changeCount(), 1);
         const QVariantList item{filial, numero, produto, marca};
-        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
-                                       "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'S'"),
+        EXPECT_EQ(conta(QStringLiteral(
+                            "SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                            "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'S'"),
                         item),
                   1);
-        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM OBSITPEDCOL WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
-                                       "CDPRODUTO = ? AND CDMARCA = ? AND DSOBSRENEGOCIA = 'Negociar o objetivo'"),
+        EXPECT_EQ(conta(QStringLiteral(
+                            "SELECT COUNT(*) FROM OBSITPEDCOL WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                            "CDPRODUTO = ? AND CDMARCA = ? AND DSOBSRENEGOCIA = 'Negociar o objetivo'"),
                         item),
                   1);
         EXPECT_DOUBLE_EQ(soma(QStringLiteral("SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
@@ -662,8 +666,9 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
         // Double click on the flagged cell takes the flag off without a dialog.
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, celula("IDITPEDPRIONEG"));
         EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("N"));
-        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
-                                       "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'N'"),
+        EXPECT_EQ(conta(QStringLiteral(
+                            "SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                            "CDPRODUTO = ? AND CDMARCA = ? AND IDITPEDPRIONEG = 'N'"),
                         item),
                   1);
         EXPECT_EQ(ds->changeCount(), 1);
@@ -689,10 +694,11 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
     });
     QTest::mouseClick(tela->sbtPrecoObjetivo, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(reajustado, 13.125);
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
-                                   "CDPRODUTO = ? AND CDMARCA = ? AND ABS(VRPRECOOBJETIVO - 13.125) < 0.000001"),
-                    {filial, numero, produto, marca}),
-              1);
+    EXPECT_EQ(
+        conta(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                             "CDPRODUTO = ? AND CDMARCA = ? AND ABS(VRPRECOOBJETIVO - 13.125) < 0.000001"),
+              {filial, numero, produto, marca}),
+        1);
     EXPECT_EQ(Cli_sup03609::frmPrecoObjetivo, nullptr);
     EXPECT_TRUE(script.done());
 }
@@ -708,30 +714,33 @@ TEST_F(TelaHttp, PrecoObjetivoSemMarcaNegociaTodasAsMarcasDoProduto)
     ASSERT_NO_FATAL_FAILURE(paraUmPedidoNegociavel());
     const ChavePedido pedido = atual();
     const QVariantList chave{pedido.cdFilial, pedido.nrPedColeta, pedido.cdForneced, pedido.cdRegiao};
-    const QString onde = QStringLiteral("CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
+    const QString onde =
+        QStringLiteral("CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
     const QString produto =
         valor(QStringLiteral("SELECT MIN(CDPRODUTO) FROM ITPEDCOLETA WHERE ") + onde, chave).toString();
     QVariantList doProduto = chave;
     doProduto << produto;
-    const QString marca =
-        valor(QStringLiteral("SELECT MIN(CDMARCA) FROM ITPEDCOLETA WHERE ") + onde + QStringLiteral(" AND CDPRODUTO = ?"),
-              doProduto)
-            .toString();
+    const QString marca = valor(QStringLiteral("SELECT MIN(CDMARCA) FROM ITPEDCOLETA WHERE ") + onde +
+                                    QStringLiteral(" AND CDPRODUTO = ?"),
+                                doProduto)
+                              .toString();
     const QString outra =
         valor(QStringLiteral("SELECT MIN(CDMARCA) FROM MARCA WHERE CDMARCA <> ?"), {marca}).toString();
     ASSERT_FALSE(outra.isEmpty());
     // A second brand of the product in the order, neither flagged.
     QSqlQuery q(store->connection());
     for (const QString &sql :
-         {QStringLiteral("CREATE TEMP TABLE SEGUNDA AS SELECT * FROM ITPEDCOLETA WHERE %1 AND CDPRODUTO = ? AND "
-                         "CDMARCA = ?"),
-          QStringLiteral("UPDATE SEGUNDA SET CDMARCA = ?"), QStringLiteral("INSERT INTO ITPEDCOLETA SELECT * FROM SEGUNDA"),
+         {QStringLiteral(
+              "CREATE TEMP TABLE SEGUNDA AS SELECT * FROM ITPEDCOLETA WHERE %1 AND CDPRODUTO = ? AND "
+              "CDMARCA = ?"),
+          QStringLiteral("UPDATE SEGUNDA SET CDMARCA = ?"),
+          QStringLiteral("INSERT INTO ITPEDCOLETA SELECT * FROM SEGUNDA"),
           QStringLiteral("UPDATE ITPEDCOLETA SET IDITPEDPRIONEG = 'N' WHERE %1 AND CDPRODUTO = ?")}) {
         ASSERT_TRUE(q.prepare(sql.arg(onde)));
         const QVariantList v = sql.startsWith(QLatin1String("CREATE")) ? doProduto + QVariantList{marca}
-                               : sql.startsWith(QLatin1String("UPDATE SEGUNDA"))
-                                   ? QVariantList{outra}
-                                   : sql.startsWith(QLatin1String("UPDATE")) ? doProduto : QVariantList{};
+                               : sql.startsWith(QLatin1String("UPDATE SEGUNDA")) ? QVariantList{outra}
+                               : sql.startsWith(QLatin1String("UPDATE"))         ? doProduto
+                                                                                 : QVariantList{};
         for (const QVariant &x : v)
             q.addBindValue(x);
         ASSERT_TRUE(q.exec()) << sql.toStdString();
@@ -751,7 +760,8 @@ TEST_F(TelaHttp, PrecoObjetivoSemMarcaNegociaTodasAsMarcasDoProduto)
         EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("N"));
         sup::DBGrid *g = f->dbgPadrao;
         const QPoint celula =
-            g->visualRect(g->model()->index(ds->recNo() - 1, g->columnOf(QStringLiteral("IDITPEDPRIONEG")))).center();
+            g->visualRect(g->model()->index(ds->recNo() - 1, g->columnOf(QStringLiteral("IDITPEDPRIONEG"))))
+                .center();
         script.modal(QStringLiteral("frmObservProd"), [](QWidget *o) {
             auto *d = qobject_cast<TfrmObservProd *>(o);
             ASSERT_NE(d, nullptr);
@@ -816,12 +826,14 @@ protected:
             if (com.size() == comEndereco && !sem.isEmpty())
                 break;
             if (fornecedores.contains(k.cdForneced) ||
-                conta(QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
-                                     "CDFORNECED = ? AND CDREGIAO = ?"),
+                conta(QStringLiteral(
+                          "SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                          "CDFORNECED = ? AND CDREGIAO = ?"),
                       {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao}) > 0 ||
-                conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE CDFILIAL = ? AND NRPEDIDOCOL = ? AND "
-                                     "CDFORNECED = ? AND (IDSITUPEDCOLETA = 'NN' OR "
-                                     "COALESCE(DSEMAILPEDCOLFO, '') <> '' OR COALESCE(DSMAILPEDCOLCOP, '') <> '')"),
+                conta(QStringLiteral(
+                          "SELECT COUNT(*) FROM PEDCOLETA WHERE CDFILIAL = ? AND NRPEDIDOCOL = ? AND "
+                          "CDFORNECED = ? AND (IDSITUPEDCOLETA = 'NN' OR "
+                          "COALESCE(DSEMAILPEDCOLFO, '') <> '' OR COALESCE(DSMAILPEDCOLCOP, '') <> '')"),
                       {k.cdFilial, k.nrPedidoCol, k.cdForneced}) > 0)
                 continue;
             QSqlQuery q(store->connection());
@@ -899,16 +911,17 @@ protected:
         sup::flushDeferredDeletes();
 
         EXPECT_EQ(rotulo, QStringLiteral("Erro ao enviar e-mail(s) para o(s) fornecedor(es)."));
-        EXPECT_EQ(linhasDoDialogo,
-                  QStringList{semEndereco.nome + QStringLiteral("|E-mail não cadastrado para o fornecedor.")});
+        EXPECT_EQ(linhasDoDialogo, QStringList{semEndereco.nome +
+                                               QStringLiteral("|E-mail não cadastrado para o fornecedor.")});
 
         // Every marked order is back to "NN" with the new expiry, in the store and in the list
         // reloaded from it.
         for (const Pedido &p : pedidos) {
             const ChavePedido &k = p.chave;
             QSqlQuery q(store->connection());
-            q.prepare(QStringLiteral("SELECT IDSITUPEDCOLETA, DTEXPIRAPEDCOL FROM PEDCOLETA WHERE CDFILIAL = ? AND "
-                                     "NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"));
+            q.prepare(
+                QStringLiteral("SELECT IDSITUPEDCOLETA, DTEXPIRAPEDCOL FROM PEDCOLETA WHERE CDFILIAL = ? AND "
+                               "NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"));
             for (const QString &v : {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
                 q.addBindValue(v);
             ASSERT_TRUE(q.exec() && q.next()) << k;
@@ -916,8 +929,9 @@ protected:
             EXPECT_EQ(q.value(1).toDateTime(), expira) << k;
             ASSERT_NO_FATAL_FAILURE(vaiPara(k));
             EXPECT_EQ(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"), QStringLiteral("NN")) << k;
-            EXPECT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("DTEXPIRAPEDCOL")).asDateTime().toQDateTime(),
-                      expira)
+            EXPECT_EQ(
+                tela->cdsPedColeta->fieldByName(QStringLiteral("DTEXPIRAPEDCOL")).asDateTime().toQDateTime(),
+                expira)
                 << k;
             EXPECT_NE(campo(tela->cdsPedColeta, "IDMARCADO"), QStringLiteral("S")) << k;
         }
@@ -939,37 +953,41 @@ protected:
                       QStringLiteral("Pedido de Coleta - Nova Data de Expiração"));
             EXPECT_EQ(m.value(QStringLiteral("login")).toString(), QStringLiteral("filial0001@exemplo.test"));
             if (smtp) {
-                EXPECT_TRUE(m.value(QStringLiteral("from")).toString().contains(QStringLiteral("demo@exemplo.test")))
+                EXPECT_TRUE(
+                    m.value(QStringLiteral("from")).toString().contains(QStringLiteral("demo@exemplo.test")))
                     << m.value(QStringLiteral("from")).toString().toStdString();
             }
             QStringList linhas = m.value(QStringLiteral("body")).toString().split(QLatin1Char('\n'));
             while (!linhas.isEmpty() && linhas.last().isEmpty())
                 linhas.removeLast();
             ASSERT_EQ(linhas.size(), 4) << m.value(QStringLiteral("body")).toString().toStdString();
-            EXPECT_EQ(linhas.mid(0, 3),
-                      (QStringList{QStringLiteral("Sr. Fornecedor,"),
-                                   QStringLiteral(" favor alterar os preços dos pedidos de coleta abaixo (através "
-                                                  "do site) conforme as negociações realizadas:"),
-                                   QStringLiteral(" ")}));
+            EXPECT_EQ(
+                linhas.mid(0, 3),
+                (QStringList{QStringLiteral("Sr. Fornecedor,"),
+                             QStringLiteral(" favor alterar os preços dos pedidos de coleta abaixo (através "
+                                            "do site) conforme as negociações realizadas:"),
+                             QStringLiteral(" ")}));
             QStringList para, copia;
             for (const QJsonValue &v : m.value(QStringLiteral("to")).toArray())
                 para << v.toString();
             for (const QJsonValue &v : m.value(QStringLiteral("cc")).toArray())
                 copia << v.toString();
-            recebidas << QStringList{para.join(QLatin1Char(',')), copia.join(QLatin1Char(',')), linhas.last()}.join(
-                QLatin1Char('|'));
+            recebidas << QStringList{para.join(QLatin1Char(',')), copia.join(QLatin1Char(',')), linhas.last()}
+                             .join(QLatin1Char('|'));
         }
         esperadas.sort();
         recebidas.sort();
         EXPECT_EQ(recebidas, esperadas);
 
         // The supplier without an address is kept in the server's outbox.
-        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL WHERE CDFILIAL = ? AND NRPEDIDOCOL = ? "
-                                       "AND CDFORNECED = ? AND IDTIPOEMAILPCOL = 'R' AND "
-                                       "COALESCE(DSEMAILPEDCOL, '') = '' AND DSRETORNOEMAIL = ?"),
-                        {semEndereco.chave.cdFilial, semEndereco.chave.nrPedidoCol, semEndereco.chave.cdForneced,
-                         QStringLiteral("E-mail não cadastrado para o fornecedor.")}),
-                  1);
+        EXPECT_EQ(
+            conta(
+                QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL WHERE CDFILIAL = ? AND NRPEDIDOCOL = ? "
+                               "AND CDFORNECED = ? AND IDTIPOEMAILPCOL = 'R' AND "
+                               "COALESCE(DSEMAILPEDCOL, '') = '' AND DSRETORNOEMAIL = ?"),
+                {semEndereco.chave.cdFilial, semEndereco.chave.nrPedidoCol, semEndereco.chave.cdForneced,
+                 QStringLiteral("E-mail não cadastrado para o fornecedor.")}),
+            1);
         EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL"), {}), 1);
     }
 
@@ -980,7 +998,8 @@ TEST_F(RetornoHttp, ServidorAvisaOsFornecedoresPeloSmtpDaFilial)
 {
     ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
     QSqlQuery q(store->connection());
-    q.prepare(QStringLiteral("UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"));
+    q.prepare(QStringLiteral(
+        "UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"));
     q.addBindValue(sink.server());
     ASSERT_TRUE(q.exec());
     ASSERT_EQ(q.numRowsAffected(), 1);
@@ -1016,8 +1035,10 @@ TEST_F(RetornoHttp, NadaMarcadoSoAvisa)
 {
     carregaSemana();
     ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
-    const qint64 nn = conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE IDSITUPEDCOLETA = 'NN'"), {});
-    script.expectMessage(sup::DialogType::Warning, QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
+    const qint64 nn =
+        conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE IDSITUPEDCOLETA = 'NN'"), {});
+    script.expectMessage(sup::DialogType::Warning,
+                         QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
     QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
     EXPECT_TRUE(script.done());
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE IDSITUPEDCOLETA = 'NN'"), {}), nn);
@@ -1040,15 +1061,16 @@ TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
             "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, '9999999999', "
             "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
             "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
-        for (const QVariant &v : QVariantList{QDateTime::currentDateTime(), cotado.cdFilial, cotado.nrPedColeta,
-                                              cotado.cdForneced, cotado.cdRegiao})
+        for (const QVariant &v : QVariantList{QDateTime::currentDateTime(), cotado.cdFilial,
+                                              cotado.nrPedColeta, cotado.cdForneced, cotado.cdRegiao})
             q.addBindValue(v);
         ASSERT_TRUE(q.exec());
         ASSERT_EQ(q.numRowsAffected(), 1);
     }
     const auto situacao = [&] {
-        return valor(QStringLiteral("SELECT IDSITUPEDCOLETA || '|' || COALESCE(DTEXPIRAPEDCOL, '') FROM PEDCOLETA "
-                                    "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+        return valor(QStringLiteral(
+                         "SELECT IDSITUPEDCOLETA || '|' || COALESCE(DTEXPIRAPEDCOL, '') FROM PEDCOLETA "
+                         "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
                      {cotado.cdFilial, cotado.nrPedColeta, cotado.cdForneced, cotado.cdRegiao})
             .toString();
     };
@@ -1060,17 +1082,19 @@ TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
         ASSERT_TRUE(QTest::qWaitForWindowActive(f));
         f->depExpiracao->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(f->depExpiracao, Qt::Key_Home);
-        QTest::keyClicks(f->depExpiracao, QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
+        QTest::keyClicks(f->depExpiracao,
+                         QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
         f->medHora->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(f->medHora, Qt::Key_Home);
         QTest::keyClicks(f->medHora, QStringLiteral("0800"));
         QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
         QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
     });
-    script.expectMessage(sup::DialogType::Warning,
-                         QStringLiteral("Ocorreram erros durante a operação, pois um ou mais pedidos já possuem uma "
-                                        "cotação de preços. São eles:\r\n") +
-                             cotado.nrPedidoCol);
+    script.expectMessage(
+        sup::DialogType::Warning,
+        QStringLiteral("Ocorreram erros durante a operação, pois um ou mais pedidos já possuem uma "
+                       "cotação de preços. São eles:\r\n") +
+            cotado.nrPedidoCol);
     QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
     ASSERT_TRUE(script.done());
     EXPECT_EQ(situacao(), antes);
@@ -1102,24 +1126,28 @@ TEST_F(TelaHttp, GeraCotacaoDeUmPedidoAceitoComItemSemPreco)
     }
     ASSERT_GE(linha, 0) << "the demo week has an accepted order";
     const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
-    const QString filial = f("CDFILIAL"), numero = f("NRPEDCOLETA"), forn = f("CDFORNECED"), regiao = f("CDREGIAO");
+    const QString filial = f("CDFILIAL"), numero = f("NRPEDCOLETA"), forn = f("CDFORNECED"),
+                  regiao = f("CDREGIAO");
     // The order as the test wants it: not quoted, no price list of the central branch, the
     // first item without a price.
     QSqlQuery q(store->connection());
     for (const char *t : {"COLEPRECO", "COTPEDCOLETA", "INCONSCOTPED"}) {
-        q.prepare(QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRPEDCOLETA = ?").arg(QLatin1String(t)));
+        q.prepare(
+            QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRPEDCOLETA = ?").arg(QLatin1String(t)));
         q.addBindValue(filial);
         q.addBindValue(numero);
         ASSERT_TRUE(q.exec());
     }
     for (const char *t : {"ITLISTAPRECO", "LISTAPRECO", "HISTLISTAPRECO"})
         ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))));
-    const QString produto = valor(QStringLiteral("SELECT MIN(CDPRODUTO) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
-                                                 "NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
-                                  {filial, numero, forn, regiao})
-                                .toString();
-    q.prepare(QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
-                             "CDFORNECED = ? AND CDREGIAO = ? AND CDPRODUTO = ?"));
+    const QString produto =
+        valor(QStringLiteral("SELECT MIN(CDPRODUTO) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                             "NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+              {filial, numero, forn, regiao})
+            .toString();
+    q.prepare(
+        QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                       "CDFORNECED = ? AND CDREGIAO = ? AND CDPRODUTO = ?"));
     for (const QString &v : {filial, numero, forn, regiao, produto})
         q.addBindValue(v);
     ASSERT_TRUE(q.exec());
@@ -1142,11 +1170,13 @@ TEST_F(TelaHttp, GeraCotacaoDeUmPedidoAceitoComItemSemPreco)
     EXPECT_TRUE(script.done());
 
     const QVariantList chave{filial, numero, forn, regiao};
-    const QString onde = QStringLiteral(" WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
+    const QString onde =
+        QStringLiteral(" WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?");
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA") + onde, chave), 1);
     EXPECT_EQ(valor(QStringLiteral("SELECT CDPRODUTO FROM INCONSCOTPED") + onde, chave).toString(), produto);
     EXPECT_GT(conta(QStringLiteral("SELECT COUNT(*) FROM COLEPRECO") + onde, chave), 0);
-    EXPECT_EQ(tela->sPedInconsistentes, QStringLiteral("_") + filial + numero + regiao + forn + QStringLiteral("_"));
+    EXPECT_EQ(tela->sPedInconsistentes,
+              QStringLiteral("_") + filial + numero + regiao + forn + QStringLiteral("_"));
     // The list was read again: the quoted order is gone under "not generated", unmarked otherwise.
     const bool naLista = ds->locate(QStringLiteral("NRPEDCOLETA;CDFORNECED"), sup::VariantList{numero, forn});
     EXPECT_EQ(naLista, !tela->rbtNaoGerados->isChecked());

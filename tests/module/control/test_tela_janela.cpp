@@ -50,8 +50,9 @@ void arrasta(sup::DBGrid *g, const QString &campo, int dx)
     const int borda = h->sectionViewportPosition(i) + h->sectionSize(i) - 1;
     const int y = h->height() / 2;
     QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(borda, y));
-    QMouseEvent move(QEvent::MouseMove, QPointF(borda + dx, y), h->viewport()->mapToGlobal(QPointF(borda + dx, y)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(borda + dx, y),
+                     h->viewport()->mapToGlobal(QPointF(borda + dx, y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(h->viewport(), &move);
     QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(borda + dx, y));
 }
@@ -62,7 +63,8 @@ int largura(sup::DBGrid *g, const char *campo)
 }
 
 // The screen in a host window with its MDI area, as the client opens it.
-class TelaNaArea : public Tela {
+class TelaNaArea : public Tela
+{
 protected:
     void SetUp() override
     {
@@ -129,7 +131,8 @@ protected:
     void menuEEscape()
     {
         QMenuBar *mb = tela->mnuPrincipal;
-        QTest::mouseClick(mb, Qt::LeftButton, {}, mb->actionGeometry(tela->mnuManutencao->menuAction()).center());
+        QTest::mouseClick(mb, Qt::LeftButton, {},
+                          mb->actionGeometry(tela->mnuManutencao->menuAction()).center());
         QApplication::processEvents();
         QWidget *popup = QApplication::activePopupWidget();
         ASSERT_EQ(popup, tela->mnuManutencao);
@@ -147,12 +150,15 @@ protected:
 
 // --- Window states, menus and dialogs --------------------------------------------------------------
 
-struct CasoJanela {
+struct CasoJanela
+{
     const char *nome;
     void (*faz)(QMdiSubWindow *);
 };
 
-class EstadosDaJanela : public TelaNaArea, public testing::WithParamInterface<CasoJanela> {};
+class EstadosDaJanela : public TelaNaArea, public testing::WithParamInterface<CasoJanela>
+{
+};
 
 TEST_P(EstadosDaJanela, NaoEntramNemSaemDoPainel)
 {
@@ -163,23 +169,24 @@ TEST_P(EstadosDaJanela, NaoEntramNemSaemDoPainel)
     listaIntacta();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Estados, EstadosDaJanela,
-    testing::Values(CasoJanela{"maximiza", [](QMdiSubWindow *j) { j->showMaximized(); }},
-                    CasoJanela{"maximizaERestaura",
-                               [](QMdiSubWindow *j) {
-                                   j->showMaximized();
-                                   QApplication::processEvents();
-                                   j->showNormal();
-                               }},
-                    CasoJanela{"minimizaERestaura",
-                               [](QMdiSubWindow *j) {
-                                   j->showMinimized();
-                                   QApplication::processEvents();
-                                   j->showNormal();
-                                   j->mdiArea()->setActiveSubWindow(j);
-                               }}),
-    [](const testing::TestParamInfo<CasoJanela> &i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Estados, EstadosDaJanela,
+                         testing::Values(CasoJanela{"maximiza", [](QMdiSubWindow *j) { j->showMaximized(); }},
+                                         CasoJanela{"maximizaERestaura",
+                                                    [](QMdiSubWindow *j) {
+                                                        j->showMaximized();
+                                                        QApplication::processEvents();
+                                                        j->showNormal();
+                                                    }},
+                                         CasoJanela{"minimizaERestaura",
+                                                    [](QMdiSubWindow *j) {
+                                                        j->showMinimized();
+                                                        QApplication::processEvents();
+                                                        j->showNormal();
+                                                        j->mdiArea()->setActiveSubWindow(j);
+                                                    }}),
+                         [](const testing::TestParamInfo<CasoJanela> &i) {
+                             return std::string(i.param.nome);
+                         });
 
 TEST_F(TelaNaArea, MaximizarTelaRecemAbertaNaoValidaOPainel)
 {
@@ -256,7 +263,8 @@ TEST_F(TelaNaArea, TabDoUsuarioAindaSaiDoPainel)
 // The product code edits check their code when the user leaves them, not when a window-state
 // change or a menu moves the focus around.
 enum class Mudanca { Maximiza, MaximizaERestaura, MenuComEsc };
-struct CasoProduto {
+struct CasoProduto
+{
     const char *nome;
     Mudanca mudanca;
 };
@@ -266,7 +274,9 @@ void PrintTo(const CasoProduto &c, std::ostream *os)
     *os << c.nome;
 }
 
-class SaidaDoCodigoDoProduto : public TelaNaArea, public testing::WithParamInterface<CasoProduto> {};
+class SaidaDoCodigoDoProduto : public TelaNaArea, public testing::WithParamInterface<CasoProduto>
+{
+};
 
 TEST_P(SaidaDoCodigoDoProduto, SoQuandoOUsuarioSai)
 {
@@ -309,7 +319,9 @@ INSTANTIATE_TEST_SUITE_P(Mudancas, SaidaDoCodigoDoProduto,
                          testing::Values(CasoProduto{"maximiza", Mudanca::Maximiza},
                                          CasoProduto{"maximizaERestaura", Mudanca::MaximizaERestaura},
                                          CasoProduto{"menuComEsc", Mudanca::MenuComEsc}),
-                         [](const testing::TestParamInfo<CasoProduto> &i) { return std::string(i.param.nome); });
+                         [](const testing::TestParamInfo<CasoProduto> &i) {
+                             return std::string(i.param.nome);
+                         });
 
 // --- Status strip ------------------------------------------------------------------------------
 
@@ -433,16 +445,19 @@ TEST_F(TelaNaArea, LarguraDadaPeloUsuarioVoltaNaProximaTela)
     sup::setSession(k);
     abreNaArea();
     const int regiao = tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO")));
-    const int nome = tela->dbgItemPedCol->columnWidth(tela->dbgItemPedCol->columnOf(QStringLiteral("NMMARCA")));
+    const int nome =
+        tela->dbgItemPedCol->columnWidth(tela->dbgItemPedCol->columnOf(QStringLiteral("NMMARCA")));
     arrasta(tela->dbgPadrao, QStringLiteral("NMREGIAO"), 37);
     arrasta(tela->dbgItemPedCol, QStringLiteral("NMMARCA"), -23);
-    ASSERT_EQ(tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))), regiao + 37);
+    ASSERT_EQ(tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))),
+              regiao + 37);
     tela->closeScreen();
     sup::flushDeferredDeletes();
     ASSERT_EQ(Cli_sup03600::frmCtrlPedColeta, nullptr);
 
     abreNaArea();
-    EXPECT_EQ(tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))), regiao + 37);
+    EXPECT_EQ(tela->dbgPadrao->columnWidth(tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))),
+              regiao + 37);
     EXPECT_EQ(tela->dbgItemPedCol->columnWidth(tela->dbgItemPedCol->columnOf(QStringLiteral("NMMARCA"))),
               nome - 23);
     tela->closeScreen();
@@ -461,7 +476,8 @@ TEST_F(TelaNaArea, LarguraDoUsuarioNaColunaQueEsticaSeMantem)
     k.operador = QStringLiteral("ANA");
     sup::setSession(k);
     abreNaArea();
-    const struct {
+    const struct
+    {
         sup::DBGrid *grade;
         const char *campo;
     } colunas[] = {{tela->dbgPadrao, "NMFANTFORN"}, {tela->dbgItemPedCol, "NMPRODUTO"}};

@@ -445,14 +445,15 @@ TEST_P(DialogoSemana, DigitadaNaSemana)
     EXPECT_EQ(dia->text(), sup::NomeSemana(dep->GetDate()).left(15));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, DialogoSemana,
-    testing::Values(CasoSemanaDialogo{"ano53Inicial60", false, 2025, 53, "60", "53"},
-                    CasoSemanaDialogo{"ano53Final60", true, 2025, 53, "60", "53"},
-                    CasoSemanaDialogo{"ano52Inicial60", false, 2026, 52, "60", "52"},
-                    CasoSemanaDialogo{"ano52Final53", true, 2026, 52, "53", "52"},
-                    CasoSemanaDialogo{"ano52Inicial12", false, 2026, 52, "12", "12"}),
-    [](const testing::TestParamInfo<CasoSemanaDialogo> &i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, DialogoSemana,
+                         testing::Values(CasoSemanaDialogo{"ano53Inicial60", false, 2025, 53, "60", "53"},
+                                         CasoSemanaDialogo{"ano53Final60", true, 2025, 53, "60", "53"},
+                                         CasoSemanaDialogo{"ano52Inicial60", false, 2026, 52, "60", "52"},
+                                         CasoSemanaDialogo{"ano52Final53", true, 2026, 52, "53", "52"},
+                                         CasoSemanaDialogo{"ano52Inicial12", false, 2026, 52, "12", "12"}),
+                         [](const testing::TestParamInfo<CasoSemanaDialogo> &i) {
+                             return std::string(i.param.nome);
+                         });
 
 // --- Negotiation flag and observation -------------------------------------------------------------
 

@@ -114,7 +114,8 @@ protected:
     static void digitaPreco(TfrmPrecoObjetivo *f, int linha, const QString &texto)
     {
         sup::DBGrid *g = f->dbgPadrao;
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula(g, linha, QStringLiteral("VRPRECOOBJETIVO")));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          celula(g, linha, QStringLiteral("VRPRECOOBJETIVO")));
         QTest::keyClick(g, Qt::Key_F2);
         QWidget *editor = QApplication::focusWidget();
         ASSERT_NE(editor, g);
@@ -133,7 +134,8 @@ TEST_F(PrecoObjetivo, SemPedidoMarcadoSoAvisaERecarregaOsItens)
     abre();
     periodo();
     carrega(resultado(pedidos({kA, kB})));
-    script.expectMessage(sup::DialogType::Warning, QStringLiteral("Nenhum pedido de coleta foi selecionado."));
+    script.expectMessage(sup::DialogType::Warning,
+                         QStringLiteral("Nenhum pedido de coleta foi selecionado."));
     tela->cdsItemPedCol->emptyDataSet();
     QTest::mouseClick(tela->sbtPrecoObjetivo, Qt::LeftButton);
     EXPECT_TRUE(script.done());
@@ -192,7 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, Abertura,
                                          CasoAbertura{"doisMarcadosAbreNoPrimeiro", {1, 2}, true, 1},
                                          CasoAbertura{"marcadosDeTrasParaFrente", {2, 0}, true, 0},
                                          CasoAbertura{"semMarcaEnviaN", {0}, false, 0}),
-                         [](const testing::TestParamInfo<CasoAbertura> &i) { return std::string(i.param.nome); });
+                         [](const testing::TestParamInfo<CasoAbertura> &i) {
+                             return std::string(i.param.nome);
+                         });
 
 // --- Prices typed and confirmed ------------------------------------------------------------------
 
@@ -256,7 +260,7 @@ TEST_P(Preco, ValidaEEnvia)
     const int fProd = delta.fieldIndex(QStringLiteral("CDPRODUTO")),
               fPreco = delta.fieldIndex(QStringLiteral("VRPRECOOBJETIVO"));
     EXPECT_EQ(delta.rows.at(1).at(fProd).toString().isEmpty() ? delta.rows.at(0).at(fProd).toString()
-                                                                : delta.rows.at(1).at(fProd).toString(),
+                                                              : delta.rows.at(1).at(fProd).toString(),
               QStringLiteral("P2"));
     const sup::Variant novo = delta.rows.at(1).at(fPreco);
     if (k.enviado)
@@ -271,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, Preco,
                                          CasoPreco{"negativoRecusado", "-1", false, std::nullopt},
                                          CasoPreco{"cincoDecimaisAceito", "0,00001", true, 0.00001},
                                          CasoPreco{"decimalAceito", "12,5", true, 12.5}),
-                         [](const testing::TestParamInfo<CasoPreco> &i) { return std::string(i.param.nome); });
+                         [](const testing::TestParamInfo<CasoPreco> &i) {
+                             return std::string(i.param.nome);
+                         });
 
 // A zero typed in the price, then another column picked before the row is posted: no check.
 TEST_F(PrecoObjetivo, ValidaSoComAColunaDoPrecoSelecionada)
@@ -368,7 +374,8 @@ TEST_P(ToggleSemEfeito, NadaMudaNadaEnvia)
         else
             QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
         sup::flushDeferredDeletes();
-        EXPECT_EQ(f->cdsPrecoObjetivo->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("N"));
+        EXPECT_EQ(f->cdsPrecoObjetivo->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(),
+                  QStringLiteral("N"));
         EXPECT_EQ(f->cdsPrecoObjetivo->changeCount(), 0);
     });
     EXPECT_TRUE(script.done());
@@ -378,13 +385,14 @@ TEST_P(ToggleSemEfeito, NadaMudaNadaEnvia)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ToggleSemEfeito,
-    testing::Values(CasoSemEfeito{"duploCliqueNoProduto", kA, "NMPRODUTO", false},
-                    CasoSemEfeito{"espacoNaMarca", kA, "NMMARCA", true},
-                    CasoSemEfeito{"duploCliqueNoPreco", kA, "VRPRECOOBJETIVO", false},
-                    CasoSemEfeito{"pedidoNNDuploClique", {"0001", "00000064", "F4", "004", "R1", "NN"}, "IDITPEDPRIONEG",
-                                  false},
-                    CasoSemEfeito{"pedidoNNEspaco", {"0001", "00000064", "F4", "004", "R1", "NN"}, "IDITPEDPRIONEG",
-                                  true}),
+    testing::Values(
+        CasoSemEfeito{"duploCliqueNoProduto", kA, "NMPRODUTO", false},
+        CasoSemEfeito{"espacoNaMarca", kA, "NMMARCA", true},
+        CasoSemEfeito{"duploCliqueNoPreco", kA, "VRPRECOOBJETIVO", false},
+        CasoSemEfeito{
+            "pedidoNNDuploClique", {"0001", "00000064", "F4", "004", "R1", "NN"}, "IDITPEDPRIONEG", false},
+        CasoSemEfeito{
+            "pedidoNNEspaco", {"0001", "00000064", "F4", "004", "R1", "NN"}, "IDITPEDPRIONEG", true}),
     [](const testing::TestParamInfo<CasoSemEfeito> &i) { return std::string(i.param.nome); });
 
 // --- The automatic adjustment dialog ---------------------------------------------------------------
@@ -393,7 +401,7 @@ struct CasoAutomatico
 {
     const char *nome;
     const char *inicial, *final_; // typed into the product edits (empty: left empty)
-    const char *erro;            // empty: the adjustment runs
+    const char *erro;             // empty: the adjustment runs
     const char *focoNoErro;
     const char *enviadoInicial, *enviadoFinal;
 };
@@ -405,8 +413,9 @@ class Automatico : public PrecoObjetivo, public testing::WithParamInterface<Caso
 TEST_P(Automatico, ValidaOIntervaloEEnvia)
 {
     const CasoAutomatico &k = GetParam();
-    sql(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO) VALUES ('P1', '01.001.0001', 'Arroz'), "
-                       "('P2', '01.001.0002', 'Feijao')"));
+    sql(QStringLiteral(
+        "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO) VALUES ('P1', '01.001.0001', 'Arroz'), "
+        "('P2', '01.001.0002', 'Feijao')"));
     listaMarcada({kA, kB, kC}, {0});
     usaTela(doisPrecos(), [&](TfrmPrecoObjetivo *f) {
         script.modal(QStringLiteral("frmAutomaticoPrecoObj"), [&](QWidget *w) {
@@ -416,7 +425,8 @@ TEST_P(Automatico, ValidaOIntervaloEEnvia)
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Alteração Automática - Preço Objetivo"));
             d->nedReajuste->setFocus(Qt::MouseFocusReason);
             QTest::keyClicks(d->nedReajuste, QStringLiteral("5"));
-            for (auto [edit, texto] : {std::pair{d->medCdProdIni, k.inicial}, std::pair{d->medCdProdFin, k.final_}}) {
+            for (auto [edit, texto] :
+                 {std::pair{d->medCdProdIni, k.inicial}, std::pair{d->medCdProdFin, k.final_}}) {
                 if (!*texto)
                     continue;
                 edit->setFocus(Qt::MouseFocusReason);
@@ -473,12 +483,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    "01.001.0002ZZZZZZZZZ"},
                     CasoAutomatico{"mesmoProduto", "010010002", "010010002", "", "", "01.001.0002",
                                    "01.001.0002ZZZZZZZZZ"},
-                    CasoAutomatico{"faltaOFinal", "010010001", "", "Produto final deve ser informado.", "medCdProdFin",
-                                   "", ""},
+                    CasoAutomatico{"faltaOFinal", "010010001", "", "Produto final deve ser informado.",
+                                   "medCdProdFin", "", ""},
                     CasoAutomatico{"faltaOInicial", "", "010010002", "Produto inicial deve ser informado.",
                                    "medCdProdIni", "", ""},
                     CasoAutomatico{"intervaloInvertido", "010010002", "010010001",
-                                   "Produto inicial deve ser menor ou igual a produto final.", "medCdProdFin", "", ""}),
+                                   "Produto inicial deve ser menor ou igual a produto final.", "medCdProdFin",
+                                   "", ""}),
     [](const testing::TestParamInfo<CasoAutomatico> &i) { return std::string(i.param.nome); });
 
 // The percentage takes three integer and two decimal digits; a fourth integer or a third decimal
@@ -519,6 +530,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, Reajuste,
                                          CasoReajuste{"quartoInteiroRecusado", "1234", 123},
                                          CasoReajuste{"terceiroDecimalRecusado", "12,345", 12.34},
                                          CasoReajuste{"negativo", "-5,5", -5.5}),
-                         [](const testing::TestParamInfo<CasoReajuste> &i) { return std::string(i.param.nome); });
+                         [](const testing::TestParamInfo<CasoReajuste> &i) {
+                             return std::string(i.param.nome);
+                         });
 
 } // namespace

@@ -19,11 +19,11 @@ namespace {
 struct Caso
 {
     const char *nome;
-    int dias;          // the date typed, days from today; -1000: none
-    const char *hora;  // typed into medHora after clearing it
+    int dias;         // the date typed, days from today; -1000: none
+    const char *hora; // typed into medHora after clearing it
     bool smtp;
-    const char *erro;  // the error box of the first confirm; null: confirmed
-    const char *foco;  // object that has the focus after the error
+    const char *erro;      // the error box of the first confirm; null: confirmed
+    const char *foco;      // object that has the focus after the error
     const char *horaFinal; // medHora's text once confirmed
 };
 
@@ -38,8 +38,8 @@ void digita(QWidget *w, const QString &texto)
 
 TEST(DialogoExpiracao, HoraDataEMensagens)
 {
-    const QString antes = sup::FormatDateTime(
-        QStringLiteral("hh:nn"), sup::DateTime::now().addDays(-2.0 / 24));
+    const QString antes =
+        sup::FormatDateTime(QStringLiteral("hh:nn"), sup::DateTime::now().addDays(-2.0 / 24));
     const bool madrugada = QTime::currentTime().hour() < 2;
     const Caso casos[] = {
         {"9 e 05", 1, "9 05", false, nullptr, nullptr, "09:05"},
@@ -48,7 +48,8 @@ TEST(DialogoExpiracao, HoraDataEMensagens)
         {"sem data", -1000, "1000", false, "Data/hora de expiração do pedido de coleta deve ser informada.",
          "depExpiracao", nullptr},
         {"hoje antes de agora", madrugada ? -1 : 0, nullptr, false,
-         "Data/hora de expiração do pedido de coleta deve ser maior que a data/hora atual.", "medHora", nullptr},
+         "Data/hora de expiração do pedido de coleta deve ser maior que a data/hora atual.", "medHora",
+         nullptr},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -64,8 +65,9 @@ TEST(DialogoExpiracao, HoraDataEMensagens)
             EXPECT_EQ(f->medHora->text(), QStringLiteral("  :  "));
             EXPECT_FALSE(f->chbSMTP->isChecked());
             if (c.dias != -1000)
-                digita(f->depExpiracao, sup::FormatDateTime(QStringLiteral("ddmmyyyy"),
-                                                            sup::DateTime::fromQDate(QDate::currentDate().addDays(c.dias))));
+                digita(f->depExpiracao,
+                       sup::FormatDateTime(QStringLiteral("ddmmyyyy"),
+                                           sup::DateTime::fromQDate(QDate::currentDate().addDays(c.dias))));
             digita(f->medHora, hora);
             if (c.smtp)
                 QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
@@ -90,8 +92,9 @@ TEST(DialogoExpiracao, HoraDataEMensagens)
             EXPECT_EQ(horaFinal, QString::fromUtf8(c.horaFinal));
             EXPECT_EQ(d.hora, QString::fromUtf8(c.horaFinal));
             EXPECT_EQ(d.smtp, c.smtp);
-            EXPECT_EQ(d.data, sup::FormatDateTime(QStringLiteral("dd/mm/yyyy"),
-                                                  sup::DateTime::fromQDate(QDate::currentDate().addDays(c.dias))));
+            EXPECT_EQ(d.data,
+                      sup::FormatDateTime(QStringLiteral("dd/mm/yyyy"),
+                                          sup::DateTime::fromQDate(QDate::currentDate().addDays(c.dias))));
         }
         EXPECT_EQ(Cli_sup03605::frmDtExpiracao, nullptr);
     }

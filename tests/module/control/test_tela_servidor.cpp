@@ -23,12 +23,17 @@ using Cli_sup03600::TfrmCtrlPedColeta;
 
 namespace {
 
-struct Chave {
+struct Chave
+{
     QString filial, numero, fornecedor, regiao, pedido;
-    QString texto() const { return filial + QLatin1Char('|') + numero + QLatin1Char('|') + fornecedor + QLatin1Char('|') + regiao; }
+    QString texto() const
+    {
+        return filial + QLatin1Char('|') + numero + QLatin1Char('|') + fornecedor + QLatin1Char('|') + regiao;
+    }
 };
 
-class TelaComServidor : public testing::Test {
+class TelaComServidor : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -77,8 +82,12 @@ protected:
         QSqlQuery c(store->connection());
         EXPECT_TRUE(c.exec(sql)) << sql.toStdString();
         while (c.next())
-            r.insert(Chave{c.value(0).toString(), c.value(1).toString(), c.value(2).toString(),
-                           c.value(3).toString(), {}}.texto());
+            r.insert(Chave{
+                c.value(0).toString(),
+                c.value(1).toString(),
+                c.value(2).toString(),
+                c.value(3).toString(),
+                {}}.texto());
         return r;
     }
 
@@ -102,8 +111,8 @@ protected:
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
                                           "DTINIVALPEDCOL, DTFINVALPEDCOL FROM PEDCOLETA")));
         while (q.next()) {
-            const Chave k{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                          q.value(4).toString()};
+            const Chave k{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                          q.value(3).toString(), q.value(4).toString()};
             const QDate de = q.value(5).toDateTime().date(), ate = q.value(6).toDateTime().date();
             if (de <= fin && ate >= ini && !cotados.contains(k.texto()) && comItens.contains(k.texto()))
                 r.append(k);
@@ -144,7 +153,8 @@ TEST_F(TelaComServidor, SairDoPainelCarregaOsPedidosDoPeriodoComSeusTotais)
     // Every product, typed as a buyer types the codes.
     const QString primeiro = texto(QStringLiteral("SELECT MIN(CDARVPROD) FROM PRODUTO"));
     const QString ultimo = texto(QStringLiteral("SELECT MAX(CDARVPROD) FROM PRODUTO"));
-    for (auto [edit, codigo] : {std::pair{tela->medCdProdIni, primeiro}, std::pair{tela->medCdProdFin, ultimo}}) {
+    for (auto [edit, codigo] :
+         {std::pair{tela->medCdProdIni, primeiro}, std::pair{tela->medCdProdFin, ultimo}}) {
         edit->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(edit, Qt::Key_Home);
         QTest::keyClicks(edit, QString(codigo).remove(QLatin1Char('.')));
@@ -158,12 +168,12 @@ TEST_F(TelaComServidor, SairDoPainelCarregaOsPedidosDoPeriodoComSeusTotais)
     sup::ClientDataSet *l = tela->cdsPedColeta;
     QSet<QString> listados;
     for (int r = 0; r < l->recordCount(); ++r)
-        listados.insert(Chave{l->valueAt(r, l->fieldByName(QStringLiteral("CDFILIAL")).index()).toString(),
-                              l->valueAt(r, l->fieldByName(QStringLiteral("NRPEDCOLETA")).index()).toString(),
-                              l->valueAt(r, l->fieldByName(QStringLiteral("CDFORNECED")).index()).toString(),
-                              l->valueAt(r, l->fieldByName(QStringLiteral("CDREGIAO")).index()).toString(),
-                              {}}
-                            .texto());
+        listados.insert(Chave{
+            l->valueAt(r, l->fieldByName(QStringLiteral("CDFILIAL")).index()).toString(),
+            l->valueAt(r, l->fieldByName(QStringLiteral("NRPEDCOLETA")).index()).toString(),
+            l->valueAt(r, l->fieldByName(QStringLiteral("CDFORNECED")).index()).toString(),
+            l->valueAt(r, l->fieldByName(QStringLiteral("CDREGIAO")).index()).toString(),
+            {}}.texto());
     QSet<QString> noBanco;
     for (const Chave &k : esperados)
         noBanco.insert(k.texto());
@@ -176,19 +186,24 @@ TEST_F(TelaComServidor, SairDoPainelCarregaOsPedidosDoPeriodoComSeusTotais)
     const QString regiao = l->fieldByName(QStringLiteral("CDREGIAO")).asString();
     const QString numero = l->fieldByName(QStringLiteral("NRPEDCOLETA")).asString();
     const QString fornecedor = l->fieldByName(QStringLiteral("CDFORNECED")).asString();
-    EXPECT_EQ(tela->cdsItemPedCol->recordCount(),
-              contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
-                         {filial, numero, fornecedor, regiao}));
+    EXPECT_EQ(
+        tela->cdsItemPedCol->recordCount(),
+        contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+                   {filial, numero, fornecedor, regiao}));
     const qint64 c = contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDIDOCOL = ?"), {filial, pedido});
-    const qint64 d = contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDIDOCOL = ? AND VRITEMPEDCOL > 0"), {filial, pedido});
-    const qint64 a = contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDIDOCOL = ? AND CDREGIAO = ?"), {filial, pedido, regiao});
-    const qint64 b = contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDIDOCOL = ? AND CDREGIAO = ? AND VRITEMPEDCOL > 0"),
+    const qint64 d =
+        contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDIDOCOL = ? AND VRITEMPEDCOL > 0"), {filial, pedido});
+    const qint64 a = contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDIDOCOL = ? AND CDREGIAO = ?"),
                                 {filial, pedido, regiao});
-    EXPECT_EQ(tela->lblQtdeTot->text(), QStringLiteral("Total/Total Preço Inf.: %1/%2 Total Região/Preço Inf. Região.: %3/%4")
-                                            .arg(c)
-                                            .arg(d)
-                                            .arg(a)
-                                            .arg(b));
+    const qint64 b =
+        contaItens(QStringLiteral("CDFILIAL = ? AND NRPEDIDOCOL = ? AND CDREGIAO = ? AND VRITEMPEDCOL > 0"),
+                   {filial, pedido, regiao});
+    EXPECT_EQ(tela->lblQtdeTot->text(),
+              QStringLiteral("Total/Total Preço Inf.: %1/%2 Total Região/Preço Inf. Região.: %3/%4")
+                  .arg(c)
+                  .arg(d)
+                  .arg(a)
+                  .arg(b));
     EXPECT_TRUE(tela->btnGeraCot->isEnabled());
     EXPECT_TRUE(tela->btnEqualizacaoForn->isEnabled());
 }

@@ -32,7 +32,8 @@ using Cli_sup03600::TfrmCtrlPedColeta;
 
 namespace {
 
-struct CasoTamanho {
+struct CasoTamanho
+{
     const char *nome;
     const char *mercadum; // the branch works with the marketplace: its column shows
     int larguraHost;
@@ -46,7 +47,8 @@ void PrintTo(const CasoTamanho &c, std::ostream *os)
     *os << c.nome;
 }
 
-class TamanhoDaTela : public testing::TestWithParam<CasoTamanho> {
+class TamanhoDaTela : public testing::TestWithParam<CasoTamanho>
+{
 protected:
     void SetUp() override
     {
@@ -56,7 +58,8 @@ protected:
         SupModuleInitialize();
         ASSERT_TRUE(dir.isValid());
         store = testes::lojaDemo(dir, hoje);
-        sql(QStringLiteral("UPDATE PARAMGERAL SET IDUTINTMERCADUM = '%1'").arg(QString::fromLatin1(GetParam().mercadum)));
+        sql(QStringLiteral("UPDATE PARAMGERAL SET IDUTINTMERCADUM = '%1'")
+                .arg(QString::fromLatin1(GetParam().mercadum)));
         servidor = std::make_unique<sup::rdm::InProcessServer>(*store);
         sup::dtmDBGeral()->setDatabase(&store->database());
         sup::setUserSettingsFile(dir.filePath(QStringLiteral("usuario.ini")));
@@ -181,10 +184,10 @@ TEST_P(TamanhoDaTela, AbreNaAreaDoHostComTodasAsColunasLegiveis)
     if (!GetParam().nomesInteiros) {
         EXPECT_EQ(j->frameGeometry().width(), area->viewport()->width());
     }
-    colunasLegiveis(t->dbgPadrao, GetParam().nomesInteiros ? QStringList()
-                                                           : QStringList{QStringLiteral("NMFILIAL"),
-                                                                         QStringLiteral("NMREGIAO"),
-                                                                         QStringLiteral("NMFANTFORN")});
+    colunasLegiveis(t->dbgPadrao, GetParam().nomesInteiros
+                                      ? QStringList()
+                                      : QStringList{QStringLiteral("NMFILIAL"), QStringLiteral("NMREGIAO"),
+                                                    QStringLiteral("NMFANTFORN")});
     colunasLegiveis(t->dbgItemPedCol);
     EXPECT_TRUE(script.done());
 }
@@ -233,6 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Parametros, TamanhoDaTela,
                          testing::Values(CasoTamanho{"semMercadum", "N", 1280, true},
                                          CasoTamanho{"comMercadum", "S", 1280, true},
                                          CasoTamanho{"comMercadumEstreito", "S", 1024, false}),
-                         [](const testing::TestParamInfo<CasoTamanho> &i) { return std::string(i.param.nome); });
+                         [](const testing::TestParamInfo<CasoTamanho> &i) {
+                             return std::string(i.param.nome);
+                         });
 
 } // namespace

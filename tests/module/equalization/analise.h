@@ -12,7 +12,8 @@ using sup::Variant;
 using sup::VariantList;
 
 inline const QString R1 = QStringLiteral("001¤¤NORTE"), R2 = QStringLiteral("002¤¤SUL");
-inline const QString F1 = QStringLiteral("10¤¤ALFA"), F2 = QStringLiteral("20¤¤BETA"), F3 = QStringLiteral("30¤¤GAMA");
+inline const QString F1 = QStringLiteral("10¤¤ALFA"), F2 = QStringLiteral("20¤¤BETA"),
+                     F3 = QStringLiteral("30¤¤GAMA");
 inline const QString PA = QStringLiteral("ARROZ¤¤P1¥¥M1¤¤TIO"), PF = QStringLiteral("FEIJAO¤¤P2¥¥M2¤¤KI"),
                      PU = QStringLiteral("UVA¤¤P3¥¥M3¤¤VIN");
 
@@ -26,11 +27,9 @@ struct Oferta
 inline const QList<Oferta> &ofertas()
 {
     static const QList<Oferta> o = {
-        {R1, F1, PA, 11}, {R1, F1, PF, 4}, {R1, F1, PU, 9},
-        {R1, F2, PA, 10.5}, {R1, F2, PF, 0}, {R1, F2, PU, 8},
-        {R1, F3, PA, 12}, {R1, F3, PF, 5}, {R1, F3, PU, 7},
-        {R2, F1, PA, 9, true}, {R2, F1, PF, 6}, {R2, F1, PU, 8.5},
-        {R2, F2, PA, 9.5}, {R2, F2, PF, 5.5}, {R2, F2, PU, 7.5},
+        {R1, F1, PA, 11}, {R1, F1, PF, 4},   {R1, F1, PU, 9},   {R1, F2, PA, 10.5}, {R1, F2, PF, 0},
+        {R1, F2, PU, 8},  {R1, F3, PA, 12},  {R1, F3, PF, 5},   {R1, F3, PU, 7},    {R2, F1, PA, 9, true},
+        {R2, F1, PF, 6},  {R2, F1, PU, 8.5}, {R2, F2, PA, 9.5}, {R2, F2, PF, 5.5},  {R2, F2, PU, 7.5},
         {R2, F3, PA, 10}, {R2, F3, PF, 5},
     };
     return o;
@@ -55,11 +54,12 @@ inline sup::DataPacket pacote(const QList<Oferta> &lista = ofertas())
 {
     sup::ClientDataSet ds;
     Cli_sup03601::defineCdsStringList(ds);
-    const QStringList colunas = {"COCREGIAO", "COCFORNECED", "COCPRODUTO", "PRECOUNIT", "PRECOECON", "PRECOECONPI",
-                                 "MENORPRECO", "QTDE", "UN", "CONTA", "VRPERDESITM", "CDARVPROD", "CDREGITMAP",
-                                 "CDFORNITMAP", "CDPRODITMAP", "CDMARCITMAP", "CDFILIAL", "NRPEDCOLETA", "IDTIPOAPUR",
-                                 "IDITEMPEDCOLALT", "DSJUSTITPEDCOL", "TIPO", "PRECANTERIOR", "ANTERIORDIME",
-                                 "QTDMAIOR"};
+    const QStringList colunas = {
+        "COCREGIAO",      "COCFORNECED", "COCPRODUTO",   "PRECOUNIT",    "PRECOECON",
+        "PRECOECONPI",    "MENORPRECO",  "QTDE",         "UN",           "CONTA",
+        "VRPERDESITM",    "CDARVPROD",   "CDREGITMAP",   "CDFORNITMAP",  "CDPRODITMAP",
+        "CDMARCITMAP",    "CDFILIAL",    "NRPEDCOLETA",  "IDTIPOAPUR",   "IDITEMPEDCOLALT",
+        "DSJUSTITPEDCOL", "TIPO",        "PRECANTERIOR", "ANTERIORDIME", "QTDMAIOR"};
     QList<VariantList> linhas;
     const auto menor = [&](const QString &r, const QString &p) {
         double m = 0;
@@ -76,17 +76,37 @@ inline sup::DataPacket pacote(const QList<Oferta> &lista = ofertas())
         QString nome, cdProd, cdMarca, nmMarca;
         Cli_sup03601::separaProduto(o.produto, nome, cdProd, cdMarca, nmMarca);
         for (const QString &tipo : {Cli_sup03601::kTipoPreco, Cli_sup03601::kTipoVariacao})
-            linhas.append({o.regiao, o.fornecedor, o.produto, o.preco, o.preco * 0.9, o.preco * 0.8,
-                           menor(o.regiao, o.produto), qtdMaior(o.regiao, o.produto), "KG", o.preco, 2.5,
-                           "01.001." + cdProd, codigo(o.regiao), codigo(o.fornecedor), cdProd, cdMarca, "0001",
-                           "77", "", o.alterado ? "S" : "N", "", tipo, anterior(o.produto), "A",
+            linhas.append({o.regiao,
+                           o.fornecedor,
+                           o.produto,
+                           o.preco,
+                           o.preco * 0.9,
+                           o.preco * 0.8,
+                           menor(o.regiao, o.produto),
+                           qtdMaior(o.regiao, o.produto),
+                           "KG",
+                           o.preco,
+                           2.5,
+                           "01.001." + cdProd,
+                           codigo(o.regiao),
+                           codigo(o.fornecedor),
+                           cdProd,
+                           cdMarca,
+                           "0001",
+                           "77",
+                           "",
+                           o.alterado ? "S" : "N",
+                           "",
+                           tipo,
+                           anterior(o.produto),
+                           "A",
                            qtdMaior(o.regiao, o.produto)});
     }
     for (const auto &[r, f] : colunasVistas) {
         for (const QString &p : {Cli_sup03601::kEscolhido, Cli_sup03601::kTotal})
             for (const QString &tipo : {Cli_sup03601::kTipoPreco, Cli_sup03601::kTipoVariacao})
-                linhas.append({r, f, p, 0.0, 0.0, 0.0, 0.0, 0.0, "", 0.0, 0.0, "", codigo(r), codigo(f), "", "",
-                               "", "", "", "N", "", tipo, 0.0, "A", 0.0});
+                linhas.append({r,         f,  p,  0.0, 0.0, 0.0, 0.0, 0.0, "",   0.0, 0.0, "", codigo(r),
+                               codigo(f), "", "", "",  "",  "",  "N", "",  tipo, 0.0, "A", 0.0});
     }
     return testes::pacote(ds.fieldDefs(), colunas, linhas);
 }

@@ -32,7 +32,8 @@ namespace {
 
 // The three questions answered as a buyer would; the equalization screen, once shown and loaded,
 // is grabbed and closed. Anything else is written out and fails the run.
-class Respostas : public sup::PromptHandler {
+class Respostas : public sup::PromptHandler
+{
 public:
     QString arquivo;
     int inesperadas = 0;
@@ -41,13 +42,15 @@ public:
     {
         if (p.text.contains(QStringLiteral("Deseja realizar a equalização")))
             return sup::ModalResult::Yes;
-        if (p.text.contains(QStringLiteral("Considerar marca")) || p.text.contains(QStringLiteral("subgrupos")))
+        if (p.text.contains(QStringLiteral("Considerar marca")) ||
+            p.text.contains(QStringLiteral("subgrupos")))
             return sup::ModalResult::No;
         ++inesperadas;
         std::fprintf(stderr, "caixa inesperada: %s\n", qPrintable(p.text));
         return sup::ModalResult::Cancel;
     }
-    int modal(const sup::Prompt &p, const std::function<int()> &run, const std::function<void(int)> &finish) override
+    int modal(const sup::Prompt &p, const std::function<int()> &run,
+              const std::function<void(int)> &finish) override
     {
         auto *f = qobject_cast<Cli_sup03601::TfrmEqualizacaoForn *>(p.widget);
         if (!f) {
@@ -87,7 +90,8 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
     if (!sup::applyUiFont()) // as the client starts
-        std::fprintf(stderr, "fonte %s ausente: a imagem usa a fonte da plataforma\n", qPrintable(sup::uiFontFamily()));
+        std::fprintf(stderr, "fonte %s ausente: a imagem usa a fonte da plataforma\n",
+                     qPrintable(sup::uiFontFamily()));
     Respostas respostas;
     respostas.arquivo = QString::fromLocal8Bit(argv[1]);
     sup::Prompts::setHandler(&respostas);
@@ -106,12 +110,14 @@ int main(int argc, char **argv)
     QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
 
     const bool ok = respostas.gravou;
-    const int linhas = Cli_sup03601::frmEqualizacaoForn ? Cli_sup03601::frmEqualizacaoForn->tabelas.linhas() : 0;
+    const int linhas =
+        Cli_sup03601::frmEqualizacaoForn ? Cli_sup03601::frmEqualizacaoForn->tabelas.linhas() : 0;
     Cli_sup03601::LiberaEqualizacaoForn();
     qobject_cast<QMdiArea *>(host.centralWidget())->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SupModuleFinalize();
-    std::fprintf(stderr, "%d linhas de análise; %s\n", linhas, ok ? "imagem gravada" : "falha ao gravar a imagem");
+    std::fprintf(stderr, "%d linhas de análise; %s\n", linhas,
+                 ok ? "imagem gravada" : "falha ao gravar a imagem");
     sup::Prompts::setHandler(nullptr);
     return ok && linhas > 0 && respostas.inesperadas == 0 ? 0 : 1;
 }

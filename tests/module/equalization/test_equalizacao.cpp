@@ -104,7 +104,8 @@ TEST(TabelasAnalise, CadaCelulaComTextoECor)
 {
     Carregada a(pacote());
     for (const CasoCelula &c : kCelulas) {
-        const Celula cel = a.t.celula(c.regiao, c.fornecedor, c.produto, c.variacao ? kTipoVariacao : kTipoPreco);
+        const Celula cel =
+            a.t.celula(c.regiao, c.fornecedor, c.produto, c.variacao ? kTipoVariacao : kTipoPreco);
         SCOPED_TRACE((c.regiao + c.fornecedor + c.produto + (c.variacao ? " var" : " preco")).toStdString());
         EXPECT_EQ(cel.texto, QString::fromUtf8(c.texto));
         EXPECT_EQ(int(cel.cor), int(c.cor));
@@ -166,7 +167,8 @@ TEST(TabelasAnalise, QuantidadeDoProdutoContaCadaRegiaoUmaVez)
     EXPECT_DOUBLE_EQ(a.t.quantidadeProduto(PF), 50 + 30);
     EXPECT_DOUBLE_EQ(a.t.quantidadeProduto(PU), 20 + 10);
     EXPECT_DOUBLE_EQ(a.t.quantidadeRegiao(R2, PA), 200);
-    EXPECT_DOUBLE_EQ(a.t.quantidadeProduto(QStringLiteral("arroz¤¤P1¥¥M1¤¤TIO")), 300) << "letter case ignored";
+    EXPECT_DOUBLE_EQ(a.t.quantidadeProduto(QStringLiteral("arroz¤¤P1¥¥M1¤¤TIO")), 300)
+        << "letter case ignored";
 }
 
 TEST(TabelasAnalise, AlteracaoDePrecoMudaOsTotais)
@@ -189,8 +191,8 @@ TEST(TabelasAnalise, RotulosDasColunasELinhas)
     for (const Caso &c : colunas)
         EXPECT_EQ(TabelasAnalise::rotuloColuna(c.valor), c.esperado);
 
-    EXPECT_EQ(a.t.rotuloProduto(PA), QStringLiteral("ARROZ").leftJustified(30) + QStringLiteral("TIO").leftJustified(12) +
-                                          QStringLiteral("300,00"));
+    EXPECT_EQ(a.t.rotuloProduto(PA), QStringLiteral("ARROZ").leftJustified(30) +
+                                         QStringLiteral("TIO").leftJustified(12) + QStringLiteral("300,00"));
     EXPECT_EQ(a.t.rotuloProduto(kTotal), QStringLiteral("TOTAL").leftJustified(30));
     EXPECT_EQ(a.t.rotuloProduto(kEscolhido), QStringLiteral("Escolhido do Fornecedor").leftJustified(30));
 
@@ -214,7 +216,8 @@ TEST(TabelasAnalise, RotuloDoProdutoCortaEm30E42)
         // A name over 30 characters is cut to 30.
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789¤¤P9¥¥M¤¤MB", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123MB          7,00"},
         // Name and brand over 42: no blanks before the quantity.
-        {"CURTO¤¤P9¥¥M¤¤UMA MARCA DE NOME BEM COMPRIDO", "CURTO                         UMA MARCA DE NOME BEM COMPRIDO7,00"},
+        {"CURTO¤¤P9¥¥M¤¤UMA MARCA DE NOME BEM COMPRIDO",
+         "CURTO                         UMA MARCA DE NOME BEM COMPRIDO7,00"},
         // Brands merged: the brand name is empty.
         {"SAL¤¤P9¥¥¤¤", "SAL                                       7,00"},
     };
@@ -264,9 +267,8 @@ TEST(Equalizacao, IdCotAlterPelaBaseDeComparacao)
         const char *esperado;
     };
     const Caso casos[] = {
-        {"", 5, 9, 9, 5, "S"},  {"", 6, 1, 1, 5, "N"},  {"1", 9, 4, 9, 5, "S"},
-        {"1", 1, 6, 1, 5, "N"}, {"2", 9, 9, 5, 5, "S"}, {"2", 1, 1, 7, 5, "N"},
-        {"3", 1, 1, 1, 5, ""},
+        {"", 5, 9, 9, 5, "S"},  {"", 6, 1, 1, 5, "N"},  {"1", 9, 4, 9, 5, "S"}, {"1", 1, 6, 1, 5, "N"},
+        {"2", 9, 9, 5, 5, "S"}, {"2", 1, 1, 7, 5, "N"}, {"3", 1, 1, 1, 5, ""},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(idCotAlter(QString::fromLatin1(c.base), c.unit, c.econ, c.econPI, c.menor),
@@ -292,12 +294,16 @@ TEST(Equalizacao, RetornaVlrMontaEDobraApostrofos)
         const char *esperado;
     };
     const Caso casos[] = {
-        {"R", false, "001¤¤NORTE"},          {"F", false, "10¤¤D'OESTE"},
-        {"F", true, "10¤¤D''OESTE"},         {"P", false, "ARROZ D'OURO¤¤P1¥¥M1¤¤TIO"},
-        {"P", true, "ARROZ D''OURO¤¤P1¥¥M1¤¤TIO"}, {"X", true, ""},
+        {"R", false, "001¤¤NORTE"},
+        {"F", false, "10¤¤D'OESTE"},
+        {"F", true, "10¤¤D''OESTE"},
+        {"P", false, "ARROZ D'OURO¤¤P1¥¥M1¤¤TIO"},
+        {"P", true, "ARROZ D''OURO¤¤P1¥¥M1¤¤TIO"},
+        {"X", true, ""},
     };
     for (const Caso &c : casos)
-        EXPECT_EQ(RetornaVlr(v, QString::fromLatin1(c.tipo), c.aspas), QString::fromUtf8(c.esperado)) << c.tipo;
+        EXPECT_EQ(RetornaVlr(v, QString::fromLatin1(c.tipo), c.aspas), QString::fromUtf8(c.esperado))
+            << c.tipo;
 }
 
 TEST(Equalizacao, SeparaProduto)
@@ -329,13 +335,14 @@ TEST(Equalizacao, ListaDeCotacaoUmaLinhaPorRegistro)
     aux.setData(pacote());
     const QStringList l = montaCotacao(aux);
     ASSERT_EQ(l.size(), aux.recordCount());
-    const QString esperada = R1 + F1 + PA + kTipoPreco + "øø11,00000øø9,90000øø8,80000øø100,000¿¿KG««2,50 %««N££01.001.P1";
+    const QString esperada =
+        R1 + F1 + PA + kTipoPreco + "øø11,00000øø9,90000øø8,80000øø100,000¿¿KG««2,50 %««N££01.001.P1";
     EXPECT_TRUE(l.contains(esperada)) << l.first().toStdString();
     ValoresCotacao v;
     const int i = LocateCotacao(l, R1 + F1 + PA + kTipoPreco, v);
     ASSERT_GE(i, 0);
-    EXPECT_EQ(QStringList({v.precoUnit, v.precoEcon, v.precoEconPI, v.quantidade, v.unidade, v.desconto, v.flag,
-                           v.cdArvProd}),
+    EXPECT_EQ(QStringList({v.precoUnit, v.precoEcon, v.precoEconPI, v.quantidade, v.unidade, v.desconto,
+                           v.flag, v.cdArvProd}),
               QStringList({"11,00000", "9,90000", "8,80000", "100,000", "KG", "2,50 %", "N", "01.001.P1"}));
 }
 
@@ -348,12 +355,10 @@ TEST(Equalizacao, BuscasNaListaDeCotacao)
         int find, binaria;
     };
     const Caso casos[] = {
-        {"b2øøz", 2, -1},  // FindString: a text in the middle; the halving wants a prefix
-        {"BB", -1, 2},     // case ignored by the halving, which meets bb2 first (not the lowest index)
-        {"bb", 1, 2},
-        {"CC1", -1, 4},    // FindString keeps letter case
-        {"aa1", 0, 0},
-        {"zz", -1, -1},
+        {"b2øøz", 2, -1}, // FindString: a text in the middle; the halving wants a prefix
+        {"BB", -1, 2},    // case ignored by the halving, which meets bb2 first (not the lowest index)
+        {"bb", 1, 2},     {"CC1", -1, 4}, // FindString keeps letter case
+        {"aa1", 0, 0},    {"zz", -1, -1},
     };
     for (const Caso &c : casos) {
         EXPECT_EQ(FindString(l, QString::fromUtf8(c.busca)), c.find) << c.busca;

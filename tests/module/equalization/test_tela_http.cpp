@@ -183,8 +183,9 @@ TEST_F(EqualizacaoHttp, MarcaPerguntaEMostraOsFornecedoresLadoALado)
                 const int r = s->rowAt({ds.valueAt(i, tProd).toString(), QStringLiteral("A")});
                 ASSERT_GE(r, 0);
                 const double pu = ds.valueAt(i, tPu).toDouble();
-                const QString esperado = sup::FormatFloat(
-                    "#,##0.00000", pu != 0 ? ds.valueAt(i, tConta).toDouble() : ds.valueAt(i, tAnt).toDouble());
+                const QString esperado =
+                    sup::FormatFloat("#,##0.00000", pu != 0 ? ds.valueAt(i, tConta).toDouble()
+                                                            : ds.valueAt(i, tAnt).toDouble());
                 sup::DecisionDrawCell cel;
                 cel.col = c;
                 cel.row = r;
@@ -278,10 +279,12 @@ TEST_F(EqualizacaoHttp, SubgruposEscolhidosTrazemOsProdutosDoGrupoDaCentral)
 {
     carregaEMarca();
     const QString filial = tela->qryCentCmp->FieldByName(QStringLiteral("CDFILIAL")).asString();
-    const QStringList grupos = coluna(QStringLiteral("SELECT CDGRUPPROD FROM PARASUPRI WHERE CDFILIAL = '%1'").arg(filial));
+    const QStringList grupos =
+        coluna(QStringLiteral("SELECT CDGRUPPROD FROM PARASUPRI WHERE CDFILIAL = '%1'").arg(filial));
     ASSERT_EQ(grupos.size(), 1) << filial.toStdString();
     const QStringList subgrupos = coluna(
-        QStringLiteral("SELECT CDSUBGRPROD FROM SUBGRUPPROD WHERE CDGRUPPROD = '%1' ORDER BY CDSUBGRPROD").arg(grupos[0]));
+        QStringLiteral("SELECT CDSUBGRPROD FROM SUBGRUPPROD WHERE CDGRUPPROD = '%1' ORDER BY CDSUBGRPROD")
+            .arg(grupos[0]));
     ASSERT_GE(subgrupos.size(), 2);
     // Two of the group's subgroups picked in the list search; the products of the others stay out.
     const QStringList escolhidos = {subgrupos[0], subgrupos.last()};
@@ -307,14 +310,15 @@ TEST_F(EqualizacaoHttp, SubgruposEscolhidosTrazemOsProdutosDoGrupoDaCentral)
     EXPECT_FALSE(tela->sListaSubGrupo.contains(subgrupos[1])) << tela->sListaSubGrupo.toStdString();
     ASSERT_FALSE(tela->cdsParaSupri->isEmpty());
     EXPECT_EQ(tela->cdsParaSupri->fieldByName(QStringLiteral("CDGRUPPROD")).asString().trimmed(), grupos[0]);
-    const QStringList esperados = coluna(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDGRUPPROD = '%1' AND "
-                                                        "CDSUBGRPROD IN ('%2', '%3') ORDER BY CDPRODUTO")
-                                             .arg(grupos[0], escolhidos[0], escolhidos[1]));
+    const QStringList esperados =
+        coluna(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDGRUPPROD = '%1' AND "
+                              "CDSUBGRPROD IN ('%2', '%3') ORDER BY CDPRODUTO")
+                   .arg(grupos[0], escolhidos[0], escolhidos[1]));
     ASSERT_FALSE(esperados.isEmpty());
     EXPECT_EQ(valores(*tela->cdsPrSubGrProd, "CDPRODUTO"), esperados);
-    const QStringList doOutro = coluna(
-        QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDGRUPPROD = '%1' AND CDSUBGRPROD = '%2'")
-            .arg(grupos[0], subgrupos[1]));
+    const QStringList doOutro =
+        coluna(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDGRUPPROD = '%1' AND CDSUBGRPROD = '%2'")
+                   .arg(grupos[0], subgrupos[1]));
     for (const QString &p : doOutro)
         EXPECT_FALSE(esperados.contains(p)) << p.toStdString();
 }
@@ -328,19 +332,21 @@ TEST_F(EqualizacaoHttp, AnaliseAlemDoLimiteDaEmpresaERecusadaComAsLinhasLidas)
     script.yes(QStringLiteral("Deseja realizar a equalização"))
         .no(QStringLiteral("Considerar marca dos produtos?"))
         .no(QStringLiteral("subgrupos de produtos"))
-        .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
-            auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
-            ASSERT_NE(f, nullptr);
-            QTRY_COMPARE(script.remaining(), 0);
-            EXPECT_GT(f->cdsStringList->recordCount(), maximo);
-            // The rows before the limit stay in the tables.
-            EXPECT_EQ(f->tabelas.linhas(), maximo);
-            EXPECT_FALSE(f->primeiraAtivacao);
-            viu = true;
-            f->closeScreen();
-        })
-        .expectError(QStringLiteral("Número muito grande de registros. Remova alguns fornecedores ou produtos e "
-                                    "tente novamente."));
+        .modal(QStringLiteral("frmEqualizacaoForn"),
+               [&](QWidget *w) {
+                   auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
+                   ASSERT_NE(f, nullptr);
+                   QTRY_COMPARE(script.remaining(), 0);
+                   EXPECT_GT(f->cdsStringList->recordCount(), maximo);
+                   // The rows before the limit stay in the tables.
+                   EXPECT_EQ(f->tabelas.linhas(), maximo);
+                   EXPECT_FALSE(f->primeiraAtivacao);
+                   viu = true;
+                   f->closeScreen();
+               })
+        .expectError(
+            QStringLiteral("Número muito grande de registros. Remova alguns fornecedores ou produtos e "
+                           "tente novamente."));
     QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
     EXPECT_TRUE(viu);
     EXPECT_TRUE(script.done());

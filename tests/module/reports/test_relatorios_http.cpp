@@ -6,23 +6,23 @@
 #include "../control/lojademo.h"
 #include "control/Cli_sup03600.h"
 #include "core/format.h"
+#include "core/packet.h"
 #include "data/clientdataset.h"
 #include "framework/adoibquery.h"
 #include "framework/dateeditplus.h"
+#include "framework/dbgrid.h"
 #include "framework/kavrel.h"
+#include "framework/maskedit.h"
 #include "framework/promptscript.h"
 #include "framework/reportwindows.h"
 #include "net/httptransport.h"
+#include "net/netconnection.h"
+#include "operations/Cli_sup03607.h"
 #include "report/reportrender.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
-#include "operations/Cli_sup03607.h"
-#include "framework/dbgrid.h"
-#include "core/packet.h"
-#include "framework/maskedit.h"
-#include "net/netconnection.h"
-#include "wire/catalog.h"
 #include "shell/sup036.h"
+#include "wire/catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -375,7 +375,8 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     QSqlQuery q(store->database().connection());
     ASSERT_TRUE(q.exec(QStringLiteral(
-        "SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL FROM PEDCOLETA P WHERE EXISTS "
+        "SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL FROM PEDCOLETA P WHERE "
+        "EXISTS "
         "(SELECT 1 FROM ITPEDCOLETA I WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND "
         "I.CDFORNECED = P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO) ORDER BY P.NRPEDCOLETA LIMIT 3")));
     sup::DataPacket pacote;
@@ -397,9 +398,11 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
     net.setPort(sup::WebPort());
     net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
     const QString lista =
-        net.call(QStringLiteral("GetListaPed"), sup::callArgs(u"GetListaPed", {sup::Variant(pacote)})).toString();
+        net.call(QStringLiteral("GetListaPed"), sup::callArgs(u"GetListaPed", {sup::Variant(pacote)}))
+            .toString();
     ASSERT_FALSE(lista.isEmpty());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD")) && q.next());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD")) &&
+                q.next());
     const QString produto = q.value(0).toString(), nome = q.value(1).toString();
 
     const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
@@ -412,42 +415,64 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
         ASSERT_TRUE(QTest::qWaitForWindowActive(f));
         const auto recebidos = [f] {
             sup::ReportParams p;
-            for (const char *n : {"P_NRLISTA", "L_DATA", "P_DTOPERINI", "P_DTOPERFIN", "L_PRODUTO", "P_CDPRODINI",
-                                  "P_CDPRODFIN", "P_PRODINI", "P_PRODFIN", "P_NMPRODINI", "P_NMPRODFIN"})
+            for (const char *n :
+                 {"P_NRLISTA", "L_DATA", "P_DTOPERINI", "P_DTOPERFIN", "L_PRODUTO", "P_CDPRODINI",
+                  "P_CDPRODFIN", "P_PRODINI", "P_PRODFIN", "P_NMPRODINI", "P_NMPRODFIN"})
                 p.add(QString::fromLatin1(n));
             f->rpddPadrao->BeforeGetQueryParams(p);
             QStringList out;
             for (const QString &n : p.names()) {
                 const sup::Variant v = p.value(n);
-                out << n + QLatin1Char('=')
-                           + (v.type() == sup::Variant::Type::DateTime
-                                  ? v.toDateTime().toQDateTime().date().toString(Qt::ISODate)
-                                  : QLatin1Char('[') + v.toString() + QLatin1Char(']'));
+                out << n + QLatin1Char('=') +
+                           (v.type() == sup::Variant::Type::DateTime
+                                ? v.toDateTime().toQDateTime().date().toString(Qt::ISODate)
+                                : QLatin1Char('[') + v.toString() + QLatin1Char(']'));
             }
             return out.join(QLatin1Char(';'));
         };
         const QString z20(20, QLatin1Char('Z'));
-        const struct {
+        const struct
+        {
             const char *nome;
             QDate ini, fin;
             QString pIni, pFin;
             QString esperado;
         } casos[] = {
-            {"nada", {}, {}, {}, {}, QStringLiteral("P_NRLISTA=[%1];L_DATA=[T];P_DTOPERINI=[];P_DTOPERFIN=[];L_PRODUTO=[T];"
-                      "P_CDPRODINI=[ ];P_CDPRODFIN=[ ];P_PRODINI=[ ];P_PRODFIN=[ ];P_NMPRODINI=[ ];P_NMPRODFIN=[ ]").arg(lista)},
-            {"datas", {2026, 11, 2}, {2026, 11, 8}, {}, {},
-             QStringLiteral("P_NRLISTA=[%1];L_DATA=[X];P_DTOPERINI=2026-11-02;P_DTOPERFIN=2026-11-08;L_PRODUTO=[T];"
-                            "P_CDPRODINI=[ ];P_CDPRODFIN=[ ];P_PRODINI=[ ];P_PRODFIN=[ ];P_NMPRODINI=[ ];P_NMPRODFIN=[ ]").arg(lista)},
-            {"produtos", {}, {}, produto, produto,
-             QStringLiteral("P_NRLISTA=[%1];L_DATA=[T];P_DTOPERINI=[];P_DTOPERFIN=[];L_PRODUTO=[X];P_CDPRODINI=[%2];"
-                            "P_CDPRODFIN=[%2%3];P_PRODINI=[%2];P_PRODFIN=[%2];P_NMPRODINI=[%4];P_NMPRODFIN=[%4]")
+            {"nada",
+             {},
+             {},
+             {},
+             {},
+             QStringLiteral("P_NRLISTA=[%1];L_DATA=[T];P_DTOPERINI=[];P_DTOPERFIN=[];L_PRODUTO=[T];"
+                            "P_CDPRODINI=[ ];P_CDPRODFIN=[ ];P_PRODINI=[ ];P_PRODFIN=[ ];P_NMPRODINI=[ "
+                            "];P_NMPRODFIN=[ ]")
+                 .arg(lista)},
+            {"datas",
+             {2026, 11, 2},
+             {2026, 11, 8},
+             {},
+             {},
+             QStringLiteral(
+                 "P_NRLISTA=[%1];L_DATA=[X];P_DTOPERINI=2026-11-02;P_DTOPERFIN=2026-11-08;L_PRODUTO=[T];"
+                 "P_CDPRODINI=[ ];P_CDPRODFIN=[ ];P_PRODINI=[ ];P_PRODFIN=[ ];P_NMPRODINI=[ ];P_NMPRODFIN=[ "
+                 "]")
+                 .arg(lista)},
+            {"produtos",
+             {},
+             {},
+             produto,
+             produto,
+             QStringLiteral(
+                 "P_NRLISTA=[%1];L_DATA=[T];P_DTOPERINI=[];P_DTOPERFIN=[];L_PRODUTO=[X];P_CDPRODINI=[%2];"
+                 "P_CDPRODFIN=[%2%3];P_PRODINI=[%2];P_PRODFIN=[%2];P_NMPRODINI=[%4];P_NMPRODFIN=[%4]")
                  .arg(lista, produto, z20, nome)},
         };
         for (const auto &c : casos) {
             SCOPED_TRACE(c.nome);
             f->depDataIni->SetDate(c.ini.isValid() ? sup::DateTime::fromQDate(c.ini) : sup::DateTime());
             f->depDataFinal->SetDate(c.fin.isValid() ? sup::DateTime::fromQDate(c.fin) : sup::DateTime());
-            for (auto [med, texto] : {std::pair{f->medCdProdIni, c.pIni}, std::pair{f->medCdProdFin, c.pFin}}) {
+            for (auto [med, texto] :
+                 {std::pair{f->medCdProdIni, c.pIni}, std::pair{f->medCdProdFin, c.pFin}}) {
                 med->setFocus();
                 med->selectAll();
                 QTest::keyClick(med, Qt::Key_Delete);
@@ -478,11 +503,14 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
     itens.addBindValue(marcados.at(0));
     itens.addBindValue(marcados.at(1));
     ASSERT_TRUE(itens.exec() && itens.next());
-    for (const QString &s : {QStringLiteral("Pedidos de coleta via internet"), QStringLiteral("Lista %1").arg(lista),
-                             QStringLiteral("SUP036"), QStringLiteral("Filial 0001"), marcados.at(0), marcados.at(1)})
+    for (const QString &s :
+         {QStringLiteral("Pedidos de coleta via internet"), QStringLiteral("Lista %1").arg(lista),
+          QStringLiteral("SUP036"), QStringLiteral("Filial 0001"), marcados.at(0), marcados.at(1)})
         EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
-    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(fora.at(0))))) << texto.toStdString();
-    const QRegularExpressionMatch total = QRegularExpression(QStringLiteral("Total de itens:\\s+(\\d+)")).match(texto);
+    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(fora.at(0)))))
+        << texto.toStdString();
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral("Total de itens:\\s+(\\d+)")).match(texto);
     ASSERT_TRUE(total.hasMatch()) << texto.toStdString();
     EXPECT_EQ(total.captured(1).toInt(), itens.value(0).toInt());
     net.call(QStringLiteral("DeleteLista"), sup::callArgs(u"DeleteLista", {sup::Variant(lista)}));

@@ -2,9 +2,9 @@
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
-#include "support/scriptedtransport.h"
 #include "shell/sup036.h"
 #include "store/store.h"
+#include "support/scriptedtransport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ sup::DataPacket paramGeral()
 
 // The scripted server, noting the screen cursor at every call: the creation's call runs under
 // the creator's hourglass.
-class CursorProbe : public sup::Transport {
+class CursorProbe : public sup::Transport
+{
 public:
     explicit CursorProbe(std::shared_ptr<sup::ScriptedTransport> inner) : m_inner(std::move(inner)) {}
     void open(const QString &host, int port) override { m_inner->open(host, port); }
@@ -54,7 +55,8 @@ private:
 
 // What the main screen needs to be created: a company database for its look-ups and a server
 // connection (scripted) that answers the general parameters of each creation.
-class ModuleWorld {
+class ModuleWorld
+{
 public:
     ModuleWorld()
     {
@@ -95,7 +97,8 @@ public:
 };
 
 // A host window as the ERP client has it: a main window with an MDI area, and the module loaded.
-class IniProcTest : public ::testing::Test {
+class IniProcTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

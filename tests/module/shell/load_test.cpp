@@ -22,7 +22,8 @@ using UnitFlag = int (*)(const char *, const char *);
 using Observer = void (*)(const char *, int, void *);
 using SetObserver = void (*)(Observer, void *);
 
-struct Trace {
+struct Trace
+{
     std::vector<std::pair<std::string, int>> sections;
     static void record(const char *unit, int section, void *context)
     {
@@ -30,8 +31,7 @@ struct Trace {
     }
 };
 
-template <class F>
-F entry(const ModulePackage &p, const char *name)
+template <class F> F entry(const ModulePackage &p, const char *name)
 {
     return reinterpret_cast<F>(p.resolve(name));
 }
@@ -130,7 +130,8 @@ TEST(ModuleLoad, TheShippedModuleHasTheEntriesButNoTestHooks)
     lib.unload();
 }
 
-struct BadModule {
+struct BadModule
+{
     const char *name;
     QString file;
     const char *errorPart;
@@ -141,20 +142,24 @@ void PrintTo(const BadModule &c, std::ostream *os)
     *os << c.name;
 }
 
-class ModuleLoadRefused : public ::testing::TestWithParam<BadModule> {};
+class ModuleLoadRefused : public ::testing::TestWithParam<BadModule>
+{
+};
 
 TEST_P(ModuleLoadRefused, WithAClearTextAndNothingLoaded)
 {
     ModulePackage p(GetParam().file);
     EXPECT_FALSE(p.load());
     EXPECT_FALSE(p.isLoaded());
-    EXPECT_TRUE(p.errorString().contains(QString::fromUtf8(GetParam().errorPart))) << p.errorString().toStdString();
+    EXPECT_TRUE(p.errorString().contains(QString::fromUtf8(GetParam().errorPart)))
+        << p.errorString().toStdString();
     EXPECT_EQ(p.resolve("IniProc"), nullptr);
     p.iniProc(); // does nothing
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ModuleLoadRefused,
-    ::testing::Values(BadModule{"MissingFile", "/nonexistent/libsup036.so", "Não foi possível carregar o módulo"},
-                      BadModule{"NotAModule", QStringLiteral(SUP_CUBE_FILE), "não é um módulo"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ModuleLoadRefused,
+                         ::testing::Values(BadModule{"MissingFile", "/nonexistent/libsup036.so",
+                                                     "Não foi possível carregar o módulo"},
+                                           BadModule{"NotAModule", QStringLiteral(SUP_CUBE_FILE),
+                                                     "não é um módulo"}),
+                         [](const auto &info) { return std::string(info.param.name); });

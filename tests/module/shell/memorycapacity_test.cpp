@@ -11,7 +11,8 @@ namespace {
 constexpr quint64 M = 2147483647;
 constexpr quint64 GiB = 1024ull * 1024 * 1024;
 
-struct CapacityCase {
+struct CapacityCase
+{
     const char *name;
     quint64 phys;
     quint64 pageFile;
@@ -23,7 +24,9 @@ void PrintTo(const CapacityCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MemoryCapacity : public ::testing::TestWithParam<CapacityCase> {};
+class MemoryCapacity : public ::testing::TestWithParam<CapacityCase>
+{
+};
 
 } // namespace
 
@@ -34,26 +37,27 @@ TEST_P(MemoryCapacity, Formula)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MemoryCapacity,
-    ::testing::Values(
-        CapacityCase{"Nothing", 0, 0, 0},
-        CapacityCase{"PhysOnly", 1000, 0, 1000},
-        CapacityCase{"HalfOfThePageFile", 1000, 501, 1250},       // 501 div 2 = 250
-        CapacityCase{"OddPageFileHalvedDown", 0, 3, 1},
-        CapacityCase{"PhysAtTheLimit", M, 0, static_cast<qint64>(M)},
-        CapacityCase{"PhysAboveTheLimit", 3 * GiB, 0, static_cast<qint64>(M)},
-        CapacityCase{"PhysFarAbove32Bits", 64 * GiB, 0, static_cast<qint64>(M)},
-        CapacityCase{"PageFileAboveTheLimit", 0, 5 * GiB, static_cast<qint64>(M / 2)}, // cut to M, then halved
-        CapacityCase{"PageFileAboveWithSmallPhys", 1000, 8 * GiB, static_cast<qint64>(1000 + M / 2)},
-        CapacityCase{"SumAboveTheLimit", 2000000000, 400000000, static_cast<qint64>(M)},
-        CapacityCase{"SumAtTheLimit", M - 10, 20, static_cast<qint64>(M)},
-        CapacityCase{"SumBelowTheLimit", M - 10, 18, static_cast<qint64>(M - 1)},
-        CapacityCase{"BothAboveTheLimit", 16 * GiB, 16 * GiB, static_cast<qint64>(M)},
-        CapacityCase{"Largest64Bit", ~0ull, ~0ull, static_cast<qint64>(M)}),
+    ::testing::Values(CapacityCase{"Nothing", 0, 0, 0}, CapacityCase{"PhysOnly", 1000, 0, 1000},
+                      CapacityCase{"HalfOfThePageFile", 1000, 501, 1250}, // 501 div 2 = 250
+                      CapacityCase{"OddPageFileHalvedDown", 0, 3, 1},
+                      CapacityCase{"PhysAtTheLimit", M, 0, static_cast<qint64>(M)},
+                      CapacityCase{"PhysAboveTheLimit", 3 * GiB, 0, static_cast<qint64>(M)},
+                      CapacityCase{"PhysFarAbove32Bits", 64 * GiB, 0, static_cast<qint64>(M)},
+                      CapacityCase{"PageFileAboveTheLimit", 0, 5 * GiB,
+                                   static_cast<qint64>(M / 2)}, // cut to M, then halved
+                      CapacityCase{"PageFileAboveWithSmallPhys", 1000, 8 * GiB,
+                                   static_cast<qint64>(1000 + M / 2)},
+                      CapacityCase{"SumAboveTheLimit", 2000000000, 400000000, static_cast<qint64>(M)},
+                      CapacityCase{"SumAtTheLimit", M - 10, 20, static_cast<qint64>(M)},
+                      CapacityCase{"SumBelowTheLimit", M - 10, 18, static_cast<qint64>(M - 1)},
+                      CapacityCase{"BothAboveTheLimit", 16 * GiB, 16 * GiB, static_cast<qint64>(M)},
+                      CapacityCase{"Largest64Bit", ~0ull, ~0ull, static_cast<qint64>(M)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
 
-struct MemInfoCase {
+struct MemInfoCase
+{
     const char *name;
     const char *text;
     bool valid;
@@ -66,7 +70,9 @@ void PrintTo(const MemInfoCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MemInfo : public ::testing::TestWithParam<MemInfoCase> {};
+class MemInfo : public ::testing::TestWithParam<MemInfoCase>
+{
+};
 
 } // namespace
 
@@ -90,10 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         MemInfoCase{"NoSwap", "MemAvailable:    100 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n", true, 102400, 0},
         MemInfoCase{"SwapLineMissing", "MemAvailable: 4 kB\n", true, 4096, 0},
         MemInfoCase{"OldKernelWithoutMemAvailable", "MemFree: 10 kB\nSwapFree: 2 kB\n", true, 10240, 2048},
-        MemInfoCase{"AboveThirtyTwoBits", "MemAvailable: 67108864 kB\nSwapFree: 8388608 kB\n", true,
-                    64 * GiB, 8 * GiB},
-        MemInfoCase{"NotMemInfo", "hello\n", false, 0, 0},
-        MemInfoCase{"Empty", "", false, 0, 0}),
+        MemInfoCase{"AboveThirtyTwoBits", "MemAvailable: 67108864 kB\nSwapFree: 8388608 kB\n", true, 64 * GiB,
+                    8 * GiB},
+        MemInfoCase{"NotMemInfo", "hello\n", false, 0, 0}, MemInfoCase{"Empty", "", false, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 namespace {

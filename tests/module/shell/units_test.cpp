@@ -13,12 +13,13 @@
 namespace {
 
 const std::vector<std::string> kLoadOrder = {
-    "Cli_sup03604", "Cli_sup03602", "Cli_sup03603", "Cli_sup03606", "Cli_sup03601",
-    "Cli_sup03605", "Cli_sup03607", "Cli_sup03608", "Cli_sup03610", "Cli_sup03612",
+    "Cli_sup03604", "Cli_sup03602", "Cli_sup03603", "Cli_sup03606",          "Cli_sup03601",
+    "Cli_sup03605", "Cli_sup03607", "Cli_sup03608", "Cli_sup03610",          "Cli_sup03612",
     "Cli_sup03609", "Cli_sup03613", "Cli_sup03600", "Decisioncube_sup03600",
 };
 
-struct Trace {
+struct Trace
+{
     std::vector<std::pair<std::string, int>> sections;
     static void record(const char *unit, int section, void *context)
     {
@@ -36,7 +37,8 @@ struct Trace {
 };
 
 // Each test starts with the module unloaded (every counter at 0) and leaves it so.
-class UnitSections : public ::testing::Test {
+class UnitSections : public ::testing::Test
+{
 protected:
     void SetUp() override { unloadAll(); }
     void TearDown() override
@@ -112,7 +114,8 @@ TEST_F(UnitSections, SectionRunsCountOnlyFirstLoadAndLastUnload)
 
 namespace {
 
-struct FlagCase {
+struct FlagCase
+{
     const char *unit;
     const char *flag;
     bool afterLoad;
@@ -123,7 +126,9 @@ void PrintTo(const FlagCase &c, std::ostream *os)
     *os << c.unit << "." << c.flag;
 }
 
-class UnitFlags : public UnitSections, public ::testing::WithParamInterface<FlagCase> {};
+class UnitFlags : public UnitSections, public ::testing::WithParamInterface<FlagCase>
+{
+};
 
 } // namespace
 
@@ -137,19 +142,15 @@ TEST_P(UnitFlags, InitializationSetsTheFlag)
     EXPECT_EQ(Sup036UnitFlag(c.unit, c.flag), c.afterLoad ? 1 : 0) << c.unit << "." << c.flag;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnitFlags,
-                         ::testing::Values(FlagCase{"Cli_sup03600", "boStCriado", false},
-                                           FlagCase{"Cli_sup03600", "boCtrlAftScroll", true},
-                                           FlagCase{"Cli_sup03600", "boPrimVez", false},
-                                           FlagCase{"Cli_sup03600", "boMarcaTodos", false},
-                                           FlagCase{"Cli_sup03601", "boIdCriado", false},
-                                           FlagCase{"Cli_sup03601", "boAtualiza", false},
-                                           FlagCase{"Cli_sup03605", "boCriado", false},
-                                           FlagCase{"Cli_sup03606", "boStCriado", false},
-                                           FlagCase{"Cli_sup03607", "boCriado", false},
-                                           FlagCase{"Cli_sup03608", "boidCriado", false},
-                                           FlagCase{"Cli_sup03609", "boIdCriado", false},
-                                           FlagCase{"Cli_sup03613", "boCriaDup", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnitFlags,
+    ::testing::Values(
+        FlagCase{"Cli_sup03600", "boStCriado", false}, FlagCase{"Cli_sup03600", "boCtrlAftScroll", true},
+        FlagCase{"Cli_sup03600", "boPrimVez", false}, FlagCase{"Cli_sup03600", "boMarcaTodos", false},
+        FlagCase{"Cli_sup03601", "boIdCriado", false}, FlagCase{"Cli_sup03601", "boAtualiza", false},
+        FlagCase{"Cli_sup03605", "boCriado", false}, FlagCase{"Cli_sup03606", "boStCriado", false},
+        FlagCase{"Cli_sup03607", "boCriado", false}, FlagCase{"Cli_sup03608", "boidCriado", false},
+        FlagCase{"Cli_sup03609", "boIdCriado", false}, FlagCase{"Cli_sup03613", "boCriaDup", false}));
 
 TEST_F(UnitSections, InitializationResetsFlagsLeftSet)
 {

@@ -16,7 +16,8 @@ DateTime sample()
 
 TEST(FormatDateTime, Patterns)
 {
-    const struct {
+    const struct
+    {
         const char *pattern;
         DateTime value;
         const char *expected;
@@ -44,7 +45,8 @@ TEST(FormatDateTime, Patterns)
             << c.pattern;
 }
 
-class TypedText : public ::testing::Test {
+class TypedText : public ::testing::Test
+{
 protected:
     void SetUp() override { fs.twoDigitYearPivot = 1977; }
     FormatSettings fs = ptBR();
@@ -52,17 +54,25 @@ protected:
 
 TEST_F(TypedText, Dates)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         QDate expected; // invalid: the text is refused
     } cases[] = {
-        {"18/12/2026", QDate(2026, 12, 18)}, {"1/2/2026", QDate(2026, 2, 1)},
-        {" 05/03/26 ", QDate(2026, 3, 5)},   {"05/03/76", QDate(2076, 3, 5)},
-        {"05/03/77", QDate(1977, 3, 5)},     {"29/02/2024", QDate(2024, 2, 29)},
-        {"29/02/2023", QDate()},             {"31/04/2026", QDate()},
-        {"00/01/2026", QDate()},             {"18-12-2026", QDate()},
-        {"18/12", QDate()},                  {"18/12/202", QDate()},
-        {"  /  /    ", QDate()},             {"", QDate()},
+        {"18/12/2026", QDate(2026, 12, 18)},
+        {"1/2/2026", QDate(2026, 2, 1)},
+        {" 05/03/26 ", QDate(2026, 3, 5)},
+        {"05/03/76", QDate(2076, 3, 5)},
+        {"05/03/77", QDate(1977, 3, 5)},
+        {"29/02/2024", QDate(2024, 2, 29)},
+        {"29/02/2023", QDate()},
+        {"31/04/2026", QDate()},
+        {"00/01/2026", QDate()},
+        {"18-12-2026", QDate()},
+        {"18/12", QDate()},
+        {"18/12/202", QDate()},
+        {"  /  /    ", QDate()},
+        {"", QDate()},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -81,14 +91,22 @@ TEST_F(TypedText, Dates)
 
 TEST_F(TypedText, Times)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         QTime expected;
     } cases[] = {
-        {"09:05", QTime(9, 5)},        {" 0:00", QTime(0, 0)},     {"9 :05", QTime(9, 5)},
-        {"23:59:59", QTime(23, 59, 59)}, {"12:30:15,5", QTime(12, 30, 15, 500)},
-        {"24:00", QTime()},           {"25:70", QTime()},          {"12:60", QTime()},
-        {"9", QTime()},               {":", QTime()},              {"", QTime()},
+        {"09:05", QTime(9, 5)},
+        {" 0:00", QTime(0, 0)},
+        {"9 :05", QTime(9, 5)},
+        {"23:59:59", QTime(23, 59, 59)},
+        {"12:30:15,5", QTime(12, 30, 15, 500)},
+        {"24:00", QTime()},
+        {"25:70", QTime()},
+        {"12:60", QTime()},
+        {"9", QTime()},
+        {":", QTime()},
+        {"", QTime()},
         {"ab:cd", QTime()},
     };
     for (const auto &c : cases) {
@@ -119,8 +137,7 @@ TEST_F(TypedText, DateTimes)
     const DateTime expiry = sample();
     const QString text = FormatDateTime(QStringLiteral("ddddd"), expiry) + QLatin1Char(' ') +
                          FormatDateTime(QStringLiteral("t"), expiry);
-    EXPECT_EQ(StrToDateTime(text, fs),
-              DateTime::fromDateAndTime(QDate(2026, 12, 18), QTime(9, 5)));
+    EXPECT_EQ(StrToDateTime(text, fs), DateTime::fromDateAndTime(QDate(2026, 12, 18), QTime(9, 5)));
 }
 
 TEST(FormatSettings, PtBR)

@@ -10,7 +10,8 @@ using namespace sup;
 
 namespace {
 
-struct FloatCase {
+struct FloatCase
+{
     const char *pattern;
     double value;
     const char *expected;
@@ -25,7 +26,7 @@ const FloatCase kFloatCases[] = {
     {"#,##0.00000", 0.0, "0,00000"},
     {"#,##0.00000", 0.000005, "0,00001"},
     {"#,##0.00000", 0.0000049, "0,00000"},
-    {"#,##0.00000", -0.0000049, "0,00000"}, // rounds to zero: no sign
+    {"#,##0.00000", -0.0000049, "0,00000"},     // rounds to zero: no sign
     {"#,##0.00000", 999.999995, "1.000,00000"}, // the carry grows a group
     {"#0.00000", 1234.5, "1234,50000"},
     {"#0.00000", 0.12345, "0,12345"},
@@ -78,14 +79,21 @@ TEST(FormatFloat, EmptyPatternAndNonFiniteUseTheGeneralFormat)
 
 TEST(FloatToStr, GeneralFormat)
 {
-    const struct {
+    const struct
+    {
         double value;
         const char *expected;
     } cases[] = {
-        {0.0, "0"},          {1.5, "1,5"},           {-0.25, "-0,25"},
-        {0.1 + 0.2, "0,3"},  {1.0 / 3, "0,333333333333333"}, {1234567.125, "1234567,125"},
-        {123456789012345.0, "123456789012345"},        {1.5e20, "1,5E20"},
-        {-1.5e-20, "-1,5E-20"}, {100.0, "100"},
+        {0.0, "0"},
+        {1.5, "1,5"},
+        {-0.25, "-0,25"},
+        {0.1 + 0.2, "0,3"},
+        {1.0 / 3, "0,333333333333333"},
+        {1234567.125, "1234567,125"},
+        {123456789012345.0, "123456789012345"},
+        {1.5e20, "1,5E20"},
+        {-1.5e-20, "-1,5E-20"},
+        {100.0, "100"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FloatToStr(c.value).toStdString(), c.expected) << c.value;

@@ -22,9 +22,11 @@ TEST(Strings, Helpers)
 
 TEST(Strings, AjustaBringsMinutesToTwoDigits)
 {
-    const struct {
+    const struct
+    {
         const char *in, *out;
-    } cases[] = {{"05", "05"}, {"5", "05"}, {" 5", "05"}, {"5 ", "05"}, {"", "00"}, {"  ", "00"}, {"123", "12"}};
+    } cases[] = {{"05", "05"}, {"5", "05"},  {" 5", "05"}, {"5 ", "05"},
+                 {"", "00"},   {"  ", "00"}, {"123", "12"}};
     for (const auto &c : cases)
         EXPECT_EQ(Ajusta(QString::fromUtf8(c.in)).toStdString(), c.out) << '"' << c.in << '"';
     // The time of the expiry dialog: "9 :05" -> hours "09", minutes "05".

@@ -26,7 +26,8 @@ DataPacket onePacket()
 }
 
 // Expected result of one conversion; nullopt: ConversionError.
-struct Row {
+struct Row
+{
     const char *name;
     Variant value;
     std::optional<QString> str;
@@ -48,7 +49,8 @@ TEST(Variant, ConversionTable)
         {"text abc", Variant("abc"), QStringLiteral("abc"), X, X, X, X},
         {"text true", Variant("True"), QStringLiteral("True"), X, X, true, X},
         {"text date", Variant("18/12/2026 18:00"), QStringLiteral("18/12/2026 18:00"), X, X, X, kDay + 0.75},
-        {"text iso", Variant("2026-12-18T06:00:00"), QStringLiteral("2026-12-18T06:00:00"), X, X, X, kDay + 0.25},
+        {"text iso", Variant("2026-12-18T06:00:00"), QStringLiteral("2026-12-18T06:00:00"), X, X, X,
+         kDay + 0.25},
         {"text empty", Variant(""), QString(), X, X, X, 0.0},
         {"integer", Variant(7), QStringLiteral("7"), 7, 7.0, true, 7.0},
         {"integer 0", Variant(0), QStringLiteral("0"), 0, 0.0, false, 0.0},
@@ -56,8 +58,10 @@ TEST(Variant, ConversionTable)
         {"double neg", Variant(-2.5), QStringLiteral("-2,5"), -3, -2.5, true, -2.5},
         {"double huge", Variant(1e300), QStringLiteral("1E300"), X, 1e300, true, 1e300},
         {"boolean", Variant(true), QStringLiteral("True"), 1, 1.0, true, X},
-        {"date-time", Variant(DateTime(kDay + 0.75)), QStringLiteral("18/12/2026 18:00:00"), static_cast<qint64>(kDay), kDay + 0.75, X, kDay + 0.75},
-        {"date", Variant(DateTime(kDay)), QStringLiteral("18/12/2026"), static_cast<qint64>(kDay), kDay, X, kDay},
+        {"date-time", Variant(DateTime(kDay + 0.75)), QStringLiteral("18/12/2026 18:00:00"),
+         static_cast<qint64>(kDay), kDay + 0.75, X, kDay + 0.75},
+        {"date", Variant(DateTime(kDay)), QStringLiteral("18/12/2026"), static_cast<qint64>(kDay), kDay, X,
+         kDay},
         {"packet", Variant(onePacket()), X, X, X, X, X},
         {"array", Variant(VariantList{1, "a"}), X, X, X, X, X},
     };
@@ -162,7 +166,8 @@ TEST(DateTime, ZeroAndNegativeDays)
 
 TEST(DateTime, IsoTextInEachFormReadsBack)
 {
-    struct Case {
+    struct Case
+    {
         DateTime value;
         DateTime::IsoForm form;
         const char *text;
@@ -183,12 +188,13 @@ TEST(DateTime, IsoTextInEachFormReadsBack)
         DateTime back;
         ASSERT_TRUE(DateTime::fromIso(QString::fromLatin1(c.text), back));
         // The shorter forms drop the milliseconds or the time, and nothing else.
-        const DateTime expected = c.form == DateTime::IsoForm::Date ? c.value.datePart()
-                                  : c.form == DateTime::IsoForm::Seconds
-                                      ? DateTime::fromDateAndTime(c.value.date(),
-                                                                  QTime(c.value.time().hour(), c.value.time().minute(),
-                                                                        c.value.time().second()))
-                                      : c.value;
+        const DateTime expected =
+            c.form == DateTime::IsoForm::Date ? c.value.datePart()
+            : c.form == DateTime::IsoForm::Seconds
+                ? DateTime::fromDateAndTime(
+                      c.value.date(),
+                      QTime(c.value.time().hour(), c.value.time().minute(), c.value.time().second()))
+                : c.value;
         EXPECT_EQ(back, expected);
     }
 }
@@ -216,7 +222,8 @@ TEST(DateTime, ValuesOutsideTheYearsAreWrittenAsTheNearestEnd)
 
 TEST(DateTime, IsoReaderTakesTheWholeTextOrItsLeadingPart)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         qsizetype prefix; // characters the prefix reader takes; 0 when none
         const char *read; // what it reads, in the wire form

@@ -91,8 +91,8 @@ TEST(Weeks, SpinValuesOutsideTheYear)
 
 TEST(Weeks, WeekdayNames)
 {
-    const char *names[] = {"Domingo",     "Segunda-feira", "Terça-feira", "Quarta-feira",
-                           "Quinta-feira", "Sexta-feira",  "Sábado"};
+    const char *names[] = {"Domingo",      "Segunda-feira", "Terça-feira", "Quarta-feira",
+                           "Quinta-feira", "Sexta-feira",   "Sábado"};
     // 13/12/2026 is a Sunday.
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(NomeSemana(DateTime::fromDate(2026, 12, 13 + i)), QString::fromUtf8(names[i]));

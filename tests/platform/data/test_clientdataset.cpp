@@ -45,7 +45,8 @@ QStringList column(ClientDataSet &ds, const QString &name)
     return out;
 }
 
-class DataSetTest : public ::testing::Test {
+class DataSetTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -209,7 +210,8 @@ TEST_F(DataSetTest, CancelUpdatesRestoresTheLoadedRows)
 
 TEST_F(DataSetTest, LocateOnTwoFieldsIgnoringCase)
 {
-    struct Case {
+    struct Case
+    {
         QString fields;
         VariantList values;
         LocateOptions options;
@@ -323,7 +325,8 @@ TEST_F(DataSetTest, LookupReadsWithoutMoving)
 
 TEST_F(DataSetTest, FilterExpressions)
 {
-    struct Case {
+    struct Case
+    {
         const char *expr;
         bool caseInsensitive;
         QStringList expected;
@@ -357,8 +360,8 @@ TEST_F(DataSetTest, FilterExpressions)
 
 TEST_F(DataSetTest, BadFiltersRaiseAndQuotedTextsStayLiterals)
 {
-    for (const char *bad : {"[CDREGIAO = 'SUL'", "CDREGIAO = 'SUL", "NADA = 1", "CDREGIAO = ", "CDREGIAO 'SUL'",
-                            "(CDREGIAO = 'SUL'", "CDREGIAO = 'SUL' AND", "CDREGIAO ~ 1"}) {
+    for (const char *bad : {"[CDREGIAO = 'SUL'", "CDREGIAO = 'SUL", "NADA = 1", "CDREGIAO = ",
+                            "CDREGIAO 'SUL'", "(CDREGIAO = 'SUL'", "CDREGIAO = 'SUL' AND", "CDREGIAO ~ 1"}) {
         SCOPED_TRACE(bad);
         ds.setFiltered(false);
         ds.setFilter(QString::fromUtf8(bad));
@@ -549,11 +552,12 @@ TEST_F(DataSetTest, EventOrder)
     ds.deleteRecord();
     ds.append();
     ds.cancel();
-    EXPECT_EQ(log, (QStringList{"beforeEdit", "afterEdit", "beforePost", "afterPost", "beforeScroll", "afterScroll",
-                                "beforeInsert", "beforeScroll", "onNewRecord", "afterInsert", "afterScroll",
-                                "beforePost", "afterPost", "afterOpen", "afterScroll", "beforeDelete", "beforeScroll",
-                                "afterDelete", "afterScroll", "beforeInsert", "beforeScroll", "onNewRecord",
-                                "afterInsert", "afterScroll", "beforeScroll", "afterCancel", "afterScroll"}));
+    EXPECT_EQ(log, (QStringList{"beforeEdit",   "afterEdit",    "beforePost",   "afterPost",   "beforeScroll",
+                                "afterScroll",  "beforeInsert", "beforeScroll", "onNewRecord", "afterInsert",
+                                "afterScroll",  "beforePost",   "afterPost",    "afterOpen",   "afterScroll",
+                                "beforeDelete", "beforeScroll", "afterDelete",  "afterScroll", "beforeInsert",
+                                "beforeScroll", "onNewRecord",  "afterInsert",  "afterScroll", "beforeScroll",
+                                "afterCancel",  "afterScroll"}));
 }
 
 // --- calculated fields -------------------------------------------------------------------------
@@ -570,13 +574,14 @@ TEST(CalcFields, PercentAfterLoadScrollAndPost)
         const double u = d.fieldByName("VRITEMPEDCOL").asFloat();
         d.fieldByName("PERCENTUAL").setValue(p != 0 ? (u / p - 1) * 100 : (u > 0 ? 100.0 : 0.0));
     };
-    struct Case {
+    struct Case
+    {
         Variant previous, unit;
         QString shown;
     };
     const Case cases[] = {
-        {0.0, 12.5, "100,000"}, {10.0, 9.0, "-10,000"}, {0.0, 0.0, "0,000"}, {Variant(), Variant(), "0,000"},
-        {8.0, 10.0, "25,000"},
+        {0.0, 12.5, "100,000"},          {10.0, 9.0, "-10,000"}, {0.0, 0.0, "0,000"},
+        {Variant(), Variant(), "0,000"}, {8.0, 10.0, "25,000"},
     };
     DataPacket p;
     p.fields = items.fieldDefs();
@@ -681,7 +686,9 @@ TEST(Loading, DeclaredFieldsKeepTheirAttributesAndMatchByName)
     Field &conta = ds.addField("CONTA", FieldType::Float);
     conta.setDisplayFormat("#,##0.00000");
     DataPacket p;
-    p.fields = {{"COCPRODUTO", FieldType::String, 91}, {"CONTA", FieldType::Integer}, {"TIPO", FieldType::String, 20}};
+    p.fields = {{"COCPRODUTO", FieldType::String, 91},
+                {"CONTA", FieldType::Integer},
+                {"TIPO", FieldType::String, 20}};
     p.rows = {{"X", qint64(1234), "1PREÇO"}, {"Y", Variant(), "2% VAR."}};
     ds.setData(p);
     EXPECT_EQ(ds.fieldCount(), 2);
@@ -810,7 +817,8 @@ TEST(Filters, OddExpressionsParseOrRaise)
     ds.fieldByName("N").setValue(2.0);
     ds.fieldByName("B").setValue(true);
     ds.post();
-    struct Case {
+    struct Case
+    {
         QString expr;
         int rows; // -1: a DataSetError
     };
@@ -853,16 +861,20 @@ namespace {
 TEST(Locate, SameRowsWithAndWithoutALeadingIndex)
 {
     DataPacket p;
-    p.fields = {{"R", FieldType::String, 3}, {"F", FieldType::String, 10}, {"N", FieldType::Integer},
+    p.fields = {{"R", FieldType::String, 3},
+                {"F", FieldType::String, 10},
+                {"N", FieldType::Integer},
                 {"V", FieldType::Float}};
     const char *const regions[] = {"SUL", "sul", "NOR", "Çentro", "çentro", ""};
     for (int i = 0; i < 300; ++i)
         p.rows.append({i % 17 == 0 ? Variant() : Variant(QString::fromUtf8(regions[(i * 7) % 6])),
-                       QString("F%1").arg((i * 13) % 23), qint64((i * 31) % 11), i % 5 == 0 ? Variant() : Variant(i % 4 * 0.5)});
+                       QString("F%1").arg((i * 13) % 23), qint64((i * 31) % 11),
+                       i % 5 == 0 ? Variant() : Variant(i % 4 * 0.5)});
     ClientDataSet plain, indexed;
     plain.setData(p);
     indexed.setData(p);
-    struct Setup {
+    struct Setup
+    {
         const char *indexFields;
         IndexOptions options;
     };
@@ -897,7 +909,8 @@ TEST(Locate, SameRowsWithAndWithoutALeadingIndex)
                 };
                 const char *const fieldSets[] = {"R", "R;F", "R;F;N", "N;V", "N"};
                 for (int k = 0; k < 5; ++k) {
-                    SCOPED_TRACE(std::string(su.indexFields) + " / " + fieldSets[k] + " / " + std::to_string(i));
+                    SCOPED_TRACE(std::string(su.indexFields) + " / " + fieldSets[k] + " / " +
+                                 std::to_string(i));
                     const int a = indexed.findRow(fieldSets[k], keys[k], lo);
                     const int b = plain.findRow(fieldSets[k], keys[k], lo);
                     EXPECT_EQ(a, b);

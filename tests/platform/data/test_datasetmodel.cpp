@@ -16,7 +16,8 @@ void collect(QtMsgType type, const QMessageLogContext &, const QString &msg)
         g_warnings << msg;
 }
 
-class ModelTest : public ::testing::Test {
+class ModelTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

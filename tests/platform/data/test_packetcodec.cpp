@@ -11,13 +11,16 @@ namespace {
 DataPacket everyType()
 {
     DataPacket p;
-    p.fields = {{"S", FieldType::String, 40, true}, {"F", FieldType::FixedString, 2},
-                {"I", FieldType::Integer},          {"R", FieldType::Float},
-                {"D", FieldType::DateTime},         {"B", FieldType::Boolean},
+    p.fields = {{"S", FieldType::String, 40, true},
+                {"F", FieldType::FixedString, 2},
+                {"I", FieldType::Integer},
+                {"R", FieldType::Float},
+                {"D", FieldType::DateTime},
+                {"B", FieldType::Boolean},
                 {"M", FieldType::Memo}};
     p.rows = {
-        {"Açúcar ¤¤ União ¥¥ ø ¿ « £", "SA", qint64(-9007199254740991), -1234.56789, DateTime::fromDate(2024, 2, 29).addDays(0.5),
-         true, "linha 1\r\nlinha 2\t\"aspas\" \\ barra"},
+        {"Açúcar ¤¤ União ¥¥ ø ¿ « £", "SA", qint64(-9007199254740991), -1234.56789,
+         DateTime::fromDate(2024, 2, 29).addDays(0.5), true, "linha 1\r\nlinha 2\t\"aspas\" \\ barra"},
         {Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant()},
         {"", "  ", qint64(0), 0.1, DateTime(), false, QString::fromUtf8("日本 🙂")},
         {"x", "NN", qint64(9007199254740991), 1e-300, DateTime::fromDate(1899, 12, 30), false, "m"},
@@ -69,8 +72,14 @@ TEST(PacketCodec, DatesTravelAsIsoTextToTheMillisecond)
 
 TEST(PacketCodec, VariantsRoundTrip)
 {
-    const VariantList nested{Variant(), "texto ¿", qint64(7), 2.5, true, DateTime::fromDate(2020, 1, 1),
-                             Variant(everyType()), Variant(VariantList{qint64(1), "dois"})};
+    const VariantList nested{Variant(),
+                             "texto ¿",
+                             qint64(7),
+                             2.5,
+                             true,
+                             DateTime::fromDate(2020, 1, 1),
+                             Variant(everyType()),
+                             Variant(VariantList{qint64(1), "dois"})};
     const Variant v(nested);
     EXPECT_EQ(decodeVariant(encodeVariant(v)), v);
 }
@@ -88,7 +97,8 @@ TEST(PacketCodec, NonFiniteNumbersAreRefusedOnEncode)
 
 TEST(PacketCodec, MalformedPacketsRaiseAClearError)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray bytes;
     };
@@ -104,7 +114,8 @@ TEST(PacketCodec, MalformedPacketsRaiseAClearError)
         {"unknown type", R"({"fields":[{"name":"A","type":"blob"}],"rows":[]})"},
         {"negative size", R"({"fields":[{"name":"A","type":"string","size":-1}],"rows":[]})"},
         {"huge size", R"({"fields":[{"name":"A","type":"string","size":1e300}],"rows":[]})"},
-        {"repeated field", R"({"fields":[{"name":"A","type":"string"},{"name":"a","type":"string"}],"rows":[]})"},
+        {"repeated field",
+         R"({"fields":[{"name":"A","type":"string"},{"name":"a","type":"string"}],"rows":[]})"},
         {"row not array", R"({"fields":[{"name":"A","type":"string"}],"rows":[{}]})"},
         {"short row", R"({"fields":[{"name":"A","type":"string"}],"rows":[[]]})"},
         {"long row", R"({"fields":[{"name":"A","type":"string"}],"rows":[["a","b"]]})"},
@@ -125,7 +136,8 @@ TEST(PacketCodec, MalformedPacketsRaiseAClearError)
         {"trailing text", R"({"fields":[],"rows":[]} x)"},
         {"control character", "{\"fields\":[{\"name\":\"A\x01\",\"type\":\"string\"}],\"rows\":[]}"},
         {"lone surrogate", R"({"fields":[{"name":"\ud800","type":"string"}],"rows":[]})"},
-        {"overlong utf8", QByteArray("{\"fields\":[{\"name\":\"\xc0\xaf\",\"type\":\"string\"}],\"rows\":[]}")},
+        {"overlong utf8",
+         QByteArray("{\"fields\":[{\"name\":\"\xc0\xaf\",\"type\":\"string\"}],\"rows\":[]}")},
         {"repeated rows", R"({"fields":[],"rows":[],"rows":[]})"},
         {"leading zero", R"({"fields":[{"name":"A","type":"integer"}],"rows":[[01]]})"},
     };
@@ -219,7 +231,8 @@ TEST(PacketCodec, DamagedBytesNeverCrashTheReader)
 
 TEST(PacketCodec, WrongValuesNameTheWantedTypeAsConversionsDo)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         Variant::Type wanted;
         const char *field; // nullptr for a tagged value
@@ -236,8 +249,8 @@ TEST(PacketCodec, WrongValuesNameTheWantedTypeAsConversionsDo)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes.constData());
-        const QString want = c.field ? QStringLiteral("o campo %1 espera %2.").arg(QLatin1String(c.field),
-                                                                                  Variant::typeName(c.wanted))
+        const QString want = c.field ? QStringLiteral("o campo %1 espera %2.")
+                                           .arg(QLatin1String(c.field), Variant::typeName(c.wanted))
                                      : QStringLiteral("esperado %1.").arg(Variant::typeName(c.wanted));
         try {
             if (c.field)
@@ -277,7 +290,8 @@ TEST(PacketCodec, MalformedVariantsRaiseAClearError)
 // result at every nesting level; texts that are only skipped are still checked.
 TEST(PacketCodec, NestedValuesInEitherMemberOrder)
 {
-    const Variant want(VariantList{Variant(qint64(1)), Variant(VariantList{Variant(QStringLiteral("a\"b")), Variant()}),
+    const Variant want(VariantList{Variant(qint64(1)),
+                                   Variant(VariantList{Variant(QStringLiteral("a\"b")), Variant()}),
                                    Variant(QStringLiteral("ç"))});
     const char *same[] = {
         R"({"type":"array","value":[{"type":"integer","value":1},{"type":"array","value":[{"type":"string","value":"a\"b"},{"type":"null"}]},{"type":"string","value":"ç"}]})",
@@ -289,15 +303,15 @@ TEST(PacketCodec, NestedValuesInEitherMemberOrder)
         EXPECT_EQ(decodeVariant(c), want);
     }
     const char *bad[] = {
-        "{\"x\":\"\xff\",\"type\":\"null\"}",              // not UTF-8 in a skipped text
-        "{\"type\":\"null\",\"value\":\"\xc3\"}",          // cut UTF-8 in a skipped value
-        "{\"x\":\"a\x01\",\"type\":\"null\"}",             // control character in a skipped text
-        "{\"x\":\"\\q\",\"type\":\"null\"}",               // bad escape in a skipped text
-        "{\"x\":{\"\xff\":1},\"type\":\"null\"}",          // not UTF-8 in a skipped key
-        "{\"x\":{5:1},\"type\":\"null\"}",                 // a key that is not a text
-        R"({"x":"open,"type":"null"})",                    // a text without its end
-        R"({"type":"integer","value":1,"value":2})",       // value twice, in place
-        R"({"value":1,"value":2,"type":"integer"})",       // value twice, before the type
+        "{\"x\":\"\xff\",\"type\":\"null\"}",        // not UTF-8 in a skipped text
+        "{\"type\":\"null\",\"value\":\"\xc3\"}",    // cut UTF-8 in a skipped value
+        "{\"x\":\"a\x01\",\"type\":\"null\"}",       // control character in a skipped text
+        "{\"x\":\"\\q\",\"type\":\"null\"}",         // bad escape in a skipped text
+        "{\"x\":{\"\xff\":1},\"type\":\"null\"}",    // not UTF-8 in a skipped key
+        "{\"x\":{5:1},\"type\":\"null\"}",           // a key that is not a text
+        R"({"x":"open,"type":"null"})",              // a text without its end
+        R"({"type":"integer","value":1,"value":2})", // value twice, in place
+        R"({"value":1,"value":2,"type":"integer"})", // value twice, before the type
     };
     for (const char *c : bad) {
         SCOPED_TRACE(c);

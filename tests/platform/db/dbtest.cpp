@@ -51,7 +51,8 @@ TEST(SqlValues, DatesAreBoundAndReadAsIsoText)
     EXPECT_TRUE(toSqlValue(Dialect::SQLite, QDateTime()).isNull());
     EXPECT_EQ(toSqlValue(Dialect::SQLite, 5), QVariant(5));
 
-    struct Case {
+    struct Case
+    {
         const char *text;
         QDateTime want; // invalid: unreadable
     };
@@ -324,7 +325,8 @@ TEST_P(EngineTest, APreparedQueryRunAgainReadsTheRowsOfEachRun)
 
 TEST_P(EngineTest, ManyThreadsWriteAndReadAtOnce)
 {
-    execDirect(e.db->connection(), QStringLiteral("CREATE TABLE T6 (T INTEGER NOT NULL, I INTEGER NOT NULL)"));
+    execDirect(e.db->connection(),
+               QStringLiteral("CREATE TABLE T6 (T INTEGER NOT NULL, I INTEGER NOT NULL)"));
     constexpr int kThreads = 8, kEach = 25;
     std::vector<std::string> errors(kThreads);
     std::vector<std::thread> threads;
@@ -334,12 +336,14 @@ TEST_P(EngineTest, ManyThreadsWriteAndReadAtOnce)
                 QSqlDatabase db = e.db->connection();
                 for (int i = 0; i < kEach; ++i) {
                     Transaction tx(db);
-                    const int before = scalar(db, QStringLiteral("SELECT COUNT(*) FROM T6 WHERE T = :T"), {{":T", t}}).toInt();
+                    const int before =
+                        scalar(db, QStringLiteral("SELECT COUNT(*) FROM T6 WHERE T = :T"), {{":T", t}})
+                            .toInt();
                     if (before != i)
                         throw DbError("a thread lost one of its own rows");
                     exec(db, QStringLiteral("INSERT INTO T6 (T, I) VALUES (:T, :I)"), {{":T", t}, {":I", i}});
                     tx.commit();
-                    scalar(db, QStringLiteral("SELECT COUNT(*) FROM T6"));  // a read outside a transaction
+                    scalar(db, QStringLiteral("SELECT COUNT(*) FROM T6")); // a read outside a transaction
                 }
             } catch (const std::exception &ex) {
                 errors[static_cast<size_t>(t)] = ex.what();
@@ -349,7 +353,8 @@ TEST_P(EngineTest, ManyThreadsWriteAndReadAtOnce)
         th.join();
     for (const auto &err : errors)
         EXPECT_EQ(err, "");
-    EXPECT_EQ(scalar(e.db->connection(), QStringLiteral("SELECT COUNT(*) FROM T6")).toInt(), kThreads * kEach);
+    EXPECT_EQ(scalar(e.db->connection(), QStringLiteral("SELECT COUNT(*) FROM T6")).toInt(),
+              kThreads * kEach);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values("sqlite", "postgres"),

@@ -162,7 +162,8 @@ public:
                     const qsizetype head = m_request.indexOf("\r\n\r\n");
                     const qsizetype cl = m_request.toLower().indexOf("content-length:");
                     if (head < 0 || cl < 0 ||
-                        m_request.size() < head + 4 + m_request.mid(cl + 15, 12).split('\r').first().trimmed().toInt())
+                        m_request.size() <
+                            head + 4 + m_request.mid(cl + 15, 12).split('\r').first().trimmed().toInt())
                         return;
                     s->write("HTTP/1.1 " + QByteArray::number(m_status) +
                              " X\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -200,10 +201,13 @@ TEST(HttpReply, StatusAndBodyGiveTheReplyOrTheRightFailure)
         {"ok", 200, ok, false, true, "valor"},
         {"error body on 200", 200, refused, false, false, "Não pode."},
         {"error body on 500", 500, refused, false, false, "Não pode."},
-        {"call reply on 502", 502, ok, true, false, "O servidor de aplicação respondeu HTTP 502 sem texto de erro."},
-        {"text on 502", 502, "Bad Gateway", true, false, "O servidor de aplicação respondeu HTTP 502 sem texto de erro."},
+        {"call reply on 502", 502, ok, true, false,
+         "O servidor de aplicação respondeu HTTP 502 sem texto de erro."},
+        {"text on 502", 502, "Bad Gateway", true, false,
+         "O servidor de aplicação respondeu HTTP 502 sem texto de erro."},
         {"not JSON on 200", 200, "<html>", true, false, "Resposta inválida do servidor de aplicação: "},
-        {"result cut on 200", 200, ok.left(ok.size() - 3), true, false, "Resposta inválida do servidor de aplicação: "},
+        {"result cut on 200", 200, ok.left(ok.size() - 3), true, false,
+         "Resposta inválida do servidor de aplicação: "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +215,8 @@ TEST(HttpReply, StatusAndBodyGiveTheReplyOrTheRightFailure)
         HttpTransport t;
         t.setTimeoutMs(5000);
         t.open(QStringLiteral("127.0.0.1"), peer.port());
-        const CallRequest req{QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetParamGeral"), {}};
+        const CallRequest req{
+            QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetParamGeral"), {}};
         try {
             const CallReply r = t.call(QStringLiteral("0123456789abcdef"), req);
             ASSERT_FALSE(c.raises) << "no exception";

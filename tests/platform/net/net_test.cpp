@@ -23,7 +23,8 @@ DataPacket onePacket(const QString &value)
     return p;
 }
 
-struct Connected {
+struct Connected
+{
     std::shared_ptr<ScriptedTransport> t = std::make_shared<ScriptedTransport>();
     TNetConnection net{t};
     QStringList failures;
@@ -65,7 +66,8 @@ TEST(NetConnection, CallConnectsRecordsArgumentsAndWritesReferencesBack)
 {
     Connected c;
     // A method outside the catalogue, so that the script decides which references come back.
-    c.t->expect(QStringLiteral("TestEcho"), VariantList{onePacket("S")}, {{0, QStringLiteral("_A_B")}, {2, 42}});
+    c.t->expect(QStringLiteral("TestEcho"), VariantList{onePacket("S")},
+                {{0, QStringLiteral("_A_B")}, {2, 42}});
     VarRef lista(QStringLiteral("T"));
     VarRef outro(QStringLiteral("x"));
     const DateTime d = DateTime::fromDate(2026, 12, 1);
@@ -78,7 +80,8 @@ TEST(NetConnection, CallConnectsRecordsArgumentsAndWritesReferencesBack)
     ASSERT_EQ(c.t->calls().size(), 1);
     const auto &call = c.t->calls().at(0);
     EXPECT_EQ(call.server, "Sup03600.rdmCtrlPedColeta");
-    EXPECT_EQ(call.args, (QList<Variant>{QStringLiteral("T"), d, QStringLiteral("x"), QStringLiteral("por valor")}));
+    EXPECT_EQ(call.args,
+              (QList<Variant>{QStringLiteral("T"), d, QStringLiteral("x"), QStringLiteral("por valor")}));
     EXPECT_EQ(call.byRef, (QList<bool>{true, false, true, false}));
     EXPECT_EQ(c.t->pendingAnswers(), 0);
     EXPECT_TRUE(c.failures.isEmpty());
@@ -130,7 +133,8 @@ TEST(NetConnection, UnscriptedCallFailsLoudly)
 
 TEST(NetConnection, WrongCountOfACatalogueMethodIsRefusedBeforeSending)
 {
-    struct Row {
+    struct Row
+    {
         const char *method;
         int given;
         const char *message;
@@ -202,7 +206,8 @@ TEST(NetConnection, LoginRefusedRaisesEvenWithoutThrowException)
 
 TEST(CheckResultServ, Modes)
 {
-    struct Row {
+    struct Row
+    {
         Variant result;
         int mode;
         bool raises;
@@ -219,7 +224,10 @@ TEST(CheckResultServ, Modes)
         {7, 1, false, QStringLiteral("7")},
         {p, 1, true, {}},
         {QStringLiteral("LISTA01"), 10, false, QStringLiteral("LISTA01")},
-        {VariantList{QStringLiteral("#SUP-ERRO#"), QStringLiteral("x")}, 0, false, {}}, // two texts: not an error
+        {VariantList{QStringLiteral("#SUP-ERRO#"), QStringLiteral("x")},
+         0,
+         false,
+         {}}, // two texts: not an error
         {serverErrorResult(QStringLiteral("regra"), QStringLiteral("não")), 1, true, {}},
         {serverErrorResult(QStringLiteral("regra"), QStringLiteral("não")), 10, true, {}},
     };
@@ -241,8 +249,10 @@ TEST(Wire, CallRequestAndReplyRoundTrip)
     CallRequest req;
     req.server = QStringLiteral("Sup03600.rdmCtrlPedColeta");
     req.method = QStringLiteral("GetPedColeta");
-    req.args = {{QStringLiteral("_A_B"), true}, {DateTime::fromDateAndTime(QDate(2026, 1, 31), QTime(23, 59, 58)), false},
-                {onePacket("Ç"), false}, {VariantList{1, 2.5, Variant(), true}, true}};
+    req.args = {{QStringLiteral("_A_B"), true},
+                {DateTime::fromDateAndTime(QDate(2026, 1, 31), QTime(23, 59, 58)), false},
+                {onePacket("Ç"), false},
+                {VariantList{1, 2.5, Variant(), true}, true}};
     const CallRequest back = decodeCallRequest(encodeCallRequest(req));
     EXPECT_EQ(back.server, req.server);
     EXPECT_EQ(back.method, req.method);
@@ -286,7 +296,8 @@ TEST(Wire, RequestsWrittenByOtherProgramsAreRead)
     EXPECT_FALSE(r.args.at(2).byRef);
     EXPECT_TRUE(decodeCallRequest(R"({"server":"S","method":"M"})").args.isEmpty());
     EXPECT_TRUE(decodeCallRequest(R"({"server":"S","method":"M","args":[ ]})").args.isEmpty());
-    const CallReply rep = decodeCallReply(R"({ "refs" : [ {"value":{"type":"string","value":"]"},"index":3} ], "result": {"type":"null"} })");
+    const CallReply rep = decodeCallReply(
+        R"({ "refs" : [ {"value":{"type":"string","value":"]"},"index":3} ], "result": {"type":"null"} })");
     ASSERT_TRUE(rep.ok);
     ASSERT_EQ(rep.refs.size(), 1);
     EXPECT_EQ(rep.refs.at(0).first, 3);
@@ -295,7 +306,8 @@ TEST(Wire, RequestsWrittenByOtherProgramsAreRead)
 
 TEST(Wire, MalformedRequestsRaiseWireError)
 {
-    struct Row {
+    struct Row
+    {
         const char *body;
         const char *code;
     };
@@ -307,8 +319,11 @@ TEST(Wire, MalformedRequestsRaiseWireError)
         {"{\"server\":\"S\",\"method\":\"M\",\"args\":{}}", errc::Request},
         {"{\"server\":\"S\",\"method\":\"M\",\"args\":[1]}", errc::Request},
         {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"alien\",\"value\":1}]}", errc::Request},
-        {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"datetime\",\"value\":\"ontem\"}]}", errc::Request},
-        {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"string\",\"value\":\"x\",\"ref\":\"sim\"}]}", errc::Request},
+        {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"datetime\",\"value\":\"ontem\"}]}",
+         errc::Request},
+        {"{\"server\":\"S\",\"method\":\"M\",\"args\":[{\"type\":\"string\",\"value\":\"x\",\"ref\":\"sim\"}]"
+         "}",
+         errc::Request},
         {"{\"server\":1,\"method\":\"M\"}", errc::Request},
         {"{\"server\":\"S\",\"method\":\"M\"} x", errc::Json},
         {"  {\"server\":\"S\",", errc::Json},
@@ -331,7 +346,8 @@ TEST(Wire, MalformedRequestsRaiseWireError)
 namespace {
 
 // Installs a session renewer for one test and takes it away again.
-struct RenewerInstalled {
+struct RenewerInstalled
+{
     QStringList refusedTokens;
     QString answer;
     std::function<void()> during;
@@ -357,7 +373,8 @@ TEST(NetConnectionSession, RenewedSessionRepeatsTheCallOnceWithTheNewToken)
     RenewerInstalled renewer;
     renewer.answer = QStringLiteral("token-novo");
     c.net.setSessionToken(QStringLiteral("token-velho"));
-    c.t->expectError(QStringLiteral("TestEcho"), QString::fromUtf8(kSessionRefused), QStringLiteral("sessao"));
+    c.t->expectError(QStringLiteral("TestEcho"), QString::fromUtf8(kSessionRefused),
+                     QStringLiteral("sessao"));
     c.t->expect(QStringLiteral("TestEcho"), onePacket("S"), {{0, QStringLiteral("_A_")}});
     VarRef lista(QStringLiteral("T"));
     const Variant r = c.net.call(QStringLiteral("TestEcho"), {lista, 7});
@@ -375,7 +392,8 @@ TEST(NetConnectionSession, RenewedSessionRepeatsTheCallOnceWithTheNewToken)
 
 TEST(NetConnectionSession, WithoutARenewedSessionTheCallAnswersTheRefusal)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool installed;
         const char *errorCode;
@@ -395,7 +413,8 @@ TEST(NetConnectionSession, WithoutARenewedSessionTheCallAnswersTheRefusal)
             renewer.emplace();
             renewer->answer = QString::fromUtf8(k.renewed);
         }
-        c.t->expectError(QStringLiteral("GetParamGeral"), QStringLiteral("Recusado."), QString::fromUtf8(k.errorCode));
+        c.t->expectError(QStringLiteral("GetParamGeral"), QStringLiteral("Recusado."),
+                         QString::fromUtf8(k.errorCode));
         QString code, message;
         ASSERT_TRUE(isServerErrorResult(c.net.call(QStringLiteral("GetParamGeral")), &code, &message));
         EXPECT_EQ(code, k.errorCode);
@@ -414,13 +433,16 @@ TEST(NetConnectionSession, RefusedAgainAfterTheRenewalIsNotRenewedTwice)
     // The renewer's own call (another connection) is refused too: it is not renewed inside.
     Connected other;
     renewer.during = [&] {
-        other.t->expectError(QStringLiteral("GetParamGeral"), QStringLiteral("De dentro."), QStringLiteral("sessao"));
+        other.t->expectError(QStringLiteral("GetParamGeral"), QStringLiteral("De dentro."),
+                             QStringLiteral("sessao"));
         QString message;
         EXPECT_TRUE(isServerErrorResult(other.net.call(QStringLiteral("GetParamGeral")), nullptr, &message));
         EXPECT_EQ(message, "De dentro.");
     };
-    c.t->expectError(QStringLiteral("GetParamGeral"), QString::fromUtf8(kSessionRefused), QStringLiteral("sessao"));
-    c.t->expectError(QStringLiteral("GetParamGeral"), QString::fromUtf8(kSessionRefused), QStringLiteral("sessao"));
+    c.t->expectError(QStringLiteral("GetParamGeral"), QString::fromUtf8(kSessionRefused),
+                     QStringLiteral("sessao"));
+    c.t->expectError(QStringLiteral("GetParamGeral"), QString::fromUtf8(kSessionRefused),
+                     QStringLiteral("sessao"));
     c.net.setThrowException(true);
     try {
         c.net.call(QStringLiteral("GetParamGeral"));

@@ -60,7 +60,8 @@ struct Fixture
             for (int i = 0; i < regionRows[r]; ++i, ++n) {
                 orders.append();
                 orders.fieldByName("NRPEDIDO").setValue(Variant(qint64(1001 + n)));
-                orders.fieldByName("NMFANTFORN").setValue(QStringLiteral("Fornecedor %1 Alimentos").arg(n % 7 + 1));
+                orders.fieldByName("NMFANTFORN")
+                    .setValue(QStringLiteral("Fornecedor %1 Alimentos").arg(n % 7 + 1));
                 orders.fieldByName("DTVALIDADE").setValue(DateTime::fromDate(2024, 3, 1 + n % 28));
                 const double v = 1000 + n * 12.5 + 0.25;
                 orders.fieldByName("VRTOTAL").setValue(v);
@@ -99,30 +100,38 @@ TEST(ReportDefinition, ProblemsAreListedWithTheirPlace)
         const char *problem; // empty: valid
     };
     const Case cases[] = {
-        {"valid", R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
-                  R"({"type":"field","x":0,"y":0,"width":20,"height":5,"field":"A"}]}}})",
+        {"valid",
+         R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
+         R"({"type":"field","x":0,"y":0,"width":20,"height":5,"field":"A"}]}}})",
          ""},
         {"not JSON", R"({"title":)", "JSON inválido"},
         {"no detail", R"({"title":"T","data":{"dataset":"d"},"bands":{}})", "falta a banda \"detail\""},
         {"no data", R"({"title":"T","bands":{"detail":{"height":5}}})", "data: informe \"dataset\""},
-        {"unknown item", R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
-                         R"({"type":"chart","x":0,"y":0,"width":5,"height":5}]}}})",
+        {"unknown item",
+         R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
+         R"({"type":"chart","x":0,"y":0,"width":5,"height":5}]}}})",
          "bands.detail.items[0]: tipo de item desconhecido \"chart\""},
-        {"beyond the width", R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
-                             R"({"type":"text","x":150,"y":0,"width":41,"height":5,"text":"x"}]}}})",
+        {"beyond the width",
+         R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
+         R"({"type":"text","x":150,"y":0,"width":41,"height":5,"text":"x"}]}}})",
          "bands.detail.items[0]: passa da largura útil da página (190 mm)"},
-        {"below the band", R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
-                           R"({"type":"text","x":0,"y":2,"width":10,"height":4,"text":"x"}]}}})",
+        {"below the band",
+         R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
+         R"({"type":"text","x":0,"y":2,"width":10,"height":4,"text":"x"}]}}})",
          "passa da altura da banda (5 mm)"},
-        {"bad aggregate", R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
-                          R"({"type":"field","x":0,"y":0,"width":9,"height":5,"field":"A","aggregate":"avg"}]}}})",
+        {"bad aggregate",
+         R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5,"items":[)"
+         R"({"type":"field","x":0,"y":0,"width":9,"height":5,"field":"A","aggregate":"avg"}]}}})",
          "\"aggregate\" deve ser \"sum\" ou \"count\""},
-        {"unknown band", R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5},"rodape":{}}})",
+        {"unknown band",
+         R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":5},"rodape":{}}})",
          "banda desconhecida \"rodape\""},
-        {"unknown page size", R"({"title":"T","page":{"size":"B9"},"data":{"dataset":"d"},)"
-                              R"("bands":{"detail":{"height":5}}})",
+        {"unknown page size",
+         R"({"title":"T","page":{"size":"B9"},"data":{"dataset":"d"},)"
+         R"("bands":{"detail":{"height":5}}})",
          "tamanho de página desconhecido \"B9\""},
-        {"band taller than the page", R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":300}}})",
+        {"band taller than the page",
+         R"({"title":"T","data":{"dataset":"d"},"bands":{"detail":{"height":300}}})",
          "bands.detail: mais alta que o espaço da página"},
     };
     for (const auto &c : cases) {
@@ -133,7 +142,8 @@ TEST(ReportDefinition, ProblemsAreListedWithTheirPlace)
             continue;
         }
         ASSERT_FALSE(problems.isEmpty());
-        EXPECT_TRUE(problems.join('\n').contains(QString::fromUtf8(c.problem))) << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems.join('\n').contains(QString::fromUtf8(c.problem)))
+            << problems.join('\n').toStdString();
     }
 }
 
@@ -158,7 +168,8 @@ TEST(ReportDefinition, ReadsPageOrientationAndDataOfTheFixture)
 TEST(ReportLayout, MatchesTheGoldenTextOfItsPages)
 {
     Fixture fx;
-    const LaidOutReport out = layoutReport(ReportDefinition::fromJson(readAll(sourcePath(kFixture))), fx.input());
+    const LaidOutReport out =
+        layoutReport(ReportDefinition::fromJson(readAll(sourcePath(kFixture))), fx.input());
     const QString goldenPath = sourcePath(QStringLiteral("tests/platform/report/data/pedidos.golden.txt"));
     if (qEnvironmentVariableIsSet("SUP_UPDATE_GOLDEN")) {
         QFile f(goldenPath);
@@ -195,9 +206,10 @@ TEST(ReportLayout, PagesKeepHeaderAndFooterAndBandsNeverOverlapTheFooter)
     }
     EXPECT_EQ(details, 47);
     // The footers sum their own region; the summary sums all.
-    const QStringList expected{FormatFloat("#,##0.00", fx.regionTotals[0]), FormatFloat("#,##0.00", fx.regionTotals[1]),
-                               FormatFloat("#,##0.00", fx.regionTotals[2]),
-                               FormatFloat("#,##0.00", fx.regionTotals[0] + fx.regionTotals[1] + fx.regionTotals[2])};
+    const QStringList expected{
+        FormatFloat("#,##0.00", fx.regionTotals[0]), FormatFloat("#,##0.00", fx.regionTotals[1]),
+        FormatFloat("#,##0.00", fx.regionTotals[2]),
+        FormatFloat("#,##0.00", fx.regionTotals[0] + fx.regionTotals[1] + fx.regionTotals[2])};
     EXPECT_EQ(totals, expected);
 }
 
@@ -223,7 +235,8 @@ TEST(ReportLayout, GroupsOnANewPageAndLongTextsAreCutToTheirWidth)
     }
     EXPECT_EQ(firstRegionOfPage, QStringList({"Região: Nordeste", "Região: Sudeste", "Região: Sul"}));
     const auto &first = out.pages.at(0).items;
-    const auto cut = std::find_if(first.begin(), first.end(), [](const PlacedItem &it) { return it.text.startsWith("WWW"); });
+    const auto cut = std::find_if(first.begin(), first.end(),
+                                  [](const PlacedItem &it) { return it.text.startsWith("WWW"); });
     ASSERT_NE(cut, first.end());
     EXPECT_TRUE(cut->text.endsWith(QChar(0x2026))) << cut->text.toStdString();
     EXPECT_LT(cut->text.size(), 40);
@@ -236,7 +249,8 @@ TEST(ReportLayout, UnknownFieldsAndMarkersStopWithTheirName)
     {
         const char *from, *to, *message;
     } cases[] = {
-        {R"("field": "NRPEDIDO"})", R"("field": "NRPEDID"})", "Campo \"NRPEDID\" não existe nos dados do relatório."},
+        {R"("field": "NRPEDIDO"})", R"("field": "NRPEDID"})",
+         "Campo \"NRPEDID\" não existe nos dados do relatório."},
         {"{var:OPERADOR}", "{usuario}", "Marcador desconhecido \"{usuario}\"."},
         {"cab.NMFILIAL", "filial.NMFILIAL", "Consulta \"FILIAL\" não existe no relatório."},
     };
@@ -259,7 +273,8 @@ TEST(ReportRender, ThePdfHoldsHeaderColumnsAndValues)
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed; scripts/bootstrap installs it";
     Fixture fx;
-    const LaidOutReport out = layoutReport(ReportDefinition::fromJson(readAll(sourcePath(kFixture))), fx.input());
+    const LaidOutReport out =
+        layoutReport(ReportDefinition::fromJson(readAll(sourcePath(kFixture))), fx.input());
     QTemporaryDir dir;
     const QString pdf = dir.filePath("pedidos.pdf");
     writeReportPdf(out, pdf);
@@ -272,13 +287,14 @@ TEST(ReportRender, ThePdfHoldsHeaderColumnsAndValues)
     ASSERT_EQ(pages.size(), 2) << text.toStdString();
     for (const QString &expected :
          {QStringLiteral("Central de Compras Recife"), QStringLiteral("Emissão: 02/04/2024 14:05"),
-          QStringLiteral("Pedidos de coleta por região"), QStringLiteral("Validade de 01/03/2024 a 31/03/2024"),
-          QStringLiteral("Pedido"), QStringLiteral("Fornecedor"), QStringLiteral("Valor (R$)"),
-          QStringLiteral("Região: Nordeste"), QStringLiteral("1001"), QStringLiteral("Fornecedor 1 Alimentos"),
-          QStringLiteral("1.000,25"), QStringLiteral("01/03/2024"), QStringLiteral("Página 1 de 2"),
-          QStringLiteral("Operador: MARIA")})
+          QStringLiteral("Pedidos de coleta por região"),
+          QStringLiteral("Validade de 01/03/2024 a 31/03/2024"), QStringLiteral("Pedido"),
+          QStringLiteral("Fornecedor"), QStringLiteral("Valor (R$)"), QStringLiteral("Região: Nordeste"),
+          QStringLiteral("1001"), QStringLiteral("Fornecedor 1 Alimentos"), QStringLiteral("1.000,25"),
+          QStringLiteral("01/03/2024"), QStringLiteral("Página 1 de 2"), QStringLiteral("Operador: MARIA")})
         EXPECT_TRUE(pages.at(0).contains(expected)) << expected.toStdString();
-    const QString total = FormatFloat("#,##0.00", fx.regionTotals[0] + fx.regionTotals[1] + fx.regionTotals[2]);
+    const QString total =
+        FormatFloat("#,##0.00", fx.regionTotals[0] + fx.regionTotals[1] + fx.regionTotals[2]);
     EXPECT_TRUE(pages.at(1).contains(QStringLiteral("Total geral"))) << pages.at(1).toStdString();
     EXPECT_TRUE(pages.at(1).contains(total)) << total.toStdString();
     EXPECT_TRUE(pages.at(1).contains(QStringLiteral("Página 2 de 2")));
@@ -288,7 +304,8 @@ TEST(ReportRender, ThePdfHoldsHeaderColumnsAndValues)
 TEST(ReportRender, AnImagePageShowsInkWhereItemsAre)
 {
     Fixture fx;
-    const LaidOutReport out = layoutReport(ReportDefinition::fromJson(readAll(sourcePath(kFixture))), fx.input());
+    const LaidOutReport out =
+        layoutReport(ReportDefinition::fromJson(readAll(sourcePath(kFixture))), fx.input());
     const QImage page = renderReportPage(out, 0, 50);
     EXPECT_EQ(page.width(), qCeil(210 * 50 / 25.4));
     // The grey column-title box (18 mm under the top margin) is filled; the margin is white.
@@ -309,7 +326,8 @@ TEST(ReportStore, ListsShippedThenUserFilesAndNeverWritesTheShippedFolder)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     };
-    write(store.shippedFolder("LIB037") + "/1-fornecedores.json", ReportStore::withTitle(fixture, "Fornecedores"));
+    write(store.shippedFolder("LIB037") + "/1-fornecedores.json",
+          ReportStore::withTitle(fixture, "Fornecedores"));
     write(store.shippedFolder("LIB037") + "/0-pedidos.json", ReportStore::withTitle(fixture, "Pedidos"));
     write(store.shippedFolder("LIB037") + "/2-quebrado.json", "{ não é JSON");
     auto titles = [&] {
@@ -325,7 +343,8 @@ TEST(ReportStore, ListsShippedThenUserFilesAndNeverWritesTheShippedFolder)
     const QString copy = store.saveCopy("LIB037", fixture, "  ../../Cópia: pedidos/região  ");
     EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(store.userFolder("LIB037")).absoluteFilePath());
     EXPECT_EQ(QFileInfo(copy).fileName(), "copia-pedidos-regiao.json");
-    EXPECT_EQ(titles(), QStringList({"Pedidos", "Fornecedores", "2-quebrado", "../../Cópia: pedidos/região*"}));
+    EXPECT_EQ(titles(),
+              QStringList({"Pedidos", "Fornecedores", "2-quebrado", "../../Cópia: pedidos/região*"}));
     EXPECT_EQ(ReportDefinition::fromJson(readAll(copy)).title, "../../Cópia: pedidos/região");
     try {
         store.saveCopy("LIB037", fixture, "Fornecedores");
@@ -340,7 +359,8 @@ TEST(ReportStore, ListsShippedThenUserFilesAndNeverWritesTheShippedFolder)
     const QByteArray before = readAll(shipped.path);
     store.saveEdited("LIB037", shipped, ReportStore::withTitle(fixture, "Fornecedores por preço"));
     EXPECT_EQ(readAll(shipped.path), before);
-    EXPECT_EQ(titles(), QStringList({"Pedidos", "Fornecedores por preço*", "2-quebrado", "../../Cópia: pedidos/região*"}));
+    EXPECT_EQ(titles(), QStringList({"Pedidos", "Fornecedores por preço*", "2-quebrado",
+                                     "../../Cópia: pedidos/região*"}));
     EXPECT_THROW(store.saveEdited("LIB037", store.find("LIB037", "Pedidos"), "{}"), ReportError);
     EXPECT_EQ(store.find("LIB037", "Pedidos").path, store.shippedFolder("LIB037") + "/0-pedidos.json");
 }

@@ -42,14 +42,16 @@ QString errorOf(const Variant &r)
 }
 
 // The simulator on a free loopback port, answering from a JSON file the test writes.
-class Simulator {
+class Simulator
+{
 public:
     explicit Simulator(const QByteArray &json)
     {
         m_file = m_dir.filePath(QStringLiteral("leiloes.json"));
         write(json);
         m_p.setProgram(QStringLiteral("python3"));
-        m_p.setArguments({QStringLiteral(SUP_SOURCE_DIR "/scripts/marketplace-sim.py"), QStringLiteral("--data"), m_file});
+        m_p.setArguments(
+            {QStringLiteral(SUP_SOURCE_DIR "/scripts/marketplace-sim.py"), QStringLiteral("--data"), m_file});
         m_p.start();
         if (m_p.waitForReadyRead(10000)) {
             const QByteArray line = m_p.readLine().trimmed();
@@ -84,7 +86,8 @@ private:
     int m_port = 0;
 };
 
-class CotacaoTest : public ::testing::TestWithParam<Engine> {
+class CotacaoTest : public ::testing::TestWithParam<Engine>
+{
 protected:
     void SetUp() override { fresh(); }
     void TearDown() override { marketplace::configure({}); }
@@ -100,8 +103,10 @@ protected:
         net->login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
         // O6: P1 without a unit price, P2 quoted, P3 priced but nothing available.
         sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE NRPEDCOLETA = '00000006' AND CDPRODUTO = 'P1'");
-        sql("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, NRPEDIDOCOL, "
-            "QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL) VALUES ('0001', '00000006', 'F1', '001', 'P3', 'M1', "
+        sql("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
+            "NRPEDIDOCOL, "
+            "QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL) VALUES ('0001', '00000006', 'F1', '001', 'P3', "
+            "'M1', "
             "'00000009', 5, 0, 3)");
     }
     QSqlDatabase db() { return fixture->store().connection(); }
@@ -118,8 +123,9 @@ protected:
     }
     QString quotationsO6()
     {
-        return rows("SELECT CDPRODUTO, CDMARCA, VRCOLEPRECO, NRSEMINICOLE, IDENTRALISPR, CDOPERADOR FROM COLEPRECO "
-                    "WHERE NRPEDCOLETA = '00000006' ORDER BY CDPRODUTO");
+        return rows(
+            "SELECT CDPRODUTO, CDMARCA, VRCOLEPRECO, NRSEMINICOLE, IDENTRALISPR, CDOPERADOR FROM COLEPRECO "
+            "WHERE NRPEDCOLETA = '00000006' ORDER BY CDPRODUTO");
     }
     QString leftOutO6()
     {
@@ -142,12 +148,13 @@ protected:
 
 TEST_P(CotacaoTest, QuotedRowsAndLeftOutItemsWithTheirReason)
 {
-    struct Case {
+    struct Case
+    {
         const char *name, *lista, *answer, *quoted, *leftOut, *priceList;
     };
     const Case cases[] = {
-        {"not in the price list", "N", "S", "P2|M1|4|44|N|OP1", "P1|P|Item sem preço unitário;P3|Q|Item sem quantidade disponível",
-         ""},
+        {"not in the price list", "N", "S", "P2|M1|4|44|N|OP1",
+         "P1|P|Item sem preço unitário;P3|Q|Item sem quantidade disponível", ""},
         {"into the price list, created with the branch's status", "S", "S", "P2|M1|4|44|S|OP1",
          "P1|P|Item sem preço unitário;P3|Q|Item sem quantidade disponível", "P|001|P2|M1|F1|4"},
     };
@@ -161,22 +168,25 @@ TEST_P(CotacaoTest, QuotedRowsAndLeftOutItemsWithTheirReason)
         EXPECT_EQ(back.toStdString(), c.lista);
         EXPECT_EQ(quotationsO6().toStdString(), c.quoted);
         EXPECT_EQ(leftOutO6().toStdString(), c.leftOut);
-        EXPECT_EQ(rows("SELECT l.IDSTATUSLISPR, i.CDREGIAO, i.CDPRODUTO, i.CDMARCA, i.CDFORNECED, i.VRITLISTAPRECO "
-                       "FROM LISTAPRECO l JOIN ITLISTAPRECO i ON i.CDFILIAL = l.CDFILIAL AND i.NRLISTAPRECO = "
-                       "l.NRLISTAPRECO WHERE l.DTINIVALLISPR = '2026-10-26'")
-                      .toStdString(),
-                  c.priceList);
+        EXPECT_EQ(
+            rows("SELECT l.IDSTATUSLISPR, i.CDREGIAO, i.CDPRODUTO, i.CDMARCA, i.CDFORNECED, i.VRITLISTAPRECO "
+                 "FROM LISTAPRECO l JOIN ITLISTAPRECO i ON i.CDFILIAL = l.CDFILIAL AND i.NRLISTAPRECO = "
+                 "l.NRLISTAPRECO WHERE l.DTINIVALLISPR = '2026-10-26'")
+                .toStdString(),
+            c.priceList);
     }
     // Every item priced and available: "N".
     sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 2, QTDISPPRODMARC = 1 WHERE NRPEDCOLETA = '00000007'");
-    const Variant r = net->call(QStringLiteral("SetGravaCotWeb"),
-                                callArgs(u"SetGravaCotWeb", {"0002", "00000007", "003", "F2", 36, 36, "N", "P"}));
+    const Variant r =
+        net->call(QStringLiteral("SetGravaCotWeb"),
+                  callArgs(u"SetGravaCotWeb", {"0002", "00000007", "003", "F2", 36, 36, "N", "P"}));
     EXPECT_EQ(CheckResultServ(r, true, 1).toString(), QStringLiteral("N"));
 }
 
 TEST_P(CotacaoTest, DefinitiveListNowOrBeforeGivesQuestionMarkAndWritesNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void()> setUp;
     };
@@ -209,12 +219,15 @@ TEST_P(CotacaoTest, AnOrderIsQuotedOnceEvenByTwoBuyersAtOnce)
 {
     // Twice in a row: the second gets the clear answer.
     ASSERT_EQ(errorOf(quoteO6(*net)), QString());
-    EXPECT_EQ(errorOf(quoteO6(*net)), QStringLiteral("O pedido de coleta 00000006 já possui cotação de preços; nada foi gravado."));
+    EXPECT_EQ(errorOf(quoteO6(*net)),
+              QStringLiteral("O pedido de coleta 00000006 já possui cotação de preços; nada foi gravado."));
     // An order with quotation rows of its own (O1 in the fixture) is not quoted again either.
     sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NA' WHERE NRPEDCOLETA = '00000001'");
-    const Variant o1 = net->call(QStringLiteral("SetGravaCotWeb"),
-                                 callArgs(u"SetGravaCotWeb", {"0001", "00000001", "001", "F1", 45, 45, "N", "P"}));
-    EXPECT_EQ(errorOf(o1), QStringLiteral("O pedido de coleta 00000001 já possui cotação de preços; nada foi gravado."));
+    const Variant o1 =
+        net->call(QStringLiteral("SetGravaCotWeb"),
+                  callArgs(u"SetGravaCotWeb", {"0001", "00000001", "001", "F1", 45, 45, "N", "P"}));
+    EXPECT_EQ(errorOf(o1),
+              QStringLiteral("O pedido de coleta 00000001 já possui cotação de preços; nada foi gravado."));
 
     // At once, from two sessions on two threads.
     fresh();
@@ -233,8 +246,9 @@ TEST_P(CotacaoTest, AnOrderIsQuotedOnceEvenByTwoBuyersAtOnce)
     for (auto &x : t)
         x.join();
     errors.sort();
-    EXPECT_EQ(errors, (QStringList{QString(), QStringLiteral("O pedido de coleta 00000006 já possui cotação de "
-                                                             "preços; nada foi gravado.")}));
+    EXPECT_EQ(errors,
+              (QStringList{QString(), QStringLiteral("O pedido de coleta 00000006 já possui cotação de "
+                                                     "preços; nada foi gravado.")}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA"), QStringLiteral("1"));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM COLEPRECO WHERE NRPEDCOLETA = '00000006'"), QStringLiteral("1"));
 }
@@ -244,10 +258,12 @@ TEST_P(CotacaoTest, AFailureInTheMiddleOfAnOrderLeavesNothingOfIt)
     // The third item's quotation number meets an existing quotation's key mid-order.
     const QString next = rows("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRCOLEPRECO'");
     sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 1, QTDISPPRODMARC = 1 WHERE NRPEDCOLETA = '00000006'");
-    execDirect(db(), QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
-                                    "CDREGIAO, CDPRODUTO, CDMARCA, DTCOLEPRECO) VALUES ('0001', '%1', 'X', 'X', 'X', "
-                                    "'X', 'X', 'X', '2026-11-03T09:00:00')")
-                         .arg(store::numberText(next.toLongLong() + 2)));
+    execDirect(
+        db(),
+        QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
+                       "CDREGIAO, CDPRODUTO, CDMARCA, DTCOLEPRECO) VALUES ('0001', '%1', 'X', 'X', 'X', "
+                       "'X', 'X', 'X', '2026-11-03T09:00:00')")
+            .arg(store::numberText(next.toLongLong() + 2)));
     EXPECT_NE(errorOf(quoteO6(*net, "S")), QString());
     EXPECT_EQ(quotationsO6(), QString());
     EXPECT_EQ(leftOutO6(), QString());
@@ -259,7 +275,7 @@ TEST_P(CotacaoTest, AFailureInTheMiddleOfAnOrderLeavesNothingOfIt)
 DataPacket request(const QList<QStringList> &orders)
 {
     DataPacket p;
-    const std::pair<const char *, int> f[] = {{"CDFILIAL", 4},     {"CDREGIAO", 3},    {"CDFORNECED", 21},
+    const std::pair<const char *, int> f[] = {{"CDFILIAL", 4},     {"CDREGIAO", 3},     {"CDFORNECED", 21},
                                               {"NRPEDCOLETA", 10}, {"NRPEDIDOCOL", 10}, {"CDLEILAO", 10}};
     for (const auto &[n, s] : f)
         p.fields.append(FieldDef{QString::fromLatin1(n), FieldType::String, s});
@@ -280,10 +296,13 @@ TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
 {
     const QStringList o6{"0001", "001", "F1", "00000006", "00000009", "L6"};
     const QStringList o1{"0001", "001", "F1", "00000001", "00000010", "L1"};
-    auto update = [&](const DataPacket &p) { return net->call(QStringLiteral("GetAtualizaMercadum"), callArgs(u"GetAtualizaMercadum", {p})); };
+    auto update = [&](const DataPacket &p) {
+        return net->call(QStringLiteral("GetAtualizaMercadum"), callArgs(u"GetAtualizaMercadum", {p}));
+    };
 
     // No address: an error text; empty packet: empty result.
-    EXPECT_EQ(update(request({o6})).toString(), QStringLiteral("Endereço do Mercadum não configurado no servidor."));
+    EXPECT_EQ(update(request({o6})).toString(),
+              QStringLiteral("Endereço do Mercadum não configurado no servidor."));
     Simulator sim(kLeiloes);
     ASSERT_GT(sim.port(), 0);
     marketplace::configure({sim.url(), 1000, 1500});
@@ -304,17 +323,24 @@ TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
     // An order with a quotation is left alone and makes the result 200.
     const Variant quoted = update(request({o1, o6}));
     EXPECT_EQ(quoted.toInt(), 200);
-    EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000001'"), QStringLiteral("N"));
+    EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000001'"),
+              QStringLiteral("N"));
 
     // Unknown auction, a late answer and a stopped marketplace: a text naming the order, nothing written.
     sql("UPDATE PEDCOLETA SET IDSITUENVPEDMCD = 'N' WHERE NRPEDCOLETA = '00000006'");
-    struct Failing {
+    struct Failing
+    {
         const char *name, *leilao, *text;
     };
     const Failing failing[] = {
-        {"unknown auction", "L404", "Erro ao atualizar o pedido de coleta 00000006 (leilão L404) no Mercadum: leilão não encontrado."},
-        {"late answer", "LENTO", "Erro ao atualizar o pedido de coleta 00000006 (leilão LENTO) no Mercadum: o Mercadum não respondeu a tempo."},
-        {"stopped", "L6", "Erro ao atualizar o pedido de coleta 00000006 (leilão L6) no Mercadum: não foi possível conectar ao Mercadum."},
+        {"unknown auction", "L404",
+         "Erro ao atualizar o pedido de coleta 00000006 (leilão L404) no Mercadum: leilão não encontrado."},
+        {"late answer", "LENTO",
+         "Erro ao atualizar o pedido de coleta 00000006 (leilão LENTO) no Mercadum: o Mercadum não respondeu "
+         "a tempo."},
+        {"stopped", "L6",
+         "Erro ao atualizar o pedido de coleta 00000006 (leilão L6) no Mercadum: não foi possível conectar "
+         "ao Mercadum."},
     };
     for (const Failing &f : failing) {
         SCOPED_TRACE(f.name);
@@ -327,7 +353,8 @@ TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
         const Variant r = update(request({o}));
         EXPECT_LT(clock.elapsed(), 4000); // bounded by the timeouts, not by the marketplace
         EXPECT_EQ(r.toString().toStdString(), f.text);
-        EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"), QStringLiteral("N"));
+        EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+                  QStringLiteral("N"));
     }
 }
 

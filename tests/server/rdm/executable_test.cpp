@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/stat.h>
@@ -24,21 +24,25 @@ namespace {
 
 const QString kServer = QStringLiteral(SUP_SERVER_EXE);
 
-struct Finished {
+struct Finished
+{
     int exitCode = -1;
     QString err;
 };
 
-Finished runToEnd(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+Finished runToEnd(const QStringList &args,
+                  const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(kServer, args);
     EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
-class Serving {
+class Serving
+{
 public:
     // With a log file the server's output goes there, and is read from there.
     explicit Serving(const QString &store, const QString &logFile = {})
@@ -93,7 +97,10 @@ TEST(ServerExecutable, OptionsAreChecked)
     const Finished noStore = runToEnd({QStringLiteral("--port"), QStringLiteral("1")});
     EXPECT_EQ(noStore.exitCode, 2);
     EXPECT_TRUE(noStore.err.contains(QStringLiteral("--sqlite"))) << noStore.err.toStdString();
-    EXPECT_EQ(runToEnd({QStringLiteral("--sqlite"), QStringLiteral("x"), QStringLiteral("--port"), QStringLiteral("70000")}).exitCode, 2);
+    EXPECT_EQ(runToEnd({QStringLiteral("--sqlite"), QStringLiteral("x"), QStringLiteral("--port"),
+                        QStringLiteral("70000")})
+                  .exitCode,
+              2);
     EXPECT_EQ(runToEnd({QStringLiteral("--bogus")}).exitCode, 2);
 }
 
@@ -103,7 +110,8 @@ TEST(ServerExecutable, DemoStoreServesAndStopsCleanly)
     const QString store = dir.filePath(QStringLiteral("demo.sqlite"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
-    const Finished init = runToEnd({QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
+    const Finished init = runToEnd(
+        {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     EXPECT_FALSE(init.err.contains(QStringLiteral("demo-pw")));
 
@@ -125,7 +133,8 @@ TEST(ServerExecutable, DemoStoreServesAndStopsCleanly)
         net.disconnect();
 
         EXPECT_EQ(s.stopWith(sig), 0) << s.err().toStdString();
-        EXPECT_TRUE(s.err().contains(QStringLiteral("call GetParamGeral operador=DEMO"))) << s.err().toStdString();
+        EXPECT_TRUE(s.err().contains(QStringLiteral("call GetParamGeral operador=DEMO")))
+            << s.err().toStdString();
         EXPECT_TRUE(s.err().contains(QStringLiteral("sup036-server: stopped")));
         EXPECT_FALSE(s.err().contains(QStringLiteral("demo-pw")));
         EXPECT_FALSE(s.err().contains(net.sessionToken()));
@@ -134,7 +143,9 @@ TEST(ServerExecutable, DemoStoreServesAndStopsCleanly)
 
 int modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
@@ -152,7 +163,8 @@ TEST(ServerExecutable, FilesWithSecretsAreTheOwnersAlone)
     env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
     env.insert(QStringLiteral("SUP_DEMO_SMTP_PASSWORD"), QStringLiteral("smtp-segredo"));
     env.insert(QStringLiteral("SUP_STORE_KEY"), QString(64, QLatin1Char('7')));
-    const Finished init = runToEnd({QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
+    const Finished init = runToEnd(
+        {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     EXPECT_FALSE(init.err.contains(QStringLiteral("smtp-segredo")));
     {
@@ -161,14 +173,19 @@ TEST(ServerExecutable, FilesWithSecretsAreTheOwnersAlone)
         TNetConnection net(std::make_shared<HttpTransport>());
         net.setPort(s.port());
         net.login(QStringLiteral("DEMO"), QStringLiteral("demo-pw"));
-        EXPECT_EQ(CheckResultServ(net.call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
-        struct Row {
+        EXPECT_EQ(CheckResultServ(net.call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(),
+                  1);
+        struct Row
+        {
             QString path;
             int mode;
         };
-        const Row rows[] = {{store, 0600}, {store + QStringLiteral("-wal"), 0600}, {store + QStringLiteral("-shm"), 0600},
+        const Row rows[] = {{store, 0600},
+                            {store + QStringLiteral("-wal"), 0600},
+                            {store + QStringLiteral("-shm"), 0600},
                             {dir.filePath(QStringLiteral("registro")), 0700},
-                            {dir.filePath(QStringLiteral("registro/dia")), 0700}, {log, 0600}};
+                            {dir.filePath(QStringLiteral("registro/dia")), 0700},
+                            {log, 0600}};
         for (const Row &r : rows)
             EXPECT_EQ(modeOf(r.path), r.mode) << r.path.toStdString();
         EXPECT_EQ(s.stopWith(SIGTERM), 0);
@@ -183,7 +200,8 @@ TEST(ServerExecutable, FilesWithSecretsAreTheOwnersAlone)
         db.setDatabaseName(store);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN CDSENHEMAILF LIKE 'sb1:%' THEN 1 ELSE 0 END) FROM ENDEFILI")));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "SELECT COUNT(*), SUM(CASE WHEN CDSENHEMAILF LIKE 'sb1:%' THEN 1 ELSE 0 END) FROM ENDEFILI")));
         ASSERT_TRUE(q.next());
         EXPECT_GT(q.value(0).toInt(), 0);
         EXPECT_EQ(q.value(1).toInt(), q.value(0).toInt()) << "every branch's SMTP password sealed";

@@ -30,9 +30,13 @@ namespace sup::test {
 
 enum class Engine { SQLite, PostgreSQL };
 
-inline const char *engineName(Engine e) { return e == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
+inline const char *engineName(Engine e)
+{
+    return e == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
 
-class FixtureStore {
+class FixtureStore
+{
 public:
     // tweak, when given, adjusts the settings before the store opens (a short busy timeout).
     explicit FixtureStore(Engine e, const std::string &name = "rdm",
@@ -60,21 +64,35 @@ public:
         m_store = store::Store::open(settings);
         fill();
     }
-    bool ok() const { return m_store != nullptr; }
-    const std::string &skipReason() const { return m_skip; }
-    store::Store &store() { return *m_store; }
+    bool ok() const
+    {
+        return m_store != nullptr;
+    }
+    const std::string &skipReason() const
+    {
+        return m_skip;
+    }
+    store::Store &store()
+    {
+        return *m_store;
+    }
 
 private:
     void fill()
     {
         m_store->inTransaction([](QSqlDatabase &db) {
             auto run = [&](const char *sql) { execDirect(db, QString::fromUtf8(sql)); };
-            run("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, IDCENTCMP) VALUES ('0001', 'CENTRAL A', 'S'), ('0002', 'CENTRAL B', 'S')");
-            run("INSERT INTO REGIAO (CDREGIAO, NMREGIAO) VALUES ('001', 'NORTE'), ('002', 'SUL'), ('003', 'LESTE')");
-            run("INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, NMRAZSOCFORN) VALUES "
-                "('F1', 'J', '11222333000181', 'ALFA', 'ALFA LTDA'), ('F2', 'F', '12345678909', 'BETA', 'BETA ME'), "
+            run("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, IDCENTCMP) VALUES ('0001', 'CENTRAL A', 'S'), "
+                "('0002', 'CENTRAL B', 'S')");
+            run("INSERT INTO REGIAO (CDREGIAO, NMREGIAO) VALUES ('001', 'NORTE'), ('002', 'SUL'), ('003', "
+                "'LESTE')");
+            run("INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, NMRAZSOCFORN) "
+                "VALUES "
+                "('F1', 'J', '11222333000181', 'ALFA', 'ALFA LTDA'), ('F2', 'F', '12345678909', 'BETA', "
+                "'BETA ME'), "
                 "('F3', 'O', '999', 'GAMA', 'GAMA SA')");
-            run("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR) VALUES ('OP1', 'OPERADOR UM'), ('OP2', 'OPERADOR DOIS'), "
+            run("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR) VALUES ('OP1', 'OPERADOR UM'), ('OP2', "
+                "'OPERADOR DOIS'), "
                 "('COMP1', 'COMPRADOR UM'), ('COMP2', 'COMPRADOR DOIS')");
             run("INSERT INTO COMPRADOR (CDOPERADOR, CDFILIAL) VALUES ('COMP1', '0001'), ('COMP2', '0001')");
             run("INSERT INTO MARCA (CDMARCA, NMMARCA) VALUES ('M1', 'MARCA UM'), ('M2', 'MARCA DOIS')");
@@ -82,24 +100,32 @@ private:
                 "('P1', '01.001.0001', 'ARROZ', 'KG'), ('P2', '01.002.0001', 'FEIJAO', 'KG'), "
                 "('P3', '02.001.0001', 'SABAO', 'UN')");
             run("INSERT INTO PARAMGERAL (NRPARAMGERAL, IDUTINTMERCADUM) VALUES (1, 'S')");
-            struct O {
+            struct O
+            {
                 const char *fil, *nr, *forn, *reg, *ped, *ini, *fin, *sit, *comp, *op;
             };
             const O orders[] = {
-                {"0001", "00000001", "F1", "001", "00000010", "2026-11-02", "2026-11-08", "NA", "COMP1", "OP1"},
-                {"0001", "00000002", "F2", "001", "00000010", "2026-11-02", "2026-11-08", "NR", "COMP1", "OP1"},
-                {"0001", "00000003", "F1", "002", "00000010", "2026-11-02", "2026-11-08", "NN", "COMP2", "OP2"},
-                {"0001", "00000004", "F3", "002", "00000011", "2026-11-09", "2026-11-15", "SS", "COMP2", "OP2"},
-                {"0002", "00000005", "F2", "003", "00000020", "2026-11-09", "2026-11-15", "SA", "COMP1", "OP1"},
-                {"0001", "00000006", "F1", "001", "00000009", "2026-10-26", "2026-11-01", "NA", "COMP1", "OP1"},
+                {"0001", "00000001", "F1", "001", "00000010", "2026-11-02", "2026-11-08", "NA", "COMP1",
+                 "OP1"},
+                {"0001", "00000002", "F2", "001", "00000010", "2026-11-02", "2026-11-08", "NR", "COMP1",
+                 "OP1"},
+                {"0001", "00000003", "F1", "002", "00000010", "2026-11-02", "2026-11-08", "NN", "COMP2",
+                 "OP2"},
+                {"0001", "00000004", "F3", "002", "00000011", "2026-11-09", "2026-11-15", "SS", "COMP2",
+                 "OP2"},
+                {"0002", "00000005", "F2", "003", "00000020", "2026-11-09", "2026-11-15", "SA", "COMP1",
+                 "OP1"},
+                {"0001", "00000006", "F1", "001", "00000009", "2026-10-26", "2026-11-01", "NA", "COMP1",
+                 "OP1"},
                 {"0002", "00000007", "F2", "003", "9", "2026-09-01", "2026-09-07", "NA", "COMP1", "OP1"},
             };
             for (const O &o : orders)
                 exec(db,
-                     QStringLiteral("INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
-                                    "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, "
-                                    "CDCOMPRADOR, CDOPERADOR, CDLEILAO, IDSITUENVPEDMCD) VALUES (:F, :N, :FO, :R, :P, "
-                                    ":DT, :I, :FI, :EX, :S, :C, :O, 'L1', 'N')"),
+                     QStringLiteral(
+                         "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                         "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, "
+                         "CDCOMPRADOR, CDOPERADOR, CDLEILAO, IDSITUENVPEDMCD) VALUES (:F, :N, :FO, :R, :P, "
+                         ":DT, :I, :FI, :EX, :S, :C, :O, 'L1', 'N')"),
                      {{":F", o.fil},
                       {":N", o.nr},
                       {":FO", o.forn},
@@ -112,7 +138,8 @@ private:
                       {":S", o.sit},
                       {":C", o.comp},
                       {":O", o.op}});
-            struct I {
+            struct I
+            {
                 const char *nr, *prod, *marca;
                 double price;
                 const char *neg;
@@ -124,20 +151,30 @@ private:
                                {"00000006", "P2", "M1", 4, "N"},  {"00000007", "P3", "M1", 6, "N"}};
             for (const I &i : items)
                 exec(db,
-                     QStringLiteral("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
-                                    "CDMARCA, NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, "
-                                    "VRPRECOOBJETIVO) SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, :PR, :M, "
-                                    "NRPEDIDOCOL, 5, 50, :V, :NEG, NULL FROM PEDCOLETA WHERE NRPEDCOLETA = :N"),
+                     QStringLiteral(
+                         "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+                         "CDMARCA, NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, "
+                         "VRPRECOOBJETIVO) SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, :PR, :M, "
+                         "NRPEDIDOCOL, 5, 50, :V, :NEG, NULL FROM PEDCOLETA WHERE NRPEDCOLETA = :N"),
                      {{":PR", i.prod}, {":M", i.marca}, {":V", i.price}, {":NEG", i.neg}, {":N", i.nr}});
-            execDirect(db, QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 9.5 WHERE NRPEDCOLETA = '00000001' "
-                                          "AND CDPRODUTO = 'P1'"));
-            const char *quotes[][4] = {{"00000100", "00000001", "P1", "M1"}, {"00000101", "00000005", "P3", "M1"}};
+            execDirect(db, QStringLiteral(
+                               "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 9.5 WHERE NRPEDCOLETA = '00000001' "
+                               "AND CDPRODUTO = 'P1'"));
+            const char *quotes[][4] = {{"00000100", "00000001", "P1", "M1"},
+                                       {"00000101", "00000005", "P3", "M1"}};
             for (const auto &q : quotes)
-                exec(db,
-                     QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
-                                    "CDREGIAO, CDPRODUTO, CDMARCA, DTCOLEPRECO) SELECT CDFILIAL, :Q, NRPEDIDOCOL, "
-                                    "NRPEDCOLETA, CDFORNECED, CDREGIAO, :PR, :M, :DT FROM PEDCOLETA WHERE NRPEDCOLETA = :N"),
-                     {{":Q", q[0]}, {":N", q[1]}, {":PR", q[2]}, {":M", q[3]}, {":DT", QDateTime(QDate(2026, 11, 3), QTime(9, 0))}});
+                exec(
+                    db,
+                    QStringLiteral(
+                        "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
+                        "CDREGIAO, CDPRODUTO, CDMARCA, DTCOLEPRECO) SELECT CDFILIAL, :Q, NRPEDIDOCOL, "
+                        "NRPEDCOLETA, CDFORNECED, CDREGIAO, :PR, :M, :DT FROM PEDCOLETA WHERE NRPEDCOLETA = "
+                        ":N"),
+                    {{":Q", q[0]},
+                     {":N", q[1]},
+                     {":PR", q[2]},
+                     {":M", q[3]},
+                     {":DT", QDateTime(QDate(2026, 11, 3), QTime(9, 0))}});
             store::setOperatorPassword(db, QStringLiteral("OP1"), QStringLiteral("senha-op1"));
             store::setOperatorPassword(db, QStringLiteral("OP2"), QStringLiteral("senha-op2"));
         });

@@ -5,9 +5,9 @@
 #include "fixture.h"
 #include "liveserver.h"
 
-#include "wire/wire.h"
 #include "store/schema.h"
 #include "support/rawhttp.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 

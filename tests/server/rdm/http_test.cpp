@@ -8,8 +8,8 @@
 #include "net/checkresult.h"
 #include "net/httptransport.h"
 #include "net/netconnection.h"
-#include "wire/wire.h"
 #include "store/demo.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ void testMethods(rdm::MethodRegistry &r)
            }});
 }
 
-class HttpTest : public ::testing::Test {
+class HttpTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -71,7 +72,8 @@ protected:
         return net;
     }
 
-    std::pair<int, QByteArray> raw(const QByteArray &body, const QString &token, const QString &path = QStringLiteral("/call"))
+    std::pair<int, QByteArray> raw(const QByteArray &body, const QString &token,
+                                   const QString &path = QStringLiteral("/call"))
     {
         HttpTransport t;
         t.open(QStringLiteral("127.0.0.1"), server->port());
@@ -89,12 +91,23 @@ protected:
     std::unique_ptr<test::LiveServer> server;
 };
 
-ArgList orderArgs(const QString &fornFlag = QStringLiteral("T"), const QString &fornList = QStringLiteral("T"))
+ArgList orderArgs(const QString &fornFlag = QStringLiteral("T"),
+                  const QString &fornList = QStringLiteral("T"))
 {
-    return {VarRef(fornList), VarRef(fornFlag), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")),
-            DateTime::fromDate(2026, 11, 1), DateTime::fromDate(2026, 11, 30), VarRef(QStringLiteral("GN")),
-            VarRef(QStringLiteral("_A_R_N_S")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")), QString(), QString(), VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
+    return {VarRef(fornList),
+            VarRef(fornFlag),
+            VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")),
+            DateTime::fromDate(2026, 11, 1),
+            DateTime::fromDate(2026, 11, 30),
+            VarRef(QStringLiteral("GN")),
+            VarRef(QStringLiteral("_A_R_N_S")),
+            VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")),
+            VarRef(QStringLiteral("T")),
+            QString(),
+            QString(),
+            VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
 }
 
 TEST_F(HttpTest, RoundTripOfReferencesDatesAndPackets)
@@ -106,7 +119,8 @@ TEST_F(HttpTest, RoundTripOfReferencesDatesAndPackets)
     VarRef texto(QStringLiteral("ação_'x'"));
     const DateTime when = DateTime::fromDateAndTime(QDate(2026, 2, 28), QTime(23, 59, 58, 500));
     VarRef data(when);
-    const Variant r = CheckResultServ(net->call(QStringLiteral("TestEcho"), {texto, data, 21, Variant(p)}), true, 0);
+    const Variant r =
+        CheckResultServ(net->call(QStringLiteral("TestEcho"), {texto, data, 21, Variant(p)}), true, 0);
     EXPECT_EQ(texto->toString(), QStringLiteral("ação_'x'!"));
     EXPECT_EQ(data->toDateTime(), when.addDays(1));
     ASSERT_EQ(r.arraySize(), 2);
@@ -138,19 +152,23 @@ TEST_F(HttpTest, OrderListOverHttpEqualsInProcess)
 TEST_F(HttpTest, ServerErrorsComeBackAsErrorResults)
 {
     auto net = connection();
-    EXPECT_EQ(errorOf(net->call(QStringLiteral("TestRegra"))), QStringLiteral("regra: Pedido já possui cotação."));
+    EXPECT_EQ(errorOf(net->call(QStringLiteral("TestRegra"))),
+              QStringLiteral("regra: Pedido já possui cotação."));
     try {
         CheckResultServ(net->call(QStringLiteral("TestRegra")), true, 1);
         FAIL() << "no exception";
     } catch (const ServerError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Pedido já possui cotação."));
     }
-    EXPECT_TRUE(errorOf(net->call(QStringLiteral("NaoExiste"))).startsWith("metodo: Método \"NaoExiste\" desconhecido"));
-    EXPECT_TRUE(errorOf(net->call(QStringLiteral("GetParamGeral"), {1})).startsWith("argumentos: O método GetParamGeral recebe 0"));
+    EXPECT_TRUE(errorOf(net->call(QStringLiteral("NaoExiste")))
+                    .startsWith("metodo: Método \"NaoExiste\" desconhecido"));
+    EXPECT_TRUE(errorOf(net->call(QStringLiteral("GetParamGeral"), {1}))
+                    .startsWith("argumentos: O método GetParamGeral recebe 0"));
     ArgList wrong = orderArgs();
     wrong[4] = Arg(QStringLiteral("01/11/2026"));
     EXPECT_EQ(errorOf(net->call(QStringLiteral("GetPedColeta"), wrong)),
-              QStringLiteral("argumentos: Argumento 5 (validade inicial) do método GetPedColeta: esperado data, recebido texto."));
+              QStringLiteral("argumentos: Argumento 5 (validade inicial) do método GetPedColeta: esperado "
+                             "data, recebido texto."));
     net->setServerName(QStringLiteral("Sup03600.outro"));
     EXPECT_TRUE(errorOf(net->call(QStringLiteral("GetParamGeral"))).startsWith("servidor: "));
     net->setServerName(QStringLiteral("Sup03600.rdmCtrlPedColeta"));
@@ -173,11 +191,13 @@ TEST_F(HttpTest, TransportFailureRaisesAtOnce)
 
 TEST_F(HttpTest, LoginFailures)
 {
-    struct Row {
+    struct Row
+    {
         const char *op;
         const char *password;
     };
-    const Row rows[] = {{"OP1", "errada"}, {"NINGUEM", "senha-op1"}, {"", "x"}, {"OP1", ""}, {"COMP1", "qualquer"}};
+    const Row rows[] = {
+        {"OP1", "errada"}, {"NINGUEM", "senha-op1"}, {"", "x"}, {"OP1", ""}, {"COMP1", "qualquer"}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.op);
         auto net = connection(QString(), QString());
@@ -189,7 +209,8 @@ TEST_F(HttpTest, LoginFailures)
             EXPECT_EQ(e.message(), QStringLiteral("Operador ou senha inválidos."));
         }
         EXPECT_TRUE(net->sessionToken().isEmpty());
-        EXPECT_TRUE(errorOf(net->call(QStringLiteral("GetParamGeral"))).startsWith("sessao: Sessão não informada"));
+        EXPECT_TRUE(
+            errorOf(net->call(QStringLiteral("GetParamGeral"))).startsWith("sessao: Sessão não informada"));
     }
     const auto [status, body] = raw(R"({"operador":"OP1"})", {}, QStringLiteral("/login"));
     EXPECT_EQ(status, 400);
@@ -228,7 +249,9 @@ TEST_F(HttpTest, TokenOfAnotherOrEndedSession)
     one->setSessionToken(QStringLiteral("x' OR '1'='1"));
     EXPECT_TRUE(errorOf(one->call(QStringLiteral("GetParamGeral"))).startsWith("sessao: "));
     // The other session is untouched, and it is OP2's.
-    EXPECT_EQ(CheckResultServ(two->call(QStringLiteral("TestOperador"), {QStringLiteral("OP2")}), true, 1).toString(), "OP2");
+    EXPECT_EQ(CheckResultServ(two->call(QStringLiteral("TestOperador"), {QStringLiteral("OP2")}), true, 1)
+                  .toString(),
+              "OP2");
 }
 
 TEST_F(HttpTest, ExpiredSessionIsRefused)
@@ -247,12 +270,17 @@ TEST_F(HttpTest, ExpiredSessionIsRefused)
 TEST_F(HttpTest, OperatorCodeMustBeTheSessions)
 {
     auto net = connection();
-    EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("TestOperador"), {QStringLiteral("OP1")}), true, 1).toString(), "OP1");
-    EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("TestOperador"), {QStringLiteral(" OP1 ")}), true, 1).toString(), " OP1 ");
+    EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("TestOperador"), {QStringLiteral("OP1")}), true, 1)
+                  .toString(),
+              "OP1");
+    EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("TestOperador"), {QStringLiteral(" OP1 ")}), true, 1)
+                  .toString(),
+              " OP1 ");
     for (const char *other : {"OP2", "", "OP1X", "' OR 1=1"}) {
         SCOPED_TRACE(other);
         EXPECT_EQ(errorOf(net->call(QStringLiteral("TestOperador"), {QString::fromUtf8(other)})),
-                  QStringLiteral("operador: O operador informado no método TestOperador não é o operador da sessão."));
+                  QStringLiteral(
+                      "operador: O operador informado no método TestOperador não é o operador da sessão."));
     }
 }
 
@@ -262,7 +290,8 @@ TEST_F(HttpTest, BadInputGetsClearErrorsAndChangesNothing)
     const QString before = store::contentHash(fixture->store());
     const QString token = net->sessionToken();
     const QByteArray head = R"({"server":"Sup03600.rdmCtrlPedColeta","method":)";
-    struct Row {
+    struct Row
+    {
         const char *name;
         QByteArray body;
         int status;
@@ -273,14 +302,20 @@ TEST_F(HttpTest, BadInputGetsClearErrorsAndChangesNothing)
         {"not an object", "[]", 400, errc::Request},
         {"no method", R"({"server":"Sup03600.rdmCtrlPedColeta"})", 400, errc::Request},
         {"untyped argument", head + R"("GetParamGeral","args":[5]})", 400, errc::Request},
-        {"wrong count", head + R"("GetParamGeral","args":[{"type":"string","value":"x"}]})", 400, errc::Arguments},
-        {"wrong type", head + R"("GetItemPedCol","args":[{"type":"integer","value":1},{"type":"string","value":"x"},)"
-                              R"({"type":"string","value":"x"},{"type":"string","value":"x"},{"type":"string","value":"x"},)"
-                              R"({"type":"string","value":"x"},{"type":"string","value":"x"},{"type":"string","value":"x"}]})",
+        {"wrong count", head + R"("GetParamGeral","args":[{"type":"string","value":"x"}]})", 400,
+         errc::Arguments},
+        {"wrong type",
+         head +
+             R"("GetItemPedCol","args":[{"type":"integer","value":1},{"type":"string","value":"x"},)"
+             R"({"type":"string","value":"x"},{"type":"string","value":"x"},{"type":"string","value":"x"},)"
+             R"({"type":"string","value":"x"},{"type":"string","value":"x"},{"type":"string","value":"x"}]})",
          400, errc::Arguments},
         {"unknown method", head + R"("DropTable","args":[]})", 404, errc::Method},
         {"unknown server", R"({"server":"Outro","method":"GetParamGeral","args":[]})", 404, errc::Server},
-        {"oversized", head + "\"GetParamGeral\",\"args\":[{\"type\":\"string\",\"value\":\"" + QByteArray(100 * 1024, 'x') + "\"}]}", 413, errc::TooLarge},
+        {"oversized",
+         head + "\"GetParamGeral\",\"args\":[{\"type\":\"string\",\"value\":\"" +
+             QByteArray(100 * 1024, 'x') + "\"}]}",
+         413, errc::TooLarge},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -303,9 +338,15 @@ TEST_F(HttpTest, BadInputGetsClearErrorsAndChangesNothing)
         else
             EXPECT_EQ(r[0].toPacket().rowCount(), 0);
     }
-    EXPECT_THROW(CheckResultServ(net->call(QStringLiteral("GetPedColeta"), orderArgs(QStringLiteral(" "), QStringLiteral("_'F1"))), true, 0), ServerError);
+    EXPECT_THROW(CheckResultServ(net->call(QStringLiteral("GetPedColeta"),
+                                           orderArgs(QStringLiteral(" "), QStringLiteral("_'F1"))),
+                                 true, 0),
+                 ServerError);
     // The server keeps serving and the store is as it was.
-    EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetPedColeta"), orderArgs()), true, 0)[0].toPacket().rowCount(), 6);
+    EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetPedColeta"), orderArgs()), true, 0)[0]
+                  .toPacket()
+                  .rowCount(),
+              6);
     EXPECT_EQ(store::contentHash(fixture->store()), before);
 }
 
@@ -317,7 +358,8 @@ TEST_F(HttpTest, LogHasOneLinePerCallWithoutSecrets)
     EXPECT_THROW(connection(QStringLiteral("OP1"), QStringLiteral("senha-errada")), ServerError);
     const QStringList log = server->log();
     ASSERT_EQ(log.size(), 4) << log.join('\n').toStdString();
-    const QRegularExpression line(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} (login|call \w+) operador=\S+ \d+\.\d{3}ms (ok|erro=\w+))"));
+    const QRegularExpression line(QStringLiteral(
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} (login|call \w+) operador=\S+ \d+\.\d{3}ms (ok|erro=\w+))"));
     for (const QString &l : log) {
         EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
         EXPECT_FALSE(l.contains(QStringLiteral("senha"))) << l.toStdString();
@@ -325,7 +367,8 @@ TEST_F(HttpTest, LogHasOneLinePerCallWithoutSecrets)
     }
     EXPECT_TRUE(log.at(1).contains(QStringLiteral("call GetParamGeral operador=OP1")));
     EXPECT_TRUE(log.at(2).contains(QStringLiteral("erro=regra")));
-    EXPECT_TRUE(log.at(3).contains(QStringLiteral("login operador=OP1")) && log.at(3).contains(QStringLiteral("erro=login")));
+    EXPECT_TRUE(log.at(3).contains(QStringLiteral("login operador=OP1")) &&
+                log.at(3).contains(QStringLiteral("erro=login")));
 }
 
 // Sixteen clients, each with its own connection on its own thread, calling GetPedColeta on a
@@ -342,10 +385,19 @@ TEST(HttpConcurrency, SixteenClientsGetTheSameAnswersAsAlone)
     const int port = server.port();
 
     const auto makeArgs = [] {
-        return ArgList{VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")), DateTime::fromDate(2026, 11, 1), DateTime::fromDate(2027, 1, 31),
-                       VarRef(QStringLiteral("GN")), VarRef(QStringLiteral("_A_R_N_S")), VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")), VarRef(QStringLiteral("T")), QString(), QString(),
+        return ArgList{VarRef(QStringLiteral("T")),
+                       VarRef(QStringLiteral("T")),
+                       VarRef(QStringLiteral("T")),
+                       VarRef(QStringLiteral("T")),
+                       DateTime::fromDate(2026, 11, 1),
+                       DateTime::fromDate(2027, 1, 31),
+                       VarRef(QStringLiteral("GN")),
+                       VarRef(QStringLiteral("_A_R_N_S")),
+                       VarRef(QStringLiteral("T")),
+                       VarRef(QStringLiteral("T")),
+                       VarRef(QStringLiteral("T")),
+                       QString(),
+                       QString(),
                        VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
     };
     auto connect = [port] {

@@ -9,9 +9,9 @@
 #include "fixture.h"
 #include "liveserver.h"
 
-#include "wire/wire.h"
 #include "store/demo.h"
 #include "support/rawhttp.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 

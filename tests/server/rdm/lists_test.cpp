@@ -12,7 +12,8 @@ namespace {
 
 TEST(Lists, Split)
 {
-    struct Row {
+    struct Row
+    {
         const char *text;
         QStringList values;
     };
@@ -60,7 +61,8 @@ TEST(Lists, FlagsAndSqlPieces)
     SqlBuilder b;
     EXPECT_EQ(b.filter(QStringLiteral("X.C"), CodeFilter{}), "1 = 1");
     EXPECT_EQ(b.in(QStringLiteral("X.C"), {}), "1 = 0");
-    const QString sql = b.in(QStringLiteral("X.C"), {QStringLiteral("a'); DROP TABLE T; --"), QStringLiteral("b")});
+    const QString sql =
+        b.in(QStringLiteral("X.C"), {QStringLiteral("a'); DROP TABLE T; --"), QStringLiteral("b")});
     EXPECT_EQ(sql, "X.C IN (:P0, :P1)");
     ASSERT_EQ(b.params().size(), 2);
     EXPECT_EQ(b.params().at(0).second.toString(), "a'); DROP TABLE T; --");
@@ -128,7 +130,8 @@ TEST(LoginThrottle, LocksAfterRepeatedFailuresAndUnlocksLater)
 TEST(LoginThrottle, WindowForgetsOldFailures)
 {
     auto now = std::chrono::steady_clock::now();
-    LoginThrottle windowed(3, std::chrono::seconds(60), [&] { return now; }, std::chrono::seconds(60));
+    LoginThrottle windowed(
+        3, std::chrono::seconds(60), [&] { return now; }, std::chrono::seconds(60));
     LoginThrottle plain(3, std::chrono::seconds(60), [&] { return now; });
     for (LoginThrottle *t : {&windowed, &plain}) {
         t->failed(QStringLiteral("A"));

@@ -13,9 +13,11 @@
 
 namespace sup::test {
 
-class LiveServer {
+class LiveServer
+{
 public:
-    struct Options {
+    struct Options
+    {
         std::chrono::seconds lifetime{3600};
         qint64 maxRequestBytes = 1024 * 1024;
         int threads = 24;
@@ -24,7 +26,9 @@ public:
     };
 
     LiveServer(store::Store &store, Options o)
-        : m_sessions(o.lifetime, [this] { return std::chrono::steady_clock::now() + std::chrono::seconds(m_clockOffset.load()); })
+        : m_sessions(o.lifetime, [this] {
+              return std::chrono::steady_clock::now() + std::chrono::seconds(m_clockOffset.load());
+          })
     {
         rdm::registerAllMethods(m_registry);
         if (o.extraMethods)

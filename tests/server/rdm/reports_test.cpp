@@ -41,12 +41,14 @@ QString coletaRows(const DataPacket &p, bool byRegion)
         for (int n = 1; n <= 10; ++n) {
             const QString code = v(QStringLiteral("CDFORNECED%1").arg(n)).toString();
             if (!code.isEmpty())
-                suppliers << code + QLatin1Char('=') + QString::number(v(QStringLiteral("VRPRECUNIITM%1").arg(n)).toDouble());
+                suppliers << code + QLatin1Char('=') +
+                                 QString::number(v(QStringLiteral("VRPRECUNIITM%1").arg(n)).toDouble());
         }
-        rows << QStringList{v(byRegion ? QStringLiteral("CDREGIAO") : QStringLiteral("CDOPERADOR")).toString(),
-                            v(QStringLiteral("CDPRODUTO")).toString(), v(QStringLiteral("CDMARCA")).toString(),
-                            v(QStringLiteral("NRPAGINA")).toString(), suppliers.join(QLatin1Char(','))}
-                    .join(QLatin1Char('|'));
+        rows
+            << QStringList{v(byRegion ? QStringLiteral("CDREGIAO") : QStringLiteral("CDOPERADOR")).toString(),
+                           v(QStringLiteral("CDPRODUTO")).toString(), v(QStringLiteral("CDMARCA")).toString(),
+                           v(QStringLiteral("NRPAGINA")).toString(), suppliers.join(QLatin1Char(','))}
+                   .join(QLatin1Char('|'));
     }
     return rows.join(QLatin1Char(';'));
 }
@@ -65,7 +67,8 @@ DataPacket orderList(const QList<QStringList> &rows)
     return p;
 }
 
-class ReportsTest : public ::testing::TestWithParam<Engine> {
+class ReportsTest : public ::testing::TestWithParam<Engine>
+{
 protected:
     void SetUp() override
     {
@@ -91,8 +94,8 @@ protected:
                    QDate fin = QDate(2026, 11, 8))
     {
         return call("GetColeta", {QStringLiteral("0001"), QStringLiteral("T"), regions, QStringLiteral("T"),
-                                  DateTime::fromQDate(ini), DateTime::fromQDate(fin), all, from, to, situations,
-                                  qint64(position)});
+                                  DateTime::fromQDate(ini), DateTime::fromQDate(fin), all, from, to,
+                                  situations, qint64(position)});
     }
 
     std::unique_ptr<test::FixtureStore> fixture;
@@ -110,18 +113,25 @@ TEST_P(ReportsTest, TwelveSuppliersOfOneProductMakeTwoPagesOfTenAndTwo)
             exec(d,
                  QStringLiteral("INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, "
                                 "NMRAZSOCFORN) VALUES (:C, 'J', :I, :N, :N)"),
-                 {{":C", code}, {":I", QStringLiteral("1122233300%1").arg(n, 4, 10, QLatin1Char('0'))}, {":N", name}});
+                 {{":C", code},
+                  {":I", QStringLiteral("1122233300%1").arg(n, 4, 10, QLatin1Char('0'))},
+                  {":N", name}});
             const QString nr = QStringLiteral("0000090%1").arg(n, 2, 10, QLatin1Char('0')).right(8);
             exec(d,
-                 QStringLiteral("INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
-                                "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR) VALUES "
-                                "('0001', :NR, :C, '001', '00000050', :DT, :I, :F, 'NA', 'COMP1')"),
-                 {{":NR", nr}, {":C", code}, {":DT", QDateTime(QDate(2026, 11, 28), QTime(8, 0))},
-                  {":I", QDate(2026, 12, 1)}, {":F", QDate(2026, 12, 7)}});
+                 QStringLiteral(
+                     "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                     "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR) VALUES "
+                     "('0001', :NR, :C, '001', '00000050', :DT, :I, :F, 'NA', 'COMP1')"),
+                 {{":NR", nr},
+                  {":C", code},
+                  {":DT", QDateTime(QDate(2026, 11, 28), QTime(8, 0))},
+                  {":I", QDate(2026, 12, 1)},
+                  {":F", QDate(2026, 12, 7)}});
             exec(d,
-                 QStringLiteral("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
-                                "CDMARCA, NRPEDIDOCOL, VRITEMPEDCOL) VALUES ('0001', :NR, :C, '001', 'P2', 'M1', "
-                                "'00000050', :V)"),
+                 QStringLiteral(
+                     "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+                     "CDMARCA, NRPEDIDOCOL, VRITEMPEDCOL) VALUES ('0001', :NR, :C, '001', 'P2', 'M1', "
+                     "'00000050', :V)"),
                  {{":NR", nr}, {":C", code}, {":V", 1.5 + n}});
         }
     });
@@ -129,9 +139,10 @@ TEST_P(ReportsTest, TwelveSuppliersOfOneProductMakeTwoPagesOfTenAndTwo)
                              QStringLiteral("_A_R_N_S"), 1, QDate(2026, 12, 1), QDate(2026, 12, 7));
     ASSERT_EQ(errorOf(r), QString());
     const DataPacket &p = r.toPacket();
-    EXPECT_EQ(coletaRows(p, true),
-              "001|P2|M1|1|S12=13.5,S11=12.5,S10=11.5,S09=10.5,S08=9.5,S07=8.5,S06=7.5,S05=6.5,S04=5.5,S03=4.5;"
-              "001|P2|M1|2|S02=3.5,S01=2.5");
+    EXPECT_EQ(
+        coletaRows(p, true),
+        "001|P2|M1|1|S12=13.5,S11=12.5,S10=11.5,S09=10.5,S08=9.5,S07=8.5,S06=7.5,S05=6.5,S04=5.5,S03=4.5;"
+        "001|P2|M1|2|S02=3.5,S01=2.5");
     ASSERT_EQ(p.rows.size(), 2);
     const auto &second = p.rows.at(1);
     auto v = [&](const char *f) { return second.at(p.fieldIndex(QLatin1String(f))).toString(); };
@@ -156,7 +167,8 @@ TEST_P(ReportsTest, SituationsRegionsProductsAndGroups)
 {
     const QString all = QStringLiteral("T");
     const QString z15 = QString(15, QLatin1Char('Z'));
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString regions, allProducts, from, to, situations;
         int position;
@@ -166,10 +178,22 @@ TEST_P(ReportsTest, SituationsRegionsProductsAndGroups)
         {"refused", all, all, {}, {}, "_R", 1, "001|P1|M1|1|F2=12"},
         {"not received", all, all, {}, {}, "_N", 1, "002|P1|M2|1|F1=0"},
         {"negotiation items", all, all, {}, {}, "_S", 1, "001|P1|M1|1|F1=10"},
-        {"accepted and refused side by side", all, all, {}, {}, "_A_R", 1,
+        {"accepted and refused side by side",
+         all,
+         all,
+         {},
+         {},
+         "_A_R",
+         1,
          "001|P1|M1|1|F1=10,F2=12;001|P2|M1|1|F1=0;001|P3|M2|1|F1=5"},
         {"no situation", all, all, {}, {}, "", 1, ""},
-        {"by buyer, names in order", all, all, {}, {}, "_A_R_N_S", 2,
+        {"by buyer, names in order",
+         all,
+         all,
+         {},
+         {},
+         "_A_R_N_S",
+         2,
          "COMP2|P1|M2|1|F1=0;COMP1|P1|M1|1|F1=10,F2=12;COMP1|P2|M1|1|F1=0;COMP1|P3|M2|1|F1=5"},
         {"product range padded", all, "", "01.001.0001", "01.001" + z15, "_A_R_N_S", 1,
          "001|P1|M1|1|F1=10,F2=12;002|P1|M2|1|F1=0"},
@@ -181,31 +205,35 @@ TEST_P(ReportsTest, SituationsRegionsProductsAndGroups)
         ASSERT_EQ(errorOf(r), QString()) << c.name;
         EXPECT_EQ(coletaRows(r.toPacket(), c.position == 1), QString::fromLatin1(c.expected)) << c.name;
     }
-    EXPECT_EQ(errorOf(coleta(all, all, {}, {}, QStringLiteral("_A"), 3)), "Posição de relatório inválida: 3.");
-    EXPECT_EQ(coletaRows(coleta(all, all, {}, {}, QStringLiteral("_A"), 1, QDate(2026, 11, 8), QDate(2026, 11, 2))
-                             .toPacket(),
-                         true),
-              "");
+    EXPECT_EQ(errorOf(coleta(all, all, {}, {}, QStringLiteral("_A"), 3)),
+              "Posição de relatório inválida: 3.");
+    EXPECT_EQ(
+        coletaRows(coleta(all, all, {}, {}, QStringLiteral("_A"), 1, QDate(2026, 11, 8), QDate(2026, 11, 2))
+                       .toPacket(),
+                   true),
+        "");
 }
 
 TEST_P(ReportsTest, PrintListRoundTripAndStaleLists)
 {
     const QString s = QStringLiteral("S"), n = QStringLiteral("N");
     const Variant first = call("GetListaPed", {orderList({{s, "0001", "00000001", "F1", "001"},
-                                                           {s, "0001", "00000002", "F2", "001"},
-                                                           {s, "0001", "00000001", "F1", "001"},
-                                                           {n, "0001", "00000003", "F1", "002"},
-                                                           {s, "0001", "00000099", "F1", "001"}})});
+                                                          {s, "0001", "00000002", "F2", "001"},
+                                                          {s, "0001", "00000001", "F1", "001"},
+                                                          {n, "0001", "00000003", "F1", "002"},
+                                                          {s, "0001", "00000099", "F1", "001"}})});
     ASSERT_EQ(errorOf(first), QString());
     EXPECT_EQ(first.toString(), "00000001");
-    EXPECT_EQ(rowsOf(db(), QStringLiteral("SELECT NRLISTAPED, NRPEDCOLETA, NRPEDIDOCOL, CDOPERADOR FROM LISTAPEDIMP "
-                                          "ORDER BY NRPEDCOLETA")),
+    EXPECT_EQ(rowsOf(db(), QStringLiteral(
+                               "SELECT NRLISTAPED, NRPEDCOLETA, NRPEDIDOCOL, CDOPERADOR FROM LISTAPEDIMP "
+                               "ORDER BY NRPEDCOLETA")),
               "00000001|00000001|00000010|OP1;00000001|00000002|00000010|OP1");
     const Variant second = call("GetListaPed", {orderList({{s, "0001", "00000004", "F3", "002"}})});
     EXPECT_EQ(second.toString(), "00000002");
 
     EXPECT_EQ(errorOf(call("DeleteLista", {QStringLiteral("00000001")})), QString());
-    EXPECT_EQ(rowsOf(db(), QStringLiteral("SELECT NRLISTAPED, NRPEDCOLETA FROM LISTAPEDIMP")), "00000002|00000004");
+    EXPECT_EQ(rowsOf(db(), QStringLiteral("SELECT NRLISTAPED, NRPEDCOLETA FROM LISTAPEDIMP")),
+              "00000002|00000004");
     EXPECT_EQ(errorOf(call("DeleteLista", {QStringLiteral("12345")})), QString());
     EXPECT_EQ(errorOf(call("DeleteLista", {QString()})), QString());
     EXPECT_EQ(rowsOf(db(), QStringLiteral("SELECT NRLISTAPED FROM LISTAPEDIMP")), "00000002");
@@ -227,14 +255,16 @@ TEST_P(ReportsTest, SqlLookingListContentsStayData)
     const QString spliced = QStringLiteral("F'||'1");
     fixture->store().inTransaction([&](QSqlDatabase &d) {
         exec(d,
-             QStringLiteral("INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
-                            "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL) VALUES ('0001', '00000001', :C, '001', "
-                            "'00000010', :DT, :DT, :DT)"),
+             QStringLiteral(
+                 "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                 "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL) VALUES ('0001', '00000001', :C, '001', "
+                 "'00000010', :DT, :DT, :DT)"),
              {{":C", odd}, {":DT", QDateTime(QDate(2026, 11, 2), QTime(0, 0))}});
     });
     const QString s = QStringLiteral("S");
-    const Variant r = call("GetListaPed", {orderList({{s, "0001", "00000001", odd, "001"},
-                                                       {s, "0001", "00000001", spliced, "001"}})});
+    const Variant r =
+        call("GetListaPed",
+             {orderList({{s, "0001", "00000001", odd, "001"}, {s, "0001", "00000001", spliced, "001"}})});
     ASSERT_EQ(errorOf(r), QString());
     EXPECT_EQ(rowsOf(db(), QStringLiteral("SELECT CDFORNECED FROM LISTAPEDIMP")), odd);
     EXPECT_EQ(rowsOf(db(), QStringLiteral("SELECT COUNT(*) FROM MARCA")), "2");

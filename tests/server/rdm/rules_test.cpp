@@ -16,7 +16,8 @@ using sup::test::Engine;
 
 namespace {
 
-struct OrderArgs {
+struct OrderArgs
+{
     QString fornList = QStringLiteral("T"), fornFlag = QStringLiteral("T");
     QString regList = QStringLiteral("T"), regFlag = QStringLiteral("T");
     DateTime ini = DateTime::fromDate(2026, 11, 1), fin = DateTime::fromDate(2026, 11, 30);
@@ -29,16 +30,29 @@ struct OrderArgs {
 
     ArgList args() const
     {
-        return {VarRef(fornList), VarRef(fornFlag), VarRef(regList), VarRef(regFlag), ini, fin, VarRef(gerados),
-                VarRef(letras), VarRef(compList), VarRef(compFlag), VarRef(operList), prodIni, prodFin, VarRef(codigos)};
+        return {VarRef(fornList),
+                VarRef(fornFlag),
+                VarRef(regList),
+                VarRef(regFlag),
+                ini,
+                fin,
+                VarRef(gerados),
+                VarRef(letras),
+                VarRef(compList),
+                VarRef(compFlag),
+                VarRef(operList),
+                prodIni,
+                prodFin,
+                VarRef(codigos)};
     }
 };
 
-struct Case {
+struct Case
+{
     const char *name;
     std::function<void(OrderArgs &)> set;
-    QStringList orders;   // NRPEDCOLETA in list order (last digit), or
-    const char *error;    // the start of the expected error text
+    QStringList orders; // NRPEDCOLETA in list order (last digit), or
+    const char *error;  // the start of the expected error text
 };
 
 QStringList numbers(const DataPacket &p)
@@ -66,43 +80,197 @@ const QList<Case> &cases()
 {
     static const QList<Case> all = {
         {"everything", [](OrderArgs &) {}, {"6", "1", "2", "3", "4", "5"}, nullptr},
-        {"validity inside one week", [](OrderArgs &a) { a.ini = DateTime::fromDate(2026, 11, 2); a.fin = DateTime::fromDate(2026, 11, 8); }, {"1", "2", "3"}, nullptr},
-        {"validity touching the last day only", [](OrderArgs &a) { a.ini = a.fin = DateTime::fromDate(2026, 11, 1); }, {"6"}, nullptr},
-        {"validity by date part only", [](OrderArgs &a) { a.ini = DateTime::fromDate(2026, 11, 8).addDays(0.75); a.fin = DateTime::fromDate(2026, 11, 8); }, {"1", "2", "3"}, nullptr},
-        {"final date before initial", [](OrderArgs &a) { a.ini = DateTime::fromDate(2026, 11, 20); a.fin = DateTime::fromDate(2026, 11, 1); }, {}, nullptr},
-        {"supplier list", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = "_F1"; }, {"6", "1", "3"}, nullptr},
-        {"supplier list with trailing underscore", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = "_F1_F3_"; }, {"6", "1", "3", "4"}, nullptr},
-        {"supplier flag T ignores the list", [](OrderArgs &a) { a.fornList = "_F2"; }, {"6", "1", "2", "3", "4", "5"}, nullptr},
-        {"empty supplier list matches nothing", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = ""; }, {}, nullptr},
-        {"quoted supplier values", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = "_'F1'_\"F3\""; }, {"6", "1", "3", "4"}, nullptr},
-        {"region list", [](OrderArgs &a) { a.regFlag = " "; a.regList = "_002"; }, {"3", "4"}, nullptr},
-        {"buyer list", [](OrderArgs &a) { a.compFlag = " "; a.compList = "_COMP2"; }, {"3", "4"}, nullptr},
+        {"validity inside one week",
+         [](OrderArgs &a) {
+             a.ini = DateTime::fromDate(2026, 11, 2);
+             a.fin = DateTime::fromDate(2026, 11, 8);
+         },
+         {"1", "2", "3"},
+         nullptr},
+        {"validity touching the last day only",
+         [](OrderArgs &a) { a.ini = a.fin = DateTime::fromDate(2026, 11, 1); },
+         {"6"},
+         nullptr},
+        {"validity by date part only",
+         [](OrderArgs &a) {
+             a.ini = DateTime::fromDate(2026, 11, 8).addDays(0.75);
+             a.fin = DateTime::fromDate(2026, 11, 8);
+         },
+         {"1", "2", "3"},
+         nullptr},
+        {"final date before initial",
+         [](OrderArgs &a) {
+             a.ini = DateTime::fromDate(2026, 11, 20);
+             a.fin = DateTime::fromDate(2026, 11, 1);
+         },
+         {},
+         nullptr},
+        {"supplier list",
+         [](OrderArgs &a) {
+             a.fornFlag = " ";
+             a.fornList = "_F1";
+         },
+         {"6", "1", "3"},
+         nullptr},
+        {"supplier list with trailing underscore",
+         [](OrderArgs &a) {
+             a.fornFlag = " ";
+             a.fornList = "_F1_F3_";
+         },
+         {"6", "1", "3", "4"},
+         nullptr},
+        {"supplier flag T ignores the list",
+         [](OrderArgs &a) { a.fornList = "_F2"; },
+         {"6", "1", "2", "3", "4", "5"},
+         nullptr},
+        {"empty supplier list matches nothing",
+         [](OrderArgs &a) {
+             a.fornFlag = " ";
+             a.fornList = "";
+         },
+         {},
+         nullptr},
+        {"quoted supplier values",
+         [](OrderArgs &a) {
+             a.fornFlag = " ";
+             a.fornList = "_'F1'_\"F3\"";
+         },
+         {"6", "1", "3", "4"},
+         nullptr},
+        {"region list",
+         [](OrderArgs &a) {
+             a.regFlag = " ";
+             a.regList = "_002";
+         },
+         {"3", "4"},
+         nullptr},
+        {"buyer list",
+         [](OrderArgs &a) {
+             a.compFlag = " ";
+             a.compList = "_COMP2";
+         },
+         {"3", "4"},
+         nullptr},
         {"operator list", [](OrderArgs &a) { a.operList = "_OP1"; }, {"6", "1", "2", "5"}, nullptr},
         {"with quotation", [](OrderArgs &a) { a.gerados = "G"; }, {"1", "5"}, nullptr},
         {"without quotation", [](OrderArgs &a) { a.gerados = "N"; }, {"6", "2", "3", "4"}, nullptr},
-        {"accepted only", [](OrderArgs &a) { a.letras = "_A"; a.codigos = "_NA_SA"; }, {"6", "1", "5"}, nullptr},
-        {"negotiation only takes SS", [](OrderArgs &a) { a.letras = "_S"; a.codigos = "_SA_SR_SN"; }, {"4", "5"}, nullptr},
-        {"SS needs the letter S", [](OrderArgs &a) { a.letras = "_A_R_N"; a.codigos = "_NA_SA_NR_SR_NN_SN"; }, {"6", "1", "2", "3", "5"}, nullptr},
-        {"not received only", [](OrderArgs &a) { a.letras = "_N"; a.codigos = "_NN_SN"; }, {"3"}, nullptr},
-        {"product range closed", [](OrderArgs &a) { a.prodIni = "01.001.0001"; a.prodFin = "01.001.9999"; }, {"6", "1", "2", "3"}, nullptr},
+        {"accepted only",
+         [](OrderArgs &a) {
+             a.letras = "_A";
+             a.codigos = "_NA_SA";
+         },
+         {"6", "1", "5"},
+         nullptr},
+        {"negotiation only takes SS",
+         [](OrderArgs &a) {
+             a.letras = "_S";
+             a.codigos = "_SA_SR_SN";
+         },
+         {"4", "5"},
+         nullptr},
+        {"SS needs the letter S",
+         [](OrderArgs &a) {
+             a.letras = "_A_R_N";
+             a.codigos = "_NA_SA_NR_SR_NN_SN";
+         },
+         {"6", "1", "2", "3", "5"},
+         nullptr},
+        {"not received only",
+         [](OrderArgs &a) {
+             a.letras = "_N";
+             a.codigos = "_NN_SN";
+         },
+         {"3"},
+         nullptr},
+        {"product range closed",
+         [](OrderArgs &a) {
+             a.prodIni = "01.001.0001";
+             a.prodFin = "01.001.9999";
+         },
+         {"6", "1", "2", "3"},
+         nullptr},
         {"product range open above", [](OrderArgs &a) { a.prodIni = "02"; }, {"1", "5"}, nullptr},
-        {"product range open below", [](OrderArgs &a) { a.prodFin = "01.001.0001"; }, {"6", "1", "2", "3"}, nullptr},
-        {"untouched product edits leave the range open", [](OrderArgs &a) { a.prodIni = "  .   .    "; a.prodFin = "  .   .    "; }, {"6", "1", "2", "3", "4", "5"}, nullptr},
-        {"untouched initial edit with a final bound", [](OrderArgs &a) { a.prodIni = "  .   .    "; a.prodFin = "01.001.0001"; }, {"6", "1", "2", "3"}, nullptr},
-        {"blank characters of the edit leave the range open", [](OrderArgs &a) { a.prodIni = "__.___.____"; a.prodFin = " _._ ._  _"; }, {"6", "1", "2", "3", "4", "5"}, nullptr},
-        {"characters the picture lacks make a bound", [](OrderArgs &a) { a.prodFin = "--.---.----"; }, {}, nullptr},
-        {"product bounds with blanks", [](OrderArgs &a) { a.prodIni = " 01.002.0001 "; a.prodFin = "01.002.0001   "; }, {"6", "1", "4"}, nullptr},
-        {"combined filters", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = "_F1_F2"; a.regFlag = " "; a.regList = "_001"; a.gerados = "N"; }, {"6", "2"}, nullptr},
-        {"SQL text in a list is a code", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = "_F1' OR '1'='1"; }, {}, nullptr},
-        {"semicolon in a list is a code", [](OrderArgs &a) { a.regFlag = " "; a.regList = "_001;DELETE FROM PEDCOLETA"; }, {}, nullptr},
-        {"SQL text in a product bound", [](OrderArgs &a) { a.prodIni = "' OR 1=1 --"; a.prodFin = "' OR ''='"; }, {}, nullptr},
-        {"unclosed quote in a list", [](OrderArgs &a) { a.fornFlag = " "; a.fornList = "_'F1"; }, {}, "Lista de códigos inválida"},
+        {"product range open below",
+         [](OrderArgs &a) { a.prodFin = "01.001.0001"; },
+         {"6", "1", "2", "3"},
+         nullptr},
+        {"untouched product edits leave the range open",
+         [](OrderArgs &a) {
+             a.prodIni = "  .   .    ";
+             a.prodFin = "  .   .    ";
+         },
+         {"6", "1", "2", "3", "4", "5"},
+         nullptr},
+        {"untouched initial edit with a final bound",
+         [](OrderArgs &a) {
+             a.prodIni = "  .   .    ";
+             a.prodFin = "01.001.0001";
+         },
+         {"6", "1", "2", "3"},
+         nullptr},
+        {"blank characters of the edit leave the range open",
+         [](OrderArgs &a) {
+             a.prodIni = "__.___.____";
+             a.prodFin = " _._ ._  _";
+         },
+         {"6", "1", "2", "3", "4", "5"},
+         nullptr},
+        {"characters the picture lacks make a bound",
+         [](OrderArgs &a) { a.prodFin = "--.---.----"; },
+         {},
+         nullptr},
+        {"product bounds with blanks",
+         [](OrderArgs &a) {
+             a.prodIni = " 01.002.0001 ";
+             a.prodFin = "01.002.0001   ";
+         },
+         {"6", "1", "4"},
+         nullptr},
+        {"combined filters",
+         [](OrderArgs &a) {
+             a.fornFlag = " ";
+             a.fornList = "_F1_F2";
+             a.regFlag = " ";
+             a.regList = "_001";
+             a.gerados = "N";
+         },
+         {"6", "2"},
+         nullptr},
+        {"SQL text in a list is a code",
+         [](OrderArgs &a) {
+             a.fornFlag = " ";
+             a.fornList = "_F1' OR '1'='1";
+         },
+         {},
+         nullptr},
+        {"semicolon in a list is a code",
+         [](OrderArgs &a) {
+             a.regFlag = " ";
+             a.regList = "_001;DELETE FROM PEDCOLETA";
+         },
+         {},
+         nullptr},
+        {"SQL text in a product bound",
+         [](OrderArgs &a) {
+             a.prodIni = "' OR 1=1 --";
+             a.prodFin = "' OR ''='";
+         },
+         {},
+         nullptr},
+        {"unclosed quote in a list",
+         [](OrderArgs &a) {
+             a.fornFlag = " ";
+             a.fornList = "_'F1";
+         },
+         {},
+         "Lista de códigos inválida"},
         {"unknown quotation filter", [](OrderArgs &a) { a.gerados = "X"; }, {}, "Filtro de cotação inválido"},
     };
     return all;
 }
 
-class RulesTest : public ::testing::TestWithParam<Engine> {
+class RulesTest : public ::testing::TestWithParam<Engine>
+{
 protected:
     void SetUp() override
     {
@@ -114,18 +282,25 @@ protected:
         net.login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
     }
 
-    VariantList pedColeta(const OrderArgs &a) { return CheckResultServ(net.call(QStringLiteral("GetPedColeta"), a.args()), true, 0).toArray(); }
+    VariantList pedColeta(const OrderArgs &a)
+    {
+        return CheckResultServ(net.call(QStringLiteral("GetPedColeta"), a.args()), true, 0).toArray();
+    }
 
-    DataPacket items(const QString &nr, const QString &pedido, const QString &ini = {}, const QString &fin = {},
-                     const QString &letras = QStringLiteral("_A_R_N_S"))
+    DataPacket items(const QString &nr, const QString &pedido, const QString &ini = {},
+                     const QString &fin = {}, const QString &letras = QStringLiteral("_A_R_N_S"))
     {
         const DataPacket p = [&] {
             QSqlDatabase db = fixture->store().connection();
-            QSqlQuery q = exec(db, QStringLiteral("SELECT CDFILIAL, CDFORNECED, CDREGIAO FROM PEDCOLETA WHERE NRPEDCOLETA = :N"), {{":N", nr}});
+            QSqlQuery q = exec(
+                db,
+                QStringLiteral("SELECT CDFILIAL, CDFORNECED, CDREGIAO FROM PEDCOLETA WHERE NRPEDCOLETA = :N"),
+                {{":N", nr}});
             EXPECT_TRUE(q.next());
-            const Variant r = net.call(QStringLiteral("GetItemPedCol"),
-                                       {VarRef(q.value(0).toString()), VarRef(nr), VarRef(q.value(1).toString()),
-                                        VarRef(q.value(2).toString()), VarRef(pedido), ini, fin, VarRef(letras)});
+            const Variant r =
+                net.call(QStringLiteral("GetItemPedCol"),
+                         {VarRef(q.value(0).toString()), VarRef(nr), VarRef(q.value(1).toString()),
+                          VarRef(q.value(2).toString()), VarRef(pedido), ini, fin, VarRef(letras)});
             return r.toPacket();
         }();
         return p;
@@ -158,15 +333,17 @@ TEST_P(RulesTest, OrderListFilters)
             EXPECT_GT(p.toPacket().fields.size(), 0) << "every packet carries its fields";
     }
     // Nothing the cases sent changed the store.
-    EXPECT_EQ(scalar(fixture->store().connection(), QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toInt(), 7);
+    EXPECT_EQ(scalar(fixture->store().connection(), QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toInt(),
+              7);
 }
 
 TEST_P(RulesTest, OrderListFieldsMatchTheClientDataset)
 {
     const DataPacket p = pedColeta(OrderArgs()).at(0).toPacket();
-    const QStringList names = {"CDFILIAL", "NMFILIAL", "NRPEDCOLETA", "DTPEDCOLETA", "NRPEDGRID", "CDFORNECED",
-                               "CDREGIAO", "IDMARCADO", "IDTPIJURFORN", "NRINSJURFORN", "NMREGIAO", "NMFANTFORN",
-                               "CDLEILAO", "NRPEDIDOCOL", "IDSITUPEDCOLETA", "DTEXPIRAPEDCOL", "IDSITUENVPEDMCD"};
+    const QStringList names = {
+        "CDFILIAL", "NMFILIAL",    "NRPEDCOLETA",     "DTPEDCOLETA",    "NRPEDGRID",      "CDFORNECED",
+        "CDREGIAO", "IDMARCADO",   "IDTPIJURFORN",    "NRINSJURFORN",   "NMREGIAO",       "NMFANTFORN",
+        "CDLEILAO", "NRPEDIDOCOL", "IDSITUPEDCOLETA", "DTEXPIRAPEDCOL", "IDSITUENVPEDMCD"};
     const int sizes[] = {4, 30, 10, 0, 10, 21, 3, 1, 1, 20, 30, 40, 10, 10, 2, 0, 1};
     ASSERT_EQ(p.fields.size(), names.size());
     for (int i = 0; i < names.size(); ++i) {
@@ -228,21 +405,25 @@ TEST_P(RulesTest, ByReferenceArgumentsComeBackUnchanged)
 
 TEST_P(RulesTest, ItemsOfOneOrder)
 {
-    struct ItemCase {
+    struct ItemCase
+    {
         const char *name;
         QString nr, pedido, ini, fin, letras;
         QString expected; // CDPRODUTO/VRITEMPEDCOL/VRANTITPEDCOL per row
     };
     const QList<ItemCase> itemCases = {
-        {"all items by name, previous prices", "00000001", "00000010", "", "", "_A_R_N_S", "P1/10/9;P2/0/4;P3/5/0"},
+        {"all items by name, previous prices", "00000001", "00000010", "", "", "_A_R_N_S",
+         "P1/10/9;P2/0/4;P3/5/0"},
         {"negotiation only", "00000001", "00000010", "", "", "_S", "P1/10/9"},
         {"negotiation with other letters", "00000001", "00000010", "", "", "_A_S", "P1/10/9;P2/0/4;P3/5/0"},
         {"product range", "00000001", "00000010", "01.002.0001", "01.002.0001", "_A_R_N_S", "P2/0/4"},
         {"product range open", "00000001", "00000010", "01.002", "", "_A_R_N_S", "P2/0/4;P3/5/0"},
-        {"untouched product edits", "00000001", "00000010", "  .   .    ", "  .   .    ", "_A_R_N_S", "P1/10/9;P2/0/4;P3/5/0"},
+        {"untouched product edits", "00000001", "00000010", "  .   .    ", "  .   .    ", "_A_R_N_S",
+         "P1/10/9;P2/0/4;P3/5/0"},
         {"no earlier request", "00000006", "00000009", "", "", "_A", "P1/9/0;P2/4/0"},
         {"earlier request with a shorter number", "00000005", "00000020", "", "", "_A_S", "P3/7/6"},
-        {"another supplier's earlier request does not count", "00000002", "00000010", "", "", "_R", "P1/12/0"},
+        {"another supplier's earlier request does not count", "00000002", "00000010", "", "", "_R",
+         "P1/12/0"},
         {"request number that is not the order's", "00000001", "00000011", "", "", "_A", ""},
         {"SQL text as a bound", "00000001", "00000010", "01.001.0001' OR ''='", "01.001.0001", "_A", ""},
     };
@@ -251,12 +432,16 @@ TEST_P(RulesTest, ItemsOfOneOrder)
         const DataPacket p = items(c.nr, c.pedido, c.ini, c.fin, c.letras);
         QStringList rows;
         for (const auto &row : p.rows)
-            rows << QStringLiteral("%1/%2/%3").arg(row.at(0).toString()).arg(row.at(5).toDouble()).arg(row.at(8).toDouble());
+            rows << QStringLiteral("%1/%2/%3")
+                        .arg(row.at(0).toString())
+                        .arg(row.at(5).toDouble())
+                        .arg(row.at(8).toDouble());
         EXPECT_EQ(rows.join(';'), c.expected);
     }
     const DataPacket p = items("00000001", "00000010");
-    const QStringList names = {"CDPRODUTO", "CDMARCA", "NMPRODUTO", "NMMARCA", "QTPRODPEDCOL", "VRITEMPEDCOL",
-                               "IDSELELEILAO", "QTDISPPRODMARC", "VRANTITPEDCOL", "VRPRECOOBJETIVO", "IDITPEDPRIONEG"};
+    const QStringList names = {"CDPRODUTO",     "CDMARCA",         "NMPRODUTO",     "NMMARCA",
+                               "QTPRODPEDCOL",  "VRITEMPEDCOL",    "IDSELELEILAO",  "QTDISPPRODMARC",
+                               "VRANTITPEDCOL", "VRPRECOOBJETIVO", "IDITPEDPRIONEG"};
     const int sizes[] = {10, 5, 50, 20, 0, 0, 1, 0, 0, 0, 10};
     ASSERT_EQ(p.fields.size(), names.size());
     for (int i = 0; i < names.size(); ++i) {
@@ -277,7 +462,8 @@ TEST_P(RulesTest, GeneralParameters)
     EXPECT_EQ(p.fields.at(0).name, "IDUTINTMERCADUM");
     EXPECT_EQ(p.fields.at(0).size, 1);
     EXPECT_EQ(rowText(p), "S");
-    fixture->store().inTransaction([](QSqlDatabase &db) { execDirect(db, QStringLiteral("DELETE FROM PARAMGERAL")); });
+    fixture->store().inTransaction(
+        [](QSqlDatabase &db) { execDirect(db, QStringLiteral("DELETE FROM PARAMGERAL")); });
     const DataPacket empty = CheckResultServ(net.call(QStringLiteral("GetParamGeral")), true, 0).toPacket();
     EXPECT_EQ(empty.rowCount(), 0);
     EXPECT_EQ(empty.fields.size(), 1);
@@ -298,7 +484,8 @@ TEST_P(RulesTest, ReadMethodsCannotWrite)
     const CallReply r = d.call(token, {QString::fromLatin1(rdm::ServerName), QStringLiteral("TryWrite"), {}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorCode, errc::Database);
-    EXPECT_EQ(scalar(fixture->store().connection(), QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toInt(), 7);
+    EXPECT_EQ(scalar(fixture->store().connection(), QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toInt(),
+              7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RulesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

@@ -46,9 +46,28 @@ TEST(ServerSettings, LimitsOfTheFront)
     EXPECT_EQ(d.maxPerAddress, 64);
     EXPECT_EQ(d.loginThreads, 4);
     EXPECT_TRUE(d.logFile.isEmpty());
-    const ServerSettings s = parse({"--sqlite", "s.db", "--header-timeout", "2", "--idle-timeout", "3", "--min-body-rate", "500",
-                                    "--max-connections", "100", "--max-per-address", "7", "--max-buffered", "100000", "--login-threads", "2",
-                                    "--login-queue", "9", "--login-failures-per-address", "11", "--log", "/tmp/l.log"});
+    const ServerSettings s = parse({"--sqlite",
+                                    "s.db",
+                                    "--header-timeout",
+                                    "2",
+                                    "--idle-timeout",
+                                    "3",
+                                    "--min-body-rate",
+                                    "500",
+                                    "--max-connections",
+                                    "100",
+                                    "--max-per-address",
+                                    "7",
+                                    "--max-buffered",
+                                    "100000",
+                                    "--login-threads",
+                                    "2",
+                                    "--login-queue",
+                                    "9",
+                                    "--login-failures-per-address",
+                                    "11",
+                                    "--log",
+                                    "/tmp/l.log"});
     EXPECT_EQ(s.headerSeconds, 2);
     EXPECT_EQ(s.idleSeconds, 3);
     EXPECT_EQ(s.minBodyRate, 500);
@@ -59,8 +78,9 @@ TEST(ServerSettings, LimitsOfTheFront)
     EXPECT_EQ(s.loginQueue, 9);
     EXPECT_EQ(s.loginFailuresPerAddress, 11);
     EXPECT_EQ(s.logFile, "/tmp/l.log");
-    for (const char *key : {"--header-timeout", "--idle-timeout", "--min-body-rate", "--max-connections", "--max-per-address",
-                            "--max-buffered", "--login-threads", "--login-queue", "--login-failures-per-address"}) {
+    for (const char *key :
+         {"--header-timeout", "--idle-timeout", "--min-body-rate", "--max-connections", "--max-per-address",
+          "--max-buffered", "--login-threads", "--login-queue", "--login-failures-per-address"}) {
         SCOPED_TRACE(key);
         EXPECT_THROW(parse({"--sqlite", "a", key, "0"}), SettingsError);
         EXPECT_THROW(parse({"--sqlite", "a", key, "-3"}), SettingsError);
@@ -70,14 +90,14 @@ TEST(ServerSettings, LimitsOfTheFront)
 TEST(ServerSettings, Refusals)
 {
     const QList<QStringList> bad = {
-        {},                                        // no store
-        {"--sqlite", "a", "--pg", "b"},            // two stores
+        {},                             // no store
+        {"--sqlite", "a", "--pg", "b"}, // two stores
         {"--sqlite", "a", "--port", "70000"},
         {"--sqlite", "a", "--port", "x"},
         {"--sqlite", "a", "--session-lifetime", "0"},
         {"--sqlite", "a", "--unknown", "1"},
-        {"--sqlite"},                              // value missing
-        {"--sqlite", "a", "--demo"},               // demo without init
+        {"--sqlite"},                // value missing
+        {"--sqlite", "a", "--demo"}, // demo without init
         {"--sqlite", "a", "--init-store", "--demo", "--size", "huge"},
         {"stray"},
         {"--config", "/nonexistent/server.ini", "--sqlite", "a"},

@@ -14,7 +14,10 @@
 #include <thread>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 using namespace sup;
@@ -22,7 +25,7 @@ using sup::test::Engine;
 
 namespace {
 
-const QStringList kItemFields = {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO",
+const QStringList kItemFields = {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED",   "CDREGIAO",    "CDPRODUTO",
                                  "CDMARCA",  "NRPEDIDOCOL", "QTPRODPEDCOL", "VRITEMPEDCOL"};
 
 const rdm::DeltaTable kItems{QStringLiteral("ITPEDCOLETA"),
@@ -38,14 +41,17 @@ QList<Variant> item(const char *produto, const char *marca, double price)
     return {"0001", "00000001", "F1", "001", produto, marca, "00000010", 5.0, price};
 }
 
-struct Delta {
+struct Delta
+{
     DataPacket p;
     Delta()
     {
         for (const QString &f : kItemFields)
-            p.fields.append({f, f.startsWith(QLatin1String("QT")) || f.startsWith(QLatin1String("VR")) ? FieldType::Float
-                                                                                                       : FieldType::String,
-                             f.startsWith(QLatin1String("QT")) || f.startsWith(QLatin1String("VR")) ? 0 : 21});
+            p.fields.append(
+                {f,
+                 f.startsWith(QLatin1String("QT")) || f.startsWith(QLatin1String("VR")) ? FieldType::Float
+                                                                                        : FieldType::String,
+                 f.startsWith(QLatin1String("QT")) || f.startsWith(QLatin1String("VR")) ? 0 : 21});
     }
     Delta &modify(QList<Variant> before, int field, Variant value)
     {
@@ -76,19 +82,26 @@ struct Delta {
 // Prices of order 00000001's items: "P1/M1=10;P2/M1=0;P3/M2=5".
 QString prices(store::Store &s)
 {
-    QSqlQuery q = exec(s.connection(), QStringLiteral("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL FROM ITPEDCOLETA WHERE "
-                                                      "NRPEDCOLETA = '00000001' ORDER BY CDPRODUTO, CDMARCA"));
+    QSqlQuery q =
+        exec(s.connection(), QStringLiteral("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL FROM ITPEDCOLETA WHERE "
+                                            "NRPEDCOLETA = '00000001' ORDER BY CDPRODUTO, CDMARCA"));
     QStringList out;
     while (q.next())
-        out << QStringLiteral("%1/%2=%3").arg(q.value(0).toString(), q.value(1).toString()).arg(q.value(2).toDouble());
+        out << QStringLiteral("%1/%2=%3")
+                   .arg(q.value(0).toString(), q.value(1).toString())
+                   .arg(q.value(2).toDouble());
     return out.join(QLatin1Char(';'));
 }
 
-void sql(store::Store &s, const char *text) { execDirect(s.connection(), QString::fromUtf8(text)); }
+void sql(store::Store &s, const char *text)
+{
+    execDirect(s.connection(), QString::fromUtf8(text));
+}
 
 // The meeting point of the concurrent writers: each first run waits until both writers have
 // read, or until one of them is made to run again, whichever comes first.
-struct Meeting {
+struct Meeting
+{
     std::mutex mutex;
     std::condition_variable cv;
     int readers = 0;
@@ -115,7 +128,8 @@ struct Meeting {
     }
 };
 
-class WritePathTest : public ::testing::TestWithParam<Engine> {
+class WritePathTest : public ::testing::TestWithParam<Engine>
+{
 protected:
     void open(int busyTimeoutMs = 10000)
     {
@@ -124,29 +138,32 @@ protected:
         });
         if (!fixture->ok())
             GTEST_SKIP() << fixture->skipReason();
-        registry.add({QStringLiteral("GravaItens"),
-                      {{QStringLiteral("alterações"), rdm::ArgType::Packet}, {QStringLiteral("falhar no fim")}},
-                      rdm::Access::Write,
-                      [](rdm::CallContext &c) {
-                          const rdm::DeltaCounts n = rdm::applyDelta(c.db, c.arg(0).toPacket(), kItems);
-                          if (c.text(1) == QLatin1String("S"))
-                              throw std::runtime_error("failure after the writes");
-                          return Variant(VariantList{n.updated, n.inserted, n.deleted});
-                      }});
+        registry.add(
+            {QStringLiteral("GravaItens"),
+             {{QStringLiteral("alterações"), rdm::ArgType::Packet}, {QStringLiteral("falhar no fim")}},
+             rdm::Access::Write,
+             [](rdm::CallContext &c) {
+                 const rdm::DeltaCounts n = rdm::applyDelta(c.db, c.arg(0).toPacket(), kItems);
+                 if (c.text(1) == QLatin1String("S"))
+                     throw std::runtime_error("failure after the writes");
+                 return Variant(VariantList{n.updated, n.inserted, n.deleted});
+             }});
         registry.add({QStringLiteral("SomaItem"),
                       {{QStringLiteral("produto")}},
                       rdm::Access::Write,
                       [this](rdm::CallContext &c) {
                           const SqlParams key = {{":P", c.text(0)}};
-                          const double v = scalar(c.db,
-                                                  QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA "
-                                                                 "= '00000001' AND CDPRODUTO = :P"),
-                                                  key)
-                                               .toDouble();
+                          const double v =
+                              scalar(c.db,
+                                     QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA "
+                                                    "= '00000001' AND CDPRODUTO = :P"),
+                                     key)
+                                  .toDouble();
                           meeting.arrive();
                           exec(c.db,
-                               QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = :V WHERE NRPEDCOLETA = '00000001' "
-                                              "AND CDPRODUTO = :P"),
+                               QStringLiteral(
+                                   "UPDATE ITPEDCOLETA SET VRITEMPEDCOL = :V WHERE NRPEDCOLETA = '00000001' "
+                                   "AND CDPRODUTO = :P"),
                                {{":V", v + 1}, {":P", c.text(0)}});
                           return Variant(v + 1);
                       }});
@@ -177,7 +194,8 @@ protected:
     QList<rdm::CallLog> logs;
 };
 
-struct DeltaCase {
+struct DeltaCase
+{
     const char *name;
     const char *otherUser; // SQL run before the call, as another user's change
     std::function<Delta()> delta;
@@ -193,18 +211,23 @@ const QList<DeltaCase> &deltaCases()
 {
     static const QList<DeltaCase> all = {
         {"a fresh delta writes every kind of row", nullptr,
-         [] { return Delta().price("P1", "M1", 10, 11).remove(item("P2", "M1", 0)).insert(item("P2", "M2", 7)); },
+         [] {
+             return Delta().price("P1", "M1", 10, 11).remove(item("P2", "M1", 0)).insert(item("P2", "M2", 7));
+         },
          false, nullptr, nullptr, "P1/M1=11;P2/M2=7;P3/M2=5"},
         {"a row changed by another user refuses the call",
          "UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 15 WHERE NRPEDCOLETA = '00000001' AND CDPRODUTO = 'P1'",
          [] { return Delta().price("P3", "M2", 5, 6).price("P1", "M1", 10, 11); }, false, errc::Rule,
-         "O registro item do pedido de coleta (CDFILIAL 0001, NRPEDCOLETA 00000001, CDFORNECED F1, CDREGIAO 001, "
-         "CDPRODUTO P1, CDMARCA M1) foi alterado ou excluído por outro usuário depois de carregado; nada foi gravado.",
+         "O registro item do pedido de coleta (CDFILIAL 0001, NRPEDCOLETA 00000001, CDFORNECED F1, CDREGIAO "
+         "001, "
+         "CDPRODUTO P1, CDMARCA M1) foi alterado ou excluído por outro usuário depois de carregado; nada foi "
+         "gravado.",
          "P1/M1=15;P2/M1=0;P3/M2=5"},
         {"a row removed by another user refuses the call",
          "DELETE FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000001' AND CDPRODUTO = 'P2'",
          [] { return Delta().price("P3", "M2", 5, 6).price("P2", "M1", 0, 1); }, false, errc::Rule,
-         "(CDFILIAL 0001, NRPEDCOLETA 00000001, CDFORNECED F1, CDREGIAO 001, CDPRODUTO P2, CDMARCA M1) foi alterado",
+         "(CDFILIAL 0001, NRPEDCOLETA 00000001, CDFORNECED F1, CDREGIAO 001, CDPRODUTO P2, CDMARCA M1) foi "
+         "alterado",
          "P1/M1=10;P3/M2=5"},
         {"deleting a row changed meanwhile refuses the call",
          "UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 3 WHERE NRPEDCOLETA = '00000001' AND CDPRODUTO = 'P2'",
@@ -212,7 +235,8 @@ const QList<DeltaCase> &deltaCases()
          "CDPRODUTO P2, CDMARCA M1) foi alterado", "P1/M1=10;P2/M1=3;P3/M2=5"},
         {"an unchecked column changed meanwhile does not refuse",
          "UPDATE ITPEDCOLETA SET QTDISPPRODMARC = 99 WHERE NRPEDCOLETA = '00000001' AND CDPRODUTO = 'P1'",
-         [] { return Delta().price("P1", "M1", 10, 11); }, false, nullptr, nullptr, "P1/M1=11;P2/M1=0;P3/M2=5"},
+         [] { return Delta().price("P1", "M1", 10, 11); }, false, nullptr, nullptr,
+         "P1/M1=11;P2/M1=0;P3/M2=5"},
         {"inserting an existing key is refused by the unique key", nullptr,
          [] { return Delta().price("P3", "M2", 5, 6).insert(item("P1", "M1", 8)); }, false, errc::Rule,
          "Já existe o registro item do pedido de coleta (CDFILIAL 0001, NRPEDCOLETA 00000001, CDFORNECED F1, "
@@ -225,8 +249,8 @@ const QList<DeltaCase> &deltaCases()
          [] { return Delta().price("P1", "M1", 10, 11).insert(item("P2", "M2", 7)); }, true, errc::Internal,
          "Erro interno do servidor de aplicação no método GravaItens.", kLoaded},
         {"a field the method does not write is refused", nullptr,
-         [] { return Delta().price("P3", "M2", 5, 6).modify(item("P1", "M1", 10), 6, "00000099"); }, false, errc::Rule,
-         "O campo NRPEDIDOCOL de item do pedido de coleta não pode ser alterado.", kLoaded},
+         [] { return Delta().price("P3", "M2", 5, 6).modify(item("P1", "M1", 10), 6, "00000099"); }, false,
+         errc::Rule, "O campo NRPEDIDOCOL de item do pedido de coleta não pode ser alterado.", kLoaded},
         {"a changed field with SQL in its name is refused", nullptr,
          [] {
              Delta d;
@@ -252,15 +276,17 @@ TEST_P(WritePathTest, DeltasCheckTheirLoadedValuesAndWriteAllOrNothing)
     for (const DeltaCase &c : deltaCases()) {
         SCOPED_TRACE(c.name);
         sql(fixture->store(), "DELETE FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000001'");
-        sql(fixture->store(), "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
-                              "CDMARCA, NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL) VALUES "
-                              "('0001', '00000001', 'F1', '001', 'P1', 'M1', '00000010', 5, 50, 10), "
-                              "('0001', '00000001', 'F1', '001', 'P2', 'M1', '00000010', 5, 50, 0), "
-                              "('0001', '00000001', 'F1', '001', 'P3', 'M2', '00000010', 5, 50, 5)");
+        sql(fixture->store(),
+            "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+            "CDMARCA, NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL) VALUES "
+            "('0001', '00000001', 'F1', '001', 'P1', 'M1', '00000010', 5, 50, 10), "
+            "('0001', '00000001', 'F1', '001', 'P2', 'M1', '00000010', 5, 50, 0), "
+            "('0001', '00000001', 'F1', '001', 'P3', 'M2', '00000010', 5, 50, 5)");
         ASSERT_EQ(prices(fixture->store()), QString::fromLatin1(kLoaded));
         if (c.otherUser)
             sql(fixture->store(), c.otherUser);
-        const CallReply r = call(QStringLiteral("GravaItens"), {Variant(c.delta().p), c.failAfter ? "S" : "N"});
+        const CallReply r =
+            call(QStringLiteral("GravaItens"), {Variant(c.delta().p), c.failAfter ? "S" : "N"});
         if (c.code) {
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(r.errorCode, QString::fromLatin1(c.code));
@@ -308,7 +334,8 @@ TEST_P(WritePathTest, ConcurrentWritersBothSucceedThroughTheRetry)
 }
 
 // Another connection holds the lock the call needs for the whole call.
-class LockHolder {
+class LockHolder
+{
 public:
     LockHolder(store::Store &s)
     {
@@ -322,7 +349,8 @@ public:
         } else {
             m_pg = PQconnectdb(c.pgConnInfo.toUtf8().constData());
             EXPECT_EQ(PQstatus(m_pg), CONNECTION_OK);
-            for (const char *s : {"BEGIN", "SELECT * FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000001' FOR UPDATE"}) {
+            for (const char *s :
+                 {"BEGIN", "SELECT * FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000001' FOR UPDATE"}) {
                 PGresult *r = PQexec(m_pg, s);
                 EXPECT_NE(PQresultStatus(r), PGRES_FATAL_ERROR) << PQerrorMessage(m_pg);
                 PQclear(r);
@@ -368,12 +396,14 @@ TEST_P(WritePathTest, AStoreBusyThroughEveryRunIsAClearErrorAndWritesNothing)
     }
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorCode, QString::fromLatin1(errc::Database));
-    EXPECT_EQ(r.errorMessage, QStringLiteral("O banco de dados está ocupado com outras gravações; nada foi gravado. "
-                                             "Tente novamente em instantes."));
+    EXPECT_EQ(r.errorMessage,
+              QStringLiteral("O banco de dados está ocupado com outras gravações; nada foi gravado. "
+                             "Tente novamente em instantes."));
     EXPECT_EQ(retries.load(), 2);
     EXPECT_EQ(prices(fixture->store()), QString::fromLatin1(kLoaded));
     // Once the lock is gone the same call goes through.
-    const CallReply again = call(QStringLiteral("GravaItens"), {Variant(Delta().price("P1", "M1", 10, 11).p), "N"});
+    const CallReply again =
+        call(QStringLiteral("GravaItens"), {Variant(Delta().price("P1", "M1", 10, 11).p), "N"});
     EXPECT_TRUE(again.ok) << again.errorMessage.toStdString();
     EXPECT_EQ(prices(fixture->store()), QStringLiteral("P1/M1=11;P2/M1=0;P3/M2=5"));
 }
@@ -384,22 +414,31 @@ INSTANTIATE_TEST_SUITE_P(Engines, WritePathTest, ::testing::Values(Engine::SQLit
 // The cause of an engine's error code decides whether a call runs again.
 TEST(DbErrorCause, EngineCodes)
 {
-    struct Row {
+    struct Row
+    {
         Dialect d;
         const char *code;
         DbError::Cause cause;
     };
     const Row rows[] = {
-        {Dialect::SQLite, "5", DbError::Cause::Contention},       {Dialect::SQLite, "517", DbError::Cause::Contention},
-        {Dialect::SQLite, "6", DbError::Cause::Contention},       {Dialect::SQLite, "2067", DbError::Cause::Unique},
-        {Dialect::SQLite, "1555", DbError::Cause::Unique},        {Dialect::SQLite, "19", DbError::Cause::Other},
-        {Dialect::SQLite, "1299", DbError::Cause::Other},         {Dialect::SQLite, "", DbError::Cause::Other},
-        {Dialect::PostgreSQL, "40001", DbError::Cause::Contention}, {Dialect::PostgreSQL, "40P01", DbError::Cause::Contention},
-        {Dialect::PostgreSQL, "55P03", DbError::Cause::Contention}, {Dialect::PostgreSQL, "23505", DbError::Cause::Unique},
-        {Dialect::PostgreSQL, "23503", DbError::Cause::Other},    {Dialect::PostgreSQL, "5", DbError::Cause::Other},
+        {Dialect::SQLite, "5", DbError::Cause::Contention},
+        {Dialect::SQLite, "517", DbError::Cause::Contention},
+        {Dialect::SQLite, "6", DbError::Cause::Contention},
+        {Dialect::SQLite, "2067", DbError::Cause::Unique},
+        {Dialect::SQLite, "1555", DbError::Cause::Unique},
+        {Dialect::SQLite, "19", DbError::Cause::Other},
+        {Dialect::SQLite, "1299", DbError::Cause::Other},
+        {Dialect::SQLite, "", DbError::Cause::Other},
+        {Dialect::PostgreSQL, "40001", DbError::Cause::Contention},
+        {Dialect::PostgreSQL, "40P01", DbError::Cause::Contention},
+        {Dialect::PostgreSQL, "55P03", DbError::Cause::Contention},
+        {Dialect::PostgreSQL, "23505", DbError::Cause::Unique},
+        {Dialect::PostgreSQL, "23503", DbError::Cause::Other},
+        {Dialect::PostgreSQL, "5", DbError::Cause::Other},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(dbErrorCause(r.d, QString::fromLatin1(r.code)), r.cause) << dialectName(r.d).toStdString() << " " << r.code;
+        EXPECT_EQ(dbErrorCause(r.d, QString::fromLatin1(r.code)), r.cause)
+            << dialectName(r.d).toStdString() << " " << r.code;
 }
 
 } // namespace
