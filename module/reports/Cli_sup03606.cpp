@@ -24,6 +24,9 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+using sup036::codigo;
+using sup036::falha;
+
 namespace Cli_sup03606 {
 
 TfrmPedColInt *frmPedColInt = nullptr;
@@ -92,23 +95,6 @@ constexpr Mensagem kMensagens[] = {
     {"Arq_Rel_Err",
      "O arquivo contendo a definição do Relatório de código '%s' não foi encontrado no diretório '%s'."},
 };
-
-// The code typed in a product edit; the mask's literals alone are no code.
-QString codigo(const sup::MaskEdit *med)
-{
-    const QString t = med->text();
-    for (const QChar c : t)
-        if (c.isLetterOrNumber())
-            return t;
-    return QString();
-}
-
-[[noreturn]] void falha(QWidget *foco, const QString &texto)
-{
-    foco->setFocus();
-    sup::MensErro(texto, true);
-    throw std::logic_error("MensErro did not stop");
-}
 
 } // namespace
 

@@ -29,6 +29,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+using sup036::codigo;
+using sup036::falha;
+
 namespace Cli_sup03608 {
 
 TfrmRelCtrlPedColeta *frmRelCtrlPedColeta = nullptr;
@@ -446,26 +449,6 @@ void TfrmRelCtrlPedColeta::closeEvent(QCloseEvent *event)
         frmRelCtrlPedColeta = nullptr;
     }
 }
-
-namespace {
-// The code typed in a product edit; an edit with nothing typed gives its mask's literals alone,
-// which is no code.
-QString codigo(const sup::MaskEdit *med)
-{
-    const QString t = med->text();
-    for (const QChar c : t)
-        if (c.isLetterOrNumber())
-            return t;
-    return QString();
-}
-
-[[noreturn]] void falha(QWidget *foco, const QString &texto)
-{
-    foco->setFocus();
-    sup::MensErro(texto, true);
-    throw std::logic_error("MensErro did not stop");
-}
-} // namespace
 
 void TfrmRelCtrlPedColeta::vd_Lista()
 {

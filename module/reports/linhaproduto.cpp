@@ -1,6 +1,7 @@
 #include "reports/linhaproduto.h"
 
 #include "framework/adoibquery.h"
+#include "framework/consiste.h"
 #include "framework/maskedit.h"
 #include "framework/search.h"
 
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+
+#include <stdexcept>
 
 namespace sup036 {
 
@@ -44,6 +47,22 @@ LinhaProduto criaLinhaProduto(QWidget *grupo, QGridLayout *grade, int linha, con
     };
     QObject::connect(med, &QLineEdit::textEdited, edt, &QLineEdit::clear);
     return {med, sbt, edt};
+}
+
+QString codigo(const sup::MaskEdit *med)
+{
+    const QString t = med->text();
+    for (const QChar c : t)
+        if (c.isLetterOrNumber())
+            return t;
+    return QString();
+}
+
+void falha(QWidget *foco, const QString &texto)
+{
+    foco->setFocus();
+    sup::MensErro(texto, true);
+    throw std::logic_error("MensErro did not stop");
 }
 
 } // namespace sup036

@@ -1,6 +1,7 @@
 #pragma once
 // One line of a report screen's product range: the code edit, its search over the products and the
-// read-only name box, laid out on a grid row. Both report screens build their range from it.
+// read-only name box, laid out on a grid row, and the checks around it. Both report screens build
+// their range from it.
 #include <QString>
 
 class QGridLayout;
@@ -29,5 +30,12 @@ struct LinhaProduto
 LinhaProduto criaLinhaProduto(QWidget *grupo, QGridLayout *grade, int linha, const QString &rotulo,
                               const QString &nomeCodigo, const QString &nomeBusca, const QString &nomeNome,
                               sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, QObject *filtro);
+
+// The code typed in a product edit; an edit with nothing typed gives its mask's literals alone,
+// which is no code.
+QString codigo(const sup::MaskEdit *med);
+
+// A validation failure: the focus on the control concerned, the message, and the operation stops.
+[[noreturn]] void falha(QWidget *foco, const QString &texto);
 
 } // namespace sup036
