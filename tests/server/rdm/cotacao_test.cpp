@@ -1,7 +1,7 @@
 // Quotation generation (SetGravaCotWeb) and the marketplace update (GetAtualizaMercadum) over
 // the fixture store (fixture.h) on SQLite and PostgreSQL; the marketplace is the simulator
 // (scripts/marketplace-sim.py) on loopback, started and stopped by its process id.
-#include "fixture.h"
+#include "methodtest.h"
 
 #include "core/packet.h"
 #include "marketplace/marketplace.h"
@@ -19,27 +19,10 @@
 
 using namespace sup;
 using sup::test::Engine;
+using sup::test::errorOf;
+using sup::test::rowsOf;
 
 namespace {
-
-QString rowsOf(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q = exec(db, sql, {});
-    QStringList rows;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char(';'));
-}
-
-QString errorOf(const Variant &r)
-{
-    QString code, message;
-    return isServerErrorResult(r, &code, &message) ? message : QString();
-}
 
 // The simulator on a free loopback port, answering from a JSON file the test writes.
 class Simulator
@@ -86,21 +69,16 @@ private:
     int m_port = 0;
 };
 
-class CotacaoTest : public ::testing::TestWithParam<Engine>
+class CotacaoTest : public test::MethodTest
 {
 protected:
-    void SetUp() override { fresh(); }
+    CotacaoTest() : MethodTest("cotacao") {}
     void TearDown() override { marketplace::configure({}); }
-    void fresh()
+    void fresh() override
     {
-        net = std::make_unique<TNetConnection>();
-        server.reset();
-        fixture = std::make_unique<test::FixtureStore>(GetParam(), "cotacao");
+        MethodTest::fresh();
         if (!fixture->ok())
-            GTEST_SKIP() << fixture->skipReason();
-        server = std::make_unique<rdm::InProcessServer>(fixture->store());
-        net->setTransport(server->transport());
-        net->login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
+            return;
         // O6: P1 without a unit price, P2 quoted, P3 priced but nothing available.
         sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE NRPEDCOLETA = '00000006' AND CDPRODUTO = 'P1'");
         sql("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
@@ -109,7 +87,6 @@ protected:
             "'M1', "
             "'00000009', 5, 0, 3)");
     }
-    QSqlDatabase db() { return fixture->store().connection(); }
     void sql(const char *s) { execDirect(db(), QString::fromUtf8(s)); }
     QString rows(const char *s) { return rowsOf(db(), QString::fromUtf8(s)); }
     // SetGravaCotWeb for O6; *answer is the price-list answer read back.
@@ -140,10 +117,6 @@ protected:
                 .toUtf8()
                 .constData());
     }
-
-    std::unique_ptr<test::FixtureStore> fixture;
-    std::unique_ptr<rdm::InProcessServer> server;
-    std::unique_ptr<TNetConnection> net;
 };
 
 TEST_P(CotacaoTest, QuotedRowsAndLeftOutItemsWithTheirReason)

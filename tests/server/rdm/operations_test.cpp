@@ -2,7 +2,7 @@
 // (GetQtdAComprar), duplication (DuplicaPedido) and the item observation with the negotiation
 // flag (GetObsItmPedCol, SetObsItmPedCol), as tables of cases over the fixture store
 // (fixture.h) on SQLite and on PostgreSQL, through TNetConnection and the in-process transport.
-#include "fixture.h"
+#include "methodtest.h"
 
 #include "core/packet.h"
 #include "net/checkresult.h"
@@ -14,6 +14,7 @@
 
 using namespace sup;
 using sup::test::Engine;
+using sup::test::errorOf;
 
 namespace {
 
@@ -59,39 +60,10 @@ DataPacket packet(const QStringList &fields, const QList<QStringList> &rows)
     return p;
 }
 
-class OperationsTest : public ::testing::TestWithParam<Engine>
+class OperationsTest : public test::MethodTest
 {
 protected:
-    void SetUp() override { fresh(); }
-
-    // A new fixture store and session (the cases that delete or copy start from the same data).
-    void fresh()
-    {
-        net = std::make_unique<TNetConnection>();
-        server.reset();
-        fixture = std::make_unique<test::FixtureStore>(GetParam(), "operations");
-        if (!fixture->ok())
-            GTEST_SKIP() << fixture->skipReason();
-        server = std::make_unique<rdm::InProcessServer>(fixture->store());
-        net->setTransport(server->transport());
-        net->login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
-    }
-    QSqlDatabase db() { return fixture->store().connection(); }
-    Variant call(const char *method, const QList<Variant> &values)
-    {
-        return net->call(QString::fromLatin1(method), callArgs(QString::fromLatin1(method), values));
-    }
-    // The server's error text, or empty when the call succeeded.
-    static QString errorOf(const Variant &r)
-    {
-        QString code, message;
-        return isServerErrorResult(r, &code, &message) ? message : QString();
-    }
-    int count(const QString &sql) { return scalar(db(), sql).toInt(); }
-
-    std::unique_ptr<test::FixtureStore> fixture;
-    std::unique_ptr<rdm::InProcessServer> server;
-    std::unique_ptr<TNetConnection> net;
+    OperationsTest() : MethodTest("operations") {}
 };
 
 const QStringList kOrderFields{"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL"};

@@ -1,7 +1,7 @@
 // The target prices of the marked orders on the server (GetPrecoObjetivo, UpdItem,
 // AutomaticoPrecoObj), as tables of cases over the fixture store (fixture.h) on SQLite and on
 // PostgreSQL, through TNetConnection and the in-process transport.
-#include "fixture.h"
+#include "methodtest.h"
 
 #include "core/packet.h"
 #include "net/checkresult.h"
@@ -13,22 +13,10 @@
 
 using namespace sup;
 using sup::test::Engine;
+using sup::test::errorOf;
+using sup::test::rowsOf;
 
 namespace {
-
-// "a|b;c|d" for the rows of a query; null as "-".
-QString rowsOf(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q = exec(db, sql, {});
-    QStringList rows;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char(';'));
-}
 
 QString packetRows(const DataPacket &p)
 {
@@ -102,31 +90,10 @@ DataPacket delta(const QList<Change> &changes, RowKind extra = RowKind::Data)
 
 const double kEmpty = std::nan("");
 
-class PrecoObjetivoTest : public ::testing::TestWithParam<Engine>
+class PrecoObjetivoTest : public test::MethodTest
 {
 protected:
-    void SetUp() override { fresh(); }
-    void fresh()
-    {
-        net = std::make_unique<TNetConnection>();
-        server.reset();
-        fixture = std::make_unique<test::FixtureStore>(GetParam(), "precoobjetivo");
-        if (!fixture->ok())
-            GTEST_SKIP() << fixture->skipReason();
-        server = std::make_unique<rdm::InProcessServer>(fixture->store());
-        net->setTransport(server->transport());
-        net->login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
-    }
-    QSqlDatabase db() { return fixture->store().connection(); }
-    Variant call(const char *method, const QList<Variant> &values)
-    {
-        return net->call(QString::fromLatin1(method), callArgs(QString::fromLatin1(method), values));
-    }
-    static QString errorOf(const Variant &r)
-    {
-        QString code, message;
-        return isServerErrorResult(r, &code, &message) ? message : QString();
-    }
+    PrecoObjetivoTest() : MethodTest("precoobjetivo") {}
     // Every item's target price: "order product brand price", in key order.
     QString targets()
     {
@@ -134,10 +101,6 @@ protected:
             db(), QStringLiteral("SELECT NRPEDCOLETA, CDPRODUTO, CDMARCA, VRPRECOOBJETIVO FROM ITPEDCOLETA "
                                  "ORDER BY NRPEDCOLETA, CDPRODUTO, CDMARCA"));
     }
-
-    std::unique_ptr<test::FixtureStore> fixture;
-    std::unique_ptr<rdm::InProcessServer> server;
-    std::unique_ptr<TNetConnection> net;
 };
 
 const char *kFixtureTargets = "00000001|P1|M1|9.5;00000001|P2|M1|-;00000001|P3|M2|-;00000002|P1|M1|-;"
