@@ -1,5 +1,6 @@
 #include "framework/kavrel.h"
 
+#include "framework/pesquisagrade.h"
 #include "framework/prompts.h"
 
 #include <QHash>
@@ -15,7 +16,8 @@ KavrelSession &sessionRef()
 
 QHash<QString, ScreenOpener> &screens()
 {
-    static QHash<QString, ScreenOpener> s;
+    // The host's own screens are there from the start; modules add theirs.
+    static QHash<QString, ScreenOpener> s{{kTelaPesquisaGrade, &AbrePesquisaGrade}};
     return s;
 }
 } // namespace

@@ -47,8 +47,9 @@ SUP_FRAMEWORK_EXPORT int WebPort();
 SUP_FRAMEWORK_EXPORT QString DBPict(int pictureType);
 constexpr int PictProduto = 0;
 
-// Screens of other modules, opened by their screen code ("SUP01717"). A module registers an
-// opener for each screen it offers; LoadBPL with a code nobody registered shows
+// Screens of other modules, opened by their screen code. A module registers an opener for each
+// screen it offers; the host's own search screen over a decision grid, "SUP01717"
+// (pesquisagrade.h), is there from the start. LoadBPL with a code nobody registered shows
 // "Tela <code> não disponível: o módulo que a contém não está carregado." and returns false.
 using ScreenOpener = std::function<void(const VariantList &params)>;
 SUP_FRAMEWORK_EXPORT void registerScreen(const QString &screenCode, ScreenOpener opener);

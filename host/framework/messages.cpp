@@ -42,4 +42,17 @@ QString TMessages::missingText(const QString &key)
     return QStringLiteral("Mensagem não cadastrada: %1").arg(key);
 }
 
+TMessages *newStandardMessages(QObject *parent)
+{
+    auto *m = new TMessages({{"Excl", "Confirma exclusão?"},
+                             {"Canc", "Confirma cancelamento das alterações?"},
+                             {"Conf", "Confirma as alterações?"},
+                             {"N_Dados", "Não há dados a serem listados."},
+                             {"Reg_NEnc", "Registro não encontrado."},
+                             {"Sem_Listagem", "Não há listagem disponível para esta tela."}},
+                            parent);
+    m->setObjectName(QStringLiteral("msgMensagensPadroes"));
+    return m;
+}
+
 } // namespace sup

@@ -36,4 +36,10 @@ private:
     QHash<QString, QString> m_items; // by key in upper case
 };
 
+// The host's standard texts (msgMensagensPadroes of the base screens):
+//   Excl "Confirma exclusão?"                  Canc "Confirma cancelamento das alterações?"
+//   Conf "Confirma as alterações?"             N_Dados "Não há dados a serem listados."
+//   Reg_NEnc "Registro não encontrado."        Sem_Listagem "Não há listagem disponível para esta tela."
+SUP_FRAMEWORK_EXPORT TMessages *newStandardMessages(QObject *parent);
+
 } // namespace sup

@@ -202,7 +202,12 @@ QString TNewDecisionGrid::captionText(int col, int row) const
         dim = m_source->rowDimension(fixedCols() + col);
     else if (col == -1)
         dim = m_source->columnDimension(fixedRows() + row);
-    if (dim < 0 || dim >= m_source->cube()->dimensionCount())
+    return dimensionDisplayName(dim);
+}
+
+QString TNewDecisionGrid::dimensionDisplayName(int dim) const
+{
+    if (!m_source || !m_source->cube() || dim < 0 || dim >= m_source->cube()->dimensionCount())
         return {};
     const cube::CubeDimension &d = m_source->cube()->dimension(dim);
     return m_displayNames.value(d.fieldName.toUpper(), d.displayName);

@@ -96,6 +96,8 @@ public:
     QFont labelFont() const { return m_labelFont; }
     // Caption text of a dimension (by field name, case-insensitive); else its display name.
     void setDimensionDisplayName(const QString &fieldName, const QString &text);
+    // The caption of a cube dimension (by its index in the source's cube); "" without one.
+    QString dimensionDisplayName(int dimension) const;
     // The pattern (FormatFloat) of the data cells' default text; "#,##0.00".
     void setDisplayFormat(const QString &pattern);
 

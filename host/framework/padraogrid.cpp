@@ -24,14 +24,7 @@ QAction *menuEntry(QMenu *menu, const char *name, const char *caption)
 TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
 {
     resize(800, 560);
-    msgMensagensPadroes = new TMessages({{"Excl", "Confirma exclusão?"},
-                                         {"Canc", "Confirma cancelamento das alterações?"},
-                                         {"Conf", "Confirma as alterações?"},
-                                         {"N_Dados", "Não há dados a serem listados."},
-                                         {"Reg_NEnc", "Registro não encontrado."},
-                                         {"Sem_Listagem", "Não há listagem disponível para esta tela."}},
-                                        this);
-    msgMensagensPadroes->setObjectName(QStringLiteral("msgMensagensPadroes"));
+    msgMensagensPadroes = newStandardMessages(this);
 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);

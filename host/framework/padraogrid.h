@@ -7,10 +7,7 @@
 // same base name (mnuVerificar ... mnuFechar); the entries of the maintenance menu mnuManutencao
 // and of the operations menu mnuOperacoes (mnuImprimir, mnuListagem, mnuConfigImpressora). A menu
 // entry runs its button's handler. The grid dbgPadrao shows dtsPadrao; panNavegador is the status
-// strip under it. msgMensagensPadroes holds the host's standard texts:
-//   Excl "Confirma exclusão?"                  Canc "Confirma cancelamento das alterações?"
-//   Conf "Confirma as alterações?"             N_Dados "Não há dados a serem listados."
-//   Reg_NEnc "Registro não encontrado."        Sem_Listagem "Não há listagem disponível para esta tela."
+// strip under it. msgMensagensPadroes holds the host's standard texts (newStandardMessages).
 #include "framework/basescreens.h"
 #include "framework/dbgrid.h"
 #include "framework/framework_export.h"

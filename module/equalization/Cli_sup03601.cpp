@@ -143,9 +143,13 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     qryVerProduto->SQL = QStringLiteral(
         "SELECT CDPRODUTO, CDARVPROD, NMPRODUTO, CDNVPRODUTO FROM PRODUTO WHERE CDPRODUTO = :P_CDPRODUTO");
 
-    sbtProcurar = panBotoes->addButton("sbtProcurar", "Procurar", QStyle::SP_FileDialogContentsView, [] {});
-    sbtImprimir = panBotoes->addButton("sbtImprimir", "Imprimir", QStyle::SP_DialogSaveButton, [] {});
-    sbtHistorico = panBotoes->addButton("sbtHistorico", "Histórico", QStyle::SP_FileDialogInfoView, [] {});
+    msgMensagensPadroes = sup::newStandardMessages(this);
+    sbtProcurar = panBotoes->addButton("sbtProcurar", "Procurar", QStyle::SP_FileDialogContentsView,
+                                       [this] { sbtProcurarClick(); });
+    sbtImprimir = panBotoes->addButton("sbtImprimir", "Imprimir", QStyle::SP_DialogSaveButton,
+                                       [this] { sbtImprimirClick(); });
+    sbtHistorico = panBotoes->addButton("sbtHistorico", "Habilitar Histórico", QStyle::SP_FileDialogInfoView,
+                                        [this] { sbtHistoricoClick(); });
     sbtHistorico->setCheckable(true);
 
     auto *lay = qobject_cast<QVBoxLayout *>(panClient->layout());
@@ -181,6 +185,7 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
         lay->addWidget(degAnalise, 1);
         lay->addWidget(painel);
     }
+    criaHistorico();
     resize(1100, 600);
 }
 
@@ -201,8 +206,11 @@ void TfrmEqualizacaoForn::FormActivate()
     primeiraAtivacao = false;
     sbtConfirmar->setEnabled(false);
     sbtCancelar->setEnabled(false);
+    panVisual->setVisible(sbtHistorico->isChecked());
     try {
         MontaDecisionCube();
+        mnuHistorico->setEnabled(true);
+        sbtHistorico->setEnabled(mnuHistorico->isEnabled());
     } catch (...) {
         sup::DeactiveShowAvi();
         if (degAnalise->isEnabled())
@@ -216,14 +224,6 @@ void TfrmEqualizacaoForn::FormActivate()
     BarraFerramenta();
 }
 
-void TfrmEqualizacaoForn::FormClose(sup::CloseAction &action)
-{
-    sup::TfrmPadraoSimples::FormClose(action);
-    action = sup::CloseAction::Hide;
-    if (Cli_sup03600::frmCtrlPedColeta)
-        Cli_sup03600::frmCtrlPedColeta->vCacheItens.clear();
-}
-
 void TfrmEqualizacaoForn::FormDestroy()
 {
     boIdCriado = false;
@@ -234,9 +234,17 @@ void TfrmEqualizacaoForn::MontaDecisionCube()
 {
     try {
         setUpdatesEnabled(false);
+        m_historicoSuspenso = true;
         PreencheAltCotacao(true);
+        m_historicoSuspenso = false;
         setUpdatesEnabled(true);
+        if (!panVisual->isHidden()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            Historico();
+            update();
+        }
     } catch (...) {
+        m_historicoSuspenso = false;
         setUpdatesEnabled(true);
         sup::DeactiveShowAvi();
         throw;
@@ -333,7 +341,8 @@ void TfrmEqualizacaoForn::BarraFerramenta()
     sbtCancelar->setEnabled(alterado);
     sbtImprimir->setEnabled(!alterado);
     sbtProcurar->setEnabled(true);
-    sbtHistorico->setEnabled(true);
+    mnuHistorico->setEnabled(true);
+    sbtHistorico->setEnabled(mnuHistorico->isEnabled());
 }
 
 QStringList TfrmEqualizacaoForn::CalcIndexVA(int col, int row, int posicoes[5]) const
@@ -423,6 +432,8 @@ void TfrmEqualizacaoForn::degAnaliseDecisionDrawCell(sup::DecisionDrawCell &cell
 void TfrmEqualizacaoForn::preenchePainel(const Celula &c)
 {
     const int col = degAnalise->col(), row = degAnalise->row();
+    const bool refazHistorico =
+        !m_historicoSuspenso && !panVisual->isHidden() && (col != ultimaColuna || row != ultimaLinha);
     ultimaColuna = col;
     ultimaLinha = row;
     separaCodNome(desAnalise->columnValue(1, col), atual.cdForneced, atual.nmForneced);
@@ -450,6 +461,8 @@ void TfrmEqualizacaoForn::preenchePainel(const Celula &c)
         const double d = sup::FormattedToFloat(desconto.section(QStringLiteral(" %"), 0, 0));
         nedDiferenca->SetNumber(preco - (d * preco / 100));
     }
+    if (refazHistorico)
+        Historico();
 }
 
 void CriaEqualizacaoForn()

@@ -14,7 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
+class QFrame;
 class QLineEdit;
+class QMenuBar;
 
 namespace sup {
 class TADOIBQuery;
@@ -65,6 +68,30 @@ public:
     QString CalcIndex(int col, int row) const;
     void LocalizaCelula();
 
+    // --- history: the panel under the grid with the supplier's last quotation, what would be
+    // bought from it and its total, and the product's last purchase (historico.cpp) ---
+    QFrame *panVisual;
+    QLineEdit *edtSemIni_UltCot, *edtSemFin_UltCot, *edtValIni_UltCot, *edtValFin_UltCot;
+    sup::TNumberEdit *nedPrUn_UltCot, *nedPrEco_UltCot, *nedVariacao;
+    sup::TNumberEdit *nedEscolhidoForn, *nedTotEscolForn;
+    QLineEdit *edtMarcaUltCompra, *edtFornUltCompra;
+    sup::TNumberEdit *nedPrUnitCompra;
+    sup::ClientDataSet *cdsHistorico, *cdsUltCompra, *cdsDadosHistForn, *cdsDadosHistTotForn;
+    QMenuBar *mnuPrincipal;
+    QAction *mnuHistorico;
+    // Loads the history of the selected cell from the server (GetHistorico) and fills the panel.
+    void Historico();
+    void sbtHistoricoClick();
+    void mnuHistoricoClick();
+
+    // --- actions: search, cancel, print and close (acoes.cpp) ---
+    sup::TMessages *msgMensagensPadroes; // the host's standard texts (Canc)
+    void sbtProcurarClick();
+    void sbtImprimirClick();
+
+protected:
+    void sbtCancelarClick() override; // actions
+
 protected:
     void FormActivate() override;
     void FormClose(sup::CloseAction &action) override;
@@ -73,6 +100,12 @@ protected:
 private:
     void degAnaliseDecisionDrawCell(sup::DecisionDrawCell &cell);
     void preenchePainel(const Celula &c);
+
+    // history
+    void criaHistorico();
+    void cdsHistoricoCalcFields(sup::ClientDataSet &ds);
+    bool m_historicoSuspenso = false; // while a load moves the grid's cursor
+    double m_precoHistorico = 0;      // unit price of the selected cell's row
 };
 
 SUP036_EXPORT extern TfrmEqualizacaoForn *frmEqualizacaoForn;

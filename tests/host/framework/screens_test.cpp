@@ -268,15 +268,15 @@ TEST(ProgressAnimation, MovesWhileALoopWithoutUserInputRuns)
 TEST(Kavrel, LoadBPLOpensRegisteredScreensAndRefusesUnknownOnes)
 {
     VariantList got;
-    registerScreen("SUP01717", [&](const VariantList &params) { got = params; });
-    EXPECT_TRUE(LoadBPL("sup01717", {"P", qint64(42), -1, true}));
+    registerScreen("SUP09901", [&](const VariantList &params) { got = params; });
+    EXPECT_TRUE(LoadBPL("sup09901", {"P", qint64(42), -1, true}));
     ASSERT_EQ(got.size(), 4);
     EXPECT_EQ(got[0].toString(), "P");
     EXPECT_EQ(got[1].toInt(), 42);
-    unregisterScreen("SUP01717");
+    unregisterScreen("SUP09901");
     PromptScript script;
-    script.expectError("Tela SUP01717 não disponível: o módulo que a contém não está carregado.");
-    EXPECT_FALSE(LoadBPL("SUP01717"));
+    script.expectError("Tela SUP09901 não disponível: o módulo que a contém não está carregado.");
+    EXPECT_FALSE(LoadBPL("SUP09901"));
 }
 
 TEST(Kavrel, SessionData)
