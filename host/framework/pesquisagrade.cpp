@@ -61,12 +61,12 @@ TfrmPesquisaGrade::TfrmPesquisaGrade(TNewDecisionGrid *grid, int dimension, QWid
         for (int l = 0; l < s->rowLevels(); ++l)
             addDim(s->rowDimension(l));
     }
-    sbtAnterior = new SpeedButton(QStringLiteral("sbtAnterior"), QStringLiteral("Ocorrência anterior (Shift+F3)"),
-                                  panClient);
+    sbtAnterior = new SpeedButton(QStringLiteral("sbtAnterior"),
+                                  QStringLiteral("Ocorrência anterior (Shift+F3)"), panClient);
     sbtAnterior->setText(QStringLiteral("&Anterior"));
     sbtAnterior->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    sbtProximo = new SpeedButton(QStringLiteral("sbtProximo"), QStringLiteral("Próxima ocorrência (Enter, F3)"),
-                                 panClient);
+    sbtProximo = new SpeedButton(QStringLiteral("sbtProximo"),
+                                 QStringLiteral("Próxima ocorrência (Enter, F3)"), panClient);
     sbtProximo->setText(QStringLiteral("Pró&ximo"));
     sbtProximo->setToolButtonStyle(Qt::ToolButtonTextOnly);
     lblSituacao = new QLabel(panClient);
@@ -200,7 +200,8 @@ void AbrePesquisaGrade(const VariantList &params)
     }
     TNewDecisionGrid *grid = params.at(1).isNumber() ? liveGrid(params.at(1).toInt()) : nullptr;
     if (!grid) {
-        Prompts::error(QStringLiteral("Tela %1: a grade a pesquisar não foi encontrada.").arg(kTelaPesquisaGrade));
+        Prompts::error(
+            QStringLiteral("Tela %1: a grade a pesquisar não foi encontrada.").arg(kTelaPesquisaGrade));
         return;
     }
     const int dimension = params.size() > 2 && params.at(2).isNumber() ? int(params.at(2).toInt()) : -1;

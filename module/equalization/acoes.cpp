@@ -67,8 +67,9 @@ void TfrmEqualizacaoForn::sbtImprimirClick()
     {
         sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo);
         lista = sup::CheckResultServ(
-                    ctrl->netControlPedColInt.call(QStringLiteral("GetListaPed"),
-                                                   sup::callArgs(u"GetListaPed", {sup::Variant(ctrl->cdsPedColeta->data())})),
+                    ctrl->netControlPedColInt.call(
+                        QStringLiteral("GetListaPed"),
+                        sup::callArgs(u"GetListaPed", {sup::Variant(ctrl->cdsPedColeta->data())})),
                     true, 10)
                     .toString();
     }

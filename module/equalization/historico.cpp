@@ -54,7 +54,7 @@ void rotulo(QGridLayout *g, QWidget *pai, const char *texto, int linha, int colu
     g->addWidget(new QLabel(QString::fromUtf8(texto), pai), linha, coluna);
 }
 
-// A float field as the panel shows it: empty while null.
+// A figure that may be missing (the variation, the supplier totals): empty while null.
 void mostra(sup::TNumberEdit *e, const sup::Field &f)
 {
     if (f.isNull())
@@ -194,7 +194,8 @@ void TfrmEqualizacaoForn::cdsHistoricoCalcFields(sup::ClientDataSet &ds)
     // Against the price of the selected cell's row (m_precoHistorico, read before the load).
     const double ultima = ds.fieldByName(QStringLiteral("P_VRULTCOT_PRUN")).asFloat();
     if (ultima > 0 && m_precoHistorico > 0)
-        ds.fieldByName(QStringLiteral("P_PERVARIACAO")).setAsFloat((m_precoHistorico - ultima) / ultima * 100);
+        ds.fieldByName(QStringLiteral("P_PERVARIACAO"))
+            .setAsFloat((m_precoHistorico - ultima) / ultima * 100);
 }
 
 void TfrmEqualizacaoForn::Historico()
@@ -218,8 +219,8 @@ void TfrmEqualizacaoForn::Historico()
 
             const sup::ArgList args =
                 sup::callArgs(u"GetHistorico", {atual.cdRegiao, atual.cdForneced, atual.cdProduto});
-            const sup::Variant r =
-                sup::CheckResultServ(ctrl->netControlPedColInt.call(QStringLiteral("GetHistorico"), args), true, 0);
+            const sup::Variant r = sup::CheckResultServ(
+                ctrl->netControlPedColInt.call(QStringLiteral("GetHistorico"), args), true, 0);
             if (!r.isArray() || r.toArray().size() < 2)
                 throw sup::ServerError(QStringLiteral("resposta"),
                                        QStringLiteral("Resposta inesperada do servidor para GetHistorico."));
@@ -242,15 +243,21 @@ void TfrmEqualizacaoForn::Historico()
                     else
                         ds->edit();
                 }
+                // Each item comes as a price row and a variation row with the same figures: it is
+                // counted once, on its price row.
                 const bool conta =
-                    todos || (produtos->active() && !produtos->isEmpty() &&
-                              produtos->locate(QStringLiteral("CDPRODUTO"),
-                                               cdsAuxiliar->fieldByName(QStringLiteral("CDPRODITMAP")).value(),
-                                               sup::LocateOption::CaseInsensitive));
+                    cdsAuxiliar->fieldByName(QStringLiteral("TIPO")).asString() == kTipoPreco &&
+                    !ehPseudoProduto(cdsAuxiliar->fieldByName(QStringLiteral("COCPRODUTO")).asString()) &&
+                    (todos ||
+                     (produtos->active() && !produtos->isEmpty() &&
+                      produtos->locate(QStringLiteral("CDPRODUTO"),
+                                       cdsAuxiliar->fieldByName(QStringLiteral("CDPRODITMAP")).value(),
+                                       sup::LocateOption::CaseInsensitive)));
                 if (conta) {
                     const double valor = cdsAuxiliar->fieldByName(QStringLiteral("QTDE")).asFloat() *
                                          cdsAuxiliar->fieldByName(QStringLiteral("PRECOUNIT")).asFloat();
-                    if (cdsAuxiliar->fieldByName(QStringLiteral("IDCOTALTER")).asString() == QLatin1String("S"))
+                    if (cdsAuxiliar->fieldByName(QStringLiteral("IDCOTALTER")).asString() ==
+                        QLatin1String("S"))
                         escolhido.setAsFloat(escolhido.asFloat() + valor);
                     total.setAsFloat(total.asFloat() + valor);
                 }
@@ -260,11 +267,14 @@ void TfrmEqualizacaoForn::Historico()
         }
 
         const sup::Field &prUn = cdsHistorico->fieldByName(QStringLiteral("P_VRULTCOT_PRUN"));
-        mostra(nedPrUn_UltCot, prUn);
-        mostra(nedPrEco_UltCot, cdsHistorico->fieldByName(QStringLiteral("P_VRULTCOT_ECO")));
+        // No last quotation or purchase shows the price 0.
+        nedPrUn_UltCot->SetNumber(prUn.asFloat());
+        nedPrEco_UltCot->SetNumber(cdsHistorico->fieldByName(QStringLiteral("P_VRULTCOT_ECO")).asFloat());
         if (prUn.asFloat() != 0) {
-            const sup::DateTime ini = cdsHistorico->fieldByName(QStringLiteral("P_DTINIVAL_ULTCOT")).asDateTime();
-            const sup::DateTime fin = cdsHistorico->fieldByName(QStringLiteral("P_DTFINVAL_ULTCOT")).asDateTime();
+            const sup::DateTime ini =
+                cdsHistorico->fieldByName(QStringLiteral("P_DTINIVAL_ULTCOT")).asDateTime();
+            const sup::DateTime fin =
+                cdsHistorico->fieldByName(QStringLiteral("P_DTFINVAL_ULTCOT")).asDateTime();
             edtValIni_UltCot->setText(sup::FormatDateTime(QStringLiteral("ddddd"), ini));
             edtValFin_UltCot->setText(sup::FormatDateTime(QStringLiteral("ddddd"), fin));
             edtSemIni_UltCot->setText(QString::number(sup::NumeroSemana(ini)));
@@ -277,12 +287,14 @@ void TfrmEqualizacaoForn::Historico()
         mostra(nedEscolhidoForn, cdsDadosHistForn->fieldByName(QStringLiteral("QTTOTFORNESC")));
         mostra(nedTotEscolForn, cdsDadosHistTotForn->fieldByName(QStringLiteral("QTTOTFORN")));
         edtMarcaUltCompra->setText(cdsUltCompra->fieldByName(QStringLiteral("NMMARCA")).asString().trimmed());
-        edtFornUltCompra->setText(cdsUltCompra->fieldByName(QStringLiteral("NMFANTFORN")).asString().trimmed());
-        mostra(nedPrUnitCompra, cdsUltCompra->fieldByName(QStringLiteral("VRPREUNIAF")));
+        edtFornUltCompra->setText(
+            cdsUltCompra->fieldByName(QStringLiteral("NMFANTFORN")).asString().trimmed());
+        nedPrUnitCompra->SetNumber(cdsUltCompra->fieldByName(QStringLiteral("VRPREUNIAF")).asFloat());
         for (QLineEdit *e : panVisual->findChildren<QLineEdit *>())
             e->setReadOnly(true);
-        for (QLineEdit *e : std::initializer_list<QLineEdit *>{edtProduto, edtUN, edtNMMarca, edtDesconto,
-                                                               nedPrecoEcon, nedPrecoEconPI, nedQtde, nedDiferenca})
+        for (QLineEdit *e :
+             std::initializer_list<QLineEdit *>{edtProduto, edtUN, edtNMMarca, edtDesconto, nedPrecoEcon,
+                                                nedPrecoEconPI, nedQtde, nedDiferenca})
             e->setReadOnly(true);
         update();
     } catch (...) {

@@ -89,7 +89,8 @@ const Caso kCasos[] = {
       {Passo::Anterior, "", 4, 1, "Ocorrência 2 de 2."}}},
     {"região pelo código e pelo nome",
      -1,
-     {{Passo::Digita, "002", 4, 1, "Ocorrência 1 de 1."}, {Passo::Digita, "norte", 0, 1, "Ocorrência 1 de 1."}}},
+     {{Passo::Digita, "002", 4, 1, "Ocorrência 1 de 1."},
+      {Passo::Digita, "norte", 0, 1, "Ocorrência 1 de 1."}}},
     // Each key finds again: "s" finds the region SUL (column 4), "sal" then the product's row.
     {"produto pelo nome e pelo código, na coluna em que está",
      -1,
@@ -154,7 +155,8 @@ TEST(PesquisaGrade, AchaPorParteDoNomeOuDoCodigoEAndaPelasOcorrencias)
             EXPECT_EQ(f->cbbDimensao->currentData().toInt(), c.dimensao);
             EXPECT_EQ(QApplication::focusWidget(), f->edtTexto);
             for (const Passo &p : c.passos) {
-                SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(p.acao)).arg(QString::fromUtf8(p.texto)).toStdString());
+                SCOPED_TRACE(
+                    QStringLiteral("%1 %2").arg(int(p.acao)).arg(QString::fromUtf8(p.texto)).toStdString());
                 executa(f, p);
                 EXPECT_EQ(g.cursor(), qMakePair(p.col, p.row));
                 EXPECT_EQ(f->lblSituacao->text(), QString::fromUtf8(p.situacao));
@@ -163,7 +165,8 @@ TEST(PesquisaGrade, AchaPorParteDoNomeOuDoCodigoEAndaPelasOcorrencias)
             EXPECT_FALSE(f->isVisible());
             viu = true;
         });
-        EXPECT_TRUE(LoadBPL(QStringLiteral("SUP01717"), {QStringLiteral("P"), g.referencia(), c.dimensao, true}));
+        EXPECT_TRUE(
+            LoadBPL(QStringLiteral("SUP01717"), {QStringLiteral("P"), g.referencia(), c.dimensao, true}));
         EXPECT_TRUE(viu);
         EXPECT_TRUE(script.done());
         flushDeferredDeletes();
@@ -190,7 +193,8 @@ TEST(PesquisaGrade, OfereceAsDimensoesDaGradePeloNomeQueElaMostra)
         QTest::keyClick(f->edtTexto, Qt::Key_Escape);
     });
     EXPECT_TRUE(LoadBPL(QStringLiteral("SUP01717"), {QStringLiteral("P"), g.referencia(), -1, true}));
-    EXPECT_EQ(nomes, (QStringList{"Todas", "Região", "Fornecedor", "Tipo", "Produto/Marca/Qtde.", "Preço Anterior"}));
+    EXPECT_EQ(nomes, (QStringList{"Todas", "Região", "Fornecedor", "Tipo", "Produto/Marca/Qtde.",
+                                  "Preço Anterior"}));
     flushDeferredDeletes();
 }
 
@@ -221,7 +225,8 @@ TEST(PesquisaGrade, RecusaReferenciaQueNaoEGradeEModoDesconhecido)
     } casos[] = {
         {{QStringLiteral("P"), qint64(reinterpret_cast<quintptr>(&outro)), -1, true},
          "Tela SUP01717: a grade a pesquisar não foi encontrada."},
-        {{QStringLiteral("P"), g.referencia() + 8, -1, true}, "Tela SUP01717: a grade a pesquisar não foi encontrada."},
+        {{QStringLiteral("P"), g.referencia() + 8, -1, true},
+         "Tela SUP01717: a grade a pesquisar não foi encontrada."},
         {{QStringLiteral("P"), QStringLiteral("grade"), -1, true},
          "Tela SUP01717: a grade a pesquisar não foi encontrada."},
         {{QStringLiteral("X"), g.referencia(), -1, true}, "Tela SUP01717: modo de pesquisa não reconhecido."},

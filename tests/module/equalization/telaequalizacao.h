@@ -1,0 +1,102 @@
+#pragma once
+// The equalization screen over the hand-made analysis (analise.h) against the scripted server:
+// the main screen loads one order, the buyer marks it with a double click, opens the
+// equalization answering its questions, and a test works on the screen while it is open. The
+// screen is closed at the end as the buyer closes it, so the main screen reads its items again.
+#include "../control/telafixture.h"
+#include "analise.h"
+#include "equalization/Cli_sup03601.h"
+
+#include <functional>
+
+namespace equalizacao {
+
+using Cli_sup03601::TfrmEqualizacaoForn;
+using sup::DecisionDrawCell;
+
+inline const tela::Pedido kPedido{"0001", "00000077", "10", "001", "500", "NA"};
+
+class TelaEqualizacao : public tela::Tela
+{
+protected:
+    void TearDown() override
+    {
+        Cli_sup03601::LiberaEqualizacaoForn();
+        Tela::TearDown();
+    }
+
+    void carregaEMarca()
+    {
+        abre();
+        periodo();
+        carrega(tela::resultado(tela::pedidos({kPedido})));
+        const QModelIndex c = tela->dbgPadrao->model()->index(0, tela->dbgPadrao->columnOf("NMREGIAO"));
+        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, tela->dbgPadrao->visualRect(c).center());
+        ASSERT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("IDMARCADO")).asString(), QStringLiteral("S"));
+    }
+
+    // Opens the screen (yes, no brand split, no subgroups unless perguntas says otherwise), runs
+    // usa on it once loaded, and closes it with its close button unless usa did. depois scripts
+    // the server's answers that follow the analysis.
+    void abreEUsa(const std::function<void(TfrmEqualizacaoForn *)> &usa,
+                  const std::function<void()> &perguntas = {}, const std::function<void()> &depois = {})
+    {
+        bool usou = false;
+        script.yes(QStringLiteral("Deseja realizar a equalização")).no(QStringLiteral("Considerar marca"));
+        if (perguntas)
+            perguntas();
+        else
+            script.no(QStringLiteral("subgrupos de produtos"));
+        script.modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
+            auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+            QTRY_VERIFY(!f->primeiraAtivacao);
+            QTRY_VERIFY(f->desAnalise->active());
+            usa(f);
+            usou = true;
+            if (f->isVisible()) {
+                // The main screen reads the current order's items again: its cache was emptied.
+                transporte->expect(QStringLiteral("GetItemPedCol"), tela::umItem());
+                QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
+            }
+        });
+        transporte->expect(QStringLiteral("GetStringList"), analise::pacote());
+        if (depois)
+            depois();
+        QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
+        EXPECT_TRUE(usou);
+        EXPECT_TRUE(script.done());
+    }
+
+    // The grid position of a cell by its values.
+    static QPair<int, int> posicao(TfrmEqualizacaoForn *f, const QString &regiao, const QString &fornecedor,
+                                   const QString &produto, const QString &tipo = Cli_sup03601::kTipoPreco)
+    {
+        return {f->desAnalise->columnAt({regiao, fornecedor, tipo}), f->desAnalise->rowAt({produto, "A"})};
+    }
+    // Moves to a cell with the keys, from the first cell, as the buyer does.
+    static void vaiPara(TfrmEqualizacaoForn *f, QPair<int, int> p)
+    {
+        ASSERT_GE(p.first, 0);
+        ASSERT_GE(p.second, 0);
+        sup::TNewDecisionGrid *g = f->degAnalise;
+        g->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < p.first; ++i)
+            QTest::keyClick(g, Qt::Key_Right);
+        for (int i = 0; i < p.second; ++i)
+            QTest::keyClick(g, Qt::Key_Down);
+        EXPECT_EQ(qMakePair(g->col(), g->row()), p);
+    }
+
+    int chamadasDesde(qsizetype inicio, const QString &metodo) const
+    {
+        int n = 0;
+        for (qsizetype i = inicio; i < transporte->calls().size(); ++i)
+            n += transporte->calls().at(i).method == metodo;
+        return n;
+    }
+};
+
+} // namespace equalizacao
