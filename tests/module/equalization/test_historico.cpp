@@ -291,6 +291,7 @@ TEST_F(Historico, ErroDoServidorEReaberturaComOPainelLigado)
         QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
         EXPECT_FALSE(f->sbtHistorico->isChecked());
         EXPECT_TRUE(f->panVisual->isHidden());
+        vaiPara(f, {1, 1}); // the next opening starts on another cell
         liga(f, historico(UltimaCotacao{10, 9, kIni, kFin}));
     });
     const qsizetype inicio = transporte->calls().size();
