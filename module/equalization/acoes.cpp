@@ -82,9 +82,10 @@ void TfrmEqualizacaoForn::sbtImprimirClick()
     // The server drops the list once the report has closed, however it went.
     try {
         sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviEnviando);
-        sup::CheckResultServ(ctrl->netControlPedColInt.call(QStringLiteral("DeleteLista"),
-                                                            sup::callArgs(u"DeleteLista", {lista})),
-                             true, 0);
+        const sup::Variant r = ctrl->netControlPedColInt.call(QStringLiteral("DeleteLista"),
+                                                              sup::callArgs(u"DeleteLista", {lista}));
+        if (sup::isServerErrorResult(r))
+            sup::CheckResultServ(r, true, 0);
     } catch (...) {
         // The report's failure is the one to tell; a list left behind goes with the server's
         // daily clean-up.

@@ -31,8 +31,10 @@ protected:
         periodo();
         carrega(tela::resultado(tela::pedidos({kPedido})));
         const QModelIndex c = tela->dbgPadrao->model()->index(0, tela->dbgPadrao->columnOf("NMREGIAO"));
-        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, tela->dbgPadrao->visualRect(c).center());
-        ASSERT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("IDMARCADO")).asString(), QStringLiteral("S"));
+        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {},
+                           tela->dbgPadrao->visualRect(c).center());
+        ASSERT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("IDMARCADO")).asString(),
+                  QStringLiteral("S"));
     }
 
     // Opens the screen (yes, no brand split, no subgroups unless perguntas says otherwise), runs

@@ -91,14 +91,41 @@ TEST_F(Historico, PainelDaCelulaPelaUltimaCotacaoEUltimaCompra)
         const char *marca, *fornCompra, *prCompra;
     } casos[] = {
         // ALFA quotes ARROZ at 11 in NORTE: 10 % above its last quotation of 10.
-        {"cotou antes", F1, UltimaCotacao{10, 9.5, kIni, kFin}, {{"M1", "20", 10.8, "BETA", "TIO"}},
-         "10,00000", "9,50000", "10,00", true, "TIO", "BETA", "10,80000"},
+        {"cotou antes",
+         F1,
+         UltimaCotacao{10, 9.5, kIni, kFin},
+         {{"M1", "20", 10.8, "BETA", "TIO"}},
+         "10,00000",
+         "9,50000",
+         "10,00",
+         true,
+         "TIO",
+         "BETA",
+         "10,80000"},
         // A last unit price of 0 leaves the validity edits and the variation empty.
-        {"última cotação zerada", F1, UltimaCotacao{0, 7, kIni, kFin}, {}, "0,00000", "7,00000", "", false, "", "",
+        {"última cotação zerada",
+         F1,
+         UltimaCotacao{0, 7, kIni, kFin},
+         {},
+         "0,00000",
+         "7,00000",
+         "",
+         false,
+         "",
+         "",
          "0,00000"},
         {"nunca cotou", F1, std::nullopt, {}, "0,00000", "0,00000", "", false, "", "", "0,00000"},
         // BETA quoted nothing for FEIJAO in NORTE: no current price, no variation.
-        {"sem preço atual", F2, UltimaCotacao{5, 5, kIni, kFin}, {}, "5,00000", "5,00000", "", true, "", "",
+        {"sem preço atual",
+         F2,
+         UltimaCotacao{5, 5, kIni, kFin},
+         {},
+         "5,00000",
+         "5,00000",
+         "",
+         true,
+         "",
+         "",
          "0,00000"},
     };
     carregaEMarca();
@@ -286,7 +313,8 @@ TEST_F(Historico, ErroDoServidorEReaberturaComOPainelLigado)
 {
     carregaEMarca();
     abreEUsa([&](TfrmEqualizacaoForn *f) {
-        transporte->expectError(QStringLiteral("GetHistorico"), QStringLiteral("Banco de dados indisponível."));
+        transporte->expectError(QStringLiteral("GetHistorico"),
+                                QStringLiteral("Banco de dados indisponível."));
         script.expectError(QStringLiteral("Banco de dados indisponível."));
         QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
         EXPECT_FALSE(f->sbtHistorico->isChecked());

@@ -1,0 +1,282 @@
+// The equalization's search, cancel, print and close as the buyer uses them, against the scripted
+// server. Pending price changes are written into the datasets as the price change writes them.
+#include "telaequalizacao.h"
+
+#include "core/format.h"
+#include "equalization/Cli_sup03602.h"
+#include "framework/pesquisagrade.h"
+#include "reports/Cli_sup03606.h"
+
+#include <QLineEdit>
+#include <map>
+
+using namespace equalizacao;
+using namespace analise;
+using sup::DataPacket;
+using sup::Variant;
+
+namespace {
+
+struct Pintada
+{
+    QString texto;
+    QColor cor;
+    bool operator==(const Pintada &) const = default;
+};
+using Pintura = std::map<std::pair<int, int>, Pintada>;
+
+// Every data cell and previous-price label as the grid paints it now.
+Pintura pinta(TfrmEqualizacaoForn *f)
+{
+    Pintura p;
+    sup::TNewDecisionGrid *g = f->degAnalise;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        const DecisionDrawCell l = g->drawnCell(-1, r);
+        p[{-1, r}] = {l.text, l.color};
+        for (int c = 0; c < g->columnCount(); ++c) {
+            const DecisionDrawCell d = g->drawnCell(c, r);
+            p[{c, r}] = {d.text, d.color};
+        }
+    }
+    return p;
+}
+
+class Acoes : public TelaEqualizacao
+{
+protected:
+    // A confirmed price, written as the price change writes it: the cube's row and the analysis
+    // row (price, changed mark, justification), the tables behind the cells, a line of the
+    // quotation list, and the toolbar.
+    static void alteraPreco(TfrmEqualizacaoForn *f, const QString &r, const QString &fo, const QString &p, double preco)
+    {
+        const QString campos = QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO");
+        f->ActiveDecision(false);
+        ASSERT_TRUE(f->cdsAltAnalise->locate(campos, sup::VariantList{r, fo, p}, sup::LocateOption::CaseInsensitive));
+        f->cdsAltAnalise->edit();
+        f->cdsAltAnalise->fieldByName(QStringLiteral("CONTA")).setAsFloat(preco);
+        f->cdsAltAnalise->post();
+        ASSERT_TRUE(f->cdsStringList->locate(campos, sup::VariantList{r, fo, p}, sup::LocateOption::CaseInsensitive));
+        f->cdsStringList->edit();
+        f->cdsStringList->fieldByName(QStringLiteral("CONTA")).setAsFloat(preco);
+        f->cdsStringList->fieldByName(QStringLiteral("PRECOUNIT")).setAsFloat(preco);
+        f->cdsStringList->fieldByName(QStringLiteral("IDITEMPEDCOLALT")).setAsString(QStringLiteral("S"));
+        f->cdsStringList->fieldByName(QStringLiteral("DSJUSTITPEDCOL")).setAsString(QStringLiteral("Negociado"));
+        f->cdsStringList->post();
+        f->ActiveDecision(true);
+        f->tabelas.carrega(*f->cdsStringList);
+        f->stlCotacao.append(r + fo + p + Cli_sup03601::kSepPreco + sup::FormatFloat("#,##0.00000", preco));
+        f->stlCotacao.sort(Qt::CaseInsensitive);
+        f->BarraFerramenta();
+    }
+    QStringList metodosDesde(qsizetype inicio) const
+    {
+        QStringList m;
+        for (qsizetype i = inicio; i < transporte->calls().size(); ++i)
+            m << transporte->calls().at(i).method;
+        return m;
+    }
+};
+
+const QString kCanc = QStringLiteral("Confirma cancelamento das alterações?");
+
+} // namespace
+
+// --- Cancel ---------------------------------------------------------------------------------------
+
+TEST_F(Acoes, CancelarDepoisDeVariasAlteracoesVoltaCoresEValores)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        const Pintura antes = pinta(f);
+        const QStringList cotacaoAntes = f->stlCotacao;
+        EXPECT_FALSE(f->sbtCancelar->isEnabled());
+        const struct
+        {
+            QString r, fo, p;
+            double preco;
+        } alteracoes[] = {{R1, F1, PA, 9.75}, {R1, F3, PU, 6.5}, {R2, F2, PF, 4.2}};
+        for (const auto &a : alteracoes)
+            alteraPreco(f, a.r, a.fo, a.p, a.preco);
+        const Pintura alterada = pinta(f);
+        for (const auto &a : alteracoes) {
+            const auto pos = posicao(f, a.r, a.fo, a.p);
+            const Pintada &cel = alterada.at({pos.first, pos.second});
+            EXPECT_EQ(cel.texto, sup::FormatFloat("#,##0.00000", a.preco));
+            EXPECT_EQ(cel.cor, QColor(255, 0, 0));
+            EXPECT_NE(cel, antes.at({pos.first, pos.second}));
+        }
+        ASSERT_EQ(f->cdsAltAnalise->changeCount(), 3);
+        EXPECT_TRUE(f->sbtConfirmar->isEnabled());
+        EXPECT_TRUE(f->sbtCancelar->isEnabled());
+        EXPECT_FALSE(f->sbtImprimir->isEnabled());
+
+        // No keeps every change.
+        script.expectMessage(sup::DialogType::Confirmation, kCanc, sup::ModalResult::No);
+        QTest::mouseClick(f->sbtCancelar, Qt::LeftButton);
+        EXPECT_EQ(f->cdsAltAnalise->changeCount(), 3);
+        EXPECT_EQ(pinta(f), alterada);
+
+        script.expectMessage(sup::DialogType::Confirmation, kCanc, sup::ModalResult::Yes);
+        QTest::mouseClick(f->sbtCancelar, Qt::LeftButton);
+        EXPECT_EQ(f->cdsAltAnalise->changeCount(), 0);
+        EXPECT_EQ(f->cdsStringList->changeCount(), 0);
+        EXPECT_EQ(pinta(f), antes);
+        EXPECT_EQ(f->stlCotacao, cotacaoAntes);
+        EXPECT_EQ(f->stlCotacao, f->stlOldCotacao);
+        EXPECT_FALSE(f->sbtConfirmar->isEnabled());
+        EXPECT_FALSE(f->sbtCancelar->isEnabled());
+        EXPECT_TRUE(f->sbtImprimir->isEnabled());
+        // The screen stays open for the next change.
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(f->desAnalise->active());
+    });
+}
+
+// --- Print ----------------------------------------------------------------------------------------
+
+TEST_F(Acoes, ImprimirNuncaComAlteracaoPendente)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        alteraPreco(f, R1, F2, PA, 10.1);
+        EXPECT_FALSE(f->sbtImprimir->isEnabled());
+        const qsizetype inicio = transporte->calls().size();
+        QTest::mouseClick(f->sbtImprimir, Qt::LeftButton);
+        f->sbtImprimirClick(); // nor through the handler itself
+        EXPECT_EQ(metodosDesde(inicio), QStringList());
+    });
+}
+
+// The list is made, the report opens over it, and the server drops it once the report has closed,
+// also when the report failed; a failure of the list itself opens nothing.
+TEST_F(Acoes, ImprimirPreparaALista_AbreORelatorioEApagaALista)
+{
+    const struct
+    {
+        const char *nome;
+        bool erroLista, relatorioFalha, erroApagar;
+        QStringList chamadas;
+    } casos[] = {
+        {"tudo certo", false, false, false, {"GetListaPed", "DeleteLista"}},
+        {"relatório falhou", false, true, false, {"GetListaPed", "DeleteLista"}},
+        {"lista recusada", true, false, false, {"GetListaPed"}},
+        {"erro ao apagar, depois do relatório", false, false, true, {"GetListaPed", "DeleteLista"}},
+    };
+    carregaEMarca();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        abreEUsa([&](TfrmEqualizacaoForn *f) {
+            const qsizetype inicio = transporte->calls().size();
+            bool abriu = false;
+            if (c.erroLista) {
+                transporte->expectError(QStringLiteral("GetListaPed"), QStringLiteral("Lista não gravada."));
+                script.expectError(QStringLiteral("Lista não gravada."));
+            } else {
+                transporte->expect(QStringLiteral("GetListaPed"), QStringLiteral("00000042"));
+                script.modal(QStringLiteral("frmPedColInt"), [&](QWidget *w) {
+                    auto *r = qobject_cast<TfrmPedColInt *>(w);
+                    ASSERT_NE(r, nullptr);
+                    abriu = true;
+                    EXPECT_EQ(Cli_sup03606::stNrListaPed, QStringLiteral("00000042"));
+                    // The list lives while the report is open.
+                    EXPECT_EQ(metodosDesde(inicio), QStringList{"GetListaPed"});
+                    if (c.relatorioFalha) {
+                        script.expectError(sup::TfrmDadosGerRel::noEngineText());
+                        QTest::mouseClick(r->sbtVisualizar, Qt::LeftButton);
+                    }
+                    QTest::mouseClick(r->sbtFechar, Qt::LeftButton);
+                });
+                if (c.erroApagar) {
+                    transporte->expectError(QStringLiteral("DeleteLista"), QStringLiteral("Lista em uso."));
+                    script.expectError(QStringLiteral("Lista em uso."));
+                } else {
+                    transporte->expect(QStringLiteral("DeleteLista"), DataPacket());
+                }
+            }
+            QTest::mouseClick(f->sbtImprimir, Qt::LeftButton);
+            EXPECT_EQ(abriu, !c.erroLista);
+            EXPECT_EQ(metodosDesde(inicio), c.chamadas);
+            const auto &lista = transporte->calls().at(inicio);
+            ASSERT_EQ(lista.args.size(), 1);
+            const DataPacket pedidos = lista.args.at(0).toPacket();
+            ASSERT_EQ(pedidos.rowCount(), 1);
+            EXPECT_EQ(pedidos.rows.at(0).at(pedidos.fieldIndex(QStringLiteral("IDMARCADO"))).toString(), "S");
+            EXPECT_EQ(pedidos.rows.at(0).at(pedidos.fieldIndex(QStringLiteral("NRPEDCOLETA"))).toString(),
+                      kPedido.numero);
+            if (c.chamadas.size() > 1)
+                EXPECT_EQ(transporte->calls().at(inicio + 1).args.at(0).toString(), QStringLiteral("00000042"));
+            EXPECT_TRUE(f->isVisible());
+        });
+    }
+}
+
+// --- Close ----------------------------------------------------------------------------------------
+
+TEST_F(Acoes, FecharEscondeLimpaLiberaOPrecoUnitarioEEsvaziaOCache)
+{
+    carregaEMarca();
+    const int lidosAntes = chamadas(QStringLiteral("GetItemPedCol"));
+    ASSERT_GT(tela->vCacheItens.count(), 0);
+    QPointer<TfrmPrecoUnit> dialogo;
+    TfrmEqualizacaoForn *aberta = nullptr;
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        aberta = f;
+        Cli_sup03602::frmPrecoUnit = sup::createForm<TfrmPrecoUnit>();
+        dialogo = Cli_sup03602::frmPrecoUnit;
+        ASSERT_GT(f->tabelas.linhas(), 0);
+        ASSERT_FALSE(f->stlCotacao.isEmpty());
+    });
+    ASSERT_NE(aberta, nullptr);
+    EXPECT_EQ(Cli_sup03601::frmEqualizacaoForn, aberta);
+    EXPECT_TRUE(Cli_sup03601::boIdCriado);
+    EXPECT_TRUE(aberta->isHidden());
+    for (sup::ClientDataSet *ds : {aberta->cdsAltAnalise, aberta->cdsAuxiliar, aberta->cdsStringList})
+        EXPECT_FALSE(ds->active()) << ds->objectName().toStdString();
+    EXPECT_TRUE(aberta->stlCotacao.isEmpty());
+    EXPECT_TRUE(aberta->stlOldCotacao.isEmpty());
+    EXPECT_EQ(aberta->tabelas.linhas(), 0);
+    EXPECT_EQ(Cli_sup03602::frmPrecoUnit, nullptr);
+    EXPECT_TRUE(dialogo.isNull());
+    // The cache was emptied: the current order's items were read from the server again, and are
+    // the only ones it holds now.
+    EXPECT_EQ(chamadas(QStringLiteral("GetItemPedCol")), lidosAntes + 1);
+    EXPECT_EQ(tela->vCacheItens.count(), 1);
+    // Without a unit-price dialog the close frees nothing.
+    abreEUsa([&](TfrmEqualizacaoForn *f) { EXPECT_EQ(f, aberta); });
+    EXPECT_EQ(Cli_sup03602::frmPrecoUnit, nullptr);
+}
+
+// --- Search ---------------------------------------------------------------------------------------
+
+TEST_F(Acoes, ProcurarAbreAPesquisaDaGradeEMoveOCursor)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        const QPair<int, int> gama = {f->desAnalise->columnAt({R1, F3, Cli_sup03601::kTipoPreco}),
+                                      f->desAnalise->rowAt({PU, "A"})};
+        script.modal(QStringLiteral("frmPesquisaGrade"), [&](QWidget *w) {
+            auto *p = qobject_cast<sup::TfrmPesquisaGrade *>(w);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->screenCode(), QStringLiteral("SUP01717"));
+            QTest::keyClicks(p->edtTexto, QStringLiteral("gama"));
+            EXPECT_EQ(f->degAnalise->col(), gama.first);
+            QTest::keyClick(p->edtTexto, Qt::Key_Return); // GAMA in SUL
+            EXPECT_EQ(f->degAnalise->col(), f->desAnalise->columnAt({R2, F3, Cli_sup03601::kTipoPreco}));
+            QTest::keyClick(p->edtTexto, Qt::Key_F3, Qt::ShiftModifier); // back to NORTE
+            EXPECT_EQ(f->degAnalise->col(), gama.first);
+            p->edtTexto->clear();
+            // A product: its row, in the column where the typing left the cursor ("u" finds SUL).
+            QTest::keyClicks(p->edtTexto, QStringLiteral("uva"));
+            EXPECT_EQ(f->degAnalise->row(), gama.second);
+            EXPECT_EQ(f->degAnalise->col(), f->desAnalise->columnAt({R2, F1, Cli_sup03601::kTipoPreco}));
+            QTest::keyClick(p->edtTexto, Qt::Key_Escape);
+            EXPECT_FALSE(p->isVisible());
+        });
+        f->degAnalise->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(f->sbtProcurar, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        // The detail panel follows the cell found.
+        EXPECT_TRUE(f->edtProduto->text().contains(QStringLiteral("UVA")));
+        EXPECT_TRUE(f->isVisible());
+    });
+}
