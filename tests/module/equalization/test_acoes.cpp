@@ -47,20 +47,24 @@ protected:
     // A confirmed price, written as the price change writes it: the cube's row and the analysis
     // row (price, changed mark, justification), the tables behind the cells, a line of the
     // quotation list, and the toolbar.
-    static void alteraPreco(TfrmEqualizacaoForn *f, const QString &r, const QString &fo, const QString &p, double preco)
+    static void alteraPreco(TfrmEqualizacaoForn *f, const QString &r, const QString &fo, const QString &p,
+                            double preco)
     {
         const QString campos = QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO");
         f->ActiveDecision(false);
-        ASSERT_TRUE(f->cdsAltAnalise->locate(campos, sup::VariantList{r, fo, p}, sup::LocateOption::CaseInsensitive));
+        ASSERT_TRUE(
+            f->cdsAltAnalise->locate(campos, sup::VariantList{r, fo, p}, sup::LocateOption::CaseInsensitive));
         f->cdsAltAnalise->edit();
         f->cdsAltAnalise->fieldByName(QStringLiteral("CONTA")).setAsFloat(preco);
         f->cdsAltAnalise->post();
-        ASSERT_TRUE(f->cdsStringList->locate(campos, sup::VariantList{r, fo, p}, sup::LocateOption::CaseInsensitive));
+        ASSERT_TRUE(
+            f->cdsStringList->locate(campos, sup::VariantList{r, fo, p}, sup::LocateOption::CaseInsensitive));
         f->cdsStringList->edit();
         f->cdsStringList->fieldByName(QStringLiteral("CONTA")).setAsFloat(preco);
         f->cdsStringList->fieldByName(QStringLiteral("PRECOUNIT")).setAsFloat(preco);
         f->cdsStringList->fieldByName(QStringLiteral("IDITEMPEDCOLALT")).setAsString(QStringLiteral("S"));
-        f->cdsStringList->fieldByName(QStringLiteral("DSJUSTITPEDCOL")).setAsString(QStringLiteral("Negociado"));
+        f->cdsStringList->fieldByName(QStringLiteral("DSJUSTITPEDCOL"))
+            .setAsString(QStringLiteral("Negociado"));
         f->cdsStringList->post();
         f->ActiveDecision(true);
         f->tabelas.carrega(*f->cdsStringList);
@@ -204,7 +208,8 @@ TEST_F(Acoes, ImprimirPreparaALista_AbreORelatorioEApagaALista)
             EXPECT_EQ(pedidos.rows.at(0).at(pedidos.fieldIndex(QStringLiteral("NRPEDCOLETA"))).toString(),
                       kPedido.numero);
             if (c.chamadas.size() > 1)
-                EXPECT_EQ(transporte->calls().at(inicio + 1).args.at(0).toString(), QStringLiteral("00000042"));
+                EXPECT_EQ(transporte->calls().at(inicio + 1).args.at(0).toString(),
+                          QStringLiteral("00000042"));
             EXPECT_TRUE(f->isVisible());
         });
     }

@@ -5,11 +5,14 @@
 #include "../control/lojademo.h"
 #include "control/Cli_sup03600.h"
 #include "core/format.h"
+#include "core/weeks.h"
 #include "equalization/Cli_sup03601.h"
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
+#include "framework/numberedit.h"
 #include "framework/promptscript.h"
 #include "net/httptransport.h"
+#include "reports/Cli_sup03606.h"
 #include "shell/sup036.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTest>
@@ -262,6 +266,136 @@ TEST_F(EqualizacaoHttp, RotulosCabemNasColunasEOCantoNomeiaAsDimensoes)
             EXPECT_EQ(cel.kind, sup::DecisionCellKind::Caption);
             EXPECT_EQ(cel.text.toStdString(), std::string(c.texto)) << c.col << ", " << c.row;
         }
+    });
+}
+
+// The history panel and the print list through the server and the demo store: the panel of a cell
+// whose supplier quoted the product before shows that quotation and the product's last purchase;
+// printing stores the marked orders as a list while the report is open and drops it after.
+TEST_F(EqualizacaoHttp, HistoricoEListaDeImpressaoPeloServidor)
+{
+    carregaEMarca();
+    int marcados = 0;
+    for (int i = 0; i < tela->cdsPedColeta->recordCount(); ++i)
+        marcados +=
+            tela->cdsPedColeta->valueAt(i, tela->cdsPedColeta->fieldByName("IDMARCADO").index()).toString() ==
+            QStringLiteral("S");
+    ASSERT_GT(marcados, 0);
+    abreEOlha([&](TfrmEqualizacaoForn *f) {
+        sup::cube::DecisionSource *s = f->desAnalise;
+        // The first price cell whose supplier has an earlier quotation of the product in the region.
+        int col = -1, row = -1;
+        QString reg, forn, prod;
+        double ultimo = 0;
+        QDate ini, fin;
+        QSqlQuery q(store->connection());
+        q.prepare(QStringLiteral(
+            "SELECT VRCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE FROM COLEPRECO WHERE CDFORNECED = ? "
+            "AND CDPRODUTO = ? AND CDREGIAO = ? ORDER BY DTCOLEPRECO DESC, "
+            "LENGTH(NRCOLEPRECO) DESC, NRCOLEPRECO DESC, CDFILIAL LIMIT 1"));
+        for (int c = 0; c < s->columnCount() && col < 0; ++c) {
+            if (s->columnValue(2, c) != Cli_sup03601::kTipoPreco)
+                continue;
+            for (int r = 0; r < s->rowCount() && col < 0; ++r) {
+                QString nome, cdProd, cdMarca, nmMarca, cdReg, nmReg, cdForn, nmForn;
+                if (Cli_sup03601::ehPseudoProduto(s->rowValue(0, r)))
+                    continue;
+                Cli_sup03601::separaProduto(s->rowValue(0, r), nome, cdProd, cdMarca, nmMarca);
+                Cli_sup03601::separaCodNome(s->columnValue(0, c), cdReg, nmReg);
+                Cli_sup03601::separaCodNome(s->columnValue(1, c), cdForn, nmForn);
+                q.addBindValue(cdForn);
+                q.addBindValue(cdProd);
+                q.addBindValue(cdReg);
+                ASSERT_TRUE(q.exec());
+                if (q.next() && q.value(0).toDouble() > 0) {
+                    col = c;
+                    row = r;
+                    reg = cdReg;
+                    forn = cdForn;
+                    prod = cdProd;
+                    ultimo = q.value(0).toDouble();
+                    ini = q.value(1).toDate();
+                    fin = q.value(2).toDate();
+                }
+            }
+        }
+        q.finish(); // no read transaction left open: the test reads what the server writes later
+        ASSERT_GE(col, 0) << "no supplier of the analysis quoted before";
+
+        sup::TNewDecisionGrid *g = f->degAnalise;
+        g->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+        while (g->col() < col)
+            QTest::keyClick(g, Qt::Key_Right);
+        while (g->row() < row)
+            QTest::keyClick(g, Qt::Key_Down);
+        ASSERT_EQ(qMakePair(g->col(), g->row()), qMakePair(col, row));
+        QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
+        ASSERT_FALSE(f->panVisual->isHidden());
+
+        EXPECT_EQ(f->nedPrUn_UltCot->text(), sup::FormatFloat("#,##0.00000", ultimo));
+        EXPECT_EQ(f->edtValIni_UltCot->text(), ini.toString(QStringLiteral("dd/MM/yyyy")));
+        EXPECT_EQ(f->edtValFin_UltCot->text(), fin.toString(QStringLiteral("dd/MM/yyyy")));
+        EXPECT_EQ(f->edtSemIni_UltCot->text(),
+                  QString::number(sup::NumeroSemana(sup::DateTime::fromQDate(ini))));
+        EXPECT_EQ(f->edtSemFin_UltCot->text(),
+                  QString::number(sup::NumeroSemana(sup::DateTime::fromQDate(fin))));
+        // The variation of the cell's price against it, and the supplier's totals over its items.
+        sup::ClientDataSet &ds = *f->cdsStringList;
+        const auto idx = [&](const char *n) { return ds.fieldByName(QString::fromLatin1(n)).index(); };
+        double atual = -1, total = 0;
+        for (int i = 0; i < ds.recordCount(); ++i) {
+            if (ds.valueAt(i, idx("TIPO")).toString() != Cli_sup03601::kTipoPreco ||
+                ds.valueAt(i, idx("CDFORNITMAP")).toString().trimmed() != forn ||
+                Cli_sup03601::ehPseudoProduto(ds.valueAt(i, idx("COCPRODUTO")).toString()))
+                continue;
+            const double pu = ds.valueAt(i, idx("PRECOUNIT")).toDouble();
+            total += pu * ds.valueAt(i, idx("QTDE")).toDouble();
+            if (ds.valueAt(i, idx("COCREGIAO")).toString() == s->columnValue(0, col) &&
+                ds.valueAt(i, idx("COCPRODUTO")).toString() == s->rowValue(0, row))
+                atual = pu;
+        }
+        ASSERT_GE(atual, 0);
+        EXPECT_EQ(f->nedVariacao->text(),
+                  atual > 0 ? sup::FormatFloat("#,##0.00", (atual - ultimo) / ultimo * 100) : QString());
+        EXPECT_EQ(f->nedTotEscolForn->text(), sup::FormatFloat("#,##0.00000", total));
+        // The product's last purchase in the region, from the purchase history.
+        QSqlQuery h(store->connection());
+        h.prepare(QStringLiteral(
+            "SELECT M.NMMARCA, H.VRUNITCOMPRA FROM HISTCOMPRA H LEFT JOIN MARCA M ON M.CDMARCA "
+            "= H.CDMARCA WHERE H.CDPRODUTO = ? AND H.CDREGIAO = ? AND H.QTCOMPRADA > 0 ORDER "
+            "BY H.DTHISTCOMPRA DESC, H.CDFILIAL, H.CDMARCA LIMIT 1"));
+        h.addBindValue(prod);
+        h.addBindValue(reg);
+        ASSERT_TRUE(h.exec());
+        const bool comprou = h.next();
+        EXPECT_EQ(f->edtMarcaUltCompra->text(), comprou ? h.value(0).toString().trimmed() : QString());
+        EXPECT_EQ(f->nedPrUnitCompra->text(),
+                  sup::FormatFloat("#,##0.00000", comprou ? h.value(1).toDouble() : 0));
+        h.finish();
+        QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
+
+        // Print: the list holds the marked orders while the report is open, and is gone after.
+        const auto linhasDaLista = [&](const QString &nr) {
+            QSqlQuery l(store->connection());
+            l.prepare(QStringLiteral("SELECT COUNT(*) FROM LISTAPEDIMP WHERE NRLISTAPED = ?"));
+            l.addBindValue(nr);
+            EXPECT_TRUE(l.exec() && l.next());
+            const int n = l.value(0).toInt();
+            l.finish();
+            return n;
+        };
+        QString lista;
+        script.modal(QStringLiteral("frmPedColInt"), [&](QWidget *w) {
+            auto *r = qobject_cast<TfrmPedColInt *>(w);
+            ASSERT_NE(r, nullptr);
+            lista = Cli_sup03606::stNrListaPed;
+            EXPECT_EQ(linhasDaLista(lista), marcados);
+            QTest::mouseClick(r->sbtFechar, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->sbtImprimir, Qt::LeftButton);
+        ASSERT_EQ(lista.size(), 8) << lista.toStdString();
+        EXPECT_EQ(linhasDaLista(lista), 0);
     });
 }
 
