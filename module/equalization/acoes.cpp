@@ -13,6 +13,7 @@
 #include "shell/hostwindow.h"
 #include "wire/catalog.h"
 
+#include <QScopeGuard>
 #include <exception>
 
 namespace Cli_sup03601 {
@@ -51,10 +52,21 @@ void TfrmEqualizacaoForn::sbtCancelarClick()
         }
         cdsStringList->setIndexFieldNames(indice);
     }
-    ActiveDecision(false);
-    ActiveDecision(true);
+    // The grid is rebuilt with the cursor where the buyer left it; the history, when shown, is
+    // read once for it, since its current price came back.
+    const int col = degAnalise->col(), row = degAnalise->row();
+    {
+        m_historicoSuspenso = true;
+        const auto retoma = qScopeGuard([this] { m_historicoSuspenso = false; });
+        ActiveDecision(false);
+        ActiveDecision(true);
+        if (col >= 0)
+            degAnalise->GotoCell(col, row);
+    }
     degAnalise->viewport()->update();
     BarraFerramenta();
+    if (!panVisual->isHidden())
+        Historico();
 }
 
 void TfrmEqualizacaoForn::sbtImprimirClick()

@@ -8,11 +8,40 @@
 #include "equalization/Cli_sup03601.h"
 
 #include <functional>
+#include <optional>
 
 namespace equalizacao {
 
 using Cli_sup03601::TfrmEqualizacaoForn;
 using sup::DecisionDrawCell;
+
+// The two packets of GetHistorico: the last quotation (none: a packet without a row) and the
+// last purchase.
+struct UltimaCotacao
+{
+    double prUn, prEco;
+    sup::DateTime ini, fin;
+};
+
+inline sup::VariantList historico(const std::optional<UltimaCotacao> &cot,
+                                  const QList<sup::VariantList> &compra = {{"M1", "20", 10.8, "BETA", "TIO"}})
+{
+    sup::DataPacket p0;
+    p0.fields = {{"P_VRULTCOT_PRUN", sup::FieldType::Float},
+                 {"P_VRULTCOT_ECO", sup::FieldType::Float},
+                 {"P_DTINIVAL_ULTCOT", sup::FieldType::DateTime},
+                 {"P_DTFINVAL_ULTCOT", sup::FieldType::DateTime}};
+    if (cot)
+        p0.rows = {{cot->prUn, cot->prEco, cot->ini, cot->fin}};
+    sup::DataPacket p1;
+    p1.fields = {{"CDMARCA", sup::FieldType::String, 5},
+                 {"CDFORNECED", sup::FieldType::String, 21},
+                 {"VRPREUNIAF", sup::FieldType::Float},
+                 {"NMFANTFORN", sup::FieldType::String, 40},
+                 {"NMMARCA", sup::FieldType::String, 20}};
+    p1.rows = compra;
+    return {sup::Variant(p0), sup::Variant(p1)};
+}
 
 inline const tela::Pedido kPedido{"0001", "00000077", "10", "001", "500", "NA"};
 

@@ -4,6 +4,7 @@
 
 #include "core/format.h"
 #include "equalization/Cli_sup03602.h"
+#include "framework/numberedit.h"
 #include "framework/pesquisagrade.h"
 #include "reports/Cli_sup03606.h"
 
@@ -120,8 +121,13 @@ TEST_F(Acoes, CancelarDepoisDeVariasAlteracoesVoltaCoresEValores)
         EXPECT_EQ(f->cdsAltAnalise->changeCount(), 3);
         EXPECT_EQ(pinta(f), alterada);
 
+        vaiPara(f, {3, 2});
+        const QString produtoNoPainel = f->edtProduto->text();
         script.expectMessage(sup::DialogType::Confirmation, kCanc, sup::ModalResult::Yes);
         QTest::mouseClick(f->sbtCancelar, Qt::LeftButton);
+        // The cursor stays where the buyer left it, with its detail panel.
+        EXPECT_EQ(qMakePair(f->degAnalise->col(), f->degAnalise->row()), qMakePair(3, 2));
+        EXPECT_EQ(f->edtProduto->text(), produtoNoPainel);
         EXPECT_EQ(f->cdsAltAnalise->changeCount(), 0);
         EXPECT_EQ(f->cdsStringList->changeCount(), 0);
         EXPECT_EQ(pinta(f), antes);
@@ -133,6 +139,28 @@ TEST_F(Acoes, CancelarDepoisDeVariasAlteracoesVoltaCoresEValores)
         // The screen stays open for the next change.
         EXPECT_TRUE(f->isVisible());
         EXPECT_TRUE(f->desAnalise->active());
+    });
+}
+
+// With the history shown, the cancel reads it once for the cell, whose current price came back.
+TEST_F(Acoes, CancelarComOHistoricoLigadoRecarregaOHistoricoDaCelula)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        vaiPara(f, posicao(f, R1, F1, PA));
+        const UltimaCotacao cot{10, 9, sup::DateTime::fromDate(2026, 11, 2),
+                                sup::DateTime::fromDate(2026, 11, 8)};
+        transporte->expect(QStringLiteral("GetHistorico"), historico(cot));
+        QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
+        EXPECT_EQ(f->nedVariacao->text(), QStringLiteral("10,00")); // 11 against 10
+        alteraPreco(f, R1, F1, PA, 12);
+        const qsizetype inicio = transporte->calls().size();
+        script.expectMessage(sup::DialogType::Confirmation, kCanc, sup::ModalResult::Yes);
+        transporte->expect(QStringLiteral("GetHistorico"), historico(cot));
+        QTest::mouseClick(f->sbtCancelar, Qt::LeftButton);
+        EXPECT_EQ(metodosDesde(inicio), QStringList{"GetHistorico"});
+        EXPECT_EQ(f->nedVariacao->text(), QStringLiteral("10,00"));
+        EXPECT_EQ(qMakePair(f->degAnalise->col(), f->degAnalise->row()), posicao(f, R1, F1, PA));
     });
 }
 

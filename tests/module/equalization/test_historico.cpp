@@ -21,33 +21,6 @@ using sup::VariantList;
 
 namespace {
 
-struct UltimaCotacao
-{
-    double prUn, prEco;
-    sup::DateTime ini, fin;
-};
-
-// The two packets of GetHistorico; an empty optional gives a packet without a row.
-VariantList historico(const std::optional<UltimaCotacao> &cot,
-                      const QList<VariantList> &compra = {{"M1", "20", 10.8, "BETA", "TIO"}})
-{
-    DataPacket p0;
-    p0.fields = {{"P_VRULTCOT_PRUN", FieldType::Float},
-                 {"P_VRULTCOT_ECO", FieldType::Float},
-                 {"P_DTINIVAL_ULTCOT", FieldType::DateTime},
-                 {"P_DTFINVAL_ULTCOT", FieldType::DateTime}};
-    if (cot)
-        p0.rows = {{cot->prUn, cot->prEco, cot->ini, cot->fin}};
-    DataPacket p1;
-    p1.fields = {{"CDMARCA", FieldType::String, 5},
-                 {"CDFORNECED", FieldType::String, 21},
-                 {"VRPREUNIAF", FieldType::Float},
-                 {"NMFANTFORN", FieldType::String, 40},
-                 {"NMMARCA", FieldType::String, 20}};
-    p1.rows = compra;
-    return {Variant(p0), Variant(p1)};
-}
-
 const sup::DateTime kIni = sup::DateTime::fromDate(2026, 11, 2), kFin = sup::DateTime::fromDate(2026, 11, 8);
 
 QString semana(sup::DateTime d)
