@@ -3,6 +3,7 @@
 #include "control/Cli_sup03600.h"
 #include "framework/adoibquery.h"
 #include "framework/consiste.h"
+#include "framework/handlers.h"
 #include "framework/kavrel.h"
 #include "framework/messages.h"
 #include "framework/numberedit.h"
@@ -461,8 +462,9 @@ void TfrmEqualizacaoForn::preenchePainel(const Celula &c)
         const double d = sup::FormattedToFloat(desconto.section(QStringLiteral(" %"), 0, 0));
         nedDiferenca->SetNumber(preco - (d * preco / 100));
     }
+    // Reached from the grid's signal: a server error is shown here, the panel keeps its values.
     if (refazHistorico)
-        Historico();
+        sup::runHandler([this] { Historico(); });
 }
 
 void CriaEqualizacaoForn()

@@ -294,6 +294,13 @@ TEST_F(Historico, ErroDoServidorEReaberturaComOPainelLigado)
         EXPECT_TRUE(f->panVisual->isHidden());
         vaiPara(f, {1, 1}); // the next opening starts on another cell
         liga(f, historico(UltimaCotacao{10, 9, kIni, kFin}));
+        // A failure while moving is shown; the panel keeps the values it had.
+        transporte->expectError(QStringLiteral("GetHistorico"), QStringLiteral("Tempo esgotado."));
+        script.expectError(QStringLiteral("Tempo esgotado."));
+        QTest::keyClick(f->degAnalise, Qt::Key_Down);
+        EXPECT_EQ(f->nedPrUn_UltCot->text(), QStringLiteral("10,00000"));
+        EXPECT_EQ(f->edtValIni_UltCot->text(), QStringLiteral("02/11/2026"));
+        EXPECT_FALSE(f->panVisual->isHidden());
     });
     const qsizetype inicio = transporte->calls().size();
     abreEUsa(
