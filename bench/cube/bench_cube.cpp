@@ -2,6 +2,7 @@
 // types, one supplier in four leaving each product out, so that the layout is sparse as real
 // analyses are. Build: open the cube (the source lays itself out). Read: every data cell's sum
 // and every label, as the grid paints them, and every position found back from its values.
+#include "analysis.h"
 #include "cube/decisioncube.h"
 #include "cube/decisionsource.h"
 #include "data/clientdataset.h"
@@ -10,42 +11,11 @@
 #include <benchmark/benchmark.h>
 
 using namespace sup;
+using sup::bench::analysis;
+using sup::bench::Shape;
+using sup::bench::shapeFor;
 
 namespace {
-
-struct Shape
-{
-    int regions, suppliers, products;
-};
-
-// At most the given number of rows, in a scrambled order.
-DataPacket analysis(int rows, Shape s)
-{
-    DataPacket p;
-    p.fields = {{"COCREGIAO", FieldType::String, 35},   {"COCFORNECED", FieldType::String, 63},
-                {"COCPRODUTO", FieldType::String, 91},  {"CONTA", FieldType::Float},
-                {"ANTERIORDIME", FieldType::String, 1}, {"TIPO", FieldType::String, 7}};
-    const QString types[] = {QStringLiteral("1PREÇO"), QStringLiteral("2% VAR.")};
-    for (int r = 0; r < s.regions && int(p.rows.size()) < rows; ++r)
-        for (int f = 0; f < s.suppliers && int(p.rows.size()) < rows; ++f)
-            for (int i = 0; i < s.products && int(p.rows.size()) < rows; ++i) {
-                if ((f + i) % 4 == 3)
-                    continue;
-                for (const QString &t : types) {
-                    if (int(p.rows.size()) >= rows)
-                        break;
-                    p.rows.push_back(
-                        {QStringLiteral("%1¤¤REGIAO %1").arg(r + 1, 3, 10, QChar('0')),
-                         QStringLiteral("%1¤¤FORNECEDOR %1 LTDA").arg(f + 1, 6, 10, QChar('0')),
-                         QStringLiteral("PRODUTO %1¤¤%1¥¥1¤¤MARCA").arg(i + 1, 6, 10, QChar('0')),
-                         double((r * 7 + f * 13 + i * 3) % 997) / 10.0, QStringLiteral("A"), t});
-                }
-            }
-    // A fixed scramble, so the cube has to sort.
-    for (int i = int(p.rows.size()) - 1; i > 0; --i)
-        std::swap(p.rows[i], p.rows[(i * 7919) % (i + 1)]);
-    return p;
-}
 
 struct Analysis
 {
@@ -58,11 +28,6 @@ struct Analysis
         testing::defineAnalysisCube(ds, cube, source);
     }
 };
-
-Shape shapeFor(int rows)
-{
-    return rows < 1000 ? Shape{3, 8, 30} : Shape{5, 40, 170};
-}
 
 void BM_CubeBuild(benchmark::State &state)
 {
