@@ -43,8 +43,8 @@ void BM_SearchAll(benchmark::State &state, const char *text)
         f.search();
         benchmark::DoNotOptimize(f.matches().size());
     }
-    state.counters["labels"] = double(g.source.columnCount() * g.source.columnLevels() +
-                                      g.source.rowCount() * g.source.rowLevels());
+    state.counters["labels"] =
+        double(g.source.columnCount() * g.source.columnLevels() + g.source.rowCount() * g.source.rowLevels());
     state.counters["matches"] = double(f.matches().size());
 }
 
@@ -61,7 +61,10 @@ void BM_Next(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_SearchAll, supplier, "FORNECEDOR 000002")->Arg(999)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchAll, supplier, "FORNECEDOR 000002")
+    ->Arg(999)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchAll, nothing, "XYZ")->Arg(999)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Next)->Arg(999)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

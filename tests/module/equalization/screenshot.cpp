@@ -38,6 +38,7 @@ public:
     QString arquivo;
     int inesperadas = 0;
     bool gravou = false;
+    int linhas = 0; // analysis rows in the screen's tables while it is open (the close clears them)
     int message(const sup::Prompt &p) override
     {
         if (p.text.contains(QStringLiteral("Deseja realizar a equalização")))
@@ -71,6 +72,7 @@ public:
             for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right})
                 QTest::keyClick(f->degAnalise, k);
             QApplication::processEvents();
+            linhas = f->tabelas.linhas();
             gravou = f->desAnalise->active() && !f->edtProduto->text().isEmpty() && f->grab().save(arquivo);
             finish(sup::ModalResult::Cancel);
         });
@@ -110,8 +112,7 @@ int main(int argc, char **argv)
     QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
 
     const bool ok = respostas.gravou;
-    const int linhas =
-        Cli_sup03601::frmEqualizacaoForn ? Cli_sup03601::frmEqualizacaoForn->tabelas.linhas() : 0;
+    const int linhas = respostas.linhas;
     Cli_sup03601::LiberaEqualizacaoForn();
     qobject_cast<QMdiArea *>(host.centralWidget())->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
