@@ -8,6 +8,7 @@
 #include "framework/pesquisagrade.h"
 #include "support/cubefixture.h"
 
+#include "../offscreen.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -70,11 +71,8 @@ BENCHMARK(BM_Next)->Arg(999)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    sup::bench::useOffscreen(runtime);
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -20,6 +20,7 @@
 #include "store/demo.h"
 #include "store/store.h"
 
+#include "../offscreen.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -420,11 +421,8 @@ BENCHMARK(BM_MarkAll_TitleClick)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    sup::bench::useOffscreen(runtime);
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     NoPrompts noPrompts;
