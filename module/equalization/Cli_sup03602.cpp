@@ -4,6 +4,7 @@
 #include "equalization/Cli_sup03601.h"
 #include "equalization/Cli_sup03604.h"
 #include "framework/consiste.h"
+#include "framework/handlers.h"
 #include "framework/numberedit.h"
 
 #include <QCoreApplication>
@@ -96,15 +97,6 @@ void TfrmPrecoUnit::FormShow()
     nedPrecoUnit->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmPrecoUnit::FormActivate()
-{
-    sup::TfrmRotiGeral::FormActivate();
-    if (!m_primeiraAtivacao)
-        return;
-    m_primeiraAtivacao = false;
-    AtualizaItemCole();
-}
-
 void TfrmPrecoUnit::FormClose(sup::CloseAction &action)
 {
     sup::TfrmRotiGeral::FormClose(action);
@@ -138,6 +130,15 @@ bool TfrmPrecoUnit::eventFilter(QObject *obj, QEvent *ev)
 {
     if (obj != nedPrecoUnit)
         return sup::TfrmRotiGeral::eventFilter(obj, ev);
+    if (ev->type() == QEvent::KeyPress) {
+        // Enter confirms the price typed.
+        const auto *k = static_cast<QKeyEvent *>(ev);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            !(k->modifiers() & ~Qt::KeypadModifier)) {
+            sup::runHandler([this] { sbtConfirmaClick(); });
+            return true;
+        }
+    }
     if (ev->type() == QEvent::KeyPress && sup::ptBR().decimalSeparator == QLatin1Char(',')) {
         // The "." key and the keypad's decimal and separator keys type the decimal comma.
         auto *k = static_cast<QKeyEvent *>(ev);
@@ -171,8 +172,8 @@ bool CriaPrecoUnit(Cli_sup03601::TfrmEqualizacaoForn &tela)
 {
     if (!frmPrecoUnit)
         frmPrecoUnit = sup::createForm<TfrmPrecoUnit>(tela);
-    else
-        frmPrecoUnit->AtualizaItemCole();
+    // Loaded before it shows, new or reused, so that it never waits for an activation.
+    frmPrecoUnit->AtualizaItemCole();
     frmPrecoUnit->showModal();
     return frmPrecoUnit && frmPrecoUnit->tagConfirma != 0;
 }

@@ -41,7 +41,6 @@ public:
 
 protected:
     void FormShow() override;
-    void FormActivate() override;
     void FormClose(sup::CloseAction &action) override;
     void sbtConfirmaClick() override;
     void sbtCancelClick() override;
@@ -49,7 +48,6 @@ protected:
 
 private:
     Cli_sup03601::TfrmEqualizacaoForn &m_tela;
-    bool m_primeiraAtivacao = true;
     // The typed key stays the edit's text when the edit takes the focus, the cursor after it.
     bool m_cursorNoFim = false;
     QString m_digitado;
@@ -59,8 +57,8 @@ namespace Cli_sup03602 {
 
 SUP036_EXPORT extern TfrmPrecoUnit *frmPrecoUnit;
 
-// Shows the dialog modally for the screen's selected cell, creating it on first use and
-// reloading it (AtualizaItemCole) otherwise; true when a different price was confirmed.
+// Shows the dialog modally for the screen's selected cell, created on first use and loaded
+// (AtualizaItemCole) every time; true when a different price was confirmed.
 SUP036_EXPORT bool CriaPrecoUnit(Cli_sup03601::TfrmEqualizacaoForn &tela);
 // Frees the dialog if it exists.
 SUP036_EXPORT void LiberaPrecoUnit();

@@ -55,7 +55,8 @@ void TfrmEqualizacaoForn::ligaPrecoUnit()
 
 void TfrmEqualizacaoForn::degAnaliseKeyPress(QChar &key)
 {
-    const bool numero = (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == sup::ptBR().decimalSeparator;
+    const bool numero =
+        (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == sup::ptBR().decimalSeparator;
     if (!numero || !decAnalise->active()) {
         chKeyNum = QChar();
         return;
@@ -122,7 +123,8 @@ void TfrmEqualizacaoForn::degAnaliseDblClick()
 void TfrmEqualizacaoForn::UpDatePrecoUnit(double preco, const QString &justificativa)
 {
     const int col = degAnalise->col(), row = degAnalise->row();
-    const sup::VariantList chave{RetornaVlr(QStringLiteral("R"), false), RetornaVlr(QStringLiteral("F"), false),
+    const sup::VariantList chave{RetornaVlr(QStringLiteral("R"), false),
+                                 RetornaVlr(QStringLiteral("F"), false),
                                  RetornaVlr(QStringLiteral("P"), false)};
     {
         // The cube is rebuilt around the edits; the grid's passing trip through an empty layout
@@ -143,7 +145,8 @@ void TfrmEqualizacaoForn::UpDatePrecoUnit(double preco, const QString &justifica
                 s.fieldByName(QStringLiteral("IDITEMPEDCOLALT")).setAsString(QStringLiteral("S"));
                 s.fieldByName(QStringLiteral("DSJUSTITPEDCOL")).setAsString(justificativa);
                 s.post();
-                tabelas.alteraPreco(texto(s, "COCREGIAO"), texto(s, "COCFORNECED"), texto(s, "COCPRODUTO"), preco);
+                tabelas.alteraPreco(texto(s, "COCREGIAO"), texto(s, "COCFORNECED"), texto(s, "COCPRODUTO"),
+                                    preco);
             }
         } catch (...) {
             ActiveDecision(true);

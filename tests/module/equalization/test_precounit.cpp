@@ -66,8 +66,8 @@ protected:
     int coluna(const QString &regiao, const QString &fornecedor, const QString &tipo = kPreco) const
     {
         for (int c = 0; c < eq->desAnalise->columnCount(); ++c)
-            if (eq->desAnalise->columnValue(0, c) == regiao && eq->desAnalise->columnValue(1, c) == fornecedor &&
-                eq->desAnalise->columnValue(2, c) == tipo)
+            if (eq->desAnalise->columnValue(0, c) == regiao &&
+                eq->desAnalise->columnValue(1, c) == fornecedor && eq->desAnalise->columnValue(2, c) == tipo)
                 return c;
         ADD_FAILURE() << "no column " << regiao.toStdString() << " " << fornecedor.toStdString();
         return -1;
@@ -146,16 +146,18 @@ protected:
         return d;
     }
     // A field of a cell's cdsStringList record.
-    sup::Variant valor(const QString &regiao, const QString &fornecedor, const QString &produto, const char *nome,
-                       const QString &tipo = kPreco) const
+    sup::Variant valor(const QString &regiao, const QString &fornecedor, const QString &produto,
+                       const char *nome, const QString &tipo = kPreco) const
     {
         const int r = eq->cdsStringList->findRow(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
                                                  sup::VariantList{regiao, fornecedor, produto, tipo});
         EXPECT_GE(r, 0);
         return r < 0 ? sup::Variant()
-                     : eq->cdsStringList->valueAt(r, eq->cdsStringList->fieldByName(QString::fromLatin1(nome)).index());
+                     : eq->cdsStringList->valueAt(
+                           r, eq->cdsStringList->fieldByName(QString::fromLatin1(nome)).index());
     }
-    QString campo(const QString &regiao, const QString &fornecedor, const QString &produto, const char *nome) const
+    QString campo(const QString &regiao, const QString &fornecedor, const QString &produto,
+                  const char *nome) const
     {
         return valor(regiao, fornecedor, produto, nome).toString().trimmed();
     }
@@ -326,7 +328,8 @@ TEST_F(PrecoUnit, PrecoAlteradoFicaVermelhoOsTotaisSeguemEOCursorDesce)
         EXPECT_GT(f->cdsStringList->changeCount(), 0);
         const int a = f->cdsAltAnalise->findRow(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
                                                 sup::VariantList{R1, F1, PA, kPreco});
-        EXPECT_EQ(f->cdsAltAnalise->valueAt(a, f->cdsAltAnalise->fieldByName("CONTA").index()).toDouble(), 8.5);
+        EXPECT_EQ(f->cdsAltAnalise->valueAt(a, f->cdsAltAnalise->fieldByName("CONTA").index()).toDouble(),
+                  8.5);
         EXPECT_EQ(preco(R1, F1, PA), 8.5);
         EXPECT_EQ(valor(R1, F1, PA, "CONTA").toDouble(), 8.5);
         EXPECT_EQ(campo(R1, F1, PA, "IDITEMPEDCOLALT"), QStringLiteral("S"));
@@ -363,18 +366,26 @@ TEST_F(PrecoUnit, PrecoAlteradoFicaVermelhoOsTotaisSeguemEOCursorDesce)
         const int i = Cli_sup03601::linhaDaChave(f->stlCotacao, chave);
         ASSERT_GE(i, 0);
         EXPECT_EQ(f->stlCotacao.at(i).toStdString(),
-                  (chave + QStringLiteral("øø8,50000øø9,90000øø8,80000øø100,000¿¿KG««2,50 %««S££01.001.P1")).toStdString());
+                  (chave + QStringLiteral("øø8,50000øø9,90000øø8,80000øø100,000¿¿KG««2,50 %««S££01.001.P1"))
+                      .toStdString());
         EXPECT_GE(Cli_sup03601::linhaDaChave(f->stlCotacao, chave + kVariacao), 0);
         EXPECT_LT(Cli_sup03601::linhaDaChave(f->stlCotacao, chave + kPreco), 0);
-        EXPECT_TRUE(std::is_sorted(f->stlCotacao.cbegin(), f->stlCotacao.cend(), [](const QString &x, const QString &y) {
-            return x.compare(y, Qt::CaseInsensitive) < 0;
-        }));
+        EXPECT_TRUE(std::is_sorted(
+            f->stlCotacao.cbegin(), f->stlCotacao.cend(),
+            [](const QString &x, const QString &y) { return x.compare(y, Qt::CaseInsensitive) < 0; }));
 
         // The same dialog comes up for the next change, loaded for the new cell.
         TfrmPrecoUnit *primeiro = Cli_sup03602::frmPrecoUnit;
         ASSERT_NE(primeiro, nullptr);
         EXPECT_TRUE(primeiro->isHidden());
-        alteraPreco(c, linha(PU), QStringLiteral("7,25"), QStringLiteral("Segunda"));
+        // This time confirmed with Enter in the edit.
+        noDialogo([](TfrmPrecoUnit *d) {
+            d->nedPrecoUnit->selectAll();
+            QTest::keyClicks(d->nedPrecoUnit, QStringLiteral("7,25"));
+            QTest::keyClick(d->nedPrecoUnit, Qt::Key_Enter, Qt::KeypadModifier);
+        });
+        justifica(QStringLiteral("Segunda"));
+        duploClique(c, linha(PU));
         EXPECT_EQ(Cli_sup03602::frmPrecoUnit, primeiro);
         EXPECT_EQ(celula(c, linha(PU)).color, QColor(255, 0, 0));
         EXPECT_DOUBLE_EQ(sup::FormattedToFloat(celula(c, escolhido).text),
