@@ -65,6 +65,14 @@ public:
     QString CalcIndex(int col, int row) const;
     void LocalizaCelula();
 
+    // --- confirmation: the changes sent to the server and the suppliers told (confirmacao.cpp)
+    sup::ClientDataSet *cdsFornEmail, *cdsErroEmailForn;
+    sup::TADOIBQuery *qryOperador, *qryFilial, *qryFornecedor;
+    QString sEmailFornecedor, sEmailCopia; // the e-mail in progress
+    void sbtConfirmarClick() override;
+    void ConfirEmail();
+    void criaConfirmacao();
+
 protected:
     void FormActivate() override;
     void FormClose(sup::CloseAction &action) override;
