@@ -46,11 +46,13 @@ QList<QPair<QString, QString>> mensagensConfirmacao()
         {QStringLiteral("CONF_ENVIO"),
          QStringLiteral("Deseja enviar e-mail aos fornecedores informando-os sobre alterações de preços?")},
         {QStringLiteral("Enviando_Email"), QStringLiteral("Enviando e-mail aos fornecedores...")},
-        {QStringLiteral("Utiliza_SMTP"), QStringLiteral("Deseja utilizar SMTP da filial para enviar e-mail?")},
+        {QStringLiteral("Utiliza_SMTP"),
+         QStringLiteral("Deseja utilizar SMTP da filial para enviar e-mail?")},
         {QStringLiteral("Assunto"), QStringLiteral("Pedido de Coleta - Confirmação de Alteração de Preços")},
         {QStringLiteral("Mensagem"),
-         QStringLiteral("Sr. Fornecedor,\r\n   segue abaixo os pedidos de Coleta e respectivos itens que sofreram "
-                        "alterações de preços após as negociações realizadas:") +
+         QStringLiteral(
+             "Sr. Fornecedor,\r\n   segue abaixo os pedidos de Coleta e respectivos itens que sofreram "
+             "alterações de preços após as negociações realizadas:") +
              QString(38, QLatin1Char(' '))},
         {QStringLiteral("Numero"), QStringLiteral("Número: ")},
         {QStringLiteral("Data"), QStringLiteral("Data do Pedido: ")},
@@ -138,8 +140,9 @@ void carregaFornEmail(ClientDataSet &ds, const sup::DataPacket &pacote)
     ds.first();
 }
 
-QString confirEmailAlteracao(ClientDataSet &fornEmail, ClientDataSet &pedidos, ClientDataSet &cdsErroEmailForn,
-                             ClientDataSet &cdsErroEnvioEmail, const EnvioAlteracao &e, const TextoChave &msg)
+QString confirEmailAlteracao(ClientDataSet &fornEmail, ClientDataSet &pedidos,
+                             ClientDataSet &cdsErroEmailForn, ClientDataSet &cdsErroEnvioEmail,
+                             const EnvioAlteracao &e, const TextoChave &msg)
 {
     Cli_sup03600::limpaFalhasEmail(cdsErroEmailForn, cdsErroEnvioEmail);
     if (!fornEmail.active() || fornEmail.isEmpty())
@@ -151,9 +154,8 @@ QString confirEmailAlteracao(ClientDataSet &fornEmail, ClientDataSet &pedidos, C
     const QString assunto = msg(QStringLiteral("Assunto"));
     const ServidorSmtp servidor = separaServidorSmtp(e.dsSmtpEmailF);
     for (fornEmail.first(); !fornEmail.eof(); fornEmail.next()) {
-        const ItemAviso item =
-            separaItemAviso(campo(fornEmail, "COCREGIAO"), campo(fornEmail, "COCFORNECED"),
-                            campo(fornEmail, "COCPRODUTO"));
+        const ItemAviso item = separaItemAviso(campo(fornEmail, "COCREGIAO"), campo(fornEmail, "COCFORNECED"),
+                                               campo(fornEmail, "COCPRODUTO"));
         const FornecedorAviso forn = e.fornecedor ? e.fornecedor(item.cdForneced) : FornecedorAviso{};
         QString copias = campo(fornEmail, "DSMAILPEDCOLCOP").trimmed();
         if (copias.isEmpty())

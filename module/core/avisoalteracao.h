@@ -87,10 +87,11 @@ struct EnvioAlteracao
 // lists are emptied first. A row without a recipient, a simple-mail code other than 0 or any
 // exception while sending is recorded (kind "A") and the run goes on. Gives the text that ends the
 // notice before any message (Email_NCad, SMTP_NCad with SMTP chosen), empty otherwise.
-SUP036CORE_EXPORT QString confirEmailAlteracao(sup::ClientDataSet &cdsFornEmail, sup::ClientDataSet &cdsPedColeta,
+SUP036CORE_EXPORT QString confirEmailAlteracao(sup::ClientDataSet &cdsFornEmail,
+                                               sup::ClientDataSet &cdsPedColeta,
                                                sup::ClientDataSet &cdsErroEmailForn,
-                                               sup::ClientDataSet &cdsErroEnvioEmail, const EnvioAlteracao &envio,
-                                               const TextoChave &msg);
+                                               sup::ClientDataSet &cdsErroEnvioEmail,
+                                               const EnvioAlteracao &envio, const TextoChave &msg);
 
 // cdsFornEmail's fields and its index on the supplier.
 SUP036CORE_EXPORT void defineCdsFornEmail(sup::ClientDataSet &ds);

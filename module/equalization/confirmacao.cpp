@@ -174,7 +174,8 @@ void TfrmEqualizacaoForn::ConfirEmail()
             qryFornecedor->Close();
             qryFornecedor->ParamByName(QStringLiteral("P_CDFORNECED")).setAsString(cdForneced);
             qryFornecedor->Open();
-            return FornecedorAviso{campo(*qryFornecedor, "DSEMAILCOT"), campo(*qryFornecedor, "DSMAILCOTCOP")};
+            return FornecedorAviso{campo(*qryFornecedor, "DSEMAILCOT"),
+                                   campo(*qryFornecedor, "DSMAILCOTCOP")};
         };
         envio.enviaSmtp = [this](const MensagemSmtp &m) {
             sEmailFornecedor = m.destinatario;
@@ -187,9 +188,8 @@ void TfrmEqualizacaoForn::ConfirEmail()
             sEmailCopia = copias;
             return enviaSimples(assunto, corpo, destinatario, copias);
         };
-        const QString fim =
-            confirEmailAlteracao(*cdsFornEmail, *ctrl->cdsPedColeta, *cdsErroEmailForn, *ctrl->cdsErroEnvioEmail,
-                                 envio, msg);
+        const QString fim = confirEmailAlteracao(*cdsFornEmail, *ctrl->cdsPedColeta, *cdsErroEmailForn,
+                                                 *ctrl->cdsErroEnvioEmail, envio, msg);
         if (!fim.isEmpty())
             sup::MensErro(fim, true);
         if (!cdsErroEmailForn->isEmpty()) {

@@ -66,11 +66,11 @@ TEST(AvisoAlteracaoRegras, CorpoComAsLinhasExatas)
         const char *precos;
     } casos[] = {{10.5, 9.25, "10,5/9,25"}, {12, 11, "12/11"}, {0.125, 1234567.5, "0,125/1234567,5"}};
     for (const auto &c : casos) {
-        const QString corpo = Cli_sup03601::corpoAvisoAlteracao(texto, QStringLiteral("L0000123"),
-                                                                QStringLiteral("10/11/2026"), item, c.antes,
-                                                                c.depois);
-        EXPECT_EQ(corpo, kMensagem + QStringLiteral("\r\nNúmero:  L0000123\r\nData do Pedido:  10/11/2026\r\n"
-                                                    "Produto: teste ARROZ-TIO JOAO Preço Antes/Preço Depois: ") +
+        const QString corpo = Cli_sup03601::corpoAvisoAlteracao(
+            texto, QStringLiteral("L0000123"), QStringLiteral("10/11/2026"), item, c.antes, c.depois);
+        EXPECT_EQ(corpo, kMensagem +
+                             QStringLiteral("\r\nNúmero:  L0000123\r\nData do Pedido:  10/11/2026\r\n"
+                                            "Produto: teste ARROZ-TIO JOAO Preço Antes/Preço Depois: ") +
                              QString::fromUtf8(c.precos));
     }
     EXPECT_EQ(texto(QStringLiteral("Assunto")), kAssunto);
@@ -92,7 +92,8 @@ TEST(AvisoAlteracaoRegras, ServidorSmtpECopias)
         {"smtp.filial.test:", "smtp.filial.test", 0},
     };
     for (const auto &s : servidores) {
-        const Cli_sup03601::ServidorSmtp r = Cli_sup03601::separaServidorSmtp(QString::fromLatin1(s.servidor));
+        const Cli_sup03601::ServidorSmtp r =
+            Cli_sup03601::separaServidorSmtp(QString::fromLatin1(s.servidor));
         EXPECT_EQ(r.host, QString::fromLatin1(s.host)) << s.servidor;
         EXPECT_EQ(r.porta, s.porta) << s.servidor;
     }
@@ -195,8 +196,8 @@ protected:
         QStringList v;
         for (erroEnvio.first(); !erroEnvio.eof(); erroEnvio.next()) {
             QStringList c;
-            for (const char *f : {"CDFILIAL", "NRPEDIDOCOL", "CDFORNECED", "IDTIPOEMAILPCOL", "DSASSUNTOPEDCOL",
-                                  "DSEMAILPEDCOL"})
+            for (const char *f : {"CDFILIAL", "NRPEDIDOCOL", "CDFORNECED", "IDTIPOEMAILPCOL",
+                                  "DSASSUNTOPEDCOL", "DSEMAILPEDCOL"})
                 c << erroEnvio.fieldByName(QString::fromLatin1(f)).asString();
             v << c.join(QLatin1Char('|'));
         }
@@ -235,14 +236,14 @@ TEST_F(AvisoAlteracaoRun, SmtpUmaMensagemPorItemComServidorContaEEnderecos)
         const char *para, *copias, *produto;
         const char *numero, *data;
     } esperado[] = {
-        {"pedido@alfa.test", "c@alfa.test,d@alfa.test", "ARROZ-TIO Preço Antes/Preço Depois: 11/10,5", "L0000051",
-         "09/11/2026"},
-        {"pedido@alfa.test", "c@alfa.test,d@alfa.test", "FEIJAO-KI Preço Antes/Preço Depois: 5/4,75", "L0000051",
-         "09/11/2026"},
+        {"pedido@alfa.test", "c@alfa.test,d@alfa.test", "ARROZ-TIO Preço Antes/Preço Depois: 11/10,5",
+         "L0000051", "09/11/2026"},
+        {"pedido@alfa.test", "c@alfa.test,d@alfa.test", "FEIJAO-KI Preço Antes/Preço Depois: 5/4,75",
+         "L0000051", "09/11/2026"},
         {"pedido@alfa.test", "c@alfa.test,d@alfa.test", "UVA-VIN Preço Antes/Preço Depois: 9/8,5", "L0000051",
          "09/11/2026"},
-        {"cotacao@beta.test", "v@beta.test,g@beta.test", "ARROZ-TIO Preço Antes/Preço Depois: 12/11", "L0000052",
-         "10/11/2026"},
+        {"cotacao@beta.test", "v@beta.test,g@beta.test", "ARROZ-TIO Preço Antes/Preço Depois: 12/11",
+         "L0000052", "10/11/2026"},
     };
     for (int i = 0; i < smtp.size(); ++i) {
         const Cli_sup03601::MensagemSmtp &m = smtp[i];
@@ -292,10 +293,12 @@ TEST_F(AvisoAlteracaoRun, FalhasDeEnvioRegistradasUmaVezPorFornecedor)
         const char *para;
         const char *erro;
     } casos[] = {
-        {"SMTP refused", true, "recusado@alfa.test", "One or more unspecified errors occurred; no message was sent."},
+        {"SMTP refused", true, "recusado@alfa.test",
+         "One or more unspecified errors occurred; no message was sent."},
         {"simple mail code", false, "recusado@alfa.test",
          "A recipient did not appear in the address list; no message was sent."},
-        {"simple mail raises", false, "levanta@alfa.test", "The user canceled the process; no message was sent."},
+        {"simple mail raises", false, "levanta@alfa.test",
+         "The user canceled the process; no message was sent."},
         {"addresses separated with ';' both ways", false, "recusado@alfa.test;b@alfa.test",
          "A recipient did not appear in the address list; no message was sent."},
     };
@@ -311,15 +314,17 @@ TEST_F(AvisoAlteracaoRun, FalhasDeEnvioRegistradasUmaVezPorFornecedor)
         EXPECT_EQ(roda(), QString());
         EXPECT_EQ(smtp.size() + simples.size(), 3);
         if (!c.smtp) {
-            EXPECT_EQ(simples[0][2], QStringLiteral("ALFA<") + QString::fromLatin1(c.para) + QLatin1Char('>'));
+            EXPECT_EQ(simples[0][2],
+                      QStringLiteral("ALFA<") + QString::fromLatin1(c.para) + QLatin1Char('>'));
         }
         EXPECT_EQ(falhas(), QStringList{QStringLiteral("ALFA|") + QString::fromLatin1(c.erro)});
         const QString registro = QStringLiteral("0003|L0000051|10|A|") + kAssunto + QLatin1Char('|') +
                                  QString::fromLatin1(c.para).left(50);
         EXPECT_EQ(registros(), (QStringList{registro, registro}));
         erroEnvio.first();
-        EXPECT_TRUE(erroEnvio.fieldByName("DSMENSPEDCOL").asString().endsWith(
-            QStringLiteral("ARROZ-TIO Preço Antes/Preço Depois: 11/10,5")));
+        EXPECT_TRUE(erroEnvio.fieldByName("DSMENSPEDCOL")
+                        .asString()
+                        .endsWith(QStringLiteral("ARROZ-TIO Preço Antes/Preço Depois: 11/10,5")));
     }
 }
 
@@ -334,7 +339,8 @@ TEST_F(AvisoAlteracaoRun, ConfiguracaoQueTerminaOAvisoAntesDeEnviar)
     } casos[] = {
         {"no operator address, SMTP", true, "", "smtp.central.test",
          "Não há e-mail cadastrado para o operador do sistema."},
-        {"no operator address, simple mail", false, "  ", "", "Não há e-mail cadastrado para o operador do sistema."},
+        {"no operator address, simple mail", false, "  ", "",
+         "Não há e-mail cadastrado para o operador do sistema."},
         {"no branch SMTP", true, "comprador@central.test", "",
          "Servidor de mensagens enviadas(SMTP) não cadastrado para a filial de processamento."},
         {"no branch SMTP is no matter for simple mail", false, "comprador@central.test", "", nullptr},
@@ -394,7 +400,8 @@ protected:
             net.setPort(sup::WebPort());
             net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
         });
-        executa(QStringLiteral("UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"),
+        executa(QStringLiteral(
+                    "UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"),
                 {sink.server()});
         tela = sup::createForm<TfrmCtrlPedColeta>();
         Cli_sup03600::frmCtrlPedColeta = tela;
@@ -483,7 +490,8 @@ protected:
             i.preco = ds.valueAt(r, ds.fieldByName(QStringLiteral("PRECOUNIT")).index()).toDouble();
             if (i.preco <= 0)
                 continue;
-            const Cli_sup03601::ItemAviso a = Cli_sup03601::separaItemAviso(i.cocRegiao, i.cocForneced, i.cocProduto);
+            const Cli_sup03601::ItemAviso a =
+                Cli_sup03601::separaItemAviso(i.cocRegiao, i.cocForneced, i.cocProduto);
             i.nmForneced = a.nmForneced;
             i.nmProduto = a.nmProduto;
             i.nmMarca = a.nmMarca;
@@ -533,8 +541,9 @@ protected:
 
     double precoNaLoja(const Item &i)
     {
-        return valor(QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
-                                    "CDFORNECED = ? AND CDREGIAO = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+        return valor(QStringLiteral(
+                         "SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                         "CDFORNECED = ? AND CDREGIAO = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
                      {i.cdFilial, i.nrPedColeta, i.cdForneced, i.cdRegiao, i.cdProduto, i.cdMarca})
             .toDouble();
     }
@@ -543,7 +552,8 @@ protected:
         const int r = tela->cdsPedColeta->findRow(QStringLiteral("CDFILIAL;NRPEDCOLETA;CDREGIAO;CDFORNECED"),
                                                   {i.cdFilial, i.nrPedColeta, i.cdRegiao, i.cdForneced});
         EXPECT_GE(r, 0);
-        return tela->cdsPedColeta->valueAt(r, tela->cdsPedColeta->fieldByName(QStringLiteral("NRPEDGRID")).index())
+        return tela->cdsPedColeta
+            ->valueAt(r, tela->cdsPedColeta->fieldByName(QStringLiteral("NRPEDGRID")).index())
             .toString();
     }
 
@@ -579,15 +589,18 @@ protected:
             itens = escolhe(f, 3);
             ASSERT_EQ(itens.size(), 4);
             const Item &outro = itens.last();
-            executa(QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido@alfa.test', DSMAILPEDCOLCOP = "
-                                   "'c1@alfa.test;c2@alfa.test' WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
-                                   "CDFORNECED = ? AND CDREGIAO = ?"),
-                    {itens[0].cdFilial, itens[0].nrPedColeta, itens[0].cdForneced, itens[0].cdRegiao});
-            executa(QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = NULL, DSMAILPEDCOLCOP = NULL WHERE "
-                                   "CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
-                    {outro.cdFilial, outro.nrPedColeta, outro.cdForneced, outro.cdRegiao});
-            executa(QStringLiteral("UPDATE FORNECEDOR SET DSEMAILCOT = ?, DSMAILCOTCOP = 'v@beta.test,g@beta.test' "
-                                   "WHERE CDFORNECED = ?"),
+            executa(
+                QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido@alfa.test', DSMAILPEDCOLCOP = "
+                               "'c1@alfa.test;c2@alfa.test' WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                               "CDFORNECED = ? AND CDREGIAO = ?"),
+                {itens[0].cdFilial, itens[0].nrPedColeta, itens[0].cdForneced, itens[0].cdRegiao});
+            executa(
+                QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = NULL, DSMAILPEDCOLCOP = NULL WHERE "
+                               "CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+                {outro.cdFilial, outro.nrPedColeta, outro.cdForneced, outro.cdRegiao});
+            executa(QStringLiteral(
+                        "UPDATE FORNECEDOR SET DSEMAILCOT = ?, DSMAILCOTCOP = 'v@beta.test,g@beta.test' "
+                        "WHERE CDFORNECED = ?"),
                     {recusa ? QStringLiteral("recusado@beta.test") : QStringLiteral("cotacao@beta.test"),
                      outro.cdForneced});
             EXPECT_FALSE(f->sbtConfirmar->isEnabled());
@@ -596,8 +609,9 @@ protected:
                                                QStringLiteral("NEGOCIADO %1").arg(n + 1)));
             EXPECT_TRUE(f->sbtConfirmar->isEnabled());
             EXPECT_FALSE(f->sbtImprimir->isEnabled());
-            script.yes(QStringLiteral("Deseja enviar e-mail aos fornecedores informando-os sobre alterações de "
-                                      "preços?"));
+            script.yes(
+                QStringLiteral("Deseja enviar e-mail aos fornecedores informando-os sobre alterações de "
+                               "preços?"));
             if (smtp)
                 script.yes(QStringLiteral("Deseja utilizar SMTP da filial para enviar e-mail?"));
             else
@@ -613,7 +627,8 @@ protected:
                         dialogo << m->data(m->index(r, d->dbgPadrao->columnOf(QStringLiteral("COCFORNECED"))))
                                            .toString() +
                                        QLatin1Char('|') +
-                                       m->data(m->index(r, d->dbgPadrao->columnOf(QStringLiteral("ERRO")))).toString();
+                                       m->data(m->index(r, d->dbgPadrao->columnOf(QStringLiteral("ERRO"))))
+                                           .toString();
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 });
             QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
@@ -626,10 +641,11 @@ protected:
             EXPECT_TRUE(f->sbtImprimir->isEnabled());
             for (int n = 0; n < itens.size(); ++n) {
                 const Item &i = itens[n];
-                ASSERT_TRUE(f->cdsStringList->locate(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
-                                                     {i.cocRegiao, i.cocForneced, i.cocProduto,
-                                                      Cli_sup03601::kTipoPreco}));
-                EXPECT_DOUBLE_EQ(f->cdsStringList->fieldByName("PRECOUNIT").asFloat(), i.preco - 0.25 * (n + 1));
+                ASSERT_TRUE(f->cdsStringList->locate(
+                    QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
+                    {i.cocRegiao, i.cocForneced, i.cocProduto, Cli_sup03601::kTipoPreco}));
+                EXPECT_DOUBLE_EQ(f->cdsStringList->fieldByName("PRECOUNIT").asFloat(),
+                                 i.preco - 0.25 * (n + 1));
                 EXPECT_EQ(f->cdsStringList->fieldByName("IDITEMPEDCOLALT").asString(), QStringLiteral("S"));
                 EXPECT_DOUBLE_EQ(precoNaLoja(i), i.preco - 0.25 * (n + 1));
             }
@@ -644,9 +660,10 @@ protected:
             const Item &i = itens[n];
             if (n == 3 && recusa)
                 continue;
-            const QString para = n < 3 ? QStringLiteral("pedido@alfa.test") : QStringLiteral("cotacao@beta.test");
-            const QString copias =
-                n < 3 ? QStringLiteral("c1@alfa.test,c2@alfa.test") : QStringLiteral("v@beta.test,g@beta.test");
+            const QString para =
+                n < 3 ? QStringLiteral("pedido@alfa.test") : QStringLiteral("cotacao@beta.test");
+            const QString copias = n < 3 ? QStringLiteral("c1@alfa.test,c2@alfa.test")
+                                         : QStringLiteral("v@beta.test,g@beta.test");
             esperadas << QStringList{para, copias, QStringLiteral("Número:  ") + nrPedGrid(i),
                                      QStringLiteral("Produto: teste ") + i.nmProduto + QLatin1Char('-') +
                                          i.nmMarca + QStringLiteral(" Preço Antes/Preço Depois: ") +
@@ -659,7 +676,8 @@ protected:
             EXPECT_EQ(m.value(QStringLiteral("subject")).toString(), kAssunto);
             EXPECT_EQ(m.value(QStringLiteral("login")).toString(), QStringLiteral("filial0001@exemplo.test"));
             if (smtp) {
-                EXPECT_EQ(m.value(QStringLiteral("mail_from")).toString(), QStringLiteral("demo@exemplo.test"));
+                EXPECT_EQ(m.value(QStringLiteral("mail_from")).toString(),
+                          QStringLiteral("demo@exemplo.test"));
             }
             QStringList linhas = m.value(QStringLiteral("body")).toString().split(QLatin1Char('\n'));
             while (!linhas.isEmpty() && linhas.last().isEmpty())
@@ -672,7 +690,8 @@ protected:
                 para << v.toString();
             for (const QJsonValue &v : m.value(QStringLiteral("cc")).toArray())
                 copias << v.toString();
-            recebidas << QStringList{para.join(QLatin1Char(',')), copias.join(QLatin1Char(',')), linhas[2], linhas[4]}
+            recebidas << QStringList{para.join(QLatin1Char(',')), copias.join(QLatin1Char(',')), linhas[2],
+                                     linhas[4]}
                              .join(QLatin1Char('|'));
         }
         esperadas.sort();
@@ -681,18 +700,21 @@ protected:
 
         // The refused supplier is listed, and kept in the server's outbox.
         const qint64 guardados =
-            valor(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL WHERE IDTIPOEMAILPCOL = 'A'"), {}).toLongLong();
+            valor(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL WHERE IDTIPOEMAILPCOL = 'A'"), {})
+                .toLongLong();
         if (recusa) {
             EXPECT_EQ(rotulo, QStringLiteral("Erro ao enviar e-mail(s) para o(s) fornecedor(es)."));
             ASSERT_EQ(dialogo.size(), 1);
-            EXPECT_TRUE(dialogo[0].startsWith(itens.last().nmForneced + QLatin1Char('|'))) << dialogo[0].toStdString();
+            EXPECT_TRUE(dialogo[0].startsWith(itens.last().nmForneced + QLatin1Char('|')))
+                << dialogo[0].toStdString();
             EXPECT_EQ(guardados, 1);
-            EXPECT_EQ(valor(QStringLiteral("SELECT DSEMAILPEDCOL || '|' || NRPEDIDOCOL || '|' || CDFORNECED FROM "
-                                           "ERROEMAILPEDCOL WHERE IDTIPOEMAILPCOL = 'A'"),
-                            {})
-                          .toString(),
-                      QStringLiteral("recusado@beta.test|") + nrPedGrid(itens.last()) + QLatin1Char('|') +
-                          itens.last().cdForneced);
+            EXPECT_EQ(
+                valor(QStringLiteral("SELECT DSEMAILPEDCOL || '|' || NRPEDIDOCOL || '|' || CDFORNECED FROM "
+                                     "ERROEMAILPEDCOL WHERE IDTIPOEMAILPCOL = 'A'"),
+                      {})
+                    .toString(),
+                QStringLiteral("recusado@beta.test|") + nrPedGrid(itens.last()) + QLatin1Char('|') +
+                    itens.last().cdForneced);
         } else {
             EXPECT_EQ(guardados, 0);
         }
@@ -725,22 +747,9 @@ TEST_F(ConfirmacaoHttp, CorreioSimplesPeloMsmtpDaEstacao)
     ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
     if (!QFile::exists(QStringLiteral("/usr/bin/msmtp")))
         GTEST_SKIP() << "msmtp is not installed (scripts/bootstrap installs it)";
-    const QString senha = dir.filePath(QStringLiteral("smtp.password"));
-    const QString rc = dir.filePath(QStringLiteral("msmtprc"));
-    for (const auto &[arquivo, conteudo] :
-         {std::pair{senha, kSenhaSmtp},
-          std::pair{rc, QStringLiteral("account default\nhost 127.0.0.1\nport %1\ntls off\nauth login\n"
-                                       "user filial0001@exemplo.test\npasswordeval cat %2\n"
-                                       "from filial0001@exemplo.test\n")
-                            .arg(sink.port())
-                            .arg(senha)}}) {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(conteudo.toUtf8());
-    }
     sup::SendMailSettings s;
-    s.command = QStringLiteral("/usr/bin/msmtp -C %1 -t -i").arg(rc);
+    s.command = sink.msmtpCommand(dir.path(), QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp);
+    ASSERT_FALSE(s.command.isEmpty());
     sup::setSendMailSettings(s);
     confirmaEAvisa(false, false);
 }
@@ -765,8 +774,8 @@ TEST_F(ConfirmacaoHttp, FimAntecipado)
         {"no operator address", "UPDATE OPERADOR SET DSEMAILOPER = NULL WHERE CDOPERADOR = 'DEMO'",
          "UPDATE OPERADOR SET DSEMAILOPER = 'demo@exemplo.test' WHERE CDOPERADOR = 'DEMO'", false,
          "Não há e-mail cadastrado para o operador do sistema.", true},
-        {"no branch SMTP", "UPDATE ENDEFILI SET DSSMTPEMAILF = NULL WHERE CDFILIAL = '0001'", "SELECT 1", true,
-         "Servidor de mensagens enviadas(SMTP) não cadastrado para a filial de processamento.", true},
+        {"no branch SMTP", "UPDATE ENDEFILI SET DSSMTPEMAILF = NULL WHERE CDFILIAL = '0001'", "SELECT 1",
+         true, "Servidor de mensagens enviadas(SMTP) não cadastrado para a filial de processamento.", true},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -796,9 +805,9 @@ TEST_F(ConfirmacaoHttp, FimAntecipado)
                 EXPECT_EQ(f->cdsAltAnalise->changeCount(), 0);
                 EXPECT_FALSE(f->sbtConfirmar->isEnabled());
                 // Not read again: the screen still shows the change it made.
-                ASSERT_TRUE(f->cdsStringList->locate(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
-                                                     {i.cocRegiao, i.cocForneced, i.cocProduto,
-                                                      Cli_sup03601::kTipoPreco}));
+                ASSERT_TRUE(f->cdsStringList->locate(
+                    QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
+                    {i.cocRegiao, i.cocForneced, i.cocProduto, Cli_sup03601::kTipoPreco}));
                 EXPECT_EQ(f->cdsStringList->fieldByName("DSJUSTITPEDCOL").asString().trimmed(),
                           QStringLiteral("TELEFONE"));
             } else {
