@@ -20,8 +20,10 @@
 #include "shell/hostwindow.h"
 #include "wire/catalog.h"
 
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <stdexcept>
+#include <thread>
 
 namespace Cli_sup03601 {
 
@@ -60,8 +62,18 @@ void enviaSmtp(const MensagemSmtp &m)
     msg.cc = enderecos(m.copias);
     msg.subject = m.assunto;
     msg.body = m.corpo;
-    const sup::mail::SendResult r = sup::mail::SmtpClient(s).send(msg);
+    // The conversation runs beside the screen, which keeps painting and its animation moving
+    // while the user's input waits.
+    const sup::mail::SmtpClient cliente(s);
     s.password.fill(QLatin1Char('\0'));
+    sup::mail::SendResult r;
+    QEventLoop espera;
+    std::thread conversa([&] {
+        r = cliente.send(msg);
+        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    conversa.join();
     if (!r.ok())
         throw std::runtime_error(r.error.toStdString());
 }
