@@ -547,15 +547,17 @@ protected:
                      {i.cdFilial, i.nrPedColeta, i.cdForneced, i.cdRegiao, i.cdProduto, i.cdMarca})
             .toDouble();
     }
-    QString nrPedGrid(const Item &i)
+    // A field of the item's order in the main screen's list.
+    QString doPedido(const Item &i, const char *campo)
     {
         const int r = tela->cdsPedColeta->findRow(QStringLiteral("CDFILIAL;NRPEDCOLETA;CDREGIAO;CDFORNECED"),
                                                   {i.cdFilial, i.nrPedColeta, i.cdRegiao, i.cdForneced});
         EXPECT_GE(r, 0);
         return tela->cdsPedColeta
-            ->valueAt(r, tela->cdsPedColeta->fieldByName(QStringLiteral("NRPEDGRID")).index())
+            ->valueAt(r, tela->cdsPedColeta->fieldByName(QString::fromLatin1(campo)).index())
             .toString();
     }
+    QString nrPedGrid(const Item &i) { return doPedido(i, "NRPEDGRID"); }
 
     // Opens the equalization (yes, brands, no subgroups) and runs the steps on the loaded screen.
     void abre(const std::function<void(TfrmEqualizacaoForn *)> &passos)
@@ -664,7 +666,12 @@ protected:
                 n < 3 ? QStringLiteral("pedido@alfa.test") : QStringLiteral("cotacao@beta.test");
             const QString copias = n < 3 ? QStringLiteral("c1@alfa.test,c2@alfa.test")
                                          : QStringLiteral("v@beta.test,g@beta.test");
+            // The date as the list holds it: dd/mm/yyyy, and the time unless it is midnight.
+            const QString data = doPedido(i, "DTPEDCOLETA");
+            EXPECT_TRUE(QDate::fromString(data.left(10), QStringLiteral("dd/MM/yyyy")).isValid())
+                << data.toStdString();
             esperadas << QStringList{para, copias, QStringLiteral("Número:  ") + nrPedGrid(i),
+                                     QStringLiteral("Data do Pedido:  ") + data,
                                      QStringLiteral("Produto: teste ") + i.nmProduto + QLatin1Char('-') +
                                          i.nmMarca + QStringLiteral(" Preço Antes/Preço Depois: ") +
                                          sup::FloatToStr(i.preco) + QLatin1Char('/') +
@@ -684,14 +691,13 @@ protected:
                 linhas.removeLast();
             ASSERT_EQ(linhas.size(), 5) << m.value(QStringLiteral("body")).toString().toStdString();
             EXPECT_EQ(linhas.mid(0, 2).join(QStringLiteral("\r\n")), kMensagem);
-            EXPECT_TRUE(linhas[3].startsWith(QStringLiteral("Data do Pedido:  "))) << linhas[3].toStdString();
             QStringList para, copias;
             for (const QJsonValue &v : m.value(QStringLiteral("to")).toArray())
                 para << v.toString();
             for (const QJsonValue &v : m.value(QStringLiteral("cc")).toArray())
                 copias << v.toString();
             recebidas << QStringList{para.join(QLatin1Char(',')), copias.join(QLatin1Char(',')), linhas[2],
-                                     linhas[4]}
+                                     linhas[3], linhas[4]}
                              .join(QLatin1Char('|'));
         }
         esperadas.sort();
