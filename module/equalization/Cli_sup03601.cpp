@@ -182,6 +182,7 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
         lay->addWidget(painel);
     }
     resize(1100, 600);
+    criaConfirmacao();
 }
 
 TfrmEqualizacaoForn::~TfrmEqualizacaoForn()

@@ -81,6 +81,13 @@ public:
     void ligaPrecoUnit();
     // The detail panel and the current-cell values for the grid's current cell, read again.
     void atualizaPainel();
+    // --- confirmation: the changes sent to the server and the suppliers told (confirmacao.cpp)
+    sup::ClientDataSet *cdsFornEmail, *cdsErroEmailForn;
+    sup::TADOIBQuery *qryOperador, *qryFilial, *qryFornecedor;
+    QString sEmailFornecedor, sEmailCopia; // the e-mail in progress
+    void sbtConfirmarClick() override;
+    void ConfirEmail();
+    void criaConfirmacao();
 
 protected:
     void FormActivate() override;
