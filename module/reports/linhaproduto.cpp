@@ -1,10 +1,13 @@
 #include "reports/linhaproduto.h"
 
+#include "data/abort.h"
 #include "framework/adoibquery.h"
 #include "framework/consiste.h"
+#include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/search.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +59,27 @@ QString codigo(const sup::MaskEdit *med)
         if (c.isLetterOrNumber())
             return t;
     return QString();
+}
+
+void validaProduto(sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, sup::MaskEdit *med,
+                   QLineEdit *nome, QWidget *foco)
+{
+    QString texto = med->text();
+    if (!sup::ValidEx(produtos, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), true)) {
+        nome->clear();
+        foco->setFocus();
+        sup::Abort();
+    }
+    // ValidEx leaves the list on the product found.
+    nome->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
+}
+
+bool saidaParaOutroCampo(const QEvent *event, const QWidget *tela)
+{
+    if (event->type() != QEvent::FocusOut || !tela->isVisible())
+        return false;
+    const Qt::FocusReason r = static_cast<const QFocusEvent *>(event)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
 }
 
 void falha(QWidget *foco, const QString &texto)

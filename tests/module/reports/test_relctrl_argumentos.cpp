@@ -2,9 +2,8 @@
 // screen's connection over the scripted transport records GetColeta, and an engine that stands
 // for the report definitions records the parameters the designer hands over.
 #include "../control/telafixture.h"
+#include "enginegravador.h"
 #include "framework/maskedit.h"
-#include "report/reportdesigner.h"
-#include "report/reportengine.h"
 #include "reports/Cli_sup03608.h"
 
 #include <QComboBox>
@@ -19,47 +18,9 @@ namespace {
 
 using sup::Variant;
 
-// Every report asks for every parameter and for the screen's data set, so the screen's own
-// rules decide what is set and when the server is called.
-class EngineGravador : public sup::ReportEngine
-{
-public:
-    QStringList reportNames(const QString &) override
-    {
-        return {QStringLiteral("Pedidos do período"), QStringLiteral("Preços por região"),
-                QStringLiteral("Preços por comprador")};
-    }
-    void preview(sup::ReportDesigner &d, const QString &) override { roda(d); }
-    void print(sup::ReportDesigner &d, const QString &) override { roda(d); }
-    QString saveAs(sup::ReportDesigner &, const QString &) override { return {}; }
-    QString edit(sup::ReportDesigner &, const QString &) override { return {}; }
-
-    QStringList parametros; // "NAME=[value]" in the order declared
-    int linhas = -1;        // rows of the data set handed over; -1 when none was asked for
-    int execucoes = 0;
-
-private:
-    void roda(sup::ReportDesigner &d)
-    {
-        ++execucoes;
-        sup::ReportParams p;
-        for (const char *n :
-             {"P_CDFILIAL", "L_CDOPERADOR", "L_CDREGIAO", "L_CDFORNECED", "P_DTINI", "P_DTFIN", "P_CDPRODINI",
-              "P_CDPRODFIN", "P_TEXTPRODFIN", "P_TPROD", "P_TCDPRODUTO", "L_SITUACAO"})
-            p.add(QString::fromLatin1(n));
-        d.BeforeGetQueryParams(p);
-        parametros.clear();
-        for (const QString &n : p.names()) {
-            const Variant v = p.value(n);
-            parametros << n + QLatin1Char('=') +
-                              (v.type() == Variant::Type::DateTime
-                                   ? v.toDateTime().toQDateTime().date().toString(Qt::ISODate)
-                                   : QLatin1Char('[') + v.toString() + QLatin1Char(']'));
-        }
-        const sup::ClientDataSet *ds = d.onNeedData ? d.onNeedData(QStringLiteral("cdsDadosRel")) : nullptr;
-        linhas = ds ? ds->recordCount() : -1;
-    }
-};
+const QStringList kParametros{"P_CDFILIAL",    "L_CDOPERADOR", "L_CDREGIAO",   "L_CDFORNECED",
+                              "P_DTINI",       "P_DTFIN",      "P_CDPRODINI",  "P_CDPRODFIN",
+                              "P_TEXTPRODFIN", "P_TPROD",      "P_TCDPRODUTO", "L_SITUACAO"};
 
 struct Caso
 {
@@ -103,7 +64,10 @@ protected:
     void SetUp() override
     {
         Tela::SetUp();
-        engine = std::make_shared<EngineGravador>();
+        engine = std::make_shared<testes::EngineGravador>(QStringList{QStringLiteral("Pedidos do período"),
+                                                                      QStringLiteral("Preços por região"),
+                                                                      QStringLiteral("Preços por comprador")},
+                                                          kParametros);
         sup::ReportDesigner::setDefaultEngine(engine);
         // The processing branch 0002 buys through the central branch 0001.
         sup::KavrelSession k = sup::session();
@@ -140,7 +104,7 @@ protected:
             campo = QString::fromLatin1(valor);
     }
 
-    std::shared_ptr<EngineGravador> engine;
+    std::shared_ptr<testes::EngineGravador> engine;
 };
 
 TEST_P(ArgumentosRelCtrl, GetColetaEParametrosDasConsultas)
