@@ -15,8 +15,10 @@ namespace testes {
 class EngineGravador : public sup::ReportEngine
 {
 public:
-    EngineGravador(QStringList titulos, QStringList nomes) : m_titulos(std::move(titulos)), m_nomes(std::move(nomes))
-    {}
+    EngineGravador(QStringList titulos, QStringList nomes)
+        : m_titulos(std::move(titulos)), m_nomes(std::move(nomes))
+    {
+    }
 
     QStringList reportNames(const QString &) override { return m_titulos; }
     void preview(sup::ReportDesigner &d, const QString &) override { roda(d, QStringLiteral("preview")); }

@@ -273,8 +273,9 @@ TEST_F(RelCtrl, F9NaListaDeCompradoresPesquisaEAListaVaiAoServidor)
     EXPECT_TRUE(lista.contains(QStringLiteral("ANA"))) << lista.toStdString();
     EXPECT_FALSE(lista.contains(QStringLiteral("BIA"))) << lista.toStdString();
 
-    transporte->expect(QStringLiteral("GetColeta"),
-                       Variant(testes::pacote(rel->cdsDadosRel->fieldDefs(), {"NRPAGINA"}, {{Variant(qint64(1))}})));
+    transporte->expect(
+        QStringLiteral("GetColeta"),
+        Variant(testes::pacote(rel->cdsDadosRel->fieldDefs(), {"NRPAGINA"}, {{Variant(qint64(1))}})));
     QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
     EXPECT_EQ(ultima(QStringLiteral("GetColeta")).args.at(1).toString(), lista);
     EXPECT_TRUE(engine->parametros.contains(QStringLiteral("L_CDOPERADOR=[%1]").arg(lista)));
@@ -371,10 +372,10 @@ TEST_P(Botoes, ValidamNaOrdemEPoemOFoco)
     rel->findChild<QWidget *>(QString::fromLatin1(c.focoAntes))->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(foco(), QString::fromLatin1(c.focoAntes));
     const QString botao = QString::fromLatin1(c.botao);
-    QWidget *b = botao == QLatin1String("preview") ? static_cast<QWidget *>(rel->sbtVisualizar)
-                 : botao == QLatin1String("print") ? static_cast<QWidget *>(rel->sbtImprimir)
+    QWidget *b = botao == QLatin1String("preview")  ? static_cast<QWidget *>(rel->sbtVisualizar)
+                 : botao == QLatin1String("print")  ? static_cast<QWidget *>(rel->sbtImprimir)
                  : botao == QLatin1String("saveAs") ? static_cast<QWidget *>(rel->sbtSalvarComo)
-                                                     : static_cast<QWidget *>(rel->sbtEditar);
+                                                    : static_cast<QWidget *>(rel->sbtEditar);
     if (c.mensagem)
         script.expectError(QString::fromUtf8(c.mensagem));
     QTest::mouseClick(b, Qt::LeftButton);
@@ -510,10 +511,10 @@ const char *const kInvertidos = "Produto inicial deve ser menor ou igual ao prod
 const char *const kNaoCadastrado = "Produto não cadastrado.";
 
 const CasoPedColInt kPedColInt[] = {
-    {"só a data final", "", "08112026", "", "", nullptr, "preview", "Data da operação inicial deve ser informada.",
-     "depDataIni"},
-    {"só a data inicial", "02112026", "", "", "", nullptr, "print", "Data da operação final deve ser informada.",
-     "depDataFinal"},
+    {"só a data final", "", "08112026", "", "", nullptr, "preview",
+     "Data da operação inicial deve ser informada.", "depDataIni"},
+    {"só a data inicial", "02112026", "", "", "", nullptr, "print",
+     "Data da operação final deve ser informada.", "depDataFinal"},
     {"inicial depois da final", "09112026", "08112026", "", "", nullptr, "saveAs",
      "Data da operação inicial deve ser menor ou igual a data da operação final.", "depDataIni"},
     {"data inválida", "31022026", "", "", "", "Data inválida.", "preview", "Data inválida.", "depDataIni"},
@@ -556,7 +557,7 @@ TEST_P(ValidacoesPedColInt, MensagemEFoco)
         const QString botao = QString::fromLatin1(c.botao);
         QWidget *b = botao == QLatin1String("preview") ? static_cast<QWidget *>(f->sbtVisualizar)
                      : botao == QLatin1String("print") ? static_cast<QWidget *>(f->sbtImprimir)
-                                                        : static_cast<QWidget *>(f->sbtSalvarComo);
+                                                       : static_cast<QWidget *>(f->sbtSalvarComo);
         if (c.mensagem)
             script.expectError(QString::fromUtf8(c.mensagem));
         QTest::mouseClick(b, Qt::LeftButton);

@@ -1,13 +1,15 @@
 // The control report as a buyer prints it: the shipped LIB037 definitions over the demo store,
 // report 0 through its own query (the period's bounds are dates compared with date columns),
 // reports 1 and 2 over the rows GetColeta returns through the real HTTP transport; each preview
-// saved as a PDF and read back with pdftotext.
+// saved as a PDF, or printed through the printer dialog to a PDF file, and read back with
+// pdftotext.
 #include "../../server/rdm/liveserver.h"
 #include "../control/lojademo.h"
 #include "control/Cli_sup03600.h"
 #include "core/format.h"
 #include "core/packet.h"
 #include "data/clientdataset.h"
+#include "enginegravador.h"
 #include "framework/adoibquery.h"
 #include "framework/dateeditplus.h"
 #include "framework/dbgrid.h"
@@ -34,6 +36,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -85,6 +88,40 @@ void salvaPdfDaPrevia(sup::PromptScript &script, const QString &pdf, const QStri
             ASSERT_NE(box, nullptr);
             QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
         });
+}
+
+// The printer dialog of "Imprimir": the PDF printer chosen and the file typed, then "Imprimir".
+void imprimePdf(sup::PromptScript &script, const QString &pdf, const QString &titulo)
+{
+    script.modal(QStringLiteral("dlgImprimir"), [pdf, titulo](QWidget *w) {
+        auto *dlg = qobject_cast<QPrintDialog *>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Imprimir: ") + titulo);
+        auto *impressoras = dlg->findChild<QComboBox *>(QStringLiteral("printers"));
+        ASSERT_NE(impressoras, nullptr);
+        int arquivo = -1;
+        for (int i = 0; i < impressoras->count() && arquivo < 0; ++i)
+            if (impressoras->itemText(i).contains(QLatin1String("PDF")))
+                arquivo = i;
+        ASSERT_GE(arquivo, 0) << "the dialog offers printing to a PDF file";
+        impressoras->setFocus();
+        QTest::keyClick(impressoras, Qt::Key_Home);
+        for (int i = 0; i < arquivo; ++i)
+            QTest::keyClick(impressoras, Qt::Key_Down);
+        ASSERT_EQ(impressoras->currentIndex(), arquivo);
+        auto *nome = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
+        ASSERT_NE(nome, nullptr);
+        ASSERT_TRUE(nome->isEnabled());
+        nome->setFocus();
+        nome->selectAll();
+        QTest::keyClick(nome, Qt::Key_Delete);
+        QTest::keyClicks(nome, pdf);
+        auto *botoes = dlg->findChild<QDialogButtonBox *>();
+        ASSERT_NE(botoes, nullptr);
+        QPushButton *imprimir = botoes->button(QDialogButtonBox::Ok);
+        ASSERT_NE(imprimir, nullptr);
+        QTest::mouseClick(imprimir, Qt::LeftButton);
+    });
 }
 
 // A radio or check button answers a click on its mark or its label, not on the rest of its width.
@@ -300,6 +337,45 @@ TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
     }
 }
 
+// "Imprimir" from the control report: the printer dialog prints the report to a PDF file.
+TEST_F(RelatoriosHttp, ImprimirPelaCaixaDaImpressoraGeraOPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    abreTelaPrincipal();
+    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
+    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
+    ASSERT_NE(rel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+    rel->cbbReportNames->setCurrentIndex(1);
+    const QString pdf = dir.filePath(QStringLiteral("impresso.pdf"));
+    const QString titulo = rel->cbbReportNames->currentText();
+    imprimePdf(script, pdf, titulo);
+    QTest::mouseClick(rel->sbtImprimir, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = pdfText(pdf);
+    const QString periodo =
+        QStringLiteral("%1 a %2").arg(segunda.addDays(-7).toString(QStringLiteral("dd/MM/yyyy")),
+                                      segunda.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
+    for (const QString &s : {titulo, QStringLiteral("Fornecedores e preço unitário"),
+                             QStringLiteral("Filial 0001"), QStringLiteral("LIB037"), periodo})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
+    // Every product of the server's rows is on paper, with its first supplier's price.
+    sup::ClientDataSet &ds = *rel->cdsDadosRel;
+    ASSERT_GT(ds.recordCount(), 0);
+    const int produto = ds.fieldByName(QStringLiteral("NMPRODUTO")).index();
+    const int preco = ds.fieldByName(QStringLiteral("VRPRECUNIITM1")).index();
+    for (int i = 0; i < ds.recordCount(); ++i) {
+        EXPECT_TRUE(texto.contains(ds.valueAt(i, produto).toString().left(20))) << i;
+        if (!ds.valueAt(i, preco).isNull())
+            EXPECT_TRUE(texto.contains(sup::FormatFloat("#,##0.00000", ds.valueAt(i, preco).toDouble())))
+                << i;
+    }
+}
+
 // Each validation of the preview, as a person meets it: its message, and the focus on the control
 // to fix; none reaches the server's GetColeta (the preview never opens).
 TEST_F(RelatoriosHttp, CadaValidacaoDizSuaMensagemEPoeOFocoNoCampo)
@@ -406,6 +482,7 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
     const QString produto = q.value(0).toString(), nome = q.value(1).toString();
 
     const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
+    const QString impresso = dir.filePath(QStringLiteral("lista-impressa.pdf"));
     script.modal(QStringLiteral("frmPedColInt"), [&](QWidget *w) {
         auto *f = qobject_cast<TfrmPedColInt *>(w);
         ASSERT_NE(f, nullptr);
@@ -414,21 +491,11 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
         QApplication::setActiveWindow(f);
         ASSERT_TRUE(QTest::qWaitForWindowActive(f));
         const auto recebidos = [f] {
-            sup::ReportParams p;
-            for (const char *n :
-                 {"P_NRLISTA", "L_DATA", "P_DTOPERINI", "P_DTOPERFIN", "L_PRODUTO", "P_CDPRODINI",
-                  "P_CDPRODFIN", "P_PRODINI", "P_PRODFIN", "P_NMPRODINI", "P_NMPRODFIN"})
-                p.add(QString::fromLatin1(n));
-            f->rpddPadrao->BeforeGetQueryParams(p);
-            QStringList out;
-            for (const QString &n : p.names()) {
-                const sup::Variant v = p.value(n);
-                out << n + QLatin1Char('=') +
-                           (v.type() == sup::Variant::Type::DateTime
-                                ? v.toDateTime().toQDateTime().date().toString(Qt::ISODate)
-                                : QLatin1Char('[') + v.toString() + QLatin1Char(']'));
-            }
-            return out.join(QLatin1Char(';'));
+            return testes::EngineGravador::valores(*f->rpddPadrao,
+                                                   {"P_NRLISTA", "L_DATA", "P_DTOPERINI", "P_DTOPERFIN",
+                                                    "L_PRODUTO", "P_CDPRODINI", "P_CDPRODFIN", "P_PRODINI",
+                                                    "P_PRODFIN", "P_NMPRODINI", "P_NMPRODFIN"})
+                .join(QLatin1Char(';'));
         };
         const QString z20(20, QLatin1Char('Z'));
         const struct
@@ -490,6 +557,9 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
         f->edtNmProdFin->clear();
         salvaPdfDaPrevia(script, pdf, f->cbbReportNames->currentText());
         QTest::mouseClick(f->sbtVisualizar, Qt::LeftButton);
+        // And printed through the printer dialog.
+        imprimePdf(script, impresso, f->cbbReportNames->currentText());
+        QTest::mouseClick(f->sbtImprimir, Qt::LeftButton);
         f->close();
     });
     Cli_sup03606::CriaPedColInt(lista);
@@ -497,7 +567,11 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
     EXPECT_FALSE(Cli_sup03606::boStCriado);
     EXPECT_EQ(Cli_sup03606::stNrListaPed, lista);
     ASSERT_TRUE(QFile::exists(pdf));
+    ASSERT_TRUE(QFile::exists(impresso));
     const QString texto = pdfText(pdf);
+    // The printed pages are the previewed ones (each with its own time of issue).
+    const QRegularExpression hora(QStringLiteral("\\b\\d\\d:\\d\\d\\b"));
+    EXPECT_EQ(pdfText(impresso).replace(hora, QString()), QString(texto).replace(hora, QString()));
     QSqlQuery itens(store->database().connection());
     itens.prepare(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE NRPEDCOLETA IN (?, ?)"));
     itens.addBindValue(marcados.at(0));
