@@ -133,6 +133,7 @@ TfrmPedColInt::TfrmPedColInt(QWidget *parent) : sup::TfrmDadosGerRel(parent)
         edt->setObjectName(QString::fromLatin1(nEdt));
         edt->setReadOnly(true);
         edt->setFocusPolicy(Qt::NoFocus);
+        sup036::dimensionaData(dep, edt);
         dl->addWidget(dep, linha, 1);
         dl->addWidget(edt, linha, 2);
         sup::TDateEditPlus *d = dep;
@@ -170,6 +171,7 @@ TfrmPedColInt::TfrmPedColInt(QWidget *parent) : sup::TfrmDadosGerRel(parent)
 
     rpddPadrao->BeforeGetQueryParams = [this](sup::ReportParams &p) { rpddPadraoBeforeGetQueryParams(p); };
     loadReports(QStringLiteral("SUP036"));
+    sup036::tamanhoFixo(this);
 }
 
 void TfrmPedColInt::FormCreate()

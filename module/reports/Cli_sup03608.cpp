@@ -348,6 +348,7 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
         edt->setObjectName(QString::fromLatin1(nEdt));
         edt->setReadOnly(true);
         edt->setFocusPolicy(Qt::NoFocus);
+        sup036::dimensionaData(dep, edt);
         dl->addWidget(spe, linha, 1);
         dl->addWidget(dep, linha, 2);
         dl->addWidget(edt, linha, 3);
@@ -412,6 +413,7 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
 
     rpddPadrao->BeforeGetQueryParams = [this](sup::ReportParams &p) { rpddPadraoBeforeGetQueryParams(p); };
     loadReports(QStringLiteral("LIB037"));
+    sup036::tamanhoFixo(this);
 }
 
 void TfrmRelCtrlPedColeta::defineDadosRel()

@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -50,6 +51,18 @@ LinhaProduto criaLinhaProduto(QWidget *grupo, QGridLayout *grade, int linha, con
     };
     QObject::connect(med, &QLineEdit::textEdited, edt, &QLineEdit::clear);
     return {med, sbt, edt};
+}
+
+void dimensionaData(QWidget *data, QWidget *diaDaSemana)
+{
+    const QFontMetrics fm = data->fontMetrics();
+    data->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+    diaDaSemana->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Segunda-feira")) + 16);
+}
+
+void tamanhoFixo(QWidget *tela)
+{
+    tela->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString codigo(const sup::MaskEdit *med)

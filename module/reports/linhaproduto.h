@@ -32,6 +32,11 @@ LinhaProduto criaLinhaProduto(QWidget *grupo, QGridLayout *grade, int linha, con
                               const QString &nomeCodigo, const QString &nomeBusca, const QString &nomeNome,
                               sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, QObject *filtro);
 
+// Widths that show a whole date and the longest weekday name ("Segunda-feira").
+void dimensionaData(QWidget *data, QWidget *diaDaSemana);
+// A report screen keeps the size its controls ask for: its border cannot be dragged.
+void tamanhoFixo(QWidget *tela);
+
 // The code typed in a product edit; an edit with nothing typed gives its mask's literals alone,
 // which is no code.
 QString codigo(const sup::MaskEdit *med);

@@ -14,6 +14,7 @@
 #include "reports/Cli_sup03608.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -141,6 +142,9 @@ TEST_F(RelCtrl, AbreComOsFiltrosIniciais)
     EXPECT_TRUE(data(rel->depDataInicial).isEmpty());
     EXPECT_TRUE(data(rel->depDataFinal).isEmpty());
     EXPECT_TRUE(rel->edtNmProdutoIni->isReadOnly());
+    // A fixed border: the screen keeps the size of its controls.
+    EXPECT_EQ(rel->minimumSize(), rel->maximumSize());
+    EXPECT_GE(rel->width(), rel->grbDadosRel->sizeHint().width());
 }
 
 // A week typed in a spin sets its date: the first day for the initial one, the last for the
@@ -582,6 +586,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, ValidacoesPedColInt, testing::ValuesIn(kPedColIn
 TEST_F(PedColInt, SaidaDoProdutoEEditarSemValidacao)
 {
     abreEFaz([&](TfrmPedColInt *f) {
+        EXPECT_EQ(f->minimumSize(), f->maximumSize());
         // An initial code without a final one passes the exit and shows its name.
         digita(f->medCdProdIni, QStringLiteral("20002"));
         f->cbbReportNames->setFocus(Qt::MouseFocusReason);
