@@ -20,6 +20,7 @@
 #include "net/httptransport.h"
 #include "net/netconnection.h"
 #include "operations/Cli_sup03607.h"
+#include "report/reportdefinition.h"
 #include "report/reportrender.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
@@ -374,6 +375,82 @@ TEST_F(RelatoriosHttp, ImprimirPelaCaixaDaImpressoraGeraOPdf)
             EXPECT_TRUE(texto.contains(sup::FormatFloat("#,##0.00000", ds.valueAt(i, preco).toDouble())))
                 << i;
     }
+}
+
+// The example of docs/reports.md, put in the user's folder as a person would write it: the control
+// report lists it after the shipped ones and prints the products of the range typed.
+TEST_F(RelatoriosHttp, OExemploDaDocumentacaoViraUmRelatorioNovo)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QFile doc(QStringLiteral(SUP_TEST_SOURCE_DIR "/docs/reports.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString md = QString::fromUtf8(doc.readAll());
+    const qsizetype marca = md.indexOf(QStringLiteral("<!-- example: produtos-da-faixa -->"));
+    ASSERT_GE(marca, 0);
+    const qsizetype ini = md.indexOf(QStringLiteral("```json\n"), marca);
+    const qsizetype fim = md.indexOf(QStringLiteral("\n```"), ini + 8);
+    ASSERT_TRUE(ini > marca && fim > ini);
+    const QByteArray definicao = md.mid(ini + 8, fim - ini - 8).toUtf8();
+    EXPECT_EQ(sup::ReportDefinition::check(definicao).join(QLatin1Char('\n')), QString());
+    QDir().mkpath(engine->store().userFolder(QStringLiteral("LIB037")));
+    QFile arquivo(engine->store().userFolder(QStringLiteral("LIB037")) +
+                  QStringLiteral("/3-produtos-faixa.json"));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(definicao);
+    arquivo.close();
+
+    // The second to the fourth product of the demo by code.
+    QSqlQuery q(store->database().connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD")));
+    QStringList codigos, nomes;
+    while (q.next()) {
+        codigos << q.value(0).toString();
+        nomes << q.value(1).toString();
+    }
+    q.finish();
+    ASSERT_GE(codigos.size(), 5);
+
+    abreTelaPrincipal();
+    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
+    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
+    ASSERT_NE(rel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    ASSERT_EQ(rel->cbbReportNames->count(), 4);
+    EXPECT_EQ(rel->cbbReportNames->itemText(3), QStringLiteral("Produtos da faixa"));
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+    const auto digitos = [](QString c) {
+        return c.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
+    };
+    for (auto [med, codigo] :
+         {std::pair{rel->medCdProdutoIni, codigos.at(1)}, std::pair{rel->medCdProdutoFin, codigos.at(3)}}) {
+        med->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(med, Qt::Key_Home);
+        QTest::keyClicks(med, digitos(codigo));
+    }
+    rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(rel->edtNmProdutoIni->text(), nomes.at(1));
+    EXPECT_EQ(rel->edtNmProdutoFin->text(), nomes.at(3));
+    QTest::keyClick(rel->cbbReportNames, Qt::Key_End);
+    ASSERT_EQ(rel->cbbReportNames->currentIndex(), 3);
+
+    const QString pdf = dir.filePath(QStringLiteral("faixa.pdf"));
+    salvaPdfDaPrevia(script, pdf, QStringLiteral("Produtos da faixa"));
+    QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = pdfText(pdf);
+    for (const QString &s :
+         {QStringLiteral("Produtos da faixa"), QStringLiteral("Filial 0001"), QStringLiteral("LIB037"),
+          QStringLiteral("Página 1 de 1"), codigos.at(1), codigos.at(2), codigos.at(3)})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
+    for (const QString &fora : {codigos.at(0), codigos.at(4)})
+        EXPECT_FALSE(texto.contains(fora)) << fora.toStdString() << "\n" << texto.toStdString();
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral("Total de produtos:\\s+(\\d+)")).match(texto);
+    ASSERT_TRUE(total.hasMatch()) << texto.toStdString();
+    EXPECT_EQ(total.captured(1).toInt(), 3);
 }
 
 // Each validation of the preview, as a person meets it: its message, and the focus on the control
