@@ -187,6 +187,15 @@ protected:
         QApplication::setActiveWindow(tela);
         ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
     }
+    // The control report, from the main screen's print button.
+    void abreRelatorio(TfrmRelCtrlPedColeta *&rel)
+    {
+        ASSERT_NO_FATAL_FAILURE(abreTelaPrincipal());
+        QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
+        rel = Cli_sup03608::frmRelCtrlPedColeta;
+        ASSERT_NE(rel, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    }
     // The orders of the central 0001 whose validity overlaps the period, read straight from the store.
     QStringList pedidosDoPeriodo(const QDate &ini, const QDate &fin)
     {
@@ -282,11 +291,8 @@ TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    abreTelaPrincipal();
-    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
-    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
-    ASSERT_NE(rel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
     ASSERT_EQ(rel->cbbReportNames->count(), 3);
     rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
     rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
@@ -343,11 +349,8 @@ TEST_F(RelatoriosHttp, ImprimirPelaCaixaDaImpressoraGeraOPdf)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    abreTelaPrincipal();
-    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
-    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
-    ASSERT_NE(rel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
     rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
     rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
     rel->cbbReportNames->setCurrentIndex(1);
@@ -411,11 +414,8 @@ TEST_F(RelatoriosHttp, OExemploDaDocumentacaoViraUmRelatorioNovo)
     q.finish();
     ASSERT_GE(codigos.size(), 5);
 
-    abreTelaPrincipal();
-    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
-    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
-    ASSERT_NE(rel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
     ASSERT_EQ(rel->cbbReportNames->count(), 4);
     EXPECT_EQ(rel->cbbReportNames->itemText(3), QStringLiteral("Produtos da faixa"));
     rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
@@ -457,11 +457,8 @@ TEST_F(RelatoriosHttp, OExemploDaDocumentacaoViraUmRelatorioNovo)
 // to fix; none reaches the server's GetColeta (the preview never opens).
 TEST_F(RelatoriosHttp, CadaValidacaoDizSuaMensagemEPoeOFocoNoCampo)
 {
-    abreTelaPrincipal();
-    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
-    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
-    ASSERT_NE(rel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
     QSqlQuery q(store->database().connection());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD FROM PRODUTO ORDER BY CDARVPROD")) && q.next());
     const QString produto = q.value(0).toString();
