@@ -2,16 +2,14 @@
 // dates, its list groups, the order of its checks per button, the progress animation around
 // GetColeta (over the scripted transport); the internet report's checks, each with its message
 // and focus. The product look-ups read a real company store.
-#include "../control/telafixture.h"
 #include "core/weeks.h"
-#include "enginegravador.h"
 #include "framework/dateeditplus.h"
 #include "framework/maskedit.h"
 #include "framework/progressanimation.h"
 #include "framework/search.h"
 #include "framework/spinedit.h"
 #include "reports/Cli_sup03606.h"
-#include "reports/Cli_sup03608.h"
+#include "telarelctrl.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -68,7 +66,7 @@ QString data(const sup::TDateEditPlus *d)
     return d->text();
 }
 
-class RelCtrl : public tela::Tela
+class RelCtrl : public testes::TelaRelCtrl
 {
 protected:
     void SetUp() override
@@ -76,11 +74,9 @@ protected:
         vigiado = std::make_shared<TransporteVigiado>();
         transporte = vigiado;
         Tela::SetUp();
-        engine = std::make_shared<testes::EngineGravador>(
-            QStringList{QStringLiteral("Pedidos do período"), QStringLiteral("Preços por região"),
-                        QStringLiteral("Preços por comprador")},
-            QStringList{QStringLiteral("L_CDOPERADOR"), QStringLiteral("P_DTINI")});
-        sup::ReportDesigner::setDefaultEngine(engine);
+        instalaEngine({QStringLiteral("Pedidos do período"), QStringLiteral("Preços por região"),
+                       QStringLiteral("Preços por comprador")},
+                      {QStringLiteral("L_CDOPERADOR"), QStringLiteral("P_DTINI")});
         sup::KavrelSession k = sup::session();
         k.filiProc = QStringLiteral("0001");
         k.productPicture = QStringLiteral("99999;1;_");
@@ -98,14 +94,6 @@ protected:
         QApplication::setActiveWindow(rel);
         ASSERT_TRUE(QTest::qWaitForWindowActive(rel));
     }
-    void TearDown() override
-    {
-        delete Cli_sup03608::frmRelCtrlPedColeta;
-        Cli_sup03608::frmRelCtrlPedColeta = nullptr;
-        Cli_sup03608::boidCriado = false;
-        Tela::TearDown();
-        sup::ReportDesigner::setDefaultEngine(nullptr);
-    }
     // Every filter valid: last week of November 2026, everything, every situation.
     void valido()
     {
@@ -118,7 +106,6 @@ protected:
     QString foco() const { return focado(); }
 
     std::shared_ptr<TransporteVigiado> vigiado;
-    std::shared_ptr<testes::EngineGravador> engine;
     TfrmRelCtrlPedColeta *rel = nullptr;
 };
 
@@ -448,25 +435,18 @@ TEST_F(RelCtrl, GetColetaUmaVezAtrasDaAnimacao)
 
 // --- The internet collection-order report ------------------------------------------------------
 
-class PedColInt : public tela::Tela
+class PedColInt : public testes::TelaRelCtrl
 {
 protected:
     void SetUp() override
     {
         Tela::SetUp();
-        engine = std::make_shared<testes::EngineGravador>(QStringList{QStringLiteral("Pedidos da lista")},
-                                                          QStringList{QStringLiteral("P_NRLISTA")});
-        sup::ReportDesigner::setDefaultEngine(engine);
+        instalaEngine({QStringLiteral("Pedidos da lista")}, {QStringLiteral("P_NRLISTA")});
         sup::KavrelSession k = sup::session();
         k.productPicture = QStringLiteral("99999;1;_");
         sup::setSession(k);
         sql(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO) VALUES ('P1', '10001', "
                            "'Arroz'), ('P2', '20002', 'Feijao')"));
-    }
-    void TearDown() override
-    {
-        Tela::TearDown();
-        sup::ReportDesigner::setDefaultEngine(nullptr);
     }
     // Opens the screen over list 7 and runs the steps inside its modal loop.
     void abreEFaz(const std::function<void(TfrmPedColInt *)> &passos)
@@ -491,8 +471,6 @@ protected:
         QTest::keyClick(d, Qt::Key_Home);
         QTest::keyClicks(d, QString::fromLatin1(digitos));
     }
-
-    std::shared_ptr<testes::EngineGravador> engine;
 };
 
 struct CasoPedColInt

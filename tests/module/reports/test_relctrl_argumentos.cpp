@@ -1,10 +1,9 @@
 // The control report's server call and query parameters as a buyer sets the filters: the main
 // screen's connection over the scripted transport records GetColeta, and an engine that stands
 // for the report definitions records the parameters the designer hands over.
-#include "../control/telafixture.h"
-#include "enginegravador.h"
 #include "framework/maskedit.h"
 #include "reports/Cli_sup03608.h"
+#include "telarelctrl.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -58,12 +57,12 @@ const Caso kCasos[] = {
      false, "", "10001", "20002ZZZZZZZZZZZZZZZ", "_A_R", " ", " "},
 };
 
-class ArgumentosRelCtrl : public tela::Tela, public testing::WithParamInterface<Caso>
+class ArgumentosRelCtrl : public testes::TelaRelCtrl, public testing::WithParamInterface<Caso>
 {
 protected:
     void SetUp() override
     {
-        Tela::SetUp();
+        TelaRelCtrl::SetUp();
         engine = std::make_shared<testes::EngineGravador>(QStringList{QStringLiteral("Pedidos do período"),
                                                                       QStringLiteral("Preços por região"),
                                                                       QStringLiteral("Preços por comprador")},
@@ -82,14 +81,6 @@ protected:
                 "('P2', '20002', 'Feijao'), ('P3', '%1', 'Milho'), ('P4', '%2', 'Trigo')")
                 .arg(QLatin1String(kCod20a), QLatin1String(kCod20b)));
     }
-    void TearDown() override
-    {
-        delete Cli_sup03608::frmRelCtrlPedColeta;
-        Cli_sup03608::frmRelCtrlPedColeta = nullptr;
-        Cli_sup03608::boidCriado = false;
-        Tela::TearDown();
-        sup::ReportDesigner::setDefaultEngine(nullptr);
-    }
     static void digita(sup::MaskEdit *m, const char *digitos)
     {
         m->setFocus();
@@ -103,8 +94,6 @@ protected:
         if (valor)
             campo = QString::fromLatin1(valor);
     }
-
-    std::shared_ptr<testes::EngineGravador> engine;
 };
 
 TEST_P(ArgumentosRelCtrl, GetColetaEParametrosDasConsultas)
