@@ -5,6 +5,7 @@
 #include "framework/search.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QStyle>
@@ -237,6 +238,9 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
     cbbReportNames->setObjectName(QStringLiteral("cbbReportNames"));
     cbbReportNames->setMinimumWidth(240);
     panBotoes->addWidget(cbbReportNames);
+    lblCodRel = new QLabel(this);
+    lblCodRel->setObjectName(QStringLiteral("lblCodRel"));
+    panBotoes->addWidget(lblCodRel);
     sbtVisualizar = panBotoes->addButton("sbtVisualizar", "Visualizar", QStyle::SP_FileDialogContentsView,
                                          [this] { sbtVisualizarClick(); });
     sbtImprimir = panBotoes->addButton("sbtImprimir", "Imprimir", QStyle::SP_FileDialogListView,
@@ -250,6 +254,7 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
 void TfrmDadosGerRel::loadReports(const QString &reportCode)
 {
     rpddPadrao->reportCode = reportCode;
+    lblCodRel->setText(reportCode);
     cbbReportNames->clear();
     if (rpddPadrao->engine)
         cbbReportNames->addItems(rpddPadrao->engine->reportNames(reportCode));

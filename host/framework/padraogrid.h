@@ -85,6 +85,7 @@ public:
 
     SpeedButton *sbtVisualizar, *sbtImprimir, *sbtSalvarComo, *sbtEditar;
     QComboBox *cbbReportNames;
+    QLabel *lblCodRel; // the report code of the list
     ReportDesigner *rpddPadrao;
 
     static QString noEngineText() { return QStringLiteral("Gerador de relatórios não disponível."); }

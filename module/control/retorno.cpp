@@ -17,13 +17,6 @@
 
 namespace Cli_sup03600 {
 
-namespace {
-
-// SendMail's option set: only the third of its options (ordinal 2).
-constexpr sup::SendMailOptions kOpcoesSendMail = 1u << 2;
-
-} // namespace
-
 void TfrmCtrlPedColeta::ligaRetorno()
 {
     sup::connectHandler(sbtRetPedNaoRec, &QToolButton::clicked, this, [this] { sbtRetPedNaoRecClick(); });

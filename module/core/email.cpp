@@ -204,8 +204,10 @@ void aguarda(NucleoCtrlPedColeta &n, const std::function<void()> &trabalho)
         trabalho();
 }
 
-unsigned enviaSimples(const EnviaEmailSimples &envia, const QString &assunto, const QString &corpo,
-                      const QString &destinatario, const QString &copias)
+} // namespace
+
+unsigned enviaEmailSimples(const EnviaEmailSimples &envia, const QString &assunto, const QString &corpo,
+                           const QString &destinatario, const QString &copias)
 {
     // An exception inside the simple-mail call counts as code 1.
     try {
@@ -214,8 +216,6 @@ unsigned enviaSimples(const EnviaEmailSimples &envia, const QString &assunto, co
         return 1u;
     }
 }
-
-} // namespace
 
 QString confirEmailRetornoPed(NucleoCtrlPedColeta &n, const EnvioRetorno &e)
 {
@@ -273,9 +273,9 @@ QString confirEmailRetornoPed(NucleoCtrlPedColeta &n, const EnvioRetorno &e)
                 n.sEmailFornecedor = campo(fornecedores, "DSEMAILCOT");
                 n.sEmailCopia = campo(fornecedores, "DSMAILCOTCOP");
                 if (!n.sEmailFornecedor.isEmpty()) {
-                    const unsigned codigo = enviaSimples(e.enviaSimples, f.assunto, f.corpo,
-                                                         destinatarioEmail(f.nome, n.sEmailFornecedor, true),
-                                                         copiaEmail(n.sEmailCopia));
+                    const unsigned codigo = enviaEmailSimples(
+                        e.enviaSimples, f.assunto, f.corpo,
+                        destinatarioEmail(f.nome, n.sEmailFornecedor, true), copiaEmail(n.sEmailCopia));
                     if (codigo != 0) {
                         f.endereco = n.sEmailFornecedor;
                         f.erro = textoCodigoEmail(codigo, msg);

@@ -91,6 +91,12 @@ SUP036CORE_EXPORT sup::DateTime expiracao(sup::DateTime data, const QString &hor
 // Simple mail: subject, body, recipient ("Name<a,b>"), copies ("c;d"); the result code (0 sent).
 using EnviaEmailSimples = std::function<unsigned(const QString &assunto, const QString &corpo,
                                                  const QString &destinatario, const QString &copias)>;
+// One simple mail through envia: its code, 1 when the call raised, 2 when there is no sender.
+SUP036CORE_EXPORT unsigned enviaEmailSimples(const EnviaEmailSimples &envia, const QString &assunto,
+                                             const QString &corpo, const QString &destinatario,
+                                             const QString &copias);
+// SendMail's option set of both senders: only the third of its options (ordinal 2).
+inline constexpr unsigned kOpcoesSendMail = 1u << 2;
 struct EnvioRetorno
 {
     bool smtp = false; // "Utiliza SMTP para envio de e-mail": the server sends

@@ -201,12 +201,35 @@ QStringList montaCotacao(const ClientDataSet &ds)
     for (int i = 0; i < ds.recordCount(); ++i) {
         const auto s = [&](int c) { return ds.valueAt(i, c).toString(); };
         const auto d = [&](int c) { return ds.valueAt(i, c).toDouble(); };
-        r.append(s(reg) + s(forn) + s(prod) + s(tipo) + kSepPreco + fmt(kFmtPreco, d(pu)) + kSepPreco +
-                 fmt(kFmtPreco, d(pe)) + kSepPreco + fmt(kFmtPreco, d(pi)) + kSepPreco + fmt(kFmtQtde, d(q)) +
-                 kSepUnidade + s(un) + kSepDesconto + fmt(kFmtDesconto, d(desc)) + kSepDesconto +
-                 idCotAlter(s(apur), d(pu), d(pe), d(pi), d(mp)) + kSepArvore + s(arv));
+        r.append(linhaCotacao({s(reg) + s(forn) + s(prod) + s(tipo), d(pu), d(pe), d(pi), d(q), s(un),
+                               d(desc), idCotAlter(s(apur), d(pu), d(pe), d(pi), d(mp)), s(arv)}));
     }
     return r;
+}
+
+QString linhaCotacao(const LinhaCotacao &l)
+{
+    return l.chave + kSepPreco + fmt(kFmtPreco, l.precoUnit) + kSepPreco + fmt(kFmtPreco, l.precoEcon) +
+           kSepPreco + fmt(kFmtPreco, l.precoEconPI) + kSepPreco + fmt(kFmtQtde, l.quantidade) + kSepUnidade +
+           l.unidade + kSepDesconto + fmt(kFmtDesconto, l.desconto) + kSepDesconto + l.flag + kSepArvore +
+           l.cdArvProd;
+}
+
+QString arvoreDaLinha(const QString &linha)
+{
+    const qsizetype p = linha.indexOf(kSepArvore);
+    return p < 0 ? QString() : linha.mid(p + kSepArvore.size());
+}
+
+int linhaDaChave(const QStringList &lista, const QString &chave)
+{
+    for (int i = 0; i < lista.size(); ++i) {
+        const QString &l = lista.at(i);
+        const qsizetype p = l.indexOf(kSepPreco);
+        if (QStringView(l).left(p < 0 ? l.size() : p).compare(chave, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 int FindString(const QStringList &lista, const QString &texto)
@@ -413,6 +436,25 @@ void TabelasAnalise::alteraConta(const QString &regiao, const QString &fornecedo
             m_linhas[size_t(it.value())].conta = conta;
     }
     somaTotais();
+}
+
+bool TabelasAnalise::alteraPreco(const QString &regiao, const QString &fornecedor, const QString &produto,
+                                 double preco)
+{
+    bool achou = false;
+    for (const QString &tipo : {kTipoPreco, kTipoVariacao}) {
+        const auto it = m_porCelula.constFind(chave(regiao, fornecedor, produto, tipo));
+        if (it == m_porCelula.cend())
+            continue;
+        Linha &l = m_linhas[size_t(it.value())];
+        l.precoUnit = preco;
+        if (tipo == kTipoPreco)
+            l.idItemAlt = QStringLiteral("S");
+        achou = true;
+    }
+    if (achou)
+        alteraConta(regiao, fornecedor, produto, preco);
+    return achou;
 }
 
 Celula TabelasAnalise::celula(const QString &regiao, const QString &fornecedor, const QString &produto,

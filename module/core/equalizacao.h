@@ -77,6 +77,23 @@ SUP036CORE_EXPORT void carregaAltAnalise(sup::ClientDataSet &ds, const sup::Data
 // One line per record of the dataset (cdsAuxiliar) in its index order.
 SUP036CORE_EXPORT QStringList montaCotacao(const sup::ClientDataSet &ds);
 
+// One line: key + "øø" + unit, economic and economic PI prices ("#,##0.00000", "øø" between) +
+// "øø" + quantity ("#,##0.000") + "¿¿" + unit + "««" + discount ("#0.00 %") + "««" + flag + "££"
+// + product tree code.
+struct LinhaCotacao
+{
+    QString chave;
+    double precoUnit = 0, precoEcon = 0, precoEconPI = 0, quantidade = 0;
+    QString unidade;
+    double desconto = 0;
+    QString flag, cdArvProd;
+};
+SUP036CORE_EXPORT QString linhaCotacao(const LinhaCotacao &l);
+// The product tree code of a line: its text after the first "££" ("" when it has none).
+SUP036CORE_EXPORT QString arvoreDaLinha(const QString &linha);
+// The first line whose key (its text before the first "øø") is chave, letter case aside; -1.
+SUP036CORE_EXPORT int linhaDaChave(const QStringList &lista, const QString &chave);
+
 // The first line, from 0, that holds the text anywhere; -1 when none.
 SUP036CORE_EXPORT int FindString(const QStringList &lista, const QString &texto);
 // Halving on line prefixes compared in upper case; the first equal line the halving meets.
@@ -140,6 +157,10 @@ public:
 
     // After a price change of a row (CONTA), the totals follow.
     void alteraConta(const QString &regiao, const QString &fornecedor, const QString &produto, double conta);
+    // A price the buyer set for a cell: the cell's rows (price and variation) take it as their
+    // price and current price, the price row is marked changed (red), and the totals follow.
+    // False when the analysis has no such cell.
+    bool alteraPreco(const QString &regiao, const QString &fornecedor, const QString &produto, double preco);
 
 private:
     struct Linha

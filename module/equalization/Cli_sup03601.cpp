@@ -164,7 +164,7 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     degAnalise->setLabelFont(QFont(QStringLiteral("Courier New"), 9));
     degAnalise->setDimensionDisplayName(QStringLiteral("COCPRODUTO"), QStringLiteral("Produto/Marca/Qtde."));
     degAnalise->setDimensionDisplayName(QStringLiteral("ANTERIORDIME"), QStringLiteral("Preço Anterior"));
-    degAnalise->onKeyPress = [](QChar &) {};
+    ligaPrecoUnit();
     connect(degAnalise, &sup::TNewDecisionGrid::currentCellChanged, this, [this](int c, int r) {
         if (cdsStringList->active() && c >= 0 && r >= 0)
             preenchePainel(tabelas.celula(desAnalise->columnValue(0, c), desAnalise->columnValue(1, c),
@@ -188,6 +188,7 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     }
     criaHistorico();
     resize(1100, 600);
+    criaConfirmacao();
 }
 
 TfrmEqualizacaoForn::~TfrmEqualizacaoForn()
@@ -313,6 +314,8 @@ void TfrmEqualizacaoForn::PreencheAltCotacao(bool recarrega)
             excedeu = true;
         }
         cdsStringList->first();
+        // The cell selected while the tables were empty.
+        atualizaPainel();
         // The product labels carry the brand and quantity after the name: no label is cut.
         for (int nivel = 0; nivel < degAnalise->fixedCols(); ++nivel)
             degAnalise->fitLabelColumnWidth(nivel, kLarguraRotulo);

@@ -68,6 +68,30 @@ public:
     QString CalcIndex(int col, int row) const;
     void LocalizaCelula();
 
+    // --- price change (precounit.cpp) ---
+    // Double click on a cell, or a digit typed on it (chKeyNum): the unit-price dialog for the
+    // cell's supplier, product and region; a confirmed change updates the quotation list, the
+    // toolbar, and moves the cursor one row down.
+    void degAnaliseDblClick();
+    void degAnaliseKeyPress(QChar &key);
+    // The confirmed price into cdsAltAnalise (CONTA) and cdsStringList (CONTA, PRECOUNIT,
+    // IDITEMPEDCOLALT, DSJUSTITPEDCOL) for the selected cell; the grid keeps its cell.
+    void UpDatePrecoUnit(double preco, const QString &justificativa);
+    // The quotation list kept in step with the posts to cdsAltAnalise.
+    void cdsAltAnaliseAfterEdit(sup::ClientDataSet &ds);
+    void cdsAltAnaliseAfterPost(sup::ClientDataSet &ds);
+    // Connects the handlers above (the constructor).
+    void ligaPrecoUnit();
+    // The detail panel and the current-cell values for the grid's current cell, read again.
+    void atualizaPainel();
+    // --- confirmation: the changes sent to the server and the suppliers told (confirmacao.cpp)
+    sup::ClientDataSet *cdsFornEmail, *cdsErroEmailForn;
+    sup::TADOIBQuery *qryOperador, *qryFilial, *qryFornecedor;
+    QString sEmailFornecedor, sEmailCopia; // the e-mail in progress
+    void sbtConfirmarClick() override;
+    void ConfirEmail();
+    void criaConfirmacao();
+
     // --- history: the panel under the grid with the supplier's last quotation, what would be
     // bought from it and its total, and the product's last purchase (historico.cpp) ---
     QFrame *panVisual;
@@ -113,6 +137,8 @@ SUP036_EXPORT extern bool boIdCriado;
 SUP036_EXPORT extern bool boAtualiza;
 SUP036_EXPORT extern QString stQtd[kLinhasTabela][3];
 SUP036_EXPORT extern QString nmColuna[kLinhasTabela][3];
+// price change: the key typed on the grid while its price change runs; null otherwise.
+SUP036_EXPORT extern QChar chKeyNum;
 
 // Hourglass; creates the screen once; marks it for loading at its next activation; shows it modally.
 SUP036_EXPORT void CriaEqualizacaoForn();

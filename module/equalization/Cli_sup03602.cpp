@@ -1,15 +1,189 @@
 #include "equalization/Cli_sup03602.h"
 
-#include <utility>
+#include "core/formatsettings.h"
+#include "equalization/Cli_sup03601.h"
+#include "equalization/Cli_sup03604.h"
+#include "framework/consiste.h"
+#include "framework/handlers.h"
+#include "framework/numberedit.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <cmath>
+
+namespace {
+
+const QColor kClInfoBk(255, 255, 225);
+constexpr int kDigitosInteiros = 10;
+constexpr int kDecimais = 5;
+
+// Prices are the same when they show the same with the edit's decimals.
+bool mesmoPreco(double a, double b)
+{
+    const double escala = std::pow(10.0, kDecimais);
+    return std::llround(a * escala) == std::llround(b * escala);
+}
+
+} // namespace
+
+TfrmPrecoUnit::TfrmPrecoUnit(Cli_sup03601::TfrmEqualizacaoForn &tela)
+    : sup::TfrmRotiGeral(&tela), m_tela(tela)
+{
+    setObjectName(QStringLiteral("frmPrecoUnit"));
+    setWindowTitle(QStringLiteral("Alteração no Preço Unitário"));
+    setScreenCode(QStringLiteral("SUP03602"));
+    msgPadrao->add({{QStringLiteral("Pre_N_Inf"), QStringLiteral("Preço unitário deve ser informado.")}});
+    resize(340, 150);
+    auto *linha = new QHBoxLayout;
+    auto *rotulo = new QLabel(QStringLiteral("Preço Unitário"), panClient);
+    nedPrecoUnit = new sup::TNumberEdit(panClient);
+    nedPrecoUnit->setObjectName(QStringLiteral("nedPrecoUnit"));
+    nedPrecoUnit->setDecimals(kDecimais);
+    nedPrecoUnit->setMaxDigits(kDigitosInteiros, kDecimais);
+    nedPrecoUnit->setThousandSeparator(false);
+    nedPrecoUnit->setAllowNegative(false);
+    QPalette pal = nedPrecoUnit->palette();
+    pal.setColor(QPalette::Base, kClInfoBk);
+    nedPrecoUnit->setPalette(pal);
+    rotulo->setBuddy(nedPrecoUnit);
+    linha->addWidget(rotulo);
+    linha->addWidget(nedPrecoUnit, 1);
+    qobject_cast<QBoxLayout *>(panClient->layout())->addLayout(linha);
+    nedPrecoUnit->installEventFilter(this);
+}
+
+TfrmPrecoUnit::~TfrmPrecoUnit()
+{
+    if (Cli_sup03602::frmPrecoUnit == this)
+        Cli_sup03602::frmPrecoUnit = nullptr;
+}
+
+void TfrmPrecoUnit::AtualizaItemCole()
+{
+    tagConfirma = 0;
+    precoInicial = 0;
+    sup::ClientDataSet &alt = *m_tela.cdsAltAnalise;
+    if (alt.active() && alt.locate(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO"),
+                                   sup::VariantList{m_tela.RetornaVlr(QStringLiteral("R"), false),
+                                                    m_tela.RetornaVlr(QStringLiteral("F"), false),
+                                                    m_tela.RetornaVlr(QStringLiteral("P"), false)},
+                                   sup::LocateOption::CaseInsensitive))
+        precoInicial = alt.fieldByName(QStringLiteral("CONTA")).asFloat();
+    if (!Cli_sup03601::chKeyNum.isNull()) {
+        m_digitado = QString(Cli_sup03601::chKeyNum);
+        nedPrecoUnit->setText(m_digitado);
+        nedPrecoUnit->end(false);
+        m_cursorNoFim = true;
+    } else {
+        nedPrecoUnit->SetNumber(precoInicial);
+        nedPrecoUnit->selectAll();
+        m_cursorNoFim = false;
+    }
+}
+
+void TfrmPrecoUnit::Vd_PrecoUnit()
+{
+    if (nedPrecoUnit->text().trimmed().isEmpty()) {
+        nedPrecoUnit->setFocus(Qt::OtherFocusReason);
+        sup::MensErro(msgPadrao->Msg(QStringLiteral("Pre_N_Inf")), true);
+    }
+}
+
+void TfrmPrecoUnit::FormShow()
+{
+    sup::TfrmRotiGeral::FormShow();
+    nedPrecoUnit->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmPrecoUnit::FormClose(sup::CloseAction &action)
+{
+    sup::TfrmRotiGeral::FormClose(action);
+    action = sup::CloseAction::Hide;
+    m_cursorNoFim = false;
+    if (tagConfirma != kAlterado)
+        nedPrecoUnit->SetNumber(precoInicial);
+}
+
+void TfrmPrecoUnit::sbtConfirmaClick()
+{
+    Vd_PrecoUnit();
+    const Cli_sup03604::Justificativa j = Cli_sup03604::CriaObservJust(this);
+    tagConfirma = 0;
+    if (!j.cancelada) {
+        const double preco = nedPrecoUnit->GetNumber();
+        m_tela.UpDatePrecoUnit(preco, j.texto);
+        if (!mesmoPreco(preco, precoInicial))
+            tagConfirma = kAlterado;
+    }
+    sup::TfrmRotiGeral::sbtConfirmaClick();
+}
+
+void TfrmPrecoUnit::sbtCancelClick()
+{
+    nedPrecoUnit->SetNumber(precoInicial);
+    sup::TfrmRotiGeral::sbtCancelClick();
+}
+
+bool TfrmPrecoUnit::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj != nedPrecoUnit)
+        return sup::TfrmRotiGeral::eventFilter(obj, ev);
+    if (ev->type() == QEvent::KeyPress) {
+        // Enter confirms the price typed.
+        const auto *k = static_cast<QKeyEvent *>(ev);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            !(k->modifiers() & ~Qt::KeypadModifier)) {
+            sup::runHandler([this] { sbtConfirmaClick(); });
+            return true;
+        }
+    }
+    if (ev->type() == QEvent::KeyPress && sup::ptBR().decimalSeparator == QLatin1Char(',')) {
+        // The "." key and the keypad's decimal and separator keys type the decimal comma.
+        auto *k = static_cast<QKeyEvent *>(ev);
+        const bool teclado = k->modifiers().testFlag(Qt::KeypadModifier);
+        if (k->key() == Qt::Key_Period || (teclado && k->key() == Qt::Key_Comma)) {
+            if (k->text() == QLatin1String(","))
+                return false;
+            QKeyEvent virgula(QEvent::KeyPress, Qt::Key_Comma, k->modifiers(), QStringLiteral(","),
+                              k->isAutoRepeat(), ushort(k->count()));
+            QCoreApplication::sendEvent(nedPrecoUnit, &virgula);
+            return true;
+        }
+    }
+    if (ev->type() == QEvent::FocusIn && m_cursorNoFim) {
+        // The edit selects (or clears a zero) as it takes the focus; the typed key stays.
+        static_cast<QObject *>(nedPrecoUnit)->event(ev);
+        m_cursorNoFim = false;
+        nedPrecoUnit->setText(m_digitado);
+        nedPrecoUnit->deselect();
+        nedPrecoUnit->end(false);
+        return true;
+    }
+    return sup::TfrmRotiGeral::eventFilter(obj, ev);
+}
 
 namespace Cli_sup03602 {
 
 TfrmPrecoUnit *frmPrecoUnit = nullptr;
 
+bool CriaPrecoUnit(Cli_sup03601::TfrmEqualizacaoForn &tela)
+{
+    if (!frmPrecoUnit)
+        frmPrecoUnit = sup::createForm<TfrmPrecoUnit>(tela);
+    // Loaded before it shows, new or reused, so that it never waits for an activation.
+    frmPrecoUnit->AtualizaItemCole();
+    frmPrecoUnit->showModal();
+    return frmPrecoUnit && frmPrecoUnit->tagConfirma != 0;
+}
+
 void LiberaPrecoUnit()
 {
-    if (TfrmPrecoUnit *f = std::exchange(frmPrecoUnit, nullptr))
+    if (TfrmPrecoUnit *f = frmPrecoUnit) {
+        frmPrecoUnit = nullptr;
         f->free();
+    }
 }
 
 const sup036::UnitSections sections{

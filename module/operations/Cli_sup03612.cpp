@@ -7,6 +7,7 @@
 #include "framework/consiste.h"
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
+#include "framework/memo.h"
 #include "framework/progressanimation.h"
 #include "shell/hostwindow.h"
 
@@ -31,7 +32,7 @@ TfrmObservProd::TfrmObservProd(Cli_sup03600::NucleoCtrlPedColeta &nucleo, QWidge
     memObserv->setObjectName(QStringLiteral("memObserv"));
     memObserv->setTabChangesFocus(true);
     panClient->layout()->addWidget(memObserv);
-    connect(memObserv, &QPlainTextEdit::textChanged, this, [this] { limitaObservacao(); });
+    sup::limitaMemo(memObserv, kTamanhoObservacao);
     memObserv->installEventFilter(this);
     cdsObsItmPedCol1 = new sup::ClientDataSet(this);
     cdsObsItmPedCol1->setObjectName(QStringLiteral("cdsObsItmPedCol1"));
@@ -127,19 +128,6 @@ void TfrmObservProd::keyPressEvent(QKeyEvent *event)
         return;
     }
     sup::TfrmRotiGeral::keyPressEvent(event);
-}
-
-void TfrmObservProd::limitaObservacao()
-{
-    const QString t = memObserv->toPlainText();
-    if (t.size() <= kTamanhoObservacao)
-        return;
-    QTextCursor c = memObserv->textCursor();
-    const int pos = qMin(c.position(), kTamanhoObservacao);
-    memObserv->setPlainText(t.left(kTamanhoObservacao));
-    c = memObserv->textCursor();
-    c.setPosition(pos);
-    memObserv->setTextCursor(c);
 }
 
 namespace Cli_sup03612 {

@@ -48,7 +48,6 @@ protected:
 private:
     // FormKeyDown and FormKeyPress; true when the key was taken.
     bool teclaDoForm(QKeyEvent *event);
-    void limitaObservacao();
 
     Cli_sup03600::NucleoCtrlPedColeta &m_nucleo;
     // The memo's text as last loaded, so that a reload never overwrites what the buyer typed.

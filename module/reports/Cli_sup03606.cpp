@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -132,6 +133,7 @@ TfrmPedColInt::TfrmPedColInt(QWidget *parent) : sup::TfrmDadosGerRel(parent)
         edt->setObjectName(QString::fromLatin1(nEdt));
         edt->setReadOnly(true);
         edt->setFocusPolicy(Qt::NoFocus);
+        sup036::dimensionaData(dep, edt);
         dl->addWidget(dep, linha, 1);
         dl->addWidget(edt, linha, 2);
         sup::TDateEditPlus *d = dep;
@@ -169,6 +171,7 @@ TfrmPedColInt::TfrmPedColInt(QWidget *parent) : sup::TfrmDadosGerRel(parent)
 
     rpddPadrao->BeforeGetQueryParams = [this](sup::ReportParams &p) { rpddPadraoBeforeGetQueryParams(p); };
     loadReports(QStringLiteral("SUP036"));
+    sup036::tamanhoFixo(this);
 }
 
 void TfrmPedColInt::FormCreate()
@@ -202,7 +205,7 @@ void TfrmPedColInt::FormClose(sup::CloseAction &action)
 bool TfrmPedColInt::eventFilter(QObject *watched, QEvent *event)
 {
     // An exit's message moves the focus to the other edit, which is not checked again.
-    if (event->type() == QEvent::FocusOut && !m_naSaida &&
+    if (!m_naSaida && sup036::saidaParaOutroCampo(event, this) &&
         (watched == medCdProdIni || watched == medCdProdFin)) {
         m_naSaida = true;
         if (watched == medCdProdIni)
@@ -216,6 +219,8 @@ bool TfrmPedColInt::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmPedColInt::Validacao()
 {
+    // A failure moves the focus off a product edit: that exit is not checked again.
+    const QScopedValueRollback<bool> semSaida(m_naSaida, true);
     depDataIni->CheckValidDate(true);
     depDataFinal->CheckValidDate(true);
     const QString ini = depDataIni->text(), fin = depDataFinal->text();
@@ -229,25 +234,13 @@ void TfrmPedColInt::Validacao()
     Vd_ProdFin(true);
 }
 
-// An unknown code stops with the list's own message; the focus goes to the other edit.
-void TfrmPedColInt::validaProduto(sup::MaskEdit *med, QLineEdit *nome, QWidget *foco)
-{
-    QString texto = med->text();
-    if (!sup::ValidEx(DtsProduto, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), true)) {
-        nome->clear();
-        falha(foco, QStringLiteral("Produto não cadastrado."));
-    }
-    // ValidEx leaves the list on the product found.
-    nome->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
-}
-
 void TfrmPedColInt::Vd_ProdIni(bool completo)
 {
     const QString ini = codigo(medCdProdIni), fin = codigo(medCdProdFin);
     if (completo && !sup::EmptyString(ini) && sup::EmptyString(fin))
         falha(medCdProdFin, msgPadrao->Msg(QStringLiteral("ProdFin_inf")));
     if (!sup::EmptyString(ini)) {
-        validaProduto(medCdProdIni, edtNmProdIni, medCdProdFin);
+        sup036::validaProduto(DtsProduto, qryProduto, medCdProdIni, edtNmProdIni, medCdProdFin);
         if (!sup::EmptyString(fin) && ini > fin)
             falha(medCdProdFin, msgPadrao->Msg(QStringLiteral("Prod_Me")));
     }
@@ -259,7 +252,7 @@ void TfrmPedColInt::Vd_ProdFin(bool completo)
     if (completo && !sup::EmptyString(fin) && sup::EmptyString(ini))
         falha(medCdProdIni, msgPadrao->Msg(QStringLiteral("ProdIni_inf")));
     if (!sup::EmptyString(fin)) {
-        validaProduto(medCdProdFin, edtNmProdFin, medCdProdIni);
+        sup036::validaProduto(DtsProduto, qryProduto, medCdProdFin, edtNmProdFin, medCdProdIni);
         if (!sup::EmptyString(ini) && ini > fin)
             falha(medCdProdIni, msgPadrao->Msg(QStringLiteral("Prod_Me")));
     }

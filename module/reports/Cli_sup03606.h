@@ -51,7 +51,6 @@ private:
     void Validacao();
     void Vd_ProdIni(bool completo);
     void Vd_ProdFin(bool completo);
-    void validaProduto(sup::MaskEdit *med, QLineEdit *nome, QWidget *foco);
     void rpddPadraoBeforeGetQueryParams(sup::ReportParams &p);
     bool m_primeiraAtivacao = false;
     bool m_naSaida = false; // a product edit's exit is being checked

@@ -1,6 +1,7 @@
 #include "reports/Cli_sup03608.h"
 
 #include "control/Cli_sup03600.h"
+#include "control/semanas.h"
 #include "core/argumentos.h"
 #include "core/editmask.h"
 #include "core/strings.h"
@@ -14,7 +15,9 @@
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
+#include "framework/progressanimation.h"
 #include "framework/search.h"
+#include "framework/spinedit.h"
 #include "reports/linhaproduto.h"
 #include "shell/hostwindow.h"
 #include "wire/catalog.h"
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 using sup036::codigo;
@@ -135,6 +139,9 @@ void CriaRelCtrlPedColeta()
 using namespace Cli_sup03608;
 
 namespace {
+
+// The weekday boxes show the whole name of the day.
+constexpr int kNomeInteiro = 64;
 
 struct Mensagem
 {
@@ -323,25 +330,42 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
 
     QGroupBox *gData = grupo("Data de Validade");
     auto *dl = new QGridLayout(gData);
-    const auto data = [&](int linha, const char *rotulo, sup::TDateEditPlus *&dep, const char *nDep,
-                          QLineEdit *&edt, const char *nEdt) {
+    const auto data = [&](int linha, const char *rotulo, sup::SpinEdit *&spe, const char *nSpe,
+                          sup::TDateEditPlus *&dep, const char *nDep, QLineEdit *&edt, const char *nEdt,
+                          const char *tipo) {
         dl->addWidget(new QLabel(QString::fromUtf8(rotulo), gData), linha, 0);
+        spe = new sup::SpinEdit(gData);
+        spe->setObjectName(QString::fromLatin1(nSpe));
+        spe->setMinValue(1);
+        spe->setMaxValue(53);
+        spe->setValue(1);
+        spe->findChild<QLineEdit *>()->setMaxLength(2);
+        spe->setMaximumWidth(64);
+        spe->installEventFilter(this);
         dep = new sup::TDateEditPlus(gData);
         dep->setObjectName(QString::fromLatin1(nDep));
         edt = new QLineEdit(gData);
         edt->setObjectName(QString::fromLatin1(nEdt));
         edt->setReadOnly(true);
         edt->setFocusPolicy(Qt::NoFocus);
-        dl->addWidget(dep, linha, 1);
-        dl->addWidget(edt, linha, 2);
+        sup036::dimensionaData(dep, edt);
+        dl->addWidget(spe, linha, 1);
+        dl->addWidget(dep, linha, 2);
+        dl->addWidget(edt, linha, 3);
         sup::TDateEditPlus *d = dep;
+        sup::SpinEdit *s = spe;
         QLineEdit *e = edt;
-        sup::connectHandler(dep, &sup::TDateEditPlus::dateChanged, this, [d, e] {
-            e->setText(d->text().isEmpty() || !d->IsDateValid() ? QString() : sup::NomeSemana(d->GetDate()));
+        const QString t = QString::fromLatin1(tipo);
+        sup::connectHandler(dep, &sup::TDateEditPlus::dateChanged, this, [this, d, s, e] {
+            Cli_sup03600::dataMudou(d, s, e, kNomeInteiro, m_ajustandoSemana);
         });
+        sup::connectHandler(dep, &sup::TDateEditPlus::exited, this, [d, s] { Cli_sup03600::dataSaiu(d, s); });
+        sup::connectHandler(spe, &sup::SpinEdit::changed, this,
+                            [this, d, s, t] { Cli_sup03600::semanaMudou(s, d, t, m_ajustandoSemana); });
     };
-    data(0, "Inicial", depDataInicial, "depDataInicial", edtDataInicial, "edtDataInicial");
-    data(1, "Final", depDataFinal, "depDataFinal", edtDataFinal, "edtDataFinal");
+    data(0, "Inicial", speSemIni, "speSemIni", depDataInicial, "depDataInicial", edtDataInicial,
+         "edtDataInicial", "I");
+    data(1, "Final", speSemFim, "speSemFim", depDataFinal, "depDataFinal", edtDataFinal, "edtDataFinal", "F");
 
     QGroupBox *gProd = grupo("Produto");
     auto *pl = new QGridLayout(gProd);
@@ -389,6 +413,7 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
 
     rpddPadrao->BeforeGetQueryParams = [this](sup::ReportParams &p) { rpddPadraoBeforeGetQueryParams(p); };
     loadReports(QStringLiteral("LIB037"));
+    sup036::tamanhoFixo(this);
 }
 
 void TfrmRelCtrlPedColeta::defineDadosRel()
@@ -419,6 +444,10 @@ void TfrmRelCtrlPedColeta::defineDadosRel()
 
 bool TfrmRelCtrlPedColeta::eventFilter(QObject *watched, QEvent *event)
 {
+    // A week is never negative.
+    if (event->type() == QEvent::KeyPress && (watched == speSemIni || watched == speSemFim) &&
+        static_cast<QKeyEvent *>(event)->text() == QLatin1String("-"))
+        return true;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F9) {
         const std::pair<QRadioButton *, sup::SpeedButton *> listas[] = {
             {rbtListaComp, btnPesqComp}, {rbtListaForn, btnPesqForn}, {rbtListaReg, btnPesqRegiao}};
@@ -429,7 +458,7 @@ bool TfrmRelCtrlPedColeta::eventFilter(QObject *watched, QEvent *event)
             }
     }
     // An exit's message puts the focus back, which is an exit of the other edit: not checked again.
-    if (event->type() == QEvent::FocusOut && !m_naSaida &&
+    if (!m_naSaida && sup036::saidaParaOutroCampo(event, this) &&
         (watched == medCdProdutoIni || watched == medCdProdutoFin)) {
         m_naSaida = true;
         if (watched == medCdProdutoIni)
@@ -439,6 +468,14 @@ bool TfrmRelCtrlPedColeta::eventFilter(QObject *watched, QEvent *event)
         m_naSaida = false;
     }
     return sup::TfrmDadosGerRel::eventFilter(watched, event);
+}
+
+void TfrmRelCtrlPedColeta::FormActivate()
+{
+    sup::TfrmDadosGerRel::FormActivate();
+    repaint();
+    for (auto [d, e] : {std::pair{depDataInicial, edtDataInicial}, std::pair{depDataFinal, edtDataFinal}})
+        e->setText(d->IsDateValid() && !d->text().isEmpty() ? sup::NomeSemana(d->GetDate()) : QString());
 }
 
 void TfrmRelCtrlPedColeta::closeEvent(QCloseEvent *event)
@@ -486,25 +523,11 @@ void TfrmRelCtrlPedColeta::vd_TodasValidacoes(bool completo)
         falha(depDataInicial, msgPadrao->Msg(QStringLiteral("Date_inv")));
 }
 
-void TfrmRelCtrlPedColeta::validaProduto(sup::MaskEdit *med, QLineEdit *nome)
-{
-    if (!qryProduto->Active())
-        qryProduto->Open();
-    QString texto = med->text();
-    // The focus goes back to the edit only when its code is unknown.
-    if (!sup::ValidEx(dtsProdutos, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(),
-                      true)) {
-        nome->clear();
-        falha(med, QStringLiteral("Produto não cadastrado."));
-    }
-    nome->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
-}
-
 void TfrmRelCtrlPedColeta::vd_ProdIni(bool completo, bool ordem)
 {
     const QString ini = codigo(medCdProdutoIni), fin = codigo(medCdProdutoFin);
     if (!sup::EmptyString(ini)) {
-        validaProduto(medCdProdutoIni, edtNmProdutoIni);
+        sup036::validaProduto(dtsProdutos, qryProduto, medCdProdutoIni, edtNmProdutoIni, medCdProdutoIni);
         if (ordem && !sup::EmptyString(fin) && ini > fin)
             falha(medCdProdutoIni, msgPadrao->Msg(QStringLiteral("Prod_Ini_Maior")));
     } else if (completo && !sup::EmptyString(fin))
@@ -514,7 +537,7 @@ void TfrmRelCtrlPedColeta::vd_ProdIni(bool completo, bool ordem)
 void TfrmRelCtrlPedColeta::vd_ProdFim(bool completo)
 {
     if (!sup::EmptyString(codigo(medCdProdutoFin)))
-        validaProduto(medCdProdutoFin, edtNmProdutoFin);
+        sup036::validaProduto(dtsProdutos, qryProduto, medCdProdutoFin, edtNmProdutoFin, medCdProdutoFin);
     else if (completo && !sup::EmptyString(codigo(medCdProdutoIni)))
         falha(medCdProdutoFin, msgPadrao->Msg(QStringLiteral("Prod_Fim_dv")));
 }
@@ -523,6 +546,8 @@ void TfrmRelCtrlPedColeta::vd_ProdFim(bool completo)
 // the focus.
 void TfrmRelCtrlPedColeta::validaAcao(bool completo)
 {
+    // A failure moves the focus off a product edit: that exit is not checked again.
+    const QScopedValueRollback<bool> semSaida(m_naSaida, true);
     depDataInicial->CheckValidDate(true);
     depDataFinal->CheckValidDate(true);
     const bool focado = medCdProdutoIni->hasFocus() || medCdProdutoFin->hasFocus();
@@ -585,6 +610,7 @@ void TfrmRelCtrlPedColeta::MontaRel()
     if (!Cli_sup03600::frmCtrlPedColeta)
         sup::MensErro(QStringLiteral("A tela de controle de pedidos de coleta não está aberta."), true);
     sup::TNetConnection &net = Cli_sup03600::frmCtrlPedColeta->netControlPedColInt;
+    sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo);
     cdsDadosRel->setData(sup::CheckResultServ(
         net.call(QStringLiteral("GetColeta"), sup::callArgs(u"GetColeta", argumentosGetColeta(f))), true, 0));
 }
@@ -601,34 +627,44 @@ void TfrmRelCtrlPedColeta::rpddPadraoBeforeGetQueryParams(sup::ReportParams &p)
 
 sup::ClientDataSet *TfrmRelCtrlPedColeta::rpddPadraoNeedData()
 {
-    MontaRel();
+    if (!m_dadosProntos)
+        MontaRel();
     return cdsDadosRel;
+}
+
+void TfrmRelCtrlPedColeta::executa(bool completo, bool montaDados, const std::function<void()> &base)
+{
+    validaAcao(completo);
+    struct Fim
+    {
+        bool &f;
+        ~Fim() { f = false; }
+    } fim{m_dadosProntos};
+    if (montaDados) {
+        MontaRel();
+        m_dadosProntos = true;
+    }
+    rpddPadrao->onNeedData = [this](const QString &) { return rpddPadraoNeedData(); };
+    base();
 }
 
 void TfrmRelCtrlPedColeta::sbtVisualizarClick()
 {
-    validaAcao(true);
-    rpddPadrao->onNeedData = [this](const QString &) { return rpddPadraoNeedData(); };
-    sup::TfrmDadosGerRel::sbtVisualizarClick();
+    executa(true, true, [this] { sup::TfrmDadosGerRel::sbtVisualizarClick(); });
 }
 
 void TfrmRelCtrlPedColeta::sbtImprimirClick()
 {
-    validaAcao(true);
-    rpddPadrao->onNeedData = [this](const QString &) { return rpddPadraoNeedData(); };
-    sup::TfrmDadosGerRel::sbtImprimirClick();
+    executa(true, true, [this] { sup::TfrmDadosGerRel::sbtImprimirClick(); });
 }
 
+// Save as builds no data: the copy is only written.
 void TfrmRelCtrlPedColeta::sbtSalvarComoClick()
 {
-    validaAcao(true);
-    rpddPadrao->onNeedData = [this](const QString &) { return rpddPadraoNeedData(); };
-    sup::TfrmDadosGerRel::sbtSalvarComoClick();
+    executa(true, false, [this] { sup::TfrmDadosGerRel::sbtSalvarComoClick(); });
 }
 
 void TfrmRelCtrlPedColeta::sbtEditarClick()
 {
-    validaAcao(false);
-    rpddPadrao->onNeedData = [this](const QString &) { return rpddPadraoNeedData(); };
-    sup::TfrmDadosGerRel::sbtEditarClick();
+    executa(false, true, [this] { sup::TfrmDadosGerRel::sbtEditarClick(); });
 }

@@ -9,6 +9,7 @@
 #include "framework/padraogrid.h"
 
 #include <QString>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -20,6 +21,7 @@ class ClientDataSet;
 class DataSource;
 class MaskEdit;
 class SpeedButton;
+class SpinEdit;
 class TADOIBQuery;
 class TBtnPesquisa;
 class TDateEditPlus;
@@ -60,6 +62,7 @@ public:
     QRadioButton *rbtTodosComp, *rbtListaComp, *rbtTodosForn, *rbtListaForn, *rbtTodasReg, *rbtListaReg;
     sup::SpeedButton *btnPesqComp, *btnPesqForn, *btnPesqRegiao;
     sup::TDateEditPlus *depDataInicial, *depDataFinal;
+    sup::SpinEdit *speSemIni, *speSemFim; // weeks of the two dates
     QLineEdit *edtDataInicial, *edtDataFinal;
     sup::MaskEdit *medCdProdutoIni, *medCdProdutoFin;
     sup::TBtnPesquisa *sbtProdIni, *sbtProdFin;
@@ -74,6 +77,7 @@ public:
     void MontaRel();
 
 protected:
+    void FormActivate() override;
     void sbtVisualizarClick() override;
     void sbtImprimirClick() override;
     void sbtSalvarComoClick() override;
@@ -83,17 +87,21 @@ protected:
 
 private:
     void validaAcao(bool completo);
+    // A button's run: validations, the data (MontaRel), then the base handler, which reads the
+    // data just built instead of asking the server again.
+    void executa(bool completo, bool montaDados, const std::function<void()> &base);
     void vd_Lista();
     void vd_Situacao();
     void vd_TodasValidacoes(bool completo);
     void vd_ProdIni(bool completo, bool ordem);
     void vd_ProdFim(bool completo);
-    void validaProduto(sup::MaskEdit *med, QLineEdit *nome);
     QString centralDe(sup::TADOIBQuery *q);
     void rpddPadraoBeforeGetQueryParams(sup::ReportParams &p);
     sup::ClientDataSet *rpddPadraoNeedData();
     void defineDadosRel();
-    bool m_naSaida = false; // a product edit's exit is being checked
+    bool m_naSaida = false;         // a product edit's exit is being checked
+    bool m_ajustandoSemana = false; // a date and its week spin are setting each other
+    bool m_dadosProntos = false;    // MontaRel ran for the button being handled
 };
 
 namespace Cli_sup03608 {

@@ -1,12 +1,16 @@
 #include "reports/linhaproduto.h"
 
+#include "data/abort.h"
 #include "framework/adoibquery.h"
 #include "framework/consiste.h"
+#include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/search.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -49,6 +53,18 @@ LinhaProduto criaLinhaProduto(QWidget *grupo, QGridLayout *grade, int linha, con
     return {med, sbt, edt};
 }
 
+void dimensionaData(QWidget *data, QWidget *diaDaSemana)
+{
+    const QFontMetrics fm = data->fontMetrics();
+    data->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+    diaDaSemana->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Segunda-feira")) + 16);
+}
+
+void tamanhoFixo(QWidget *tela)
+{
+    tela->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
 QString codigo(const sup::MaskEdit *med)
 {
     const QString t = med->text();
@@ -56,6 +72,27 @@ QString codigo(const sup::MaskEdit *med)
         if (c.isLetterOrNumber())
             return t;
     return QString();
+}
+
+void validaProduto(sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, sup::MaskEdit *med,
+                   QLineEdit *nome, QWidget *foco)
+{
+    QString texto = med->text();
+    if (!sup::ValidEx(produtos, sup::PictProduto, texto, sup::ValidExOption::FormatText, QString(), true)) {
+        nome->clear();
+        foco->setFocus();
+        sup::Abort();
+    }
+    // ValidEx leaves the list on the product found.
+    nome->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
+}
+
+bool saidaParaOutroCampo(const QEvent *event, const QWidget *tela)
+{
+    if (event->type() != QEvent::FocusOut || !tela->isVisible())
+        return false;
+    const Qt::FocusReason r = static_cast<const QFocusEvent *>(event)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
 }
 
 void falha(QWidget *foco, const QString &texto)

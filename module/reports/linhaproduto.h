@@ -4,6 +4,7 @@
 // their range from it.
 #include <QString>
 
+class QEvent;
 class QGridLayout;
 class QLineEdit;
 class QObject;
@@ -31,9 +32,24 @@ LinhaProduto criaLinhaProduto(QWidget *grupo, QGridLayout *grade, int linha, con
                               const QString &nomeCodigo, const QString &nomeBusca, const QString &nomeNome,
                               sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, QObject *filtro);
 
+// Widths that show a whole date and the longest weekday name ("Segunda-feira").
+void dimensionaData(QWidget *data, QWidget *diaDaSemana);
+// A report screen keeps the size its controls ask for: its border cannot be dragged.
+void tamanhoFixo(QWidget *tela);
+
 // The code typed in a product edit; an edit with nothing typed gives its mask's literals alone,
 // which is no code.
 QString codigo(const sup::MaskEdit *med);
+
+// Checks the code of a product edit against the product list: a known code puts its name into
+// the name box; an unknown one empties it and stops with the list's own message (shown once),
+// the focus on `foco`. An empty code passes.
+void validaProduto(sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, sup::MaskEdit *med,
+                   QLineEdit *nome, QWidget *foco);
+
+// The focus left a control for another one of the same screen: not the window losing the focus
+// (another window, a menu) nor the screen closing, which check nothing.
+bool saidaParaOutroCampo(const QEvent *event, const QWidget *tela);
 
 // A validation failure: the focus on the control concerned, the message, and the operation stops.
 [[noreturn]] void falha(QWidget *foco, const QString &texto);

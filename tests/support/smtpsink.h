@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <utility>
 
 namespace sup::test {
 
@@ -71,6 +72,30 @@ public:
     QString why() const { return m_why; }
     int port() const { return m_port; }
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    // msmtp as the workstation's sendmail-compatible program, handing the messages to this sink
+    // with the account (AUTH LOGIN, no TLS: the sink is on this machine). The password is read by
+    // passwordeval from a file in folder beside the configuration, both readable by their owner
+    // only. Empty when the files could not be written.
+    QString msmtpCommand(const QString &folder, const QString &user, const QString &password) const
+    {
+        const QDir d(folder);
+        const QString senha = d.filePath(QStringLiteral("smtp.password"));
+        const QString rc = d.filePath(QStringLiteral("msmtprc"));
+        for (const auto &[arquivo, texto] :
+             {std::pair{senha, password},
+              std::pair{rc, QStringLiteral("account default\nhost 127.0.0.1\nport %1\ntls off\nauth login\n"
+                                           "user %2\npasswordeval cat %3\nfrom %2\n")
+                                .arg(m_port)
+                                .arg(user, senha)}}) {
+            QFile f(arquivo);
+            if (!f.open(QIODevice::WriteOnly) ||
+                !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                f.write(texto.toUtf8()) < 0)
+                return QString();
+        }
+        return QStringLiteral("/usr/bin/msmtp -C %1 -t -i").arg(rc);
+    }
 
     // The accepted messages in the order they came.
     QList<QJsonObject> messages() const

@@ -565,8 +565,8 @@ TEST(ToolbarScreen, CommandsThenHelpAndCloseThenTheScreenCode)
          {"sbtConfirmar", "sbtCancelar", "sbtAjuda", "sbtFechar", "lblCodTela"}},
         {"TfrmDadosGerRel",
          [] { return createForm<TfrmDadosGerRel>(); },
-         {"cbbReportNames", "sbtVisualizar", "sbtImprimir", "sbtSalvarComo", "sbtEditar", "sbtAjuda",
-          "sbtFechar", "lblCodTela"}},
+         {"cbbReportNames", "lblCodRel", "sbtVisualizar", "sbtImprimir", "sbtSalvarComo", "sbtEditar",
+          "sbtAjuda", "sbtFechar", "lblCodTela"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1010,22 +1010,9 @@ TEST_F(RetornoHttp, CorreioSimplesPeloMsmtpDaEstacao)
 {
     ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
     // msmtp with the branch's account, the password read from a file only its owner reads.
-    const QString senha = dir.filePath(QStringLiteral("smtp.password"));
-    const QString rc = dir.filePath(QStringLiteral("msmtprc"));
-    for (const auto &[arquivo, texto] :
-         {std::pair{senha, kSenhaSmtp},
-          std::pair{rc, QStringLiteral("account default\nhost 127.0.0.1\nport %1\ntls off\nauth login\n"
-                                       "user filial0001@exemplo.test\npasswordeval cat %2\n"
-                                       "from filial0001@exemplo.test\n")
-                            .arg(sink.port())
-                            .arg(senha)}}) {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(texto.toUtf8());
-    }
     sup::SendMailSettings s;
-    s.command = QStringLiteral("/usr/bin/msmtp -C %1 -t -i").arg(rc);
+    s.command = sink.msmtpCommand(dir.path(), QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp);
+    ASSERT_FALSE(s.command.isEmpty());
     sup::setSendMailSettings(s);
     retornaEAvisa(false, sink);
     sup::setSendMailSettings({});

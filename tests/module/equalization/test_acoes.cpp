@@ -254,7 +254,7 @@ TEST_F(Acoes, FecharEscondeLimpaLiberaOPrecoUnitarioEEsvaziaOCache)
     TfrmEqualizacaoForn *aberta = nullptr;
     abreEUsa([&](TfrmEqualizacaoForn *f) {
         aberta = f;
-        Cli_sup03602::frmPrecoUnit = sup::createForm<TfrmPrecoUnit>();
+        Cli_sup03602::frmPrecoUnit = sup::createForm<TfrmPrecoUnit>(*f);
         dialogo = Cli_sup03602::frmPrecoUnit;
         ASSERT_GT(f->tabelas.linhas(), 0);
         ASSERT_FALSE(f->stlCotacao.isEmpty());

@@ -375,3 +375,51 @@ TEST(Equalizacao, BuscasNaListaDeCotacao)
     EXPECT_EQ(v.precoUnit, QString(25, 'x'));
     EXPECT_EQ(v.cdArvProd, QString(25, 'y'));
 }
+
+TEST(Equalizacao, LinhaPelaChaveEArvoreDaLinha)
+{
+    const QStringList l = {"K1PREÇOøø1££A", "køø2££B", "Køø3", "Lxøø4££"};
+    const struct
+    {
+        const char *chave;
+        int linha;
+    } casos[] = {
+        {"K", 1},       // the whole key, letter case aside; "K1PREÇO" is another key
+        {"K1preço", 0}, // letter case aside in the accented letters too
+        {"Lx", 3},      {"L", -1}, {"K1", -1},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(linhaDaChave(l, QString::fromUtf8(c.chave)), c.linha) << c.chave;
+    EXPECT_EQ(QStringList({arvoreDaLinha(l[0]), arvoreDaLinha(l[2]), arvoreDaLinha(l[3])}),
+              QStringList({"A", "", ""}));
+}
+
+// A price the buyer sets: the cell's price and variation follow, it turns red even where it is the
+// lowest, the column's totals move by the difference times the region's quantity; a cell the
+// analysis lacks changes nothing.
+TEST(Equalizacao, PrecoAlteradoNasTabelas)
+{
+    Carregada c(pacote());
+    const double escolhido = c.t.totalEscolhido(R1, F3), geral = c.t.totalGeral(R1, F3);
+    ASSERT_EQ(c.t.celula(R1, F3, PU, kTipoPreco).cor, CorCelula::Amarelo);
+    ASSERT_TRUE(c.t.alteraPreco(R1, F3, PU, 6));
+    const Celula preco = c.t.celula(R1, F3, PU, kTipoPreco);
+    EXPECT_EQ(preco.texto, QStringLiteral("6,00000"));
+    EXPECT_EQ(preco.cor, CorCelula::Vermelho);
+    EXPECT_EQ(preco.precoUnit, QStringLiteral("6,00000"));
+    const Celula variacao = c.t.celula(R1, F3, PU, kTipoVariacao);
+    EXPECT_EQ(variacao.texto, QStringLiteral("25,00")); // (6 - 8) / 8
+    EXPECT_EQ(variacao.cor, CorCelula::Verde);
+    EXPECT_DOUBLE_EQ(c.t.totalEscolhido(R1, F3), escolhido - 1 * 20);
+    EXPECT_DOUBLE_EQ(c.t.totalGeral(R1, F3), geral - 1 * 20);
+    // A supplier that quoted nothing gets a price: the grand total takes it instead of the previous one.
+    const double geralF2 = c.t.totalGeral(R1, F2);
+    ASSERT_TRUE(c.t.alteraPreco(R1, F2, PF, 4.5));
+    EXPECT_EQ(c.t.celula(R1, F2, PF, kTipoPreco).cor, CorCelula::Vermelho);
+    EXPECT_DOUBLE_EQ(c.t.totalGeral(R1, F2), geralF2 + (4.5 - 5) * 50);
+
+    const double semOferta = c.t.totalGeral(R2, F3);
+    EXPECT_FALSE(c.t.alteraPreco(R2, F3, PU, 99));
+    EXPECT_DOUBLE_EQ(c.t.totalGeral(R2, F3), semOferta);
+    EXPECT_EQ(c.t.celula(R2, F3, PU, kTipoPreco).cor, CorCelula::Cinza);
+}

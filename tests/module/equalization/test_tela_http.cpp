@@ -7,10 +7,13 @@
 #include "core/format.h"
 #include "core/weeks.h"
 #include "equalization/Cli_sup03601.h"
+#include "equalization/Cli_sup03602.h"
+#include "equalization/Cli_sup03604.h"
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/numberedit.h"
 #include "framework/promptscript.h"
+#include "net/checkresult.h"
 #include "net/httptransport.h"
 #include "reports/Cli_sup03606.h"
 #include "shell/sup036.h"
@@ -22,8 +25,10 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTest>
+#include <cmath>
 #include <functional>
 
 using Cli_sup03600::TfrmCtrlPedColeta;
@@ -522,6 +527,103 @@ TEST_F(EqualizacaoHttp, SegundaAberturaReusaATelaERecarregaAAnalise)
     EXPECT_GT(primeira, 0);
     EXPECT_GT(segunda, 0);
     EXPECT_LT(segunda, primeira);
+}
+
+// A price changed on the screen over the real HTTP transport: the dialogs typed into, the cell red
+// and the totals following; the change log the price change leaves is what the server writes into
+// the demo store.
+TEST_F(EqualizacaoHttp, PrecoAlteradoNaTelaChegaAoServidorPeloLogDeAlteracoes)
+{
+    carregaEMarca();
+    abreEOlha([&](TfrmEqualizacaoForn *f) {
+        sup::cube::DecisionSource *s = f->desAnalise;
+        sup::ClientDataSet &ds = *f->cdsStringList;
+        // The first priced cell of a real product.
+        int col = -1, row = -1, rec = -1;
+        for (int c = 0; c < s->columnCount() && rec < 0; ++c) {
+            if (s->columnValue(2, c) != Cli_sup03601::kTipoPreco)
+                continue;
+            for (int r = 0; r < s->rowCount() && rec < 0; ++r) {
+                const QString produto = s->rowValue(0, r);
+                if (Cli_sup03601::ehPseudoProduto(produto))
+                    continue;
+                const int i = ds.findRow(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
+                                         sup::VariantList{s->columnValue(0, c), s->columnValue(1, c), produto,
+                                                          Cli_sup03601::kTipoPreco});
+                if (i >= 0 && ds.valueAt(i, ds.fieldByName("PRECOUNIT").index()).toDouble() > 0) {
+                    col = c;
+                    row = r;
+                    rec = i;
+                }
+            }
+        }
+        ASSERT_GE(rec, 0);
+        const auto campo = [&](const char *n) {
+            return ds.valueAt(rec, ds.fieldByName(n).index()).toString();
+        };
+        const QString fil = campo("CDFILIAL"), nr = campo("NRPEDCOLETA"), forn = campo("CDFORNITMAP"),
+                      reg = campo("CDREGITMAP"), prod = campo("CDPRODITMAP"), marca = campo("CDMARCITMAP");
+        const double antes = ds.valueAt(rec, ds.fieldByName("PRECOUNIT").index()).toDouble();
+        const double novo = std::round((antes + 1.25) * 100) / 100;
+        int escolhido = -1;
+        for (int r = 0; r < s->rowCount(); ++r)
+            if (s->rowValue(0, r) == Cli_sup03601::kEscolhido)
+                escolhido = r;
+        ASSERT_GE(escolhido, 0);
+        const double escolhidoAntes = sup::FormattedToFloat(f->degAnalise->drawnCell(col, escolhido).text);
+        const double qtd = ds.valueAt(rec, ds.fieldByName("QTDMAIOR").index()).toDouble();
+
+        script.modal(QStringLiteral("frmPrecoUnit"), [&](QWidget *w) {
+            auto *d = qobject_cast<TfrmPrecoUnit *>(w);
+            ASSERT_NE(d, nullptr);
+            QTRY_VERIFY(d->nedPrecoUnit->hasFocus());
+            d->nedPrecoUnit->selectAll();
+            QTest::keyClick(d->nedPrecoUnit, Qt::Key_Backspace);
+            QTest::keyClicks(d->nedPrecoUnit,
+                             QString::number(novo, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
+            QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+        });
+        script.modal(QStringLiteral("frmObservJust"), [&](QWidget *w) {
+            auto *j = qobject_cast<TfrmObservJust *>(w);
+            ASSERT_NE(j, nullptr);
+            QTest::keyClicks(j->memObserv, QStringLiteral("Frete incluso"));
+            QTest::keyClick(j->memObserv, Qt::Key_Return, Qt::ControlModifier);
+        });
+        f->degAnalise->GotoCell(col, row);
+        QTest::mouseDClick(f->degAnalise->viewport(), Qt::LeftButton, {},
+                           f->degAnalise->cellRect(col, row).center());
+
+        const sup::DecisionDrawCell cel = f->degAnalise->drawnCell(col, row);
+        EXPECT_EQ(cel.text, sup::FormatFloat("#,##0.00000", novo));
+        EXPECT_EQ(cel.color, QColor(255, 0, 0));
+        EXPECT_NEAR(sup::FormattedToFloat(f->degAnalise->drawnCell(col, escolhido).text),
+                    escolhidoAntes + (novo - antes) * qtd, 1e-5);
+        EXPECT_EQ(f->degAnalise->row(), row + 1);
+        EXPECT_TRUE(f->sbtConfirmar->isEnabled());
+
+        // The delta goes to the server as the confirmation sends it; the store takes the price.
+        sup::VarRef delta(sup::Variant(f->cdsStringList->delta()));
+        const sup::Variant r = sup::CheckResultServ(
+            tela->netControlPedColInt.call(
+                QStringLiteral("SetAltAnalise"),
+                {delta, QStringLiteral("DEMO"), QStringLiteral("Alteração de preço: de %s para %s")}),
+            true, 0);
+        ASSERT_EQ(r.toPacket().rowCount(), 1);
+        const QStringList gravado = coluna(
+            QStringLiteral(
+                "SELECT VRITEMPEDCOL || '|' || IDITEMPEDCOLALT || '|' || DSJUSTITPEDCOL FROM ITPEDCOLETA "
+                "WHERE CDFILIAL = '%1' AND NRPEDCOLETA = '%2' AND CDFORNECED = '%3' AND CDREGIAO = '%4' "
+                "AND CDPRODUTO = '%5' AND CDMARCA = '%6'")
+                .arg(fil, nr, forn, reg, prod, marca));
+        ASSERT_EQ(gravado.size(), 1);
+        const QStringList partes = gravado.at(0).split(QLatin1Char('|'));
+        ASSERT_EQ(partes.size(), 3);
+        EXPECT_NEAR(partes.at(0).toDouble(), novo, 1e-9);
+        EXPECT_EQ(partes.at(1).trimmed(), QStringLiteral("S"));
+        EXPECT_EQ(partes.at(2).trimmed(), QStringLiteral("Frete incluso"));
+        f->cdsAltAnalise->mergeChangeLog();
+        f->cdsStringList->mergeChangeLog();
+    });
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // The control report as a buyer prints it: the shipped LIB037 definitions over the demo store,
 // report 0 through its own query (the period's bounds are dates compared with date columns),
 // reports 1 and 2 over the rows GetColeta returns through the real HTTP transport; each preview
-// saved as a PDF and read back with pdftotext.
+// saved as a PDF, or printed through the printer dialog to a PDF file, and read back with
+// pdftotext.
 #include "../../server/rdm/liveserver.h"
 #include "../control/lojademo.h"
 #include "control/Cli_sup03600.h"
 #include "core/format.h"
 #include "core/packet.h"
 #include "data/clientdataset.h"
+#include "enginegravador.h"
 #include "framework/adoibquery.h"
 #include "framework/dateeditplus.h"
 #include "framework/dbgrid.h"
@@ -18,6 +20,7 @@
 #include "net/httptransport.h"
 #include "net/netconnection.h"
 #include "operations/Cli_sup03607.h"
+#include "report/reportdefinition.h"
 #include "report/reportrender.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
@@ -34,6 +37,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -85,6 +89,40 @@ void salvaPdfDaPrevia(sup::PromptScript &script, const QString &pdf, const QStri
             ASSERT_NE(box, nullptr);
             QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
         });
+}
+
+// The printer dialog of "Imprimir": the PDF printer chosen and the file typed, then "Imprimir".
+void imprimePdf(sup::PromptScript &script, const QString &pdf, const QString &titulo)
+{
+    script.modal(QStringLiteral("dlgImprimir"), [pdf, titulo](QWidget *w) {
+        auto *dlg = qobject_cast<QPrintDialog *>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Imprimir: ") + titulo);
+        auto *impressoras = dlg->findChild<QComboBox *>(QStringLiteral("printers"));
+        ASSERT_NE(impressoras, nullptr);
+        int arquivo = -1;
+        for (int i = 0; i < impressoras->count() && arquivo < 0; ++i)
+            if (impressoras->itemText(i).contains(QLatin1String("PDF")))
+                arquivo = i;
+        ASSERT_GE(arquivo, 0) << "the dialog offers printing to a PDF file";
+        impressoras->setFocus();
+        QTest::keyClick(impressoras, Qt::Key_Home);
+        for (int i = 0; i < arquivo; ++i)
+            QTest::keyClick(impressoras, Qt::Key_Down);
+        ASSERT_EQ(impressoras->currentIndex(), arquivo);
+        auto *nome = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
+        ASSERT_NE(nome, nullptr);
+        ASSERT_TRUE(nome->isEnabled());
+        nome->setFocus();
+        nome->selectAll();
+        QTest::keyClick(nome, Qt::Key_Delete);
+        QTest::keyClicks(nome, pdf);
+        auto *botoes = dlg->findChild<QDialogButtonBox *>();
+        ASSERT_NE(botoes, nullptr);
+        QPushButton *imprimir = botoes->button(QDialogButtonBox::Ok);
+        ASSERT_NE(imprimir, nullptr);
+        QTest::mouseClick(imprimir, Qt::LeftButton);
+    });
 }
 
 // A radio or check button answers a click on its mark or its label, not on the rest of its width.
@@ -148,6 +186,15 @@ protected:
         tela->show();
         QApplication::setActiveWindow(tela);
         ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    }
+    // The control report, from the main screen's print button.
+    void abreRelatorio(TfrmRelCtrlPedColeta *&rel)
+    {
+        ASSERT_NO_FATAL_FAILURE(abreTelaPrincipal());
+        QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
+        rel = Cli_sup03608::frmRelCtrlPedColeta;
+        ASSERT_NE(rel, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
     }
     // The orders of the central 0001 whose validity overlaps the period, read straight from the store.
     QStringList pedidosDoPeriodo(const QDate &ini, const QDate &fin)
@@ -244,11 +291,8 @@ TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    abreTelaPrincipal();
-    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
-    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
-    ASSERT_NE(rel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
     ASSERT_EQ(rel->cbbReportNames->count(), 3);
     rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
     rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
@@ -300,15 +344,121 @@ TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
     }
 }
 
+// "Imprimir" from the control report: the printer dialog prints the report to a PDF file.
+TEST_F(RelatoriosHttp, ImprimirPelaCaixaDaImpressoraGeraOPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+    rel->cbbReportNames->setCurrentIndex(1);
+    const QString pdf = dir.filePath(QStringLiteral("impresso.pdf"));
+    const QString titulo = rel->cbbReportNames->currentText();
+    imprimePdf(script, pdf, titulo);
+    QTest::mouseClick(rel->sbtImprimir, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = pdfText(pdf);
+    const QString periodo =
+        QStringLiteral("%1 a %2").arg(segunda.addDays(-7).toString(QStringLiteral("dd/MM/yyyy")),
+                                      segunda.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
+    for (const QString &s : {titulo, QStringLiteral("Fornecedores e preço unitário"),
+                             QStringLiteral("Filial 0001"), QStringLiteral("LIB037"), periodo})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
+    // Every product of the server's rows is on paper, with its first supplier's price.
+    sup::ClientDataSet &ds = *rel->cdsDadosRel;
+    ASSERT_GT(ds.recordCount(), 0);
+    const int produto = ds.fieldByName(QStringLiteral("NMPRODUTO")).index();
+    const int preco = ds.fieldByName(QStringLiteral("VRPRECUNIITM1")).index();
+    for (int i = 0; i < ds.recordCount(); ++i) {
+        EXPECT_TRUE(texto.contains(ds.valueAt(i, produto).toString().left(20))) << i;
+        if (!ds.valueAt(i, preco).isNull())
+            EXPECT_TRUE(texto.contains(sup::FormatFloat("#,##0.00000", ds.valueAt(i, preco).toDouble())))
+                << i;
+    }
+}
+
+// The example of docs/reports.md, put in the user's folder as a person would write it: the control
+// report lists it after the shipped ones and prints the products of the range typed.
+TEST_F(RelatoriosHttp, OExemploDaDocumentacaoViraUmRelatorioNovo)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QFile doc(QStringLiteral(SUP_TEST_SOURCE_DIR "/docs/reports.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString md = QString::fromUtf8(doc.readAll());
+    const qsizetype marca = md.indexOf(QStringLiteral("<!-- example: produtos-da-faixa -->"));
+    ASSERT_GE(marca, 0);
+    const qsizetype ini = md.indexOf(QStringLiteral("```json\n"), marca);
+    const qsizetype fim = md.indexOf(QStringLiteral("\n```"), ini + 8);
+    ASSERT_TRUE(ini > marca && fim > ini);
+    const QByteArray definicao = md.mid(ini + 8, fim - ini - 8).toUtf8();
+    EXPECT_EQ(sup::ReportDefinition::check(definicao).join(QLatin1Char('\n')), QString());
+    QDir().mkpath(engine->store().userFolder(QStringLiteral("LIB037")));
+    QFile arquivo(engine->store().userFolder(QStringLiteral("LIB037")) +
+                  QStringLiteral("/3-produtos-faixa.json"));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(definicao);
+    arquivo.close();
+
+    // The second to the fourth product of the demo by code.
+    QSqlQuery q(store->database().connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD, NMPRODUTO FROM PRODUTO ORDER BY CDARVPROD")));
+    QStringList codigos, nomes;
+    while (q.next()) {
+        codigos << q.value(0).toString();
+        nomes << q.value(1).toString();
+    }
+    q.finish();
+    ASSERT_GE(codigos.size(), 5);
+
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
+    ASSERT_EQ(rel->cbbReportNames->count(), 4);
+    EXPECT_EQ(rel->cbbReportNames->itemText(3), QStringLiteral("Produtos da faixa"));
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+    const auto digitos = [](QString c) {
+        return c.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
+    };
+    for (auto [med, codigo] :
+         {std::pair{rel->medCdProdutoIni, codigos.at(1)}, std::pair{rel->medCdProdutoFin, codigos.at(3)}}) {
+        med->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(med, Qt::Key_Home);
+        QTest::keyClicks(med, digitos(codigo));
+    }
+    rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(rel->edtNmProdutoIni->text(), nomes.at(1));
+    EXPECT_EQ(rel->edtNmProdutoFin->text(), nomes.at(3));
+    QTest::keyClick(rel->cbbReportNames, Qt::Key_End);
+    ASSERT_EQ(rel->cbbReportNames->currentIndex(), 3);
+
+    const QString pdf = dir.filePath(QStringLiteral("faixa.pdf"));
+    salvaPdfDaPrevia(script, pdf, QStringLiteral("Produtos da faixa"));
+    QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = pdfText(pdf);
+    for (const QString &s :
+         {QStringLiteral("Produtos da faixa"), QStringLiteral("Filial 0001"), QStringLiteral("LIB037"),
+          QStringLiteral("Página 1 de 1"), codigos.at(1), codigos.at(2), codigos.at(3)})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
+    for (const QString &fora : {codigos.at(0), codigos.at(4)})
+        EXPECT_FALSE(texto.contains(fora)) << fora.toStdString() << "\n" << texto.toStdString();
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral("Total de produtos:\\s+(\\d+)")).match(texto);
+    ASSERT_TRUE(total.hasMatch()) << texto.toStdString();
+    EXPECT_EQ(total.captured(1).toInt(), 3);
+}
+
 // Each validation of the preview, as a person meets it: its message, and the focus on the control
 // to fix; none reaches the server's GetColeta (the preview never opens).
 TEST_F(RelatoriosHttp, CadaValidacaoDizSuaMensagemEPoeOFocoNoCampo)
 {
-    abreTelaPrincipal();
-    QTest::mouseClick(tela->sbtImprimir, Qt::LeftButton);
-    TfrmRelCtrlPedColeta *rel = Cli_sup03608::frmRelCtrlPedColeta;
-    ASSERT_NE(rel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
     QSqlQuery q(store->database().connection());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDARVPROD FROM PRODUTO ORDER BY CDARVPROD")) && q.next());
     const QString produto = q.value(0).toString();
@@ -406,6 +556,7 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
     const QString produto = q.value(0).toString(), nome = q.value(1).toString();
 
     const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
+    const QString impresso = dir.filePath(QStringLiteral("lista-impressa.pdf"));
     script.modal(QStringLiteral("frmPedColInt"), [&](QWidget *w) {
         auto *f = qobject_cast<TfrmPedColInt *>(w);
         ASSERT_NE(f, nullptr);
@@ -414,21 +565,11 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
         QApplication::setActiveWindow(f);
         ASSERT_TRUE(QTest::qWaitForWindowActive(f));
         const auto recebidos = [f] {
-            sup::ReportParams p;
-            for (const char *n :
-                 {"P_NRLISTA", "L_DATA", "P_DTOPERINI", "P_DTOPERFIN", "L_PRODUTO", "P_CDPRODINI",
-                  "P_CDPRODFIN", "P_PRODINI", "P_PRODFIN", "P_NMPRODINI", "P_NMPRODFIN"})
-                p.add(QString::fromLatin1(n));
-            f->rpddPadrao->BeforeGetQueryParams(p);
-            QStringList out;
-            for (const QString &n : p.names()) {
-                const sup::Variant v = p.value(n);
-                out << n + QLatin1Char('=') +
-                           (v.type() == sup::Variant::Type::DateTime
-                                ? v.toDateTime().toQDateTime().date().toString(Qt::ISODate)
-                                : QLatin1Char('[') + v.toString() + QLatin1Char(']'));
-            }
-            return out.join(QLatin1Char(';'));
+            return testes::EngineGravador::valores(*f->rpddPadrao,
+                                                   {"P_NRLISTA", "L_DATA", "P_DTOPERINI", "P_DTOPERFIN",
+                                                    "L_PRODUTO", "P_CDPRODINI", "P_CDPRODFIN", "P_PRODINI",
+                                                    "P_PRODFIN", "P_NMPRODINI", "P_NMPRODFIN"})
+                .join(QLatin1Char(';'));
         };
         const QString z20(20, QLatin1Char('Z'));
         const struct
@@ -490,6 +631,9 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
         f->edtNmProdFin->clear();
         salvaPdfDaPrevia(script, pdf, f->cbbReportNames->currentText());
         QTest::mouseClick(f->sbtVisualizar, Qt::LeftButton);
+        // And printed through the printer dialog.
+        imprimePdf(script, impresso, f->cbbReportNames->currentText());
+        QTest::mouseClick(f->sbtImprimir, Qt::LeftButton);
         f->close();
     });
     Cli_sup03606::CriaPedColInt(lista);
@@ -497,7 +641,11 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
     EXPECT_FALSE(Cli_sup03606::boStCriado);
     EXPECT_EQ(Cli_sup03606::stNrListaPed, lista);
     ASSERT_TRUE(QFile::exists(pdf));
+    ASSERT_TRUE(QFile::exists(impresso));
     const QString texto = pdfText(pdf);
+    // The printed pages are the previewed ones (each with its own time of issue).
+    const QRegularExpression hora(QStringLiteral("\\b\\d\\d:\\d\\d\\b"));
+    EXPECT_EQ(pdfText(impresso).replace(hora, QString()), QString(texto).replace(hora, QString()));
     QSqlQuery itens(store->database().connection());
     itens.prepare(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE NRPEDCOLETA IN (?, ?)"));
     itens.addBindValue(marcados.at(0));

@@ -1,11 +1,9 @@
 // The control report's server call and query parameters as a buyer sets the filters: the main
 // screen's connection over the scripted transport records GetColeta, and an engine that stands
 // for the report definitions records the parameters the designer hands over.
-#include "../control/telafixture.h"
 #include "framework/maskedit.h"
-#include "report/reportdesigner.h"
-#include "report/reportengine.h"
 #include "reports/Cli_sup03608.h"
+#include "telarelctrl.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -19,47 +17,9 @@ namespace {
 
 using sup::Variant;
 
-// Every report asks for every parameter and for the screen's data set, so the screen's own
-// rules decide what is set and when the server is called.
-class EngineGravador : public sup::ReportEngine
-{
-public:
-    QStringList reportNames(const QString &) override
-    {
-        return {QStringLiteral("Pedidos do período"), QStringLiteral("Preços por região"),
-                QStringLiteral("Preços por comprador")};
-    }
-    void preview(sup::ReportDesigner &d, const QString &) override { roda(d); }
-    void print(sup::ReportDesigner &d, const QString &) override { roda(d); }
-    QString saveAs(sup::ReportDesigner &, const QString &) override { return {}; }
-    QString edit(sup::ReportDesigner &, const QString &) override { return {}; }
-
-    QStringList parametros; // "NAME=[value]" in the order declared
-    int linhas = -1;        // rows of the data set handed over; -1 when none was asked for
-    int execucoes = 0;
-
-private:
-    void roda(sup::ReportDesigner &d)
-    {
-        ++execucoes;
-        sup::ReportParams p;
-        for (const char *n :
-             {"P_CDFILIAL", "L_CDOPERADOR", "L_CDREGIAO", "L_CDFORNECED", "P_DTINI", "P_DTFIN", "P_CDPRODINI",
-              "P_CDPRODFIN", "P_TEXTPRODFIN", "P_TPROD", "P_TCDPRODUTO", "L_SITUACAO"})
-            p.add(QString::fromLatin1(n));
-        d.BeforeGetQueryParams(p);
-        parametros.clear();
-        for (const QString &n : p.names()) {
-            const Variant v = p.value(n);
-            parametros << n + QLatin1Char('=') +
-                              (v.type() == Variant::Type::DateTime
-                                   ? v.toDateTime().toQDateTime().date().toString(Qt::ISODate)
-                                   : QLatin1Char('[') + v.toString() + QLatin1Char(']'));
-        }
-        const sup::ClientDataSet *ds = d.onNeedData ? d.onNeedData(QStringLiteral("cdsDadosRel")) : nullptr;
-        linhas = ds ? ds->recordCount() : -1;
-    }
-};
+const QStringList kParametros{"P_CDFILIAL",    "L_CDOPERADOR", "L_CDREGIAO",   "L_CDFORNECED",
+                              "P_DTINI",       "P_DTFIN",      "P_CDPRODINI",  "P_CDPRODFIN",
+                              "P_TEXTPRODFIN", "P_TPROD",      "P_TCDPRODUTO", "L_SITUACAO"};
 
 struct Caso
 {
@@ -97,13 +57,16 @@ const Caso kCasos[] = {
      false, "", "10001", "20002ZZZZZZZZZZZZZZZ", "_A_R", " ", " "},
 };
 
-class ArgumentosRelCtrl : public tela::Tela, public testing::WithParamInterface<Caso>
+class ArgumentosRelCtrl : public testes::TelaRelCtrl, public testing::WithParamInterface<Caso>
 {
 protected:
     void SetUp() override
     {
-        Tela::SetUp();
-        engine = std::make_shared<EngineGravador>();
+        TelaRelCtrl::SetUp();
+        engine = std::make_shared<testes::EngineGravador>(QStringList{QStringLiteral("Pedidos do período"),
+                                                                      QStringLiteral("Preços por região"),
+                                                                      QStringLiteral("Preços por comprador")},
+                                                          kParametros);
         sup::ReportDesigner::setDefaultEngine(engine);
         // The processing branch 0002 buys through the central branch 0001.
         sup::KavrelSession k = sup::session();
@@ -118,14 +81,6 @@ protected:
                 "('P2', '20002', 'Feijao'), ('P3', '%1', 'Milho'), ('P4', '%2', 'Trigo')")
                 .arg(QLatin1String(kCod20a), QLatin1String(kCod20b)));
     }
-    void TearDown() override
-    {
-        delete Cli_sup03608::frmRelCtrlPedColeta;
-        Cli_sup03608::frmRelCtrlPedColeta = nullptr;
-        Cli_sup03608::boidCriado = false;
-        Tela::TearDown();
-        sup::ReportDesigner::setDefaultEngine(nullptr);
-    }
     static void digita(sup::MaskEdit *m, const char *digitos)
     {
         m->setFocus();
@@ -139,8 +94,6 @@ protected:
         if (valor)
             campo = QString::fromLatin1(valor);
     }
-
-    std::shared_ptr<EngineGravador> engine;
 };
 
 TEST_P(ArgumentosRelCtrl, GetColetaEParametrosDasConsultas)
