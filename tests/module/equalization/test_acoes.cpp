@@ -4,11 +4,13 @@
 
 #include "core/format.h"
 #include "equalization/Cli_sup03602.h"
+#include "equalization/Cli_sup03604.h"
 #include "framework/numberedit.h"
 #include "framework/pesquisagrade.h"
 #include "reports/Cli_sup03606.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <map>
 
 using namespace equalizacao;
@@ -139,6 +141,54 @@ TEST_F(Acoes, CancelarDepoisDeVariasAlteracoesVoltaCoresEValores)
         // The screen stays open for the next change.
         EXPECT_TRUE(f->isVisible());
         EXPECT_TRUE(f->desAnalise->active());
+    });
+}
+
+// The changes made as the buyer makes them, through the unit-price and justification dialogs; the
+// cancel brings back the rows, the cells and the quotation list as they were loaded.
+TEST_F(Acoes, CancelarAlteracoesFeitasPelosDialogos)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        const Pintura antes = pinta(f);
+        const QStringList cotacaoAntes = f->stlCotacao;
+        const sup::DataPacket linhasAntes = f->cdsStringList->data();
+        const auto altera = [&](QPair<int, int> p, const QString &preco) {
+            script.modal(QStringLiteral("frmPrecoUnit"), [preco](QWidget *w) {
+                auto *d = qobject_cast<TfrmPrecoUnit *>(w);
+                ASSERT_NE(d, nullptr);
+                QTRY_VERIFY(d->nedPrecoUnit->hasFocus());
+                d->nedPrecoUnit->selectAll();
+                QTest::keyClick(d->nedPrecoUnit, Qt::Key_Backspace);
+                QTest::keyClicks(d->nedPrecoUnit, preco);
+                QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+            });
+            script.modal(QStringLiteral("frmObservJust"), [](QWidget *w) {
+                auto *j = qobject_cast<TfrmObservJust *>(w);
+                ASSERT_NE(j, nullptr);
+                QTRY_VERIFY(j->memObserv->hasFocus());
+                QTest::keyClicks(j->memObserv, QStringLiteral("Negociado por telefone"));
+                QTest::keyClick(j->memObserv, Qt::Key_Return, Qt::ControlModifier);
+            });
+            sup::TNewDecisionGrid *g = f->degAnalise;
+            ASSERT_TRUE(g->GotoCell(p.first, p.second));
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->cellRect(p.first, p.second).center());
+        };
+        altera(posicao(f, R1, F2, PU), QStringLiteral("7,25"));
+        altera(posicao(f, R2, F3, PA), QStringLiteral("9,1"));
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(f->cdsAltAnalise->changeCount(), 2);
+        EXPECT_NE(pinta(f), antes);
+        EXPECT_TRUE(f->sbtCancelar->isEnabled());
+
+        script.expectMessage(sup::DialogType::Confirmation, kCanc, sup::ModalResult::Yes);
+        QTest::mouseClick(f->sbtCancelar, Qt::LeftButton);
+        EXPECT_EQ(pinta(f), antes);
+        EXPECT_EQ(f->stlCotacao, cotacaoAntes);
+        EXPECT_EQ(f->cdsStringList->data().rows, linhasAntes.rows);
+        EXPECT_EQ(f->cdsAltAnalise->changeCount(), 0);
+        EXPECT_FALSE(f->sbtConfirmar->isEnabled());
+        EXPECT_FALSE(f->sbtCancelar->isEnabled());
     });
 }
 
