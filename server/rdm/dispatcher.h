@@ -70,9 +70,17 @@ struct CallContext
     QList<Variant> &args;    // checked arguments; a method may replace by-reference ones
     const Variant &arg(int i) const { return args.at(i); }
     QString text(int i) const { return args.at(i).toString(); }
+    // Only for Access::Steps: the method's own short transactions. read() runs its body in a
+    // read-only transaction; write() in the write path (rdm/writepath.h), again from the start
+    // while the store is busy. Between them the method holds no transaction.
+    std::function<void(const std::function<void()> &)> read;
+    std::function<Variant(const std::function<Variant()> &)> write;
 };
 
-enum class Access { Read, Write };
+// Read: one read-only transaction. Write: one write-path transaction. Steps: the method waits on
+// something outside the store (the marketplace) and so runs in no transaction of its own; it
+// reads and writes through CallContext::read and ::write, never while waiting.
+enum class Access { Read, Write, Steps };
 
 struct MethodDef
 {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -61,12 +62,57 @@ public:
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     int port() const { return m_port; }
+    // Waits up to ms for the simulator to print line ("pedido L6" when a request arrives,
+    // "respondido L6" once it is answered).
+    bool waitFor(const QByteArray &line, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            pull();
+            if (m_lines.contains(line))
+                return true;
+            if (t.elapsed() > ms)
+                return false;
+            m_p.waitForReadyRead(50);
+        }
+    }
+    // How often the simulator printed line so far.
+    qsizetype count(const QByteArray &line)
+    {
+        m_p.waitForReadyRead(100);
+        pull();
+        return m_lines.count(line);
+    }
 
 private:
+    void pull()
+    {
+        while (m_p.canReadLine())
+            m_lines << m_p.readLine().trimmed();
+    }
+
     QTemporaryDir m_dir;
     QString m_file;
     QProcess m_p;
     int m_port = 0;
+    QList<QByteArray> m_lines;
+};
+
+// A thread joined at the latest when it goes out of scope, also when an assertion ends the case.
+class Joined
+{
+public:
+    template <class F> explicit Joined(F f) : m_t(std::move(f)) {}
+    ~Joined() { join(); }
+    void join()
+    {
+        if (m_t.joinable())
+            m_t.join();
+    }
+
+private:
+    std::thread m_t;
 };
 
 class CotacaoTest : public test::MethodTest
@@ -329,6 +375,91 @@ TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
         EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
                   QStringLiteral("N"));
     }
+}
+
+// While the marketplace takes its time the store is free: another writer changes the same order
+// and is done before the marketplace answers; the update then writes on top of it (asking the
+// marketplace once), or, when the answer comes too late, gives its text and writes nothing.
+TEST_P(CotacaoTest, TheStoreIsFreeWhileTheMarketplaceIsSlow)
+{
+    struct Case
+    {
+        const char *name;
+        int readMs;
+        bool inTime;
+    };
+    const Case cases[] = {{"answer in time", 6000, true}, {"answer too late", 1000, false}};
+    const QByteArray json = R"({"L6": {"atraso": 2, "situacao": "NA", "expira": null,
+      "itens": [{"produto": "P1", "marca": "M1", "preco": 8.5, "disponivel": 30}]}})";
+    const QStringList o6{"0001", "001", "F1", "00000006", "00000009", "L6"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        Simulator sim(json);
+        ASSERT_GT(sim.port(), 0);
+        marketplace::configure({sim.url(), 1000, c.readMs});
+        std::atomic<bool> done{false};
+        Variant result;
+        Joined buyer([&] {
+            TNetConnection n;
+            n.setTransport(server->transport());
+            n.login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
+            result = n.call(QStringLiteral("GetAtualizaMercadum"),
+                            callArgs(u"GetAtualizaMercadum", {request({o6})}));
+            done = true;
+        });
+
+        ASSERT_TRUE(sim.waitFor("pedido L6", 10000));
+        execDirect(db(), QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'outro@exemplo.test' WHERE "
+                                        "NRPEDCOLETA = '00000006'"));
+        EXPECT_FALSE(done.load());
+        EXPECT_EQ(sim.count("respondido L6"), 0);
+
+        buyer.join();
+        EXPECT_EQ(rows("SELECT DSEMAILPEDCOLFO FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+                  QStringLiteral("outro@exemplo.test"));
+        EXPECT_EQ(sim.count("pedido L6"), 1);
+        if (c.inTime) {
+            EXPECT_EQ(result.type(), Variant::Type::Integer);
+            EXPECT_EQ(result.toInt(), 0);
+            EXPECT_EQ(rows("SELECT p.IDSITUENVPEDMCD, i.VRITEMPEDCOL FROM PEDCOLETA p JOIN ITPEDCOLETA i ON "
+                           "i.NRPEDCOLETA = p.NRPEDCOLETA AND i.CDPRODUTO = 'P1' WHERE p.NRPEDCOLETA = "
+                           "'00000006'"),
+                      QStringLiteral("S|8.5"));
+        } else {
+            EXPECT_EQ(result.toString(),
+                      QStringLiteral("Erro ao atualizar o pedido de coleta 00000006 (leilão "
+                                     "L6) no Mercadum: o Mercadum não respondeu a tempo."));
+            EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+                      QStringLiteral("N"));
+        }
+    }
+}
+
+// An order quoted by another buyer while the marketplace was asked is left as it is: the
+// quotation is checked again when the answers are written.
+TEST_P(CotacaoTest, AnOrderQuotedWhileTheMarketplaceIsAskedIsLeftAlone)
+{
+    Simulator sim(R"({"L6": {"atraso": 1, "situacao": "NR", "itens": []}})");
+    ASSERT_GT(sim.port(), 0);
+    marketplace::configure({sim.url(), 1000, 6000});
+    Variant result;
+    Joined buyer([&] {
+        TNetConnection n;
+        n.setTransport(server->transport());
+        n.login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
+        result = n.call(QStringLiteral("GetAtualizaMercadum"),
+                        callArgs(u"GetAtualizaMercadum",
+                                 {request({{"0001", "001", "F1", "00000006", "00000009", "L6"}})}));
+    });
+    const bool asked = sim.waitFor("pedido L6", 10000);
+    const Variant quotation = asked ? quoteO6(*net) : Variant();
+    buyer.join();
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(errorOf(quotation), QString());
+    EXPECT_EQ(result.toInt(), 200);
+    EXPECT_EQ(rows("SELECT IDSITUPEDCOLETA, IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("NA|N"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CotacaoTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
