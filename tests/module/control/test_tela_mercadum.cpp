@@ -10,6 +10,7 @@
 #include "lojademo.h"
 #include "net/httptransport.h"
 #include "shell/sup036.h"
+#include "support/marketplacesim.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,17 +57,8 @@ protected:
         SupModuleInitialize();
         ASSERT_TRUE(dir.isValid());
         store = testes::lojaDemo(dir, hoje);
-        leiloes = dir.filePath(QStringLiteral("leiloes.json"));
-        escreveLeiloes(QJsonObject{});
-
-        simulador.setProgram(QStringLiteral("python3"));
-        simulador.setArguments({QStringLiteral(SUP_TEST_SOURCE_DIR "/scripts/marketplace-sim.py"),
-                                QStringLiteral("--data"), leiloes});
-        simulador.start();
-        ASSERT_TRUE(simulador.waitForReadyRead(10000));
-        const QByteArray linha = simulador.readLine().trimmed();
-        ASSERT_TRUE(linha.startsWith("port ")) << linha.toStdString();
-        const int portaSimulador = linha.mid(5).toInt();
+        const int portaSimulador = simulador.port();
+        ASSERT_GT(portaSimulador, 0);
 
         servidor.start(QStringLiteral(SUP_SERVER_EXE),
                        {QStringLiteral("--sqlite"), dir.filePath(QStringLiteral("demo.db")),
@@ -117,17 +108,12 @@ protected:
         sup::dtmDBGeral()->setDatabase(nullptr);
         sup::setSession(anterior);
         para(servidor);
-        para(simulador);
+        simulador.stop();
         store.reset();
         SupModuleFinalize();
     }
 
-    void escreveLeiloes(const QJsonObject &o)
-    {
-        QFile f(leiloes);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QJsonDocument(o).toJson());
-    }
+    void escreveLeiloes(const QJsonObject &o) { simulador.write(QJsonDocument(o).toJson()); }
     QString campo(const char *nome) const
     {
         return tela->cdsPedColeta->fieldByName(QString::fromLatin1(nome)).asString();
@@ -184,8 +170,8 @@ protected:
     QTemporaryDir dir;
     const QDate hoje{2026, 12, 1};
     std::unique_ptr<sup::store::Store> store;
-    QString leiloes;
-    QProcess simulador, servidor;
+    sup::test::MarketplaceSim simulador = sup::test::MarketplaceSim::fromJson("{}");
+    QProcess servidor;
     sup::KavrelSession anterior;
     TfrmCtrlPedColeta *tela = nullptr;
 };
@@ -252,7 +238,7 @@ TEST_F(TelaMercadum, AtualizaOPedidoMarcadoPeloSimuladorEFalhaComEleParado)
     EXPECT_NE(campo("IDMARCADO"), QStringLiteral("S"));
 
     // The simulator stopped: the screen's error, within the server's timeout, nothing written.
-    para(simulador);
+    simulador.stop();
     QSqlQuery q(store->connection());
     q.prepare(QStringLiteral("UPDATE PEDCOLETA SET IDSITUENVPEDMCD = 'N'") + onde);
     for (const QVariant &v : chave)

@@ -8,12 +8,10 @@
 #include "net/checkresult.h"
 #include "net/netconnection.h"
 #include "rdm/inprocesstransport.h"
+#include "support/marketplacesim.h"
 #include "wire/catalog.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -24,80 +22,6 @@ using sup::test::errorOf;
 using sup::test::rowsOf;
 
 namespace {
-
-// The simulator on a free loopback port, answering from a JSON file the test writes.
-class Simulator
-{
-public:
-    explicit Simulator(const QByteArray &json)
-    {
-        m_file = m_dir.filePath(QStringLiteral("leiloes.json"));
-        write(json);
-        m_p.setProgram(QStringLiteral("python3"));
-        m_p.setArguments(
-            {QStringLiteral(SUP_SOURCE_DIR "/scripts/marketplace-sim.py"), QStringLiteral("--data"), m_file});
-        m_p.start();
-        if (m_p.waitForReadyRead(10000)) {
-            const QByteArray line = m_p.readLine().trimmed();
-            if (line.startsWith("port "))
-                m_port = line.mid(5).toInt();
-        }
-    }
-    ~Simulator() { stop(); }
-    void write(const QByteArray &json)
-    {
-        QFile f(m_file);
-        f.open(QIODevice::WriteOnly);
-        f.write(json);
-    }
-    void stop()
-    {
-        if (m_p.state() != QProcess::NotRunning) {
-            m_p.terminate(); // by its process id
-            if (!m_p.waitForFinished(5000)) {
-                m_p.kill();
-                m_p.waitForFinished(5000);
-            }
-        }
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    int port() const { return m_port; }
-    // Waits up to ms for the simulator to print line ("pedido L6" when a request arrives,
-    // "respondido L6" once it is answered).
-    bool waitFor(const QByteArray &line, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            pull();
-            if (m_lines.contains(line))
-                return true;
-            if (t.elapsed() > ms)
-                return false;
-            m_p.waitForReadyRead(50);
-        }
-    }
-    // How often the simulator printed line so far.
-    qsizetype count(const QByteArray &line)
-    {
-        m_p.waitForReadyRead(100);
-        pull();
-        return m_lines.count(line);
-    }
-
-private:
-    void pull()
-    {
-        while (m_p.canReadLine())
-            m_lines << m_p.readLine().trimmed();
-    }
-
-    QTemporaryDir m_dir;
-    QString m_file;
-    QProcess m_p;
-    int m_port = 0;
-    QList<QByteArray> m_lines;
-};
 
 // A thread joined at the latest when it goes out of scope, also when an assertion ends the case.
 class Joined
@@ -322,7 +246,7 @@ TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
     // No address: an error text; empty packet: empty result.
     EXPECT_EQ(update(request({o6})).toString(),
               QStringLiteral("Endereço do Mercadum não configurado no servidor."));
-    Simulator sim(kLeiloes);
+    auto sim = test::MarketplaceSim::fromJson(kLeiloes);
     ASSERT_GT(sim.port(), 0);
     marketplace::configure({sim.url(), 1000, 1500});
     EXPECT_TRUE(update(request({})).isNull());
@@ -395,7 +319,7 @@ TEST_P(CotacaoTest, TheStoreIsFreeWhileTheMarketplaceIsSlow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        Simulator sim(json);
+        auto sim = test::MarketplaceSim::fromJson(json);
         ASSERT_GT(sim.port(), 0);
         marketplace::configure({sim.url(), 1000, c.readMs});
         std::atomic<bool> done{false};
@@ -440,7 +364,7 @@ TEST_P(CotacaoTest, TheStoreIsFreeWhileTheMarketplaceIsSlow)
 // quotation is checked again when the answers are written.
 TEST_P(CotacaoTest, AnOrderQuotedWhileTheMarketplaceIsAskedIsLeftAlone)
 {
-    Simulator sim(R"({"L6": {"atraso": 1, "situacao": "NR", "itens": []}})");
+    auto sim = test::MarketplaceSim::fromJson(R"({"L6": {"atraso": 1, "situacao": "NR", "itens": []}})");
     ASSERT_GT(sim.port(), 0);
     marketplace::configure({sim.url(), 1000, 6000});
     Variant result;
