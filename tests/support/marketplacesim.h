@@ -72,8 +72,8 @@ private:
         if (file.isEmpty())
             write(json);
         m_p.setProgram(QStringLiteral("python3"));
-        m_p.setArguments(
-            {QStringLiteral(SUP_TEST_SOURCE_DIR "/scripts/marketplace-sim.py"), QStringLiteral("--data"), m_file});
+        m_p.setArguments({QStringLiteral(SUP_TEST_SOURCE_DIR "/scripts/marketplace-sim.py"),
+                          QStringLiteral("--data"), m_file});
         m_p.start();
         if (m_p.waitForReadyRead(10000)) {
             const QByteArray line = m_p.readLine().trimmed();
