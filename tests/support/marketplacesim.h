@@ -2,6 +2,8 @@
 // The marketplace simulator (scripts/marketplace-sim.py) for tests: started on a free loopback
 // port, answering from a JSON file, stopped by its process id. It says what it was asked:
 // "pedido CODE" when a request arrives, "respondido CODE" once it is answered.
+#include "support/childprocess.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <csignal>
 
 namespace sup::test {
 
@@ -30,16 +31,7 @@ public:
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(json);
     }
-    void stop()
-    {
-        if (m_p.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(m_p.processId()), SIGTERM);
-        if (!m_p.waitForFinished(5000)) {
-            ::kill(static_cast<pid_t>(m_p.processId()), SIGKILL);
-            m_p.waitForFinished(5000);
-        }
-    }
+    void stop() { stopChild(m_p); }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     int port() const { return m_port; }
 

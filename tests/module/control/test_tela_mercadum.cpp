@@ -25,7 +25,6 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
-#include <csignal>
 
 // Texts in failure messages as text, not bytes.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -36,18 +35,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 using Cli_sup03600::TfrmCtrlPedColeta;
 
 namespace {
-
-// A child process stopped by its id: SIGTERM, then SIGKILL when it does not end.
-void para(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    if (!p.waitForFinished(5000)) {
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-        p.waitForFinished(5000);
-    }
-}
 
 class TelaMercadum : public testing::Test
 {
@@ -107,7 +94,7 @@ protected:
         TfrmCtrlPedColeta::setPreparaConexao(nullptr);
         sup::dtmDBGeral()->setDatabase(nullptr);
         sup::setSession(anterior);
-        para(servidor);
+        sup::test::stopChild(servidor);
         simulador.stop();
         store.reset();
         SupModuleFinalize();
@@ -120,19 +107,7 @@ protected:
     }
     QStringList linhas(const QString &sql, const QVariantList &v)
     {
-        QSqlQuery q(store->connection());
-        q.prepare(sql);
-        for (const QVariant &x : v)
-            q.addBindValue(x);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList c;
-            for (int i = 0; i < q.record().count(); ++i)
-                c << q.value(i).toString();
-            out << c.join(QLatin1Char('|'));
-        }
-        return out;
+        return testes::linhas(store->connection(), sql, v);
     }
     // The week's list; the first accepted order without a quotation, marked with a double click.
     int marcaUmAceito()

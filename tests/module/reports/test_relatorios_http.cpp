@@ -40,7 +40,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTest>
 #include <functional>
@@ -151,6 +150,14 @@ protected:
         tela->show();
         QApplication::setActiveWindow(tela);
         ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    }
+    // The week of the reference date as the validity; leaving the filters loads the list.
+    void carregaASemana()
+    {
+        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
+        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
+        tela->chbAceito->setFocus(Qt::MouseFocusReason);
+        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
     }
     // The orders of the central 0001 whose validity overlaps the period, read straight from the store.
     QStringList pedidosDoPeriodo(const QDate &ini, const QDate &fin)
@@ -526,10 +533,7 @@ TEST_F(RelatoriosHttp, AposAGeracaoOsItensDeixadosDeForaViramPdf)
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     abreTelaPrincipal();
-    tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
-    tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-    tela->chbAceito->setFocus(Qt::MouseFocusReason);
-    tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+    carregaASemana();
     sup::ClientDataSet *ds = tela->cdsPedColeta;
     const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
     int linha = -1;
@@ -655,10 +659,7 @@ TEST_F(RelatoriosHttp, DaDemoAtualizaGeraCotacoesEVeAsInconsistencias)
     abreTelaPrincipal();
     clicaNoRotulo(tela->rbtTodos);
     ASSERT_TRUE(tela->rbtTodos->isChecked());
-    tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
-    tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-    tela->chbAceito->setFocus(Qt::MouseFocusReason);
-    tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+    carregaASemana();
     sup::ClientDataSet *ds = tela->cdsPedColeta;
     const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
     const auto celula = [this](int linha) {
@@ -706,21 +707,12 @@ TEST_F(RelatoriosHttp, DaDemoAtualizaGeraCotacoesEVeAsInconsistencias)
         EXPECT_EQ(sim.count("pedido " + l.toLatin1()), 1) << l.toStdString();
 
     QSqlQuery q(store->database().connection());
-    const auto linhas = [&q](const QString &sql, const QStringList &chave) {
-        q.prepare(sql + QStringLiteral(" WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDREGIAO = ? AND "
-                                       "CDFORNECED = ? ORDER BY 1"));
-        for (int i = 0; i < 4; ++i)
-            q.addBindValue(chave.at(i));
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList c;
-            for (int i = 0; i < q.record().count(); ++i)
-                c << q.value(i).toString();
-            out << c.join(QLatin1Char('|'));
-        }
-        q.finish();
-        return out.join(QLatin1Char(';'));
+    const auto linhas = [this](const QString &sql, const QStringList &chave) {
+        return testes::linhas(store->database().connection(),
+                              sql + QStringLiteral(" WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDREGIAO = ? "
+                                                   "AND CDFORNECED = ? ORDER BY 1"),
+                              {chave.at(0), chave.at(1), chave.at(2), chave.at(3)})
+            .join(QLatin1Char(';'));
     };
     // Every order brought up to date from the marketplace.
     for (const QStringList &c : chaves)

@@ -231,6 +231,19 @@ DataPacket request(const QList<QStringList> &orders)
     return p;
 }
 
+// GetAtualizaMercadum of another buyer (OP2) on a thread of its own: result is set, then done.
+Joined updateAside(rdm::InProcessServer &server, const DataPacket &p, Variant &result,
+                   std::atomic<bool> &done)
+{
+    return Joined([&server, p, &result, &done] {
+        TNetConnection n;
+        n.setTransport(server.transport());
+        n.login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
+        result = n.call(QStringLiteral("GetAtualizaMercadum"), callArgs(u"GetAtualizaMercadum", {p}));
+        done = true;
+    });
+}
+
 const QByteArray kLeiloes = R"({"L6": {"situacao": "NA", "expira": "2026-11-20T17:00:00",
   "itens": [{"produto": "P1", "marca": "M1", "preco": 8.5, "disponivel": 30}]},
   "LENTO": {"atraso": 5, "situacao": "NA", "itens": []}})";
@@ -324,14 +337,7 @@ TEST_P(CotacaoTest, TheStoreIsFreeWhileTheMarketplaceIsSlow)
         marketplace::configure({sim.url(), 1000, c.readMs});
         std::atomic<bool> done{false};
         Variant result;
-        Joined buyer([&] {
-            TNetConnection n;
-            n.setTransport(server->transport());
-            n.login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
-            result = n.call(QStringLiteral("GetAtualizaMercadum"),
-                            callArgs(u"GetAtualizaMercadum", {request({o6})}));
-            done = true;
-        });
+        Joined buyer = updateAside(*server, request({o6}), result, done);
 
         ASSERT_TRUE(sim.waitFor("pedido L6", 10000));
         execDirect(db(), QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'outro@exemplo.test' WHERE "
@@ -368,14 +374,9 @@ TEST_P(CotacaoTest, AnOrderQuotedWhileTheMarketplaceIsAskedIsLeftAlone)
     ASSERT_GT(sim.port(), 0);
     marketplace::configure({sim.url(), 1000, 6000});
     Variant result;
-    Joined buyer([&] {
-        TNetConnection n;
-        n.setTransport(server->transport());
-        n.login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
-        result = n.call(QStringLiteral("GetAtualizaMercadum"),
-                        callArgs(u"GetAtualizaMercadum",
-                                 {request({{"0001", "001", "F1", "00000006", "00000009", "L6"}})}));
-    });
+    std::atomic<bool> done{false};
+    Joined buyer =
+        updateAside(*server, request({{"0001", "001", "F1", "00000006", "00000009", "L6"}}), result, done);
     const bool asked = sim.waitFor("pedido L6", 10000);
     const Variant quotation = asked ? quoteO6(*net) : Variant();
     buyer.join();
