@@ -514,7 +514,7 @@ struct Request
 struct OrderGen
 {
     QString nrPed, cdForn, situ, cdRegiao;
-    QString leilao; // the auction code; empty: the orders of every fourth request of a central have one
+    QString leilao; // the auction code; empty: every fourth request of a central gives its orders one
     std::vector<double> price;
     std::vector<int> brand;
 };
@@ -817,8 +817,9 @@ void writePriceLists(Demo &g)
 // DEMO-0001 of the demo buyer's central with every item priced and available, DEMO-0002 of the
 // same request with three items that generation leaves out (no unit price, nothing available,
 // a blocked product), and DEMO-0003 and DEMO-0004 of the Curitiba central, whose price list of
-// the week is definitive, so that no quotation is generated for them. Nothing here draws a random number:
-// the rest of the data stays as it was, and the auction answers match whatever the seed.
+// the week is definitive, so that no quotation is generated for them. Nothing here draws a
+// random number: the rest of the data stays as it was, and the auction answers match whatever
+// the seed.
 void writeQuotationRun(Demo &g)
 {
     if (g.large)
@@ -837,14 +838,17 @@ void writeQuotationRun(Demo &g)
     struct RunRequest
     {
         size_t central;
+        bool definitiveList; // the central's price list of the week is "Definitiva"
         std::vector<RunOrder> orders;
     };
     // Product 96 is blocked (every 97th product is).
     const RunRequest requests[] = {
         {0,
+         false,
          {{"DEMO-0001", "001", 0, {{0, 12.4, 40}, {6, 7.9, 25}, {12, 3.35, 60}, {18, 21.5, 10}}},
           {"DEMO-0002", "002", 1, {{0, 12.1, 40}, {6, 8.2, 25}, {12, 0, 0}, {18, 20.9, 0}, {96, 5.6, 30}}}}},
         {1,
+         true,
          {{"DEMO-0003", "004", 2, {{1, 9.8, 20}, {7, 4.45, 35}, {13, 15.2, 15}}},
           {"DEMO-0004", "005", 3, {{1, 10.1, 20}, {7, 4.3, 35}}}}},
     };
@@ -884,7 +888,7 @@ void writeQuotationRun(Demo &g)
                 ++g.rep.items;
             }
         }
-        if (rr.central == 1)
+        if (rr.definitiveList)
             lp.text(cen.code)
                 .text(pad(++g.nrLista, 8))
                 .text(sqlDate(r.monday))
