@@ -7,7 +7,8 @@
 // arguments of the declared count and types (the method catalogue, wire/catalog.h); an argument
 // declared as the operator code must hold the session's own operator. The method then runs in
 // one database transaction (read only for methods that only read; the write path of
-// rdm/writepath.h, run again while the store is busy, for methods that write), and the
+// rdm/writepath.h, run again while the store is busy, for methods that write; a method that
+// waits on the marketplace opens its own short ones, see Access::Steps), and the
 // by-reference arguments that the caller reads back go back to it with the values the method
 // left in them. Every failure becomes an error reply with a text for the
 // user; database and internal failures are logged with their detail and shown without it.
