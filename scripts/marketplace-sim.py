@@ -3,7 +3,8 @@
 
 The file maps auction codes to answers; an answer may carry "atraso" (seconds to wait before
 answering) and "status" (an HTTP status to answer instead of 200). Listens on 127.0.0.1 and
-prints "port N" once it accepts connections.
+prints "port N" once it accepts connections, then "pedido CODE" when a request for an auction
+arrives and "respondido CODE" once its answer is sent, so a test knows what was asked and when.
 """
 import argparse
 import json
@@ -25,8 +26,10 @@ def main():
             prefix = "/leiloes/"
             code = self.path[len(prefix):] if self.path.startswith(prefix) else None
             answer = data.get(code) if code else None
+            print("pedido %s" % code, flush=True)
             if answer is None:
                 self.send_error(404)
+                print("respondido %s" % code, flush=True)
                 return
             time.sleep(float(answer.get("atraso", 0)))
             status = int(answer.get("status", 200))
@@ -38,6 +41,8 @@ def main():
             self.send_header("Content-Length", str(len(raw)))
             self.end_headers()
             self.wfile.write(raw)
+            self.wfile.flush()
+            print("respondido %s" % code, flush=True)
 
         def log_message(self, *a):
             pass

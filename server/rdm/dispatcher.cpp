@@ -365,11 +365,21 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
     try {
         QSqlDatabase db = m_store.connection();
         const Dialect d = m_store.dialect();
-        CallContext ctx{db, d, m_store, operador, args};
+        CallContext ctx{db, d, m_store, operador, args, {}, {}};
         if (m.access == Access::Read) {
             ReadTransaction tx(db, d);
             reply.result = m.run(ctx);
             tx.commit();
+        } else if (m.access == Access::Steps) {
+            ctx.read = [&](const std::function<void()> &body) {
+                ReadTransaction tx(db, d);
+                body();
+                tx.commit();
+            };
+            ctx.write = [&](const std::function<Variant()> &body) {
+                return runWrite(db, d, body, m_writeRetry, &log.attempts);
+            };
+            reply.result = m.run(ctx);
         } else {
             // Every run starts from the checked arguments: a busy run may have changed them.
             const QList<Variant> checked = args;

@@ -7,7 +7,8 @@
 // arguments of the declared count and types (the method catalogue, wire/catalog.h); an argument
 // declared as the operator code must hold the session's own operator. The method then runs in
 // one database transaction (read only for methods that only read; the write path of
-// rdm/writepath.h, run again while the store is busy, for methods that write), and the
+// rdm/writepath.h, run again while the store is busy, for methods that write; a method that
+// waits on the marketplace opens its own short ones, see Access::Steps), and the
 // by-reference arguments that the caller reads back go back to it with the values the method
 // left in them. Every failure becomes an error reply with a text for the
 // user; database and internal failures are logged with their detail and shown without it.
@@ -70,9 +71,17 @@ struct CallContext
     QList<Variant> &args;    // checked arguments; a method may replace by-reference ones
     const Variant &arg(int i) const { return args.at(i); }
     QString text(int i) const { return args.at(i).toString(); }
+    // Only for Access::Steps: the method's own short transactions. read() runs its body in a
+    // read-only transaction; write() in the write path (rdm/writepath.h), again from the start
+    // while the store is busy. Between them the method holds no transaction.
+    std::function<void(const std::function<void()> &)> read;
+    std::function<Variant(const std::function<Variant()> &)> write;
 };
 
-enum class Access { Read, Write };
+// Read: one read-only transaction. Write: one write-path transaction. Steps: the method waits on
+// something outside the store (the marketplace) and so runs in no transaction of its own; it
+// reads and writes through CallContext::read and ::write, never while waiting.
+enum class Access { Read, Write, Steps };
 
 struct MethodDef
 {

@@ -514,6 +514,7 @@ struct Request
 struct OrderGen
 {
     QString nrPed, cdForn, situ, cdRegiao;
+    QString leilao; // the auction code; empty: every fourth request of a central gives its orders one
     std::vector<double> price;
     std::vector<int> brand;
 };
@@ -564,7 +565,7 @@ struct OrderWriters
     BulkWriter ped, itm, cot, obs;
 };
 
-void writeOrder(BulkWriter &ped, const Request &r, const OrderGen &og, size_t oi, qint64 nrPedido)
+void writeOrder(BulkWriter &ped, const Request &r, const OrderGen &og, size_t oi)
 {
     ped.text(r.cdFilial)
         .text(og.nrPed)
@@ -576,8 +577,11 @@ void writeOrder(BulkWriter &ped, const Request &r, const OrderGen &og, size_t oi
         .text(sqlDate(r.sunday))
         .text(sqlDateTime(r.expires))
         .text(og.situ);
-    if (r.k % 4 == 0)
-        ped.text(QStringLiteral("L%1").arg(pad(nrPedido, 7)));
+    // The marketplace answers for one supplier's order: each order has an auction code of its own.
+    if (!og.leilao.isEmpty())
+        ped.text(og.leilao);
+    else if (r.k % 4 == 0)
+        ped.text(QStringLiteral("L") + og.nrPed.right(7));
     else
         ped.null();
     ped.text(r.week < -1 ? "S" : "N").text(r.buyer).text(r.enterer);
@@ -749,7 +753,7 @@ void writeOrders(Demo &g)
                     }
                     for (size_t oi = 0; oi < orders.size(); ++oi) {
                         const OrderGen &og = orders[oi];
-                        writeOrder(out.ped, r, og, oi, g.nrPedido);
+                        writeOrder(out.ped, r, og, oi);
                         ++g.rep.orders;
                         const bool negotiating = og.situ[0] == QLatin1Char('S');
                         const bool quoted = og.situ == QLatin1String("NA") && week <= -2 && g.rng.chance(60);
@@ -805,6 +809,96 @@ void writePriceLists(Demo &g)
                 .text(sqlDateTime(QDateTime(monday.addDays(-1), QTime(9, 0))))
                 .endRow();
         }
+    lp.finish();
+}
+
+// The quotation run of the demo (docs/operations.md): in the current week, accepted orders
+// without quotation whose auctions the demo's marketplace answers (scripts/demo-leiloes.json):
+// DEMO-0001 of the demo buyer's central with every item priced and available, DEMO-0002 of the
+// same request with three items that generation leaves out (no unit price, nothing available,
+// a blocked product), and DEMO-0003 and DEMO-0004 of the Curitiba central, whose price list of
+// the week is definitive, so that no quotation is generated for them. Nothing here draws a
+// random number: the rest of the data stays as it was, and the auction answers match whatever
+// the seed.
+void writeQuotationRun(Demo &g)
+{
+    if (g.large)
+        return; // the benchmark store keeps its exact size
+    struct RunItem
+    {
+        int product;
+        double price, available;
+    };
+    struct RunOrder
+    {
+        const char *leilao, *region;
+        int supplier;
+        std::vector<RunItem> items;
+    };
+    struct RunRequest
+    {
+        size_t central;
+        bool definitiveList; // the central's price list of the week is "Definitiva"
+        std::vector<RunOrder> orders;
+    };
+    // Product 96 is blocked (every 97th product is).
+    const RunRequest requests[] = {
+        {0,
+         false,
+         {{"DEMO-0001", "001", 0, {{0, 12.4, 40}, {6, 7.9, 25}, {12, 3.35, 60}, {18, 21.5, 10}}},
+          {"DEMO-0002", "002", 1, {{0, 12.1, 40}, {6, 8.2, 25}, {12, 0, 0}, {18, 20.9, 0}, {96, 5.6, 30}}}}},
+        {1,
+         true,
+         {{"DEMO-0003", "004", 2, {{1, 9.8, 20}, {7, 4.45, 35}, {13, 15.2, 15}}},
+          {"DEMO-0004", "005", 3, {{1, 10.1, 20}, {7, 4.3, 35}}}}},
+    };
+    OrderWriters out(g.db);
+    BulkWriter lp(g.db, QStringLiteral("LISTAPRECO"),
+                  {"CDFILIAL", "NRLISTAPRECO", "DTINIVALLISPR", "DTFINVALLISPR", "IDSTATUSLISPR",
+                   "IDJAFOIDEFIN", "DTCRIALISPR"});
+    for (const RunRequest &rr : requests) {
+        const Central &cen = g.centrals[rr.central];
+        Request r;
+        r.week = 0;
+        r.k = -1;
+        r.monday = g.thisMonday;
+        r.sunday = r.monday.addDays(6);
+        r.cdFilial = QString::fromLatin1(cen.code);
+        r.nrPedidoCol = pad(++g.nrPedido, 8);
+        r.issued = QDateTime(r.monday.addDays(-3), QTime(9, 30));
+        r.expires = QDateTime(r.sunday, QTime(18, 0));
+        r.buyer = g.buyersOf[rr.central].front();
+        r.enterer = g.o.demoBuyer;
+        for (size_t oi = 0; oi < rr.orders.size(); ++oi) {
+            const RunOrder &ro = rr.orders[oi];
+            OrderGen og;
+            og.nrPed = pad(++g.nrPed, 8);
+            og.cdForn = g.suppliers[static_cast<size_t>(ro.supplier)];
+            og.situ = QStringLiteral("NA");
+            og.cdRegiao = QString::fromLatin1(ro.region);
+            og.leilao = QString::fromLatin1(ro.leilao);
+            writeOrder(out.ped, r, og, oi);
+            ++g.rep.orders;
+            for (const RunItem &it : ro.items) {
+                const Product &pr = g.products[static_cast<size_t>(it.product)];
+                const Line l{it.product, pr.brands[0], 40};
+                ItemDraw d;
+                d.available = it.available;
+                writeItem(out.itm, r, og, pr, pad(pr.brands[0] + 1, 5), l, it.price, 0, d);
+                ++g.rep.items;
+            }
+        }
+        if (rr.definitiveList)
+            lp.text(cen.code)
+                .text(pad(++g.nrLista, 8))
+                .text(sqlDate(r.monday))
+                .text(sqlDate(r.sunday))
+                .text("D")
+                .text("S")
+                .text(sqlDateTime(QDateTime(r.monday.addDays(-1), QTime(9, 0))))
+                .endRow();
+    }
+    out.finish();
     lp.finish();
 }
 
@@ -890,6 +984,7 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
         writeOrders(g);
         writePriceLists(g);
         writePurchaseHistory(g);
+        writeQuotationRun(g);
         writeNumbering(g);
 
         for (const QString &t : bigTables)

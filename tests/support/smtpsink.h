@@ -4,6 +4,8 @@
 // object goes. It accepts AUTH LOGIN for one user, refuses recipients named "recusado...", and
 // with a certificate offers STARTTLS and takes the login only after it. Each message it accepts
 // comes back from messages() as decoded by Python's e-mail package (see the script for the keys).
+#include "support/childprocess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -54,16 +56,7 @@ public:
         m_port = line.mid(5).toInt();
     }
 
-    ~SmtpSink()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(15000)) {
-            ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(5000);
-        }
-    }
+    ~SmtpSink() { stopChild(m_process, 15000); }
 
     SmtpSink(const SmtpSink &) = delete;
     SmtpSink &operator=(const SmtpSink &) = delete;

@@ -1,5 +1,10 @@
 // GetAtualizaMercadum: the marked orders brought up to date with the marketplace. Rules in
 // docs/server-rules.md; the marketplace's protocol in docs/marketplace.md.
+//
+// The marketplace may take seconds per order, so the call holds no transaction while it waits:
+// a short read finds the orders to ask, the marketplace is asked outside any transaction, and
+// one short write-path transaction writes every answer (checking again that each order still
+// exists and has no quotation, since other buyers may have written meanwhile).
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
 
@@ -11,6 +16,55 @@
 namespace sup::rdm {
 
 namespace {
+
+const QString kWhere =
+    QStringLiteral(" WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND CDFORNECED = :FO AND CDREGIAO = :R");
+
+struct Pedido
+{
+    SqlParams key;
+    QString numero, leilao;
+};
+
+void requireOrder(QSqlDatabase &db, const Pedido &p)
+{
+    if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA") + kWhere, p.key).toLongLong() == 0)
+        throw RuleError(QStringLiteral("Pedido de coleta %1 não encontrado.").arg(p.numero));
+}
+
+bool quoted(QSqlDatabase &db, const Pedido &p)
+{
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA") + kWhere, p.key).toLongLong() > 0 ||
+           scalar(db, QStringLiteral("SELECT COUNT(*) FROM COLEPRECO") + kWhere, p.key).toLongLong() > 0;
+}
+
+void writeAnswer(QSqlDatabase &db, const Pedido &p, const marketplace::OrderAnswer &a, const QDateTime &now)
+{
+    SqlParams u = p.key;
+    u.append({QStringLiteral(":S"), a.situacao});
+    u.append({QStringLiteral(":NOW"), now});
+    exec(db,
+         QStringLiteral(
+             "UPDATE PEDCOLETA SET IDSITUPEDCOLETA = :S, IDSITUENVPEDMCD = 'S', DTULTALTPEDCOL = :NOW") +
+             kWhere,
+         u);
+    if (a.expira.isValid()) {
+        SqlParams e = p.key;
+        e.append({QStringLiteral(":EX"), a.expira});
+        exec(db, QStringLiteral("UPDATE PEDCOLETA SET DTEXPIRAPEDCOL = :EX") + kWhere, e);
+    }
+    for (const marketplace::ItemAnswer &i : a.itens) {
+        SqlParams q = p.key;
+        q.append({QStringLiteral(":PR"), i.produto});
+        q.append({QStringLiteral(":M"), i.marca});
+        q.append({QStringLiteral(":V"), i.preco});
+        q.append({QStringLiteral(":Q"), i.disponivel});
+        exec(db,
+             QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = :V, QTDISPPRODMARC = :Q") + kWhere +
+                 QStringLiteral(" AND CDPRODUTO = :PR AND CDMARCA = :M"),
+             q);
+    }
+}
 
 Variant getAtualizaMercadum(CallContext &ctx)
 {
@@ -24,79 +78,72 @@ Variant getAtualizaMercadum(CallContext &ctx)
               fFo = requiredField(req, "CDFORNECED"), fN = requiredField(req, "NRPEDCOLETA"),
               fL = requiredField(req, "CDLEILAO");
 
-    // Every order is asked for before anything is written, so that a failing marketplace
-    // leaves the store as it was and its text is the result.
-    struct Update
-    {
-        SqlParams key;
-        marketplace::OrderAnswer answer;
-    };
-    QList<Update> updates;
-    bool quotedSeen = false;
-    const QString where =
-        QStringLiteral(" WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND CDFORNECED = :FO AND CDREGIAO = :R");
+    QList<Pedido> pedidos;
+    QSet<QString> seen;
     for (const auto &row : req.rows) {
-        const QString pedido = row.at(fN).toString().trimmed(), leilao = row.at(fL).toString().trimmed();
-        const SqlParams key{{QStringLiteral(":F"), row.at(fF).toString().trimmed()},
-                            {QStringLiteral(":N"), pedido},
-                            {QStringLiteral(":FO"), row.at(fFo).toString().trimmed()},
-                            {QStringLiteral(":R"), row.at(fR).toString().trimmed()}};
-        if (scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA") + where, key).toLongLong() == 0)
-            throw RuleError(QStringLiteral("Pedido de coleta %1 não encontrado.").arg(pedido));
-        const bool quoted =
-            scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA") + where, key).toLongLong() >
-                0 ||
-            scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM COLEPRECO") + where, key).toLongLong() > 0;
-        if (quoted) {
-            quotedSeen = true;
+        Pedido p;
+        p.numero = row.at(fN).toString().trimmed();
+        p.leilao = row.at(fL).toString().trimmed();
+        const QString filial = row.at(fF).toString().trimmed(), forn = row.at(fFo).toString().trimmed(),
+                      regiao = row.at(fR).toString().trimmed();
+        if (!firstSeen(seen, {filial, p.numero, forn, regiao}))
             continue;
+        p.key = {{QStringLiteral(":F"), filial},
+                 {QStringLiteral(":N"), p.numero},
+                 {QStringLiteral(":FO"), forn},
+                 {QStringLiteral(":R"), regiao}};
+        pedidos << p;
+    }
+
+    // Which orders to ask: those that exist and have no quotation yet.
+    bool quotedSeen = false;
+    QList<Pedido> toAsk;
+    ctx.read([&] {
+        for (const Pedido &p : pedidos) {
+            requireOrder(ctx.db, p);
+            if (quoted(ctx.db, p))
+                quotedSeen = true;
+            else
+                toAsk << p;
         }
+    });
+
+    // Every order is asked for before anything is written, so that a failing marketplace leaves
+    // the store as it was and its text is the result.
+    QList<marketplace::OrderAnswer> answers;
+    for (const Pedido &p : toAsk) {
         try {
-            if (leilao.isEmpty())
+            if (p.leilao.isEmpty())
                 throw marketplace::MarketplaceError(QStringLiteral("o pedido não tem código de leilão"));
-            updates << Update{key, marketplace::fetchOrder(mkt, leilao)};
+            answers << marketplace::fetchOrder(mkt, p.leilao);
         } catch (const marketplace::MarketplaceError &e) {
             return QStringLiteral("Erro ao atualizar o pedido de coleta %1 (leilão %2) no Mercadum: %3.")
-                .arg(pedido, leilao, e.reason());
+                .arg(p.numero, p.leilao, e.reason());
         }
     }
 
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const Update &up : updates) {
-        const marketplace::OrderAnswer &a = up.answer;
-        SqlParams u = up.key;
-        u.append({QStringLiteral(":S"), a.situacao});
-        u.append({QStringLiteral(":NOW"), now});
-        exec(ctx.db,
-             QStringLiteral(
-                 "UPDATE PEDCOLETA SET IDSITUPEDCOLETA = :S, IDSITUENVPEDMCD = 'S', DTULTALTPEDCOL = :NOW") +
-                 where,
-             u);
-        if (a.expira.isValid()) {
-            SqlParams e = up.key;
-            e.append({QStringLiteral(":EX"), a.expira});
-            exec(ctx.db, QStringLiteral("UPDATE PEDCOLETA SET DTEXPIRAPEDCOL = :EX") + where, e);
+    return ctx.write([&] {
+        bool anyQuoted = quotedSeen;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (qsizetype i = 0; i < toAsk.size(); ++i) {
+            const Pedido &p = toAsk.at(i);
+            requireOrder(ctx.db, p);
+            // Quoted by another buyer while the marketplace was asked: left as it is.
+            if (quoted(ctx.db, p)) {
+                anyQuoted = true;
+                continue;
+            }
+            writeAnswer(ctx.db, p, answers.at(i), now);
         }
-        for (const marketplace::ItemAnswer &i : a.itens) {
-            SqlParams p = up.key;
-            p.append({QStringLiteral(":PR"), i.produto});
-            p.append({QStringLiteral(":M"), i.marca});
-            p.append({QStringLiteral(":V"), i.preco});
-            p.append({QStringLiteral(":Q"), i.disponivel});
-            exec(ctx.db,
-                 QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = :V, QTDISPPRODMARC = :Q") + where +
-                     QStringLiteral(" AND CDPRODUTO = :PR AND CDMARCA = :M"),
-                 p);
-        }
-    }
-    return quotedSeen ? Variant(qint64(200)) : Variant(qint64(0));
+        return anyQuoted ? Variant(qint64(200)) : Variant(qint64(0));
+    });
 }
 
 } // namespace
 
 void registerGetAtualizaMercadum(MethodRegistry &r)
 {
-    r.add(QStringLiteral("GetAtualizaMercadum"), Access::Write, getAtualizaMercadum);
+    r.add(QStringLiteral("GetAtualizaMercadum"), Access::Steps, getAtualizaMercadum);
 }
 
 } // namespace sup::rdm

@@ -8,6 +8,10 @@
 #include "store/store.h"
 
 #include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -31,6 +35,26 @@ inline std::unique_ptr<sup::store::Store> lojaDemo(const QTemporaryDir &dir, con
     o.smtpPassword = senhaSmtp;
     sup::store::generateDemo(*store, o);
     return store;
+}
+
+// The rows of a query with its values bound in order, each as its columns joined by "|"; empty
+// when the query fails (the test then fails on what it expected).
+inline QStringList linhas(const QSqlDatabase &db, const QString &sql, const QVariantList &valores)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    QStringList out;
+    if (!q.exec())
+        return {QStringLiteral("erro: ") + q.lastError().text()};
+    while (q.next()) {
+        QStringList c;
+        for (int i = 0; i < q.record().count(); ++i)
+            c << q.value(i).toString();
+        out << c.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 } // namespace testes

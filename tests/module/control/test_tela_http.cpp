@@ -13,6 +13,7 @@
 #include "framework/dbgrid.h"
 #include "framework/kavrel.h"
 #include "framework/mailservices.h"
+#include "framework/maskedit.h"
 #include "framework/numberedit.h"
 #include "framework/promptscript.h"
 #include "lojademo.h"
@@ -676,16 +677,35 @@ TEST_F(TelaHttp, PrecoObjetivoAlteraNegociaEReajusta)
         QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
         EXPECT_EQ(ds->changeCount(), 0);
         EXPECT_TRUE(f->sbtAutomatico->isEnabled());
-        // Every product up by 5 %.
-        script.modal(QStringLiteral("frmAutomaticoPrecoObj"), [](QWidget *o) {
+        // The range of that one product up by 5 %: a priced row of another product keeps its price.
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO;CDMARCA"), sup::VariantList{produto, marca}));
+        const QString arvore = ds->fieldByName(QStringLiteral("CDARVPROD")).asString();
+        QString outro;
+        double precoDoOutro = 0;
+        for (ds->first(); !ds->eof() && outro.isEmpty(); ds->next())
+            if (ds->fieldByName(QStringLiteral("CDPRODUTO")).asString() != produto &&
+                !ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).isNull()) {
+                outro = ds->fieldByName(QStringLiteral("CDPRODUTO")).asString();
+                precoDoOutro = ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat();
+            }
+        ASSERT_FALSE(outro.isEmpty()) << "the marked order has another product with a target price";
+        script.modal(QStringLiteral("frmAutomaticoPrecoObj"), [&arvore](QWidget *o) {
             auto *d = qobject_cast<TfrmAutomaticoPrecoObj *>(o);
             ASSERT_NE(d, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowActive(d));
             d->nedReajuste->setFocus(Qt::MouseFocusReason);
             QTest::keyClicks(d->nedReajuste, QStringLiteral("5"));
+            for (sup::MaskEdit *m : {d->medCdProdIni, d->medCdProdFin}) {
+                m->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(m, Qt::Key_Home);
+                QTest::keyClicks(m, QString(arvore).remove(QLatin1Char('.')));
+            }
+            d->nedReajuste->setFocus(Qt::MouseFocusReason);
             QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
         });
         QTest::mouseClick(f->sbtAutomatico, Qt::LeftButton);
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(outro)));
+        EXPECT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), precoDoOutro);
         ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO;CDMARCA"), sup::VariantList{produto, marca}));
         reajustado = ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat();
         EXPECT_EQ(ds->changeCount(), 0);

@@ -10,6 +10,7 @@
 #include "lojademo.h"
 #include "net/httptransport.h"
 #include "shell/sup036.h"
+#include "support/marketplacesim.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,7 +25,6 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
-#include <csignal>
 
 // Texts in failure messages as text, not bytes.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -37,18 +36,6 @@ using Cli_sup03600::TfrmCtrlPedColeta;
 
 namespace {
 
-// A child process stopped by its id: SIGTERM, then SIGKILL when it does not end.
-void para(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    if (!p.waitForFinished(5000)) {
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-        p.waitForFinished(5000);
-    }
-}
-
 class TelaMercadum : public testing::Test
 {
 protected:
@@ -57,17 +44,8 @@ protected:
         SupModuleInitialize();
         ASSERT_TRUE(dir.isValid());
         store = testes::lojaDemo(dir, hoje);
-        leiloes = dir.filePath(QStringLiteral("leiloes.json"));
-        escreveLeiloes(QJsonObject{});
-
-        simulador.setProgram(QStringLiteral("python3"));
-        simulador.setArguments({QStringLiteral(SUP_TEST_SOURCE_DIR "/scripts/marketplace-sim.py"),
-                                QStringLiteral("--data"), leiloes});
-        simulador.start();
-        ASSERT_TRUE(simulador.waitForReadyRead(10000));
-        const QByteArray linha = simulador.readLine().trimmed();
-        ASSERT_TRUE(linha.startsWith("port ")) << linha.toStdString();
-        const int portaSimulador = linha.mid(5).toInt();
+        const int portaSimulador = simulador.port();
+        ASSERT_GT(portaSimulador, 0);
 
         servidor.start(QStringLiteral(SUP_SERVER_EXE),
                        {QStringLiteral("--sqlite"), dir.filePath(QStringLiteral("demo.db")),
@@ -116,37 +94,20 @@ protected:
         TfrmCtrlPedColeta::setPreparaConexao(nullptr);
         sup::dtmDBGeral()->setDatabase(nullptr);
         sup::setSession(anterior);
-        para(servidor);
-        para(simulador);
+        sup::test::stopChild(servidor);
+        simulador.stop();
         store.reset();
         SupModuleFinalize();
     }
 
-    void escreveLeiloes(const QJsonObject &o)
-    {
-        QFile f(leiloes);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QJsonDocument(o).toJson());
-    }
+    void escreveLeiloes(const QJsonObject &o) { simulador.write(QJsonDocument(o).toJson()); }
     QString campo(const char *nome) const
     {
         return tela->cdsPedColeta->fieldByName(QString::fromLatin1(nome)).asString();
     }
     QStringList linhas(const QString &sql, const QVariantList &v)
     {
-        QSqlQuery q(store->connection());
-        q.prepare(sql);
-        for (const QVariant &x : v)
-            q.addBindValue(x);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList c;
-            for (int i = 0; i < q.record().count(); ++i)
-                c << q.value(i).toString();
-            out << c.join(QLatin1Char('|'));
-        }
-        return out;
+        return testes::linhas(store->connection(), sql, v);
     }
     // The week's list; the first accepted order without a quotation, marked with a double click.
     int marcaUmAceito()
@@ -184,8 +145,8 @@ protected:
     QTemporaryDir dir;
     const QDate hoje{2026, 12, 1};
     std::unique_ptr<sup::store::Store> store;
-    QString leiloes;
-    QProcess simulador, servidor;
+    sup::test::MarketplaceSim simulador = sup::test::MarketplaceSim::fromJson("{}");
+    QProcess servidor;
     sup::KavrelSession anterior;
     TfrmCtrlPedColeta *tela = nullptr;
 };
@@ -252,7 +213,7 @@ TEST_F(TelaMercadum, AtualizaOPedidoMarcadoPeloSimuladorEFalhaComEleParado)
     EXPECT_NE(campo("IDMARCADO"), QStringLiteral("S"));
 
     // The simulator stopped: the screen's error, within the server's timeout, nothing written.
-    para(simulador);
+    simulador.stop();
     QSqlQuery q(store->connection());
     q.prepare(QStringLiteral("UPDATE PEDCOLETA SET IDSITUENVPEDMCD = 'N'") + onde);
     for (const QVariant &v : chave)

@@ -1,6 +1,8 @@
 // The target prices of the marked orders as a buyer uses them, against the scripted server: the
 // opener on the main screen, prices typed into the grid, confirm and the two-step cancel, the
-// negotiation toggle where it must do nothing, and the automatic adjustment dialog's checks.
+// negotiation toggle where it must do nothing and through an observation dialog closed without
+// its marker, the main screen's list read again after a confirm and the close, and the automatic
+// adjustment dialog's checks.
 #include "telafixture.h"
 
 #include "framework/maskedit.h"
@@ -11,6 +13,7 @@
 #include "targetprice/Cli_sup03610.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <functional>
 #include <optional>
 
@@ -106,9 +109,11 @@ protected:
     // server; the opener's item load afterwards finds them in the item cache.
     void recargaAoFechar()
     {
-        transporte->expect(QStringLiteral("GetPedColeta"), resultado(pedidos({kA, kB, kC})));
+        transporte->expect(QStringLiteral("GetPedColeta"), resultado(pedidos(listaRecarregada)));
         transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
     }
+    // What the server lists when the close reloads the main screen.
+    QList<Pedido> listaRecarregada{kA, kB, kC};
 
     // Types a price into a row's price cell as a person does, and Return.
     static void digitaPreco(TfrmPrecoObjetivo *f, int linha, const QString &texto)
@@ -394,6 +399,149 @@ INSTANTIATE_TEST_SUITE_P(
         CasoSemEfeito{
             "pedidoNNEspaco", {"0001", "00000064", "F4", "004", "R1", "NN"}, "IDITPEDPRIONEG", true}),
     [](const testing::TestParamInfo<CasoSemEfeito> &i) { return std::string(i.param.nome); });
+
+// --- The negotiation toggle through the observation dialog ----------------------------------------
+
+// The toggle's own read of the row's item in the current order (its brand and item value).
+DataPacket itemDaLinha(const QString &marca, double valor)
+{
+    return pacote(Cli_sup03600::defineCdsObsItmPedCol, {"CDMARCA", "VRITEMPEDCOL"}, {{marca, valor}});
+}
+
+// The dialog's read of the stored observation.
+DataPacket observacaoGuardada(const QString &texto)
+{
+    return pacote(Cli_sup03600::defineCdsObsItmPedCol, {"DSOBSRENEGOCIA"}, {{texto}});
+}
+
+struct CasoSemMarcador
+{
+    const char *nome;
+    bool precoPendente; // a price typed and not confirmed before the toggle
+};
+
+class DialogoSemMarcador : public PrecoObjetivo, public testing::WithParamInterface<CasoSemMarcador>
+{
+};
+
+// Flagging opens the observation dialog; closed by its close box it leaves no done-marker: the
+// row's flag goes back to "N", nothing is sent, and a price pending before stays pending and goes
+// with the next confirm.
+TEST_P(DialogoSemMarcador, FlagVoltaANENadaEEnviado)
+{
+    const CasoSemMarcador &k = GetParam();
+    listaMarcada({kA, kB, kC}, {0});
+    usaTela(doisPrecos(), [&](TfrmPrecoObjetivo *f) {
+        sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+        sup::DBGrid *g = f->dbgPadrao;
+        if (k.precoPendente) {
+            digitaPreco(f, 0, QStringLiteral("11"));
+            ASSERT_TRUE(QTest::qWaitFor([ds] { return ds->changeCount() > 0; }));
+        }
+        transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 21.5));
+        transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QStringLiteral("antiga")));
+        QString mostrada;
+        script.modal(QStringLiteral("frmObservProd"), [&mostrada](QWidget *w) {
+            auto *d = qobject_cast<TfrmObservProd *>(w);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            QTRY_VERIFY(!d->boPrimeiraAtivacao);
+            mostrada = d->memObserv->toPlainText();
+            d->close();
+        });
+        const QPoint p = celula(g, 1, QStringLiteral("IDITPEDPRIONEG"));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+        sup::flushDeferredDeletes();
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(mostrada, QStringLiteral("antiga"));
+        EXPECT_EQ(Cli_sup03612::frmObservProd, nullptr);
+
+        // The toggle read the row's product in the main screen's current order, the first marked.
+        ASSERT_EQ(chamadas(QStringLiteral("GetObsItmPedCol")), 2);
+        const auto &lida = transporte->calls().at(transporte->calls().size() - 2);
+        ASSERT_EQ(lida.method, QStringLiteral("GetObsItmPedCol"));
+        const QStringList chave{kA.filial, kA.numero, kA.fornecedor, kA.regiao, "P2", "M2"};
+        ASSERT_EQ(lida.args.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(lida.args.at(i).toString(), chave.at(i)) << "argumento " << i + 1;
+
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(QStringLiteral("P2"))));
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("N"));
+        EXPECT_EQ(ds->state(), sup::DataSetState::Browse);
+        EXPECT_EQ(chamadas(QStringLiteral("SetObsItmPedCol")), 0);
+        EXPECT_EQ(ds->changeCount(), k.precoPendente ? 1 : 0);
+        EXPECT_EQ(f->sbtConfirmar->isEnabled(), k.precoPendente);
+        EXPECT_EQ(f->sbtAutomatico->isEnabled(), !k.precoPendente);
+        EXPECT_FALSE(sup::ShowAviActive());
+        if (!k.precoPendente)
+            return;
+        // The pending price is the only change confirm sends.
+        transporte->expect(QStringLiteral("UpdItem"), itensGravados(1));
+        QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
+        ASSERT_EQ(chamadas(QStringLiteral("UpdItem")), 1);
+        const DataPacket delta = ultima(QStringLiteral("UpdItem")).args.at(1).toPacket();
+        ASSERT_EQ(delta.rowCount(), 2);
+        const int fProd = delta.fieldIndex(QStringLiteral("CDPRODUTO")),
+                  fPreco = delta.fieldIndex(QStringLiteral("VRPRECOOBJETIVO")),
+                  fFlag = delta.fieldIndex(QStringLiteral("IDITPEDPRIONEG"));
+        EXPECT_EQ(delta.rows.at(0).at(fProd).toString(), QStringLiteral("P1"));
+        EXPECT_DOUBLE_EQ(delta.rows.at(0).at(fPreco).toDouble(), 10.0);
+        EXPECT_DOUBLE_EQ(delta.rows.at(1).at(fPreco).toDouble(), 11.0);
+        EXPECT_EQ(delta.rows.at(1).at(fFlag).toString(), QStringLiteral("N"));
+        EXPECT_EQ(ds->changeCount(), 0);
+    });
+    EXPECT_TRUE(script.done());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, DialogoSemMarcador,
+                         testing::Values(CasoSemMarcador{"semPrecoPendente", false},
+                                         CasoSemMarcador{"comPrecoPendenteQueFicaPendente", true}),
+                         [](const testing::TestParamInfo<CasoSemMarcador> &i) {
+                             return std::string(i.param.nome);
+                         });
+
+// Confirmed prices, then the close: the main screen's list is read again (after UpdItem), shows
+// what the server lists now and keeps no mark.
+TEST_F(PrecoObjetivo, FecharDepoisDeConfirmarRecarregaAListaPrincipal)
+{
+    const Pedido kD{"0001", "00000065", "F5", "005", "R2", "NA"};
+    listaMarcada({kA, kB, kC}, {0, 2});
+    listaRecarregada = {kA, kB, kC, kD};
+    usaTela(doisPrecos(), [&](TfrmPrecoObjetivo *f) {
+        digitaPreco(f, 1, QStringLiteral("25"));
+        ASSERT_TRUE(QTest::qWaitFor([f] { return f->cdsPrecoObjetivo->changeCount() > 0; }));
+        transporte->expect(QStringLiteral("UpdItem"), itensGravados(2));
+        QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
+        EXPECT_EQ(f->cdsPrecoObjetivo->changeCount(), 0);
+        EXPECT_EQ(chamadas(QStringLiteral("GetPedColeta")), 1); // the list's first load only
+    });
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(Cli_sup03609::frmPrecoObjetivo, nullptr);
+    // UpdItem went with both marks; the reload came after it.
+    const auto &calls = transporte->calls();
+    qsizetype upd = -1, recarga = -1;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        if (calls.at(i).method == QLatin1String("UpdItem"))
+            upd = i;
+        else if (calls.at(i).method == QLatin1String("GetPedColeta"))
+            recarga = i;
+    }
+    ASSERT_GE(upd, 0);
+    EXPECT_GT(recarga, upd);
+    EXPECT_EQ(chamadas(QStringLiteral("GetPedColeta")), 2);
+    const DataPacket enviada = calls.at(upd).args.at(0).toPacket();
+    const int fMarca = enviada.fieldIndex(QStringLiteral("IDMARCADO"));
+    ASSERT_EQ(enviada.rowCount(), 3);
+    EXPECT_EQ(enviada.rows.at(0).at(fMarca).toString(), QStringLiteral("S"));
+    EXPECT_EQ(enviada.rows.at(2).at(fMarca).toString(), QStringLiteral("S"));
+    // The main screen shows the list as read again.
+    sup::ClientDataSet *lista = tela->cdsPedColeta;
+    EXPECT_EQ(lista->recordCount(), 4);
+    EXPECT_GE(lista->findRow(QStringLiteral("NRPEDCOLETA"), {kD.numero}), 0);
+    EXPECT_LT(lista->findRow(QStringLiteral("IDMARCADO"), {QStringLiteral("S")}), 0);
+    EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
+}
 
 // --- The automatic adjustment dialog ---------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "framework/maskedit.h"
 #include "framework/promptscript.h"
 #include "framework/reportwindows.h"
+#include "marketplace/marketplace.h"
 #include "net/httptransport.h"
 #include "net/netconnection.h"
 #include "operations/Cli_sup03607.h"
@@ -25,6 +26,7 @@
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
 #include "shell/sup036.h"
+#include "support/marketplacesim.h"
 #include "wire/catalog.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +197,14 @@ protected:
         rel = Cli_sup03608::frmRelCtrlPedColeta;
         ASSERT_NE(rel, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
+    }
+    // The week of the reference date as the validity; leaving the filters loads the list.
+    void carregaASemana()
+    {
+        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
+        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
+        tela->chbAceito->setFocus(Qt::MouseFocusReason);
+        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
     }
     // The orders of the central 0001 whose validity overlaps the period, read straight from the store.
     QStringList pedidosDoPeriodo(const QDate &ini, const QDate &fin)
@@ -671,10 +681,7 @@ TEST_F(RelatoriosHttp, AposAGeracaoOsItensDeixadosDeForaViramPdf)
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     abreTelaPrincipal();
-    tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
-    tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-    tela->chbAceito->setFocus(Qt::MouseFocusReason);
-    tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+    carregaASemana();
     sup::ClientDataSet *ds = tela->cdsPedColeta;
     const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
     int linha = -1;
@@ -771,6 +778,155 @@ TEST_F(RelatoriosHttp, AposAGeracaoOsItensDeixadosDeForaViramPdf)
     const QString cotado = q.value(0).toString();
     if (!produtosFora.contains(cotado)) {
         EXPECT_FALSE(texto.contains(cotado)) << cotado.toStdString() << "\n" << texto.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The demo's quotation run as a buyer walks it: the week's orders with and without quotation
+// listed, the run's four accepted orders marked, brought up to date from the marketplace
+// simulator with the demo's answers (scripts/demo-leiloes.json), their quotations generated
+// into the price list; the buyer is told about the central whose price list is definitive, opens
+// the inconsistency report and saves it as a PDF with the three items left out; the list is read
+// again and shows the quotation of an item of a quoted order.
+TEST_F(RelatoriosHttp, DaDemoAtualizaGeraCotacoesEVeAsInconsistencias)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    auto sim =
+        sup::test::MarketplaceSim::fromFile(QStringLiteral(SUP_TEST_SOURCE_DIR "/scripts/demo-leiloes.json"));
+    ASSERT_GT(sim.port(), 0);
+    sup::marketplace::configure({sim.url(), 1000, 5000});
+    struct Desliga
+    {
+        ~Desliga() { sup::marketplace::configure({}); }
+    } desliga;
+
+    abreTelaPrincipal();
+    clicaNoRotulo(tela->rbtTodos);
+    ASSERT_TRUE(tela->rbtTodos->isChecked());
+    carregaASemana();
+    sup::ClientDataSet *ds = tela->cdsPedColeta;
+    const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
+    const auto celula = [this](int linha) {
+        return tela->dbgPadrao
+            ->visualRect(
+                tela->dbgPadrao->model()->index(linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
+            .center();
+    };
+    // The run's orders, marked with a double click each, in list order.
+    const QStringList leiloes{"DEMO-0001", "DEMO-0002", "DEMO-0003", "DEMO-0004"};
+    QList<QStringList> chaves; // CDFILIAL, NRPEDCOLETA, CDREGIAO, CDFORNECED, NMFANTFORN, NRPEDIDOCOL
+    for (const QString &l : leiloes) {
+        const int linha = ds->findRow(QStringLiteral("CDLEILAO"), {l});
+        ASSERT_GE(linha, 0) << l.toStdString();
+        tela->dbgPadrao->scrollTo(tela->dbgPadrao->model()->index(linha, 0));
+        QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(linha));
+        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(linha));
+        ASSERT_EQ(f("CDLEILAO"), l);
+        ASSERT_EQ(f("IDMARCADO"), QStringLiteral("S"));
+        ASSERT_EQ(f("IDSITUPEDCOLETA"), QStringLiteral("NA"));
+        chaves << QStringList{f("CDFILIAL"),   f("NRPEDCOLETA"), f("CDREGIAO"),
+                              f("CDFORNECED"), f("NMFANTFORN"),  f("NRPEDIDOCOL")};
+    }
+    ASSERT_GE(ds->findRow(QStringLiteral("IDMARCADO"), {QStringLiteral("N")}), 0)
+        << "other orders of the week stay unmarked";
+
+    const QString pdf = dir.filePath(QStringLiteral("inconsistencias-demo.pdf"));
+    script.yes(QStringLiteral("Deseja atualizar os pedidos de coleta no Mercadum?"))
+        .expectInformation(QStringLiteral("Os dados foram atualizados com sucesso."))
+        .yes(QStringLiteral("Deseja gerar as cotações de preços conforme os pedidos marcados?"))
+        .yes(QStringLiteral("Cotação entra na lista de preços?"))
+        .expectError(QStringLiteral(
+            "Não foi gerada cotação para um ou mais pedidos de coleta pois estes possuem uma data de "
+            "validade para a qual já existe uma lista de preços cujo status é ou já foi \"Definitiva\"."))
+        .yes(QStringLiteral("Deseja visualizar relatório contendo as inconsistências?"))
+        .modal(QStringLiteral("frmRelInconsistencia"), [](QWidget *w) {
+            auto *rel = qobject_cast<TfrmRelInconsistencia *>(w);
+            ASSERT_NE(rel, nullptr);
+            QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+        });
+    salvaPdfDaPrevia(script, pdf, QStringLiteral("Itens sem cotação de preços"));
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    for (const QString &l : leiloes) // each asked once, before the generation
+        EXPECT_EQ(sim.count("pedido " + l.toLatin1()), 1) << l.toStdString();
+
+    QSqlQuery q(store->database().connection());
+    const auto linhas = [this](const QString &sql, const QStringList &chave) {
+        return testes::linhas(store->database().connection(),
+                              sql + QStringLiteral(" WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDREGIAO = ? "
+                                                   "AND CDFORNECED = ? ORDER BY 1"),
+                              {chave.at(0), chave.at(1), chave.at(2), chave.at(3)})
+            .join(QLatin1Char(';'));
+    };
+    // Every order brought up to date from the marketplace.
+    for (const QStringList &c : chaves)
+        EXPECT_EQ(linhas(QStringLiteral("SELECT IDSITUENVPEDMCD FROM PEDCOLETA"), c), QStringLiteral("S"));
+    // The quoted prices are the marketplace's where it gave one; the rest as the supplier answered.
+    const QString cotacoes = QStringLiteral("SELECT CDPRODUTO, VRCOLEPRECO, IDENTRALISPR FROM COLEPRECO");
+    EXPECT_EQ(linhas(cotacoes, chaves.at(0)),
+              QStringLiteral("100001|11.9|S;100007|7.75|S;100013|3.35|S;100019|21.5|S"));
+    EXPECT_EQ(linhas(cotacoes, chaves.at(1)), QStringLiteral("100001|11.8|S;100007|8.2|S"));
+    EXPECT_EQ(linhas(QStringLiteral("SELECT CDPRODUTO, IDMOTIVOINCONS FROM INCONSCOTPED"), chaves.at(1)),
+              QStringLiteral("100013|P;100019|Q;100097|B"));
+    for (int i : {2, 3}) {
+        EXPECT_EQ(linhas(QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA"), chaves.at(i)),
+                  QStringLiteral("0"));
+        EXPECT_EQ(linhas(QStringLiteral("SELECT COUNT(*) FROM COLEPRECO"), chaves.at(i)),
+                  QStringLiteral("0"));
+    }
+    const auto chaveLista = [&chaves](int i) { return chaves.at(i).mid(0, 4).join(QString()); };
+    EXPECT_EQ(tela->sPedInconsistentes, QStringLiteral("_") + chaveLista(0) + QStringLiteral("_") +
+                                            chaveLista(1) + QStringLiteral("_"));
+
+    // The report: the left-out items of DEMO-0002 with their reasons, nothing of DEMO-0001.
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = pdfText(pdf);
+    QStringList nomes;
+    for (const char *p : {"100013", "100019", "100097", "100001"}) {
+        q.prepare(QStringLiteral("SELECT NMPRODUTO FROM PRODUTO WHERE CDPRODUTO = ?"));
+        q.addBindValue(QString::fromLatin1(p));
+        ASSERT_TRUE(q.exec() && q.next());
+        nomes << q.value(0).toString();
+    }
+    q.finish();
+    for (const QString &s :
+         {chaves.at(1).at(1), chaves.at(1).at(4), nomes.at(0), nomes.at(1), nomes.at(2),
+          QStringLiteral("Item sem preço unitário"), QStringLiteral("Item sem quantidade disponível"),
+          QStringLiteral("Produto bloqueado")})
+        EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains(chaves.at(0).at(4))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(nomes.at(3))) << "a quoted item is not in the report";
+
+    // The list read again: the run's orders unmarked, the marketplace update shown, and the
+    // quoted order's current item shows its quotation.
+    for (int i = 0; i < leiloes.size(); ++i) {
+        const int linha = ds->findRow(QStringLiteral("CDLEILAO"), {leiloes.at(i)});
+        ASSERT_GE(linha, 0);
+        tela->dbgPadrao->scrollTo(tela->dbgPadrao->model()->index(linha, 0));
+        QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(linha));
+        ASSERT_EQ(f("CDLEILAO"), leiloes.at(i));
+        EXPECT_EQ(f("IDMARCADO"), QStringLiteral("N"));
+        EXPECT_EQ(f("IDSITUENVPEDMCD"), QStringLiteral("S"));
+        ASSERT_FALSE(tela->cdsItemPedCol->isEmpty());
+        const QString produto = tela->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString();
+        q.prepare(
+            QStringLiteral("SELECT NRCOLEPRECO FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                           "CDPRODUTO = ?"));
+        q.addBindValue(chaves.at(i).at(0));
+        q.addBindValue(chaves.at(i).at(1));
+        q.addBindValue(produto);
+        ASSERT_TRUE(q.exec());
+        const QString numero = q.next() ? q.value(0).toString() : QString(); // none: not quoted
+        q.finish();
+        EXPECT_EQ(tela->dbtNome->text(), numero)
+            << leiloes.at(i).toStdString() << " " << produto.toStdString();
+        if (i == 0) {
+            EXPECT_FALSE(numero.isEmpty());
+        }
     }
 }
 

@@ -8,12 +8,11 @@
 #include "net/checkresult.h"
 #include "net/netconnection.h"
 #include "rdm/inprocesstransport.h"
+#include "support/marketplacesim.h"
 #include "wire/catalog.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -24,49 +23,20 @@ using sup::test::rowsOf;
 
 namespace {
 
-// The simulator on a free loopback port, answering from a JSON file the test writes.
-class Simulator
+// A thread joined at the latest when it goes out of scope, also when an assertion ends the case.
+class Joined
 {
 public:
-    explicit Simulator(const QByteArray &json)
+    template <class F> explicit Joined(F f) : m_t(std::move(f)) {}
+    ~Joined() { join(); }
+    void join()
     {
-        m_file = m_dir.filePath(QStringLiteral("leiloes.json"));
-        write(json);
-        m_p.setProgram(QStringLiteral("python3"));
-        m_p.setArguments(
-            {QStringLiteral(SUP_SOURCE_DIR "/scripts/marketplace-sim.py"), QStringLiteral("--data"), m_file});
-        m_p.start();
-        if (m_p.waitForReadyRead(10000)) {
-            const QByteArray line = m_p.readLine().trimmed();
-            if (line.startsWith("port "))
-                m_port = line.mid(5).toInt();
-        }
+        if (m_t.joinable())
+            m_t.join();
     }
-    ~Simulator() { stop(); }
-    void write(const QByteArray &json)
-    {
-        QFile f(m_file);
-        f.open(QIODevice::WriteOnly);
-        f.write(json);
-    }
-    void stop()
-    {
-        if (m_p.state() != QProcess::NotRunning) {
-            m_p.terminate(); // by its process id
-            if (!m_p.waitForFinished(5000)) {
-                m_p.kill();
-                m_p.waitForFinished(5000);
-            }
-        }
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    int port() const { return m_port; }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_file;
-    QProcess m_p;
-    int m_port = 0;
+    std::thread m_t;
 };
 
 class CotacaoTest : public test::MethodTest
@@ -261,6 +231,19 @@ DataPacket request(const QList<QStringList> &orders)
     return p;
 }
 
+// GetAtualizaMercadum of another buyer (OP2) on a thread of its own: result is set, then done.
+Joined updateAside(rdm::InProcessServer &server, const DataPacket &p, Variant &result,
+                   std::atomic<bool> &done)
+{
+    return Joined([&server, p, &result, &done] {
+        TNetConnection n;
+        n.setTransport(server.transport());
+        n.login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
+        result = n.call(QStringLiteral("GetAtualizaMercadum"), callArgs(u"GetAtualizaMercadum", {p}));
+        done = true;
+    });
+}
+
 const QByteArray kLeiloes = R"({"L6": {"situacao": "NA", "expira": "2026-11-20T17:00:00",
   "itens": [{"produto": "P1", "marca": "M1", "preco": 8.5, "disponivel": 30}]},
   "LENTO": {"atraso": 5, "situacao": "NA", "itens": []}})";
@@ -276,7 +259,7 @@ TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
     // No address: an error text; empty packet: empty result.
     EXPECT_EQ(update(request({o6})).toString(),
               QStringLiteral("Endereço do Mercadum não configurado no servidor."));
-    Simulator sim(kLeiloes);
+    auto sim = test::MarketplaceSim::fromJson(kLeiloes);
     ASSERT_GT(sim.port(), 0);
     marketplace::configure({sim.url(), 1000, 1500});
     EXPECT_TRUE(update(request({})).isNull());
@@ -329,6 +312,79 @@ TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
         EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
                   QStringLiteral("N"));
     }
+}
+
+// While the marketplace takes its time the store is free: another writer changes the same order
+// and is done before the marketplace answers; the update then writes on top of it (asking the
+// marketplace once), or, when the answer comes too late, gives its text and writes nothing.
+TEST_P(CotacaoTest, TheStoreIsFreeWhileTheMarketplaceIsSlow)
+{
+    struct Case
+    {
+        const char *name;
+        int readMs;
+        bool inTime;
+    };
+    const Case cases[] = {{"answer in time", 6000, true}, {"answer too late", 1000, false}};
+    const QByteArray json = R"({"L6": {"atraso": 2, "situacao": "NA", "expira": null,
+      "itens": [{"produto": "P1", "marca": "M1", "preco": 8.5, "disponivel": 30}]}})";
+    const QStringList o6{"0001", "001", "F1", "00000006", "00000009", "L6"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        auto sim = test::MarketplaceSim::fromJson(json);
+        ASSERT_GT(sim.port(), 0);
+        marketplace::configure({sim.url(), 1000, c.readMs});
+        std::atomic<bool> done{false};
+        Variant result;
+        Joined buyer = updateAside(*server, request({o6}), result, done);
+
+        ASSERT_TRUE(sim.waitFor("pedido L6", 10000));
+        execDirect(db(), QStringLiteral("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'outro@exemplo.test' WHERE "
+                                        "NRPEDCOLETA = '00000006'"));
+        EXPECT_FALSE(done.load());
+        EXPECT_EQ(sim.count("respondido L6"), 0);
+
+        buyer.join();
+        EXPECT_EQ(rows("SELECT DSEMAILPEDCOLFO FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+                  QStringLiteral("outro@exemplo.test"));
+        EXPECT_EQ(sim.count("pedido L6"), 1);
+        if (c.inTime) {
+            EXPECT_EQ(result.type(), Variant::Type::Integer);
+            EXPECT_EQ(result.toInt(), 0);
+            EXPECT_EQ(rows("SELECT p.IDSITUENVPEDMCD, i.VRITEMPEDCOL FROM PEDCOLETA p JOIN ITPEDCOLETA i ON "
+                           "i.NRPEDCOLETA = p.NRPEDCOLETA AND i.CDPRODUTO = 'P1' WHERE p.NRPEDCOLETA = "
+                           "'00000006'"),
+                      QStringLiteral("S|8.5"));
+        } else {
+            EXPECT_EQ(result.toString(),
+                      QStringLiteral("Erro ao atualizar o pedido de coleta 00000006 (leilão "
+                                     "L6) no Mercadum: o Mercadum não respondeu a tempo."));
+            EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+                      QStringLiteral("N"));
+        }
+    }
+}
+
+// An order quoted by another buyer while the marketplace was asked is left as it is: the
+// quotation is checked again when the answers are written.
+TEST_P(CotacaoTest, AnOrderQuotedWhileTheMarketplaceIsAskedIsLeftAlone)
+{
+    auto sim = test::MarketplaceSim::fromJson(R"({"L6": {"atraso": 1, "situacao": "NR", "itens": []}})");
+    ASSERT_GT(sim.port(), 0);
+    marketplace::configure({sim.url(), 1000, 6000});
+    Variant result;
+    std::atomic<bool> done{false};
+    Joined buyer =
+        updateAside(*server, request({{"0001", "001", "F1", "00000006", "00000009", "L6"}}), result, done);
+    const bool asked = sim.waitFor("pedido L6", 10000);
+    const Variant quotation = asked ? quoteO6(*net) : Variant();
+    buyer.join();
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(errorOf(quotation), QString());
+    EXPECT_EQ(result.toInt(), 200);
+    EXPECT_EQ(rows("SELECT IDSITUPEDCOLETA, IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("NA|N"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CotacaoTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

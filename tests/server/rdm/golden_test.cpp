@@ -174,7 +174,8 @@ TEST_F(GoldenAnswers, GetItemPedColAsStored)
             .result[0]
             .toPacket();
     ASSERT_GT(orders.rowCount(), 50);
-    // The first, a middle and the last order of the list; every item, negotiation only, a product range.
+    // The first, a middle and the last order of the list with every item; an order with items in
+    // negotiation, negotiation only; an order with items in and out of a product range.
     struct ItemCase
     {
         const char *name;
@@ -182,15 +183,23 @@ TEST_F(GoldenAnswers, GetItemPedColAsStored)
         const char *prodIni, *prodFin, *letters;
     };
     const int n = orders.rowCount();
+    // By its number: where an order is in the list moves when demo data are added.
+    const auto rowOf = [&orders](const char *nrPedColeta) {
+        for (int r = 0; r < orders.rowCount(); ++r)
+            if (orders.rows.at(r).at(2).toString() == QLatin1String(nrPedColeta))
+                return r;
+        return -1;
+    };
     const ItemCase cases[] = {
         {"getitempedcol_first", 0, "", "", "_A_R_N_S"},
         {"getitempedcol_middle", n / 2, "", "", "_A_R_N_S"},
         {"getitempedcol_last", n - 1, "", "", "_A_R_N_S"},
-        {"getitempedcol_negotiation", n / 3, "", "", "_S_"},
-        {"getitempedcol_products", n / 4, "01.001.0001", "01.999.9999", "_A_R_N_S"},
+        {"getitempedcol_negotiation", rowOf("00000249"), "", "", "_S_"},
+        {"getitempedcol_products", rowOf("00000196"), "01.001.0001", "01.999.9999", "_A_R_N_S"},
     };
     for (const ItemCase &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_GE(c.row, 0);
         const auto &row = orders.rows.at(c.row);
         // CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL
         const QList<WireArg> args{ref(row.at(0).toString()),           ref(row.at(2).toString()),
