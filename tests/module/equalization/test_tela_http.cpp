@@ -26,6 +26,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 #include <cmath>
@@ -293,6 +294,17 @@ TEST_F(EqualizacaoHttp, HistoricoEListaDeImpressaoPeloServidor)
         QString reg, forn, prod;
         double ultimo = 0;
         QDate ini, fin;
+        // Only cells the supplier quotes in this analysis have a current price to compare.
+        QSet<QString> ofertas;
+        {
+            sup::ClientDataSet &l = *f->cdsStringList;
+            const int ir = l.fieldByName("COCREGIAO").index(), iff = l.fieldByName("COCFORNECED").index(),
+                      ip = l.fieldByName("COCPRODUTO").index(), it = l.fieldByName("TIPO").index();
+            for (int i = 0; i < l.recordCount(); ++i)
+                if (l.valueAt(i, it).toString() == Cli_sup03601::kTipoPreco)
+                    ofertas.insert(l.valueAt(i, ir).toString() + l.valueAt(i, iff).toString() +
+                                   l.valueAt(i, ip).toString());
+        }
         QSqlQuery q(store->connection());
         q.prepare(QStringLiteral(
             "SELECT VRCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE FROM COLEPRECO WHERE CDFORNECED = ? "
@@ -303,7 +315,8 @@ TEST_F(EqualizacaoHttp, HistoricoEListaDeImpressaoPeloServidor)
                 continue;
             for (int r = 0; r < s->rowCount() && col < 0; ++r) {
                 QString nome, cdProd, cdMarca, nmMarca, cdReg, nmReg, cdForn, nmForn;
-                if (Cli_sup03601::ehPseudoProduto(s->rowValue(0, r)))
+                if (Cli_sup03601::ehPseudoProduto(s->rowValue(0, r)) ||
+                    !ofertas.contains(s->columnValue(0, c) + s->columnValue(1, c) + s->rowValue(0, r)))
                     continue;
                 Cli_sup03601::separaProduto(s->rowValue(0, r), nome, cdProd, cdMarca, nmMarca);
                 Cli_sup03601::separaCodNome(s->columnValue(0, c), cdReg, nmReg);
