@@ -221,7 +221,15 @@ void TfrmCtrlPedColeta::btnGeraCotClick()
     if (inconsistencia == QLatin1String("S") &&
         confirmaCotacao(msgPadrao->Msg(QStringLiteral("Existe_Inconsistencia"))))
         Cli_sup03607::CriaRelInconsistencia();
+    // Quoted orders have new items on the server: the cached ones would show them unquoted.
+    vCacheItens.clear();
     panFilialExit();
+    // The list came back with the items' after-scroll held: show the current order's own items,
+    // not those of the order that was current before the reload.
+    if (!boCtrlAftScroll) {
+        boCtrlAftScroll = true;
+        cdsPedColetaAfterScroll();
+    }
 }
 
 } // namespace Cli_sup03600

@@ -67,6 +67,8 @@ void TfrmCtrlPedColeta::sbtRetPedNaoRecClick()
     ConfirEmailRetornoPed();
     RetornaErroCot();
     repaint();
+    // The returned orders' quotations are gone on the server: no cached items of them.
+    vCacheItens.clear();
     panFilialExit();
 }
 

@@ -85,12 +85,12 @@ protected:
             atual = linha;
         }
     }
-    // The reload of the end of the action; the items only when the after-scroll is back on.
-    void recarga(const QList<Pedido> &lista, bool itens)
+    // The reload of the end of the action, and the items of the order current after it, read
+    // from the server again (the cache was emptied).
+    void recarga(const QList<Pedido> &lista)
     {
         transporte->expect(QStringLiteral("GetPedColeta"), resultado(pedidos(lista)));
-        if (itens)
-            transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
+        transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
     }
     static DataPacket paraSupri()
     {
@@ -147,7 +147,7 @@ TEST_F(Cotacao, RespostasDosPedidosDecidemMensagensERelatorio)
             script.expectError(kDefinitiva);
         if (c.pergunta)
             script.no(kPergunta);
-        recarga(c.lista, false);
+        recarga(c.lista);
 
         ContaPinturas pinturas;
         tela->panAnimacao->installEventFilter(&pinturas);
@@ -194,7 +194,7 @@ TEST_F(Cotacao, ListaDePrecosSegueOQueOServidorDeixou)
     transporte->expect(QStringLiteral("SetGravaCotWeb"), Variant(QStringLiteral("N")),
                        {{6, Variant(QStringLiteral("N"))}});
     transporte->expect(QStringLiteral("SetGravaCotWeb"), Variant(QStringLiteral("N")));
-    recarga({kA, kB}, false);
+    recarga({kA, kB});
     QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
     const auto envios = chamadasDe(QStringLiteral("SetGravaCotWeb"));
     ASSERT_EQ(envios.size(), 2);
@@ -208,9 +208,13 @@ TEST_F(Cotacao, NenhumAceitoMarcadoAvisaERecarrega)
     const QString antes = tela->sPedInconsistentes;
     script.expectMessage(sup::DialogType::Warning,
                          QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
-    recarga({kSA, kNR, kA}, false);
+    recarga({kSA, kNR, kA});
     QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
     EXPECT_TRUE(script.done());
+    // The items shown are the reloaded list's current order's, not those of the last marked row.
+    EXPECT_EQ(ultima(QStringLiteral("GetItemPedCol")).args.at(1).toString(),
+              tela->cdsPedColeta->fieldByName(QStringLiteral("NRPEDCOLETA")).asString());
+    EXPECT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("NRPEDCOLETA")).asString(), kSA.numero);
     EXPECT_EQ(chamadas(QStringLiteral("GetParaSupri")), 0);
     EXPECT_EQ(chamadas(QStringLiteral("SetGravaCotWeb")), 0);
     EXPECT_EQ(tela->sPedInconsistentes, antes);
@@ -223,7 +227,7 @@ TEST_F(Cotacao, NaoAConfirmacaoLeParametrosSemGerar)
     tela->sPedInconsistentes = QStringLiteral("_anterior_");
     transporte->expect(QStringLiteral("GetParaSupri"), paraSupri());
     script.no(QStringLiteral("Deseja gerar as cotações de preços conforme os pedidos marcados?"));
-    recarga({kA}, false);
+    recarga({kA});
     QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
     EXPECT_TRUE(script.done());
     EXPECT_EQ(chamadas(QStringLiteral("GetParaSupri")), 1);
@@ -255,7 +259,7 @@ TEST_F(Cotacao, MenuGeraCotRodaAAcao)
     carregaEMarca({kSA}, {0});
     script.expectMessage(sup::DialogType::Warning,
                          QStringLiteral("Nenhum pedido de coleta aceito foi selecionado."));
-    recarga({kSA}, false);
+    recarga({kSA});
     ASSERT_TRUE(tela->mnuGeraCot->isEnabled());
     tela->mnuGeraCot->trigger();
     EXPECT_TRUE(script.done());
@@ -297,7 +301,7 @@ TEST_F(Cotacao, GeracaoLeOResultadoDoMercadum)
         if (c.segueGeracao) {
             transporte->expect(QStringLiteral("GetParaSupri"), paraSupri());
             script.no(QStringLiteral("conforme os pedidos marcados"));
-            recarga({kA, kNR}, false);
+            recarga({kA, kNR});
         }
         QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
         EXPECT_TRUE(script.done());
@@ -323,7 +327,7 @@ TEST_F(Cotacao, PerguntaDoMercadumSoComParametro)
             script.no(QStringLiteral("Deseja atualizar os pedidos de coleta no Mercadum?"));
         transporte->expect(QStringLiteral("GetParaSupri"), paraSupri());
         script.no(QStringLiteral("conforme os pedidos marcados"));
-        recarga({kA}, false);
+        recarga({kA});
         QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
         EXPECT_TRUE(script.done());
         EXPECT_EQ(chamadas(QStringLiteral("GetAtualizaMercadum")), 0);
@@ -358,7 +362,7 @@ TEST_F(Cotacao, AcaoAtualizaMercadumLeOResultado)
         transporte->expect(QStringLiteral("GetAtualizaMercadum"), c.resultado);
         script.expectMessage(c.tipo, QString::fromUtf8(c.mensagem));
         if (c.segueGeracao)
-            recarga({kA, kNR, kB}, true);
+            recarga({kA, kNR, kB});
         QTest::mouseClick(tela->sbtAtualizaMercadum, Qt::LeftButton);
         EXPECT_TRUE(script.done());
         EXPECT_EQ(chamadas(QStringLiteral("GetPedColeta")), c.segueGeracao ? 2 : 1);
