@@ -12,6 +12,8 @@
 
 Q_DECLARE_OPAQUE_POINTER(PGconn *)
 Q_DECLARE_METATYPE(PGconn *)
+Q_DECLARE_OPAQUE_POINTER(PGresult *)
+Q_DECLARE_METATYPE(PGresult *)
 
 namespace sup {
 
@@ -315,6 +317,10 @@ protected:
     }
 
     void detachFromResultSet() override { clearResult(); }
+
+    // The PGresult* of the last run (as QVariant of type "PGresult*"), for readers that take
+    // the rows straight from it; it stays the query's own.
+    QVariant handle() const override { return QVariant::fromValue(m_result); }
 
 private:
     bool connected()
