@@ -175,13 +175,14 @@ void ValueWriter::variantCell(const Variant &v, FieldType type)
     switch (type) {
     case FieldType::String:
     case FieldType::FixedString:
-    case FieldType::Memo:
-        // A QString always makes valid UTF-8 (a lone surrogate becomes U+FFFD, as in the codec).
-        {
-            const QByteArray utf8 = v.toString().toUtf8();
-            textCell(std::string_view(utf8.constData(), size_t(utf8.size())), 0);
-        }
+    case FieldType::Memo: {
+        // The codec's own text (a lone surrogate becomes U+FFFD there, "?" in Qt's UTF-8),
+        // without its tag: {"type":"string","value":TEXT}.
+        static constexpr qsizetype kTag = sizeof("{\"type\":\"string\",\"value\":") - 1;
+        const QByteArray tagged = encodeVariant(Variant(v.toString()));
+        m_out.append(QByteArrayView(tagged).sliced(kTag, tagged.size() - kTag - 1));
         return;
+    }
     case FieldType::Integer:
         integerCell(v.toInt());
         return;

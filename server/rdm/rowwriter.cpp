@@ -9,6 +9,10 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+// The result handle of the project's PostgreSQL driver (db/pgdriver.h).
+Q_DECLARE_OPAQUE_POINTER(PGresult *)
+Q_DECLARE_METATYPE(PGresult *)
+
 namespace sup::rdm {
 
 namespace {
@@ -314,8 +318,8 @@ std::unique_ptr<RowSource> openRows(const QSqlDatabase &db, Dialect d, const QSt
     QSqlQuery q = exec(db, sql, params);
     if (d == Dialect::PostgreSQL && q.result()) {
         const QVariant h = q.result()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "PGresult*") == 0)
-            if (const auto *r = *static_cast<PGresult *const *>(h.data()))
+        if (h.metaType() == QMetaType::fromType<PGresult *>())
+            if (const auto *r = h.value<PGresult *>())
                 return std::make_unique<PgRows>(std::move(q), r);
     }
     return std::make_unique<QueryRows>(std::move(q));

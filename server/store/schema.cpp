@@ -348,6 +348,11 @@ Migration version8()
                      {"DTINIVALPEDCOL", "DTFINVALPEDCOL", "IDSITUPEDCOLETA", "CDFILIAL", "NRPEDIDOCOL",
                       "CDREGIAO", "CDFORNECED", "NRPEDCOLETA", "CDCOMPRADOR", "CDOPERADOR"});
     s << quotations << period;
+    // The planner's figures for the new table and indexes.
+    for (const char *t : {"TOTPEDCOLREG", "PEDCOLETA", "COLEPRECO"}) {
+        const QString text = QStringLiteral("ANALYZE ") + QString::fromLatin1(t);
+        s << sql(text, text);
+    }
     return m;
 }
 
