@@ -93,7 +93,8 @@ TEST_P(RowWriterTest, CellsAreWrittenAsTheCodecWritesTheDriversValues)
         {"a null integer", "NULL", nullptr, integerField("T")},
         {"a null date", "NULL", nullptr, dateTimeField("T")},
         {"text of invalid UTF-8", "CAST(x'41C328FF' AS TEXT)", "", textField("T", 10)},
-        {"invalid UTF-8 cut between the halves of a pair", "CAST(x'FF' AS TEXT) || 'x😀'", "", textField("T", 3)},
+        {"invalid UTF-8 cut between the halves of a pair", "CAST(x'FF' AS TEXT) || 'x😀'", "",
+         textField("T", 3)},
         {"infinity as the driver reads it", "", "'Infinity'::float8", floatField("T")},
         {"not a number as the driver reads it", "", "'NaN'::float8", floatField("T")},
     };
@@ -117,8 +118,9 @@ TEST_P(RowWriterTest, CellsAreWrittenAsTheCodecWritesTheDriversValues)
 
 TEST_P(RowWriterTest, AFieldWithoutItsColumnIsRefused)
 {
-    EXPECT_THROW(written(QStringLiteral("SELECT CDFILIAL FROM FILIAL"), {textField("A", 4), textField("B", 4)}),
-                 DbError);
+    EXPECT_THROW(
+        written(QStringLiteral("SELECT CDFILIAL FROM FILIAL"), {textField("A", 4), textField("B", 4)}),
+        DbError);
 }
 
 // The kept totals against the rows they count, after each kind of write.
@@ -134,9 +136,10 @@ TEST_P(RowWriterTest, KeptTotalsFollowEveryWrite)
         "FROM ITPEDCOLETA) K GROUP BY K.CDFILIAL, K.NRPEDIDOCOL, K.CDREGIAO ORDER BY 1, 2, 3");
     const auto item = [](const char *order, const char *supplier, const char *region, const char *request,
                          const char *product, const char *price) {
-        return QStringLiteral("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
-                              "CDMARCA, NRPEDIDOCOL, VRITEMPEDCOL) VALUES ('0001', '%1', '%2', '%3', '%5', "
-                              "'M1', '%4', %6)")
+        return QStringLiteral(
+                   "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+                   "CDMARCA, NRPEDIDOCOL, VRITEMPEDCOL) VALUES ('0001', '%1', '%2', '%3', '%5', "
+                   "'M1', '%4', %6)")
             .arg(QString::fromLatin1(order), QString::fromLatin1(supplier), QString::fromLatin1(region),
                  QString::fromLatin1(request), QString::fromLatin1(product), QString::fromLatin1(price));
     };
@@ -146,14 +149,18 @@ TEST_P(RowWriterTest, KeptTotalsFollowEveryWrite)
         QStringList sql;
         const char *changed; // the kept row (branch|request|region|orders|items|priced) afterwards
     };
-    const QString orderO8 =
-        QStringLiteral("INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
-                       "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL) VALUES ('0001', '00000008', 'F3', '003', "
-                       "'00000010', '2026-11-01 08:00:00', '2026-11-02', '2026-11-08')");
+    const QString orderO8 = QStringLiteral(
+        "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+        "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL) VALUES ('0001', '00000008', 'F3', '003', "
+        "'00000010', '2026-11-01 08:00:00', '2026-11-02', '2026-11-08')");
     const Step steps[] = {
         {"as filled", {}, "0001|00000010|001|2|4|3"},
-        {"an item with a price", {item("00000002", "F2", "001", "00000010", "P2", "8")}, "0001|00000010|001|2|5|4"},
-        {"an item without a price", {item("00000002", "F2", "001", "00000010", "P3", "0")}, "0001|00000010|001|2|6|4"},
+        {"an item with a price",
+         {item("00000002", "F2", "001", "00000010", "P2", "8")},
+         "0001|00000010|001|2|5|4"},
+        {"an item without a price",
+         {item("00000002", "F2", "001", "00000010", "P3", "0")},
+         "0001|00000010|001|2|6|4"},
         {"a price given",
          {QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 4 WHERE NRPEDCOLETA = '00000001' AND "
                          "CDPRODUTO = 'P2'")},
@@ -187,7 +194,8 @@ TEST_P(RowWriterTest, KeptTotalsFollowEveryWrite)
         const QString now = test::rowsOf(conn, kept);
         EXPECT_EQ(now, test::rowsOf(conn, counted));
         if (s.changed)
-            EXPECT_TRUE(now.split(QLatin1Char(';')).contains(QString::fromLatin1(s.changed))) << now.toStdString();
+            EXPECT_TRUE(now.split(QLatin1Char(';')).contains(QString::fromLatin1(s.changed)))
+                << now.toStdString();
     }
     // The request and region of the deleted order are gone from the totals.
     EXPECT_FALSE(test::rowsOf(conn, kept).contains(QLatin1String("00000009")));
@@ -208,16 +216,19 @@ TEST_P(RowWriterTest, TheReplyBodyIsTheEncodedCallReply)
     ASSERT_TRUE(login.ok);
     const auto text = [](const char *s) { return WireArg{Variant(QString::fromUtf8(s)), true}; };
     const WireArg all = text("T");
-    const auto date = [](int y, int m, int dd) { return WireArg{Variant(DateTime::fromDate(y, m, dd)), false}; };
+    const auto date = [](int y, int m, int dd) {
+        return WireArg{Variant(DateTime::fromDate(y, m, dd)), false};
+    };
     const CallRequest list{QString::fromLatin1(ServerName),
                            QStringLiteral("GetPedColeta"),
-                           {all, all, all, all, date(2026, 10, 1), date(2026, 12, 31), text("GN"), text("_A_R_N_S"),
-                            all, all, all, WireArg{Variant(QString()), false}, WireArg{Variant(QString()), false},
-                            text("_SA_SR_SN_NA_SA_NR_SR_NN_SN")}};
+                           {all, all, all, all, date(2026, 10, 1), date(2026, 12, 31), text("GN"),
+                            text("_A_R_N_S"), all, all, all, WireArg{Variant(QString()), false},
+                            WireArg{Variant(QString()), false}, text("_SA_SR_SN_NA_SA_NR_SR_NN_SN")}};
     CallRequest refused = list;
     refused.args[6] = text("X");
-    const CallRequest value{
-        QString::fromLatin1(ServerName), QStringLiteral("GetParaSupri"), {WireArg{Variant(QStringLiteral("0001")), false}}};
+    const CallRequest value{QString::fromLatin1(ServerName),
+                            QStringLiteral("GetParaSupri"),
+                            {WireArg{Variant(QStringLiteral("0001")), false}}};
     for (const CallRequest *r : {&list, static_cast<const CallRequest *>(&refused), &value}) {
         SCOPED_TRACE(r->method.toStdString() + (r == &refused ? " refused" : ""));
         const CallReply reply = d.call(login.token, *r);
@@ -235,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, RowWriterTest, ::testing::Values(Engine::SQLit
 
 TEST(ReplyBody, TheHeadGoesInFrontOfTheBodyWhateverItsLength)
 {
-    for (const size_t headLength : {size_t(0), size_t(40), ReplyBody::kHeadRoom, ReplyBody::kHeadRoom + 1,
-                                    size_t(5000)}) {
+    for (const size_t headLength :
+         {size_t(0), size_t(40), ReplyBody::kHeadRoom, ReplyBody::kHeadRoom + 1, size_t(5000)}) {
         SCOPED_TRACE(headLength);
         ReplyBody b;
         std::string body;
