@@ -19,22 +19,7 @@ namespace sup {
 
 namespace {
 
-// Type OIDs of the pg_type catalogue (fixed since PostgreSQL 7).
-enum : Oid {
-    BoolOid = 16,
-    ByteaOid = 17,
-    Int8Oid = 20,
-    Int2Oid = 21,
-    Int4Oid = 23,
-    OidOid = 26,
-    Float4Oid = 700,
-    Float8Oid = 701,
-    DateOid = 1082,
-    TimeOid = 1083,
-    TimestampOid = 1114,
-    TimestampTzOid = 1184,
-    NumericOid = 1700,
-};
+using namespace pgtype;
 
 QMetaType metaTypeOf(Oid t, QSql::NumericalPrecisionPolicy policy)
 {

@@ -1,5 +1,6 @@
 #include "rdm/rowwriter.h"
 
+#include "db/pgdriver.h"
 #include "rdm/packets.h"
 
 #include <QSqlDriver>
@@ -163,20 +164,6 @@ protected:
     int m_columns = 0;
 };
 
-// Type OIDs of the pg_type catalogue.
-enum : Oid {
-    PgInt8 = 20,
-    PgInt2 = 21,
-    PgInt4 = 23,
-    PgText = 25,
-    PgFloat4 = 700,
-    PgFloat8 = 701,
-    PgUnknown = 705,
-    PgBpchar = 1042,
-    PgVarchar = 1043,
-    PgNumeric = 1700,
-};
-
 class PgRows : public QueryRows
 {
 public:
@@ -198,22 +185,22 @@ public:
         const char *v = PQgetvalue(m_r, row, i);
         const int n = PQgetlength(m_r, row, i);
         switch (m_types[size_t(i)]) {
-        case PgText:
-        case PgVarchar:
-        case PgBpchar:
-        case PgUnknown:
+        case pgtype::TextOid:
+        case pgtype::VarcharOid:
+        case pgtype::BpcharOid:
+        case pgtype::UnknownOid:
             c.kind = RawCell::Kind::Text;
             c.text = std::string_view(v, size_t(n));
             break;
-        case PgInt2:
-        case PgInt4:
-        case PgInt8:
+        case pgtype::Int2Oid:
+        case pgtype::Int4Oid:
+        case pgtype::Int8Oid:
             if (std::from_chars(v, v + n, c.integer).ptr == v + n)
                 c.kind = RawCell::Kind::Integer;
             break;
-        case PgFloat4:
-        case PgFloat8:
-        case PgNumeric:
+        case pgtype::Float4Oid:
+        case pgtype::Float8Oid:
+        case pgtype::NumericOid:
             // NaN and the infinities are left to the driver.
             if (std::from_chars(v, v + n, c.real).ptr == v + n && std::isfinite(c.real))
                 c.kind = RawCell::Kind::Real;
