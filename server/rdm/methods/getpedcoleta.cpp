@@ -8,7 +8,11 @@
 
 #include "db/sql.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -100,6 +104,37 @@ const std::string &orderKey(RowSource &r, std::initializer_list<int> columns, st
     return key;
 }
 
+// Texts kept once each and found by hash; they live in blocks that never move, so a list of
+// 100 000 orders costs no allocation per key.
+class KeySet
+{
+public:
+    void insert(std::string_view k)
+    {
+        if (!m_set.contains(k))
+            m_set.insert(keep(k));
+    }
+    bool contains(std::string_view k) const { return m_set.contains(k); }
+
+private:
+    std::string_view keep(std::string_view k)
+    {
+        if (m_blocks.empty() || m_used + k.size() > m_size) {
+            m_size = std::max<size_t>(64 * 1024, k.size());
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_size));
+            m_used = 0;
+        }
+        char *p = m_blocks.back().get() + m_used;
+        std::memcpy(p, k.data(), k.size());
+        m_used += k.size();
+        return {p, k.size()};
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_used = 0, m_size = 0;
+    std::unordered_set<std::string_view> m_set;
+};
+
 // The rows of a source that keep passes.
 class KeptRows : public RowSource
 {
@@ -179,10 +214,10 @@ void getPedColeta(CallContext &ctx, ValueWriter &w)
         dateTimeField("DTEXPIRAPEDCOL"), textField("IDSITUENVPEDMCD", 1)};
     // The requests and regions the list shows, as "branch \1 request \1 region". Rows of one
     // request and region mostly come together, so only a change of key is looked up.
-    std::unordered_set<std::string> listedRegions;
+    KeySet listedRegions;
     std::string last;
     // The listed orders as "branch \1 order \1 supplier \1 region" (SQLite, for the quotations).
-    std::unordered_set<std::string> listedOrders;
+    KeySet listedOrders;
     std::string key;
     w.beginArray();
     qint64 orders = 0;
@@ -228,7 +263,7 @@ void getPedColeta(CallContext &ctx, ValueWriter &w)
         while (rows->next()) {
             RegionTotal t{rows->text(0), rows->text(1), rows->text(2), integerOf(*rows, 3),
                           integerOf(*rows, 4)};
-            t.listed = listedRegions.count(t.fil + '\1' + t.ped + '\1' + t.reg) > 0;
+            t.listed = listedRegions.contains(t.fil + '\1' + t.ped + '\1' + t.reg);
             totals.push_back(std::move(t));
         }
     }
@@ -256,7 +291,7 @@ void getPedColeta(CallContext &ctx, ValueWriter &w)
             QStringLiteral("SELECT %1 FROM COLEPRECO C INDEXED BY IXCOLEPRECO_LISTA%2").arg(columns, order),
             {});
         KeptRows listed(*rows, [&](RowSource &r) {
-            return listedOrders.count(orderKey(r, {0, 7, 4, 3}, key)) > 0;
+            return listedOrders.contains(orderKey(r, {0, 7, 4, 3}, key));
         });
         writePacket(w, listed, quotationFields);
     } else {
