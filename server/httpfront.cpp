@@ -88,21 +88,24 @@ const char *reasonOf(int status)
     }
 }
 
-std::string responseBytes(int status, const QByteArray &body, bool close)
+// The answer as it leaves: the head written into the room in front of the body, which is not
+// copied again.
+rdm::ReplyBody responseBytes(int status, rdm::ReplyBody body, bool close)
 {
-    std::string r = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
-                    "\r\nContent-Type: " + kJson + "\r\nContent-Length: " + std::to_string(body.size()) +
-                    (close ? "\r\nConnection: close\r\n\r\n" : "\r\nConnection: keep-alive\r\n\r\n");
-    r.append(body.constData(), static_cast<size_t>(body.size()));
-    return r;
+    const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
+                             "\r\nContent-Type: " + kJson +
+                             "\r\nContent-Length: " + std::to_string(body.bodySize()) +
+                             (close ? "\r\nConnection: close\r\n\r\n" : "\r\nConnection: keep-alive\r\n\r\n");
+    body.prepend(head);
+    return body;
 }
 
 // A last answer before the server closes the connection, sent once without waiting: the
 // client may get it or not.
 void sendParting(int fd, int status, const QString &message)
 {
-    const std::string r =
-        responseBytes(status, encodeErrorBody(QString::fromLatin1(errc::Request), message), true);
+    const rdm::ReplyBody r = responseBytes(
+        status, rdm::ReplyBody(encodeErrorBody(QString::fromLatin1(errc::Request), message)), true);
     [[maybe_unused]] const ssize_t n = ::send(fd, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
@@ -190,8 +193,11 @@ struct Request
 
 struct Answer
 {
+    Answer() = default;
+    Answer(int s, QByteArrayView b) : status(s), body(b) {}
+    Answer(int s, rdm::ReplyBody b) : status(s), body(std::move(b)) {}
     int status = 200;
-    QByteArray body;
+    rdm::ReplyBody body;
 };
 
 enum class Phase { Idle, Head, Body, Busy, Write, Drain };
@@ -202,7 +208,7 @@ struct Conn
     std::string peer;
     Phase phase = Phase::Idle;
     std::string in;
-    std::string out;
+    rdm::ReplyBody out;
     size_t outPos = 0;
     Clock::time_point since; // start of the phase
     Clock::time_point deadline;
@@ -270,7 +276,7 @@ struct HttpFront::Impl
     std::unordered_map<int, Conn> conns;
     std::unordered_map<std::string, int> perAddress;
     std::mutex doneMutex;
-    std::vector<std::pair<int, std::string>> done; // answers of the workers, by socket
+    std::vector<std::pair<int, rdm::ReplyBody>> done; // answers of the workers, by socket
     std::atomic<int> busy{0};
     bool listenPaused = false;
     size_t buffered = 0; // request bytes held for all connections (the loop's own)
@@ -350,9 +356,9 @@ struct HttpFront::Impl
         } catch (const WireError &e) {
             return refusal("call", {}, e.code(), e.message());
         }
-        const CallReply reply = dispatcher.call(bearerToken(req.authorization), call);
         try {
-            return {reply.ok ? 200 : httpStatusFor(reply.errorCode), encodeCallReply(reply)};
+            rdm::EncodedReply reply = dispatcher.callEncoded(bearerToken(req.authorization), call);
+            return {reply.ok ? 200 : httpStatusFor(reply.errorCode), std::move(reply.body)};
         } catch (const std::exception &e) {
             rdm::CallLog l;
             l.kind = QStringLiteral("call");
@@ -414,7 +420,7 @@ struct HttpFront::Impl
     }
 
     // Starts sending an answer; the connection closes after it when asked.
-    void answer(Conn &c, std::string bytes, bool close)
+    void answer(Conn &c, rdm::ReplyBody bytes, bool close)
     {
         c.out = std::move(bytes);
         c.outPos = 0;
@@ -426,10 +432,10 @@ struct HttpFront::Impl
         writeSome(c);
     }
 
-    void answerNow(Conn &c, const Answer &a)
+    void answerNow(Conn &c, Answer a)
     {
         c.closeAfter = true;
-        answer(c, responseBytes(a.status, a.body, true), true);
+        answer(c, responseBytes(a.status, std::move(a.body), true), true);
     }
 
     void writeSome(Conn &c)
@@ -709,10 +715,11 @@ struct HttpFront::Impl
         epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
         const int fd = c.fd;
         const bool close = c.closeAfter;
-        auto finish = [this, fd, close](const Answer &a) {
+        auto finish = [this, fd, close](Answer a) {
+            rdm::ReplyBody bytes = responseBytes(a.status, std::move(a.body), close);
             {
                 std::lock_guard lock(doneMutex);
-                done.emplace_back(fd, responseBytes(a.status, a.body, close));
+                done.emplace_back(fd, std::move(bytes));
             }
             --busy;
             wake();
@@ -726,13 +733,13 @@ struct HttpFront::Impl
                     a = {500, encodeErrorBody(QString::fromLatin1(errc::Internal),
                                               QStringLiteral("Erro interno do servidor de aplicação."))};
                 }
-                finish(a);
+                finish(std::move(a));
             };
         };
         // Answered here, without a worker: the socket is watched again for the answer.
-        auto answerHere = [this, &c, close](const Answer &a) {
+        auto answerHere = [this, &c, close](Answer a) {
             watch(c.fd, EPOLLOUT, EPOLL_CTL_ADD);
-            answer(c, responseBytes(a.status, a.body, close), close);
+            answer(c, responseBytes(a.status, std::move(a.body), close), close);
         };
         Request req = std::move(c.req);
         c.req = Request{};
@@ -780,7 +787,7 @@ struct HttpFront::Impl
 
     void takeAnswers()
     {
-        std::vector<std::pair<int, std::string>> ready;
+        std::vector<std::pair<int, rdm::ReplyBody>> ready;
         {
             std::lock_guard lock(doneMutex);
             ready.swap(done);

@@ -1,5 +1,7 @@
-// GetPedColeta end to end over loopback HTTP on the large demo store, beside the same rows read
-// straight from the store with the SQLite C API, in one run. Prints a table; asserts nothing.
+// GetPedColeta end to end over loopback HTTP on the large demo store, beside the same three result
+// sets read straight from the store with the SQLite C API (the list, the kept totals, the
+// quotations, as the server reads them), in one run. Prints both sides of each ratio; asserts
+// nothing.
 //
 //   bench_orderlist_http [STORE]   (default: bench-large.sqlite in the working folder; created
 //                                   with the large demo data when absent, which takes a while)
@@ -25,8 +27,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace sup;
@@ -82,50 +86,33 @@ Period periodFor(sqlite3 *db, long target)
     return best;
 }
 
-// The server's list query (every filter "all"), read row by row into memory.
-long readDirect(sqlite3 *db, const Period &p)
+using Rows = std::vector<std::vector<std::string>>;
+
+sqlite3_stmt *prepared(sqlite3 *db, const char *sql, const Period &p)
 {
-    static const char *sql =
-        "SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, P.DTPEDCOLETA, P.NRPEDIDOCOL, P.CDFORNECED, "
-        "P.CDREGIAO, 'N', "
-        "FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, "
-        "P.IDSITUPEDCOLETA, "
-        "P.DTEXPIRAPEDCOL, P.IDSITUENVPEDMCD FROM PEDCOLETA P LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
-        "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = "
-        "P.CDFORNECED "
-        "WHERE P.DTINIVALPEDCOL <= ?1 AND P.DTFINVALPEDCOL >= ?2 "
-        "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), COALESCE(FO.NMFANTFORN, ''), "
-        "P.CDFORNECED, P.NRPEDCOLETA";
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        return -1;
-    const QByteArray f = p.fin.toString(Qt::ISODate).toLatin1(), i = p.ini.toString(Qt::ISODate).toLatin1();
-    sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, i.constData(), -1, SQLITE_TRANSIENT);
-    std::vector<std::vector<std::string>> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<std::string> row(17);
-        for (int c = 0; c < 17; ++c)
-            if (const unsigned char *t = sqlite3_column_text(st, c))
-                row[c] = reinterpret_cast<const char *>(t);
-        rows.push_back(std::move(row));
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        return nullptr;
     }
-    sqlite3_finalize(st);
-    return static_cast<long>(rows.size());
+    const QByteArray f = p.fin.toString(Qt::ISODate).toLatin1(), i = p.ini.toString(Qt::ISODate).toLatin1();
+    if (sqlite3_bind_parameter_count(st) >= 2) {
+        sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, i.constData(), -1, SQLITE_TRANSIENT);
+    }
+    return st;
 }
 
-// Reads every row of sql (bound with the period) as text; the row count, -1 on failure.
-long readAll(sqlite3 *db, const char *sql, const Period &p)
+// Every row of st as texts; keep (when given) decides which rows stay.
+Rows readAll(sqlite3_stmt *st, const std::function<bool(sqlite3_stmt *)> &keep = {})
 {
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        return -1;
-    const QByteArray f = p.fin.toString(Qt::ISODate).toLatin1(), i = p.ini.toString(Qt::ISODate).toLatin1();
-    sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, i.constData(), -1, SQLITE_TRANSIENT);
+    Rows rows;
+    if (!st)
+        return rows;
     const int n = sqlite3_column_count(st);
-    std::vector<std::vector<std::string>> rows;
     while (sqlite3_step(st) == SQLITE_ROW) {
+        if (keep && !keep(st))
+            continue;
         std::vector<std::string> row(static_cast<size_t>(n));
         for (int c = 0; c < n; ++c)
             if (const unsigned char *t = sqlite3_column_text(st, c))
@@ -133,28 +120,75 @@ long readAll(sqlite3 *db, const char *sql, const Period &p)
         rows.push_back(std::move(row));
     }
     sqlite3_finalize(st);
-    return static_cast<long>(rows.size());
+    return rows;
 }
 
-// GetPedColeta's totals and quotations queries as the server runs them (every filter "all").
-const char *kTotalsSql = "SELECT RR.CDFILIAL, RR.CDREGIAO, RR.NRPEDIDOCOL, "
-                         "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
-                         "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND "
-                         "I.CDREGIAO = RR.CDREGIAO), "
-                         "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
-                         "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND "
-                         "I.CDREGIAO = RR.CDREGIAO AND I.VRITEMPEDCOL <= 0) "
-                         "FROM (SELECT DISTINCT Q.CDFILIAL, Q.NRPEDIDOCOL, Q.CDREGIAO FROM PEDCOLETA Q WHERE "
-                         "(Q.CDFILIAL, Q.NRPEDIDOCOL) IN "
+std::string text(sqlite3_stmt *st, int c)
+{
+    const unsigned char *t = sqlite3_column_text(st, c);
+    return t ? reinterpret_cast<const char *>(t) : "";
+}
+
+// GetPedColeta's three queries as the server runs them on SQLite (every filter "all").
+const char *kListSql =
+    "SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, P.DTPEDCOLETA, P.NRPEDIDOCOL, P.CDFORNECED, "
+    "P.CDREGIAO, 'N', FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, FO.NMFANTFORN, P.CDLEILAO, "
+    "P.NRPEDIDOCOL, "
+    "P.IDSITUPEDCOLETA, P.DTEXPIRAPEDCOL, P.IDSITUENVPEDMCD FROM PEDCOLETA P "
+    "LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO "
+    "LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = P.CDFORNECED "
+    "WHERE P.DTINIVALPEDCOL <= ?1 AND P.DTFINVALPEDCOL >= ?2 "
+    "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), COALESCE(FO.NMFANTFORN, ''), "
+    "P.CDFORNECED, P.NRPEDCOLETA";
+const char *kTotalsSql = "SELECT T.CDFILIAL, T.CDREGIAO, T.NRPEDIDOCOL, T.QTITPEDCOL, T.QTITPEDCOLPRE "
+                         "FROM TOTPEDCOLREG T WHERE T.QTPEDCOLETA > 0 AND (T.CDFILIAL, T.NRPEDIDOCOL) IN "
                          "(SELECT P.CDFILIAL, P.NRPEDIDOCOL FROM PEDCOLETA P WHERE P.DTINIVALPEDCOL <= ?1 "
-                         "AND P.DTFINVALPEDCOL >= ?2)) RR "
-                         "ORDER BY RR.CDFILIAL, RR.NRPEDIDOCOL, RR.CDREGIAO";
+                         "AND P.DTFINVALPEDCOL >= ?2) ORDER BY T.CDFILIAL, T.NRPEDIDOCOL, T.CDREGIAO";
+// A list of at least a quarter of the orders reads the quotations' index in its order and keeps
+// those of listed orders; a shorter one looks them up by the listed orders.
+const char *kQuotationsScanSql = "SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, "
+                                 "C.CDMARCA, C.CDPRODUTO, C.NRPEDCOLETA FROM COLEPRECO C INDEXED BY "
+                                 "IXCOLEPRECO_LISTA ORDER BY C.DTCOLEPRECO, C.CDFILIAL, C.NRCOLEPRECO";
 const char *kQuotationsSql =
-    "SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, C.CDMARCA, C.CDPRODUTO FROM "
-    "COLEPRECO C "
-    "WHERE (C.CDFILIAL, C.NRPEDCOLETA, C.CDFORNECED, C.CDREGIAO) IN (SELECT P.CDFILIAL, P.NRPEDCOLETA, "
-    "P.CDFORNECED, "
-    "P.CDREGIAO FROM PEDCOLETA P WHERE P.DTINIVALPEDCOL <= ?1 AND P.DTFINVALPEDCOL >= ?2)";
+    "SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, C.CDMARCA, C.CDPRODUTO, "
+    "C.NRPEDCOLETA FROM COLEPRECO C WHERE (C.CDFILIAL, C.NRPEDCOLETA, C.CDFORNECED, C.CDREGIAO) IN "
+    "(SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO FROM PEDCOLETA P WHERE P.DTINIVALPEDCOL <= "
+    "?1 "
+    "AND P.DTFINVALPEDCOL >= ?2) ORDER BY C.DTCOLEPRECO, C.CDFILIAL, C.NRCOLEPRECO";
+
+struct RawTimes
+{
+    double list = 0, totals = 0, quotations = 0;
+    long listRows = 0, totalRows = 0, quotationRows = 0;
+};
+
+// The three result sets read with the C API, each timed.
+RawTimes readRaw(sqlite3 *db, const Period &p, long allOrders)
+{
+    RawTimes t;
+    QElapsedTimer e;
+    e.start();
+    std::unordered_set<std::string> listed;
+    const Rows list = readAll(prepared(db, kListSql, p));
+    for (const auto &r : list)
+        listed.insert(r[0] + '\1' + r[2] + '\1' + r[5] + '\1' + r[6]);
+    t.list = static_cast<double>(e.nsecsElapsed()) / 1e6;
+    t.listRows = static_cast<long>(list.size());
+    e.restart();
+    t.totalRows = static_cast<long>(readAll(prepared(db, kTotalsSql, p)).size());
+    t.totals = static_cast<double>(e.nsecsElapsed()) / 1e6;
+    e.restart();
+    if (t.listRows * 4 >= allOrders)
+        t.quotationRows =
+            static_cast<long>(readAll(prepared(db, kQuotationsScanSql, p), [&](sqlite3_stmt *st) {
+                                  return listed.count(text(st, 0) + '\1' + text(st, 7) + '\1' + text(st, 4) +
+                                                      '\1' + text(st, 3)) > 0;
+                              }).size());
+    else
+        t.quotationRows = static_cast<long>(readAll(prepared(db, kQuotationsSql, p)).size());
+    t.quotations = static_cast<double>(e.nsecsElapsed()) / 1e6;
+    return t;
+}
 
 ArgList orderArgs(const Period &p)
 {
@@ -197,11 +231,16 @@ int main(int argc, char **argv)
         std::printf("  %lld orders, %lld items in %lld ms\n", r.orders, r.items, r.milliseconds);
     }
 
+    {
+        // Brings an older store's schema up to date (the kept totals and indexes) before anything is read.
+        auto st = store::Store::open(store::StoreSettings::from(path, {}));
+    }
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot open %s\n", path.toLocal8Bit().constData());
         return 1;
     }
+    const long allOrders = countOrders(db, QDate(1900, 1, 1), QDate(9999, 12, 31));
     const Period small = periodFor(db, 10000);
     const Period large = periodFor(db, 100000);
 
@@ -232,8 +271,9 @@ int main(int argc, char **argv)
                 "direct ms", "ratio", "rss base MB", "rss peak MB");
     for (const Period *p : {&small, &large}) {
         const int reps = 5;
-        std::vector<double> endToEnd, direct, three;
-        long loaded = 0, directRows = 0;
+        std::vector<double> endToEnd, list, totals, quotations, three;
+        long loaded = 0;
+        RawTimes raw;
         const long baseKb = statusKb("VmRSS:");
         long peakKb = 0;
         {
@@ -241,7 +281,7 @@ int main(int argc, char **argv)
             ClientDataSet warm;
             warm.setData(
                 CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs(*p)), true, 0)[0]);
-            readDirect(db, *p);
+            readRaw(db, *p, allOrders);
         }
         for (int r = 0; r < reps; ++r) {
             resetPeak();
@@ -250,33 +290,34 @@ int main(int argc, char **argv)
             {
                 const Variant result =
                     CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs(*p)), true, 0);
-                ClientDataSet totals[5];
+                ClientDataSet totalSets[5];
                 for (int i = 0; i < 5; ++i)
-                    totals[i].setData(result[i + 1]);
+                    totalSets[i].setData(result[i + 1]);
                 ClientDataSet orders;
                 orders.setData(result[0]);
                 loaded = orders.recordCount();
                 endToEnd.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
                 peakKb = std::max(peakKb, statusKb("VmHWM:"));
             }
-            QElapsedTimer d;
-            d.start();
-            directRows = readDirect(db, *p);
-            direct.push_back(static_cast<double>(d.nsecsElapsed()) / 1e6);
-            readAll(db, kTotalsSql, *p);
-            readAll(db, kQuotationsSql, *p);
-            three.push_back(static_cast<double>(d.nsecsElapsed()) / 1e6);
+            raw = readRaw(db, *p, allOrders);
+            list.push_back(raw.list);
+            totals.push_back(raw.totals);
+            quotations.push_back(raw.quotations);
+            three.push_back(raw.list + raw.totals + raw.quotations);
         }
-        const double e = median(endToEnd), s = median(direct);
+        const double e = median(endToEnd), s = median(list), t3 = median(three);
         std::printf("%-8s %8ld %12.1f %12.1f %12.1f %8.1f %12.1f %12.1f\n", p == &small ? "~10k" : "~100k",
                     loaded, e, *std::min_element(endToEnd.begin(), endToEnd.end()), s, s > 0 ? e / s : 0.0,
                     baseKb / 1024.0, peakKb / 1024.0);
-        const double t3 = median(three);
-        std::printf("  raw read of the three result sets %.1f ms (%.2f x the list query); end to end %.2f x "
-                    "the three\n",
-                    t3, s > 0 ? t3 / s : 0.0, t3 > 0 ? e / t3 : 0.0);
-        if (loaded != directRows || loaded != p->orders)
-            std::printf("  (rows differ: dataset %ld, direct %ld, count %ld)\n", loaded, directRows,
+        std::printf(
+            "  raw reads (median of %d): list %.1f ms (%ld rows), totals %.1f ms (%ld rows), quotations "
+            "%.1f ms (%ld rows)\n",
+            reps, s, raw.listRows, median(totals), raw.totalRows, median(quotations), raw.quotationRows);
+        std::printf("  raw read of the three result sets %.1f ms (%.2f x the list query); end to end %.1f ms "
+                    "(%.2f x the three)\n",
+                    t3, s > 0 ? t3 / s : 0.0, e, t3 > 0 ? e / t3 : 0.0);
+        if (loaded != raw.listRows || loaded != p->orders)
+            std::printf("  (rows differ: dataset %ld, direct %ld, count %ld)\n", loaded, raw.listRows,
                         p->orders);
         std::printf("  period %s to %s\n", p->ini.toString(Qt::ISODate).toLatin1().constData(),
                     p->fin.toString(Qt::ISODate).toLatin1().constData());

@@ -12,27 +12,14 @@
 
 Q_DECLARE_OPAQUE_POINTER(PGconn *)
 Q_DECLARE_METATYPE(PGconn *)
+Q_DECLARE_OPAQUE_POINTER(PGresult *)
+Q_DECLARE_METATYPE(PGresult *)
 
 namespace sup {
 
 namespace {
 
-// Type OIDs of the pg_type catalogue (fixed since PostgreSQL 7).
-enum : Oid {
-    BoolOid = 16,
-    ByteaOid = 17,
-    Int8Oid = 20,
-    Int2Oid = 21,
-    Int4Oid = 23,
-    OidOid = 26,
-    Float4Oid = 700,
-    Float8Oid = 701,
-    DateOid = 1082,
-    TimeOid = 1083,
-    TimestampOid = 1114,
-    TimestampTzOid = 1184,
-    NumericOid = 1700,
-};
+using namespace pgtype;
 
 QMetaType metaTypeOf(Oid t, QSql::NumericalPrecisionPolicy policy)
 {
@@ -315,6 +302,10 @@ protected:
     }
 
     void detachFromResultSet() override { clearResult(); }
+
+    // The PGresult* of the last run (as QVariant of type "PGresult*"), for readers that take
+    // the rows straight from it; it stays the query's own.
+    QVariant handle() const override { return QVariant::fromValue(m_result); }
 
 private:
     bool connected()

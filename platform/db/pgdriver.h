@@ -21,6 +21,29 @@ struct pg_conn;
 
 namespace sup {
 
+// Type OIDs of the pg_type catalogue (fixed since PostgreSQL 7), as PQftype gives them.
+namespace pgtype {
+enum : unsigned int {
+    BoolOid = 16,
+    ByteaOid = 17,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    TextOid = 25,
+    OidOid = 26,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    UnknownOid = 705,
+    BpcharOid = 1042,
+    VarcharOid = 1043,
+    DateOid = 1082,
+    TimeOid = 1083,
+    TimestampOid = 1114,
+    TimestampTzOid = 1184,
+    NumericOid = 1700,
+};
+} // namespace pgtype
+
 class SUP_DB_EXPORT PgDriver : public QSqlDriver
 {
     Q_OBJECT
@@ -39,7 +62,8 @@ public:
     bool beginTransaction() override;
     bool commitTransaction() override;
     bool rollbackTransaction() override;
-    // The PGconn* (as QVariant of type "PGconn*"), for COPY.
+    // The PGconn* (as QVariant of type "PGconn*"), for COPY. A query's result handle is its
+    // PGresult* (QSqlResult::handle()), for readers that take the rows from it.
     QVariant handle() const override;
     QString escapeIdentifier(const QString &identifier, IdentifierType type) const override;
     // Tables and views outside the system schemas; those of "public" without the schema name.

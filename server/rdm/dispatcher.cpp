@@ -1,7 +1,9 @@
 #include "rdm/dispatcher.h"
 
+#include "data/packetcodec.h"
 #include "db/sql.h"
 #include "store/store.h"
+#include "wire/wire.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -112,6 +114,16 @@ void MethodRegistry::add(const QString &name, Access access, std::function<Varia
     insert(std::move(def));
 }
 
+void MethodRegistry::addWriting(const QString &name, Access access,
+                                std::function<void(CallContext &, ValueWriter &)> write)
+{
+    add(name, access,
+        [](CallContext &) -> Variant { throw std::logic_error("a writing method has no value"); });
+    MethodDef &def = m_methods[name.toUpper()];
+    def.run = nullptr;
+    def.write = std::move(write);
+}
+
 void MethodRegistry::add(MethodDef def)
 {
     if (findMethod(def.name))
@@ -125,7 +137,7 @@ void MethodRegistry::insert(MethodDef def)
     const QString key = def.name.toUpper();
     if (m_methods.contains(key))
         throw std::logic_error("method registered twice: " + def.name.toStdString());
-    if (!def.run)
+    if (!def.run && !def.write)
         throw std::logic_error("method without body: " + def.name.toStdString());
     m_methods.insert(key, std::move(def));
 }
@@ -285,6 +297,23 @@ void Dispatcher::logout(const QString &token)
 
 CallReply Dispatcher::call(const QString &token, const CallRequest &request)
 {
+    return dispatch(token, request, nullptr);
+}
+
+EncodedReply Dispatcher::callEncoded(const QString &token, const CallRequest &request)
+{
+    EncodedReply r;
+    const CallReply reply = dispatch(token, request, &r.body);
+    r.ok = reply.ok;
+    if (!reply.ok) {
+        r.errorCode = reply.errorCode;
+        r.body = ReplyBody(encodeErrorBody(reply.errorCode, reply.errorMessage));
+    }
+    return r;
+}
+
+CallReply Dispatcher::dispatch(const QString &token, const CallRequest &request, ReplyBody *out)
+{
     QElapsedTimer timer;
     timer.start();
     CallLog log;
@@ -318,7 +347,7 @@ CallReply Dispatcher::call(const QString &token, const CallRequest &request)
                                            .arg(request.method.left(60), QString::fromLatin1(ServerName)));
         } else {
             log.method = m->name;
-            reply = run(operador, *m, request, log);
+            reply = run(operador, *m, request, log, out);
         }
     }
     log.outcome = reply.ok ? QStringLiteral("ok") : reply.errorCode;
@@ -328,7 +357,7 @@ CallReply Dispatcher::call(const QString &token, const CallRequest &request)
 }
 
 CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const CallRequest &request,
-                          CallLog &log)
+                          CallLog &log, ReplyBody *out)
 {
     if (request.args.size() != m.args.size())
         return CallReply::failure(errc::Arguments,
@@ -362,22 +391,38 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
     }
 
     CallReply reply;
+    // A writing method's result goes straight into the body; without a body to send (the
+    // in-process transport) it is written into one and read back as a value.
+    ReplyBody own;
+    ReplyBody *body = out ? out : m.write ? &own : nullptr;
+    static constexpr std::string_view kResult = "{\"result\":";
+    if (out)
+        out->append(kResult);
+    const size_t mark = body ? body->bodySize() : 0;
     try {
         QSqlDatabase db = m_store.connection();
         const Dialect d = m_store.dialect();
         CallContext ctx{db, d, m_store, operador, args, {}, {}};
+        auto runOnce = [&]() -> Variant {
+            if (!m.write)
+                return m.run(ctx);
+            body->truncate(mark);
+            ValueWriter w(*body);
+            m.write(ctx, w);
+            return Variant();
+        };
         if (m.access == Access::Read) {
             ReadTransaction tx(db, d);
-            reply.result = m.run(ctx);
+            reply.result = runOnce();
             tx.commit();
         } else if (m.access == Access::Steps) {
-            ctx.read = [&](const std::function<void()> &body) {
+            ctx.read = [&](const std::function<void()> &step) {
                 ReadTransaction tx(db, d);
-                body();
+                step();
                 tx.commit();
             };
-            ctx.write = [&](const std::function<Variant()> &body) {
-                return runWrite(db, d, body, m_writeRetry, &log.attempts);
+            ctx.write = [&](const std::function<Variant()> &step) {
+                return runWrite(db, d, step, m_writeRetry, &log.attempts);
             };
             reply.result = m.run(ctx);
         } else {
@@ -387,10 +432,12 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
                 db, d,
                 [&] {
                     args = checked;
-                    return m.run(ctx);
+                    return runOnce();
                 },
                 m_writeRetry, &log.attempts);
         }
+        if (m.write && !out)
+            reply.result = decodeVariant(QByteArrayView(own.body() + mark, qsizetype(own.bodySize() - mark)));
         reply.ok = true;
     } catch (const RuleError &e) {
         return CallReply::failure(errc::Rule, e.message());
@@ -413,6 +460,24 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
     for (int i = 0; i < request.args.size(); ++i)
         if (request.args.at(i).byRef && m.args.at(i).readBack)
             reply.refs.append({i, args.at(i)});
+    if (out) {
+        // The rest of the reply as encodeCallReply() writes it.
+        if (!m.write)
+            out->append(QByteArrayView(encodeVariant(reply.result)));
+        out->append(std::string_view(",\"refs\":["));
+        for (qsizetype i = 0; i < reply.refs.size(); ++i) {
+            if (i)
+                out->append(',');
+            out->append(std::string_view("{\"index\":"));
+            out->append(QByteArrayView(QByteArray::number(reply.refs.at(i).first)));
+            out->append(std::string_view(",\"value\":"));
+            out->append(QByteArrayView(encodeVariant(reply.refs.at(i).second)));
+            out->append('}');
+        }
+        out->append(std::string_view("]}"));
+        reply.result = Variant();
+        reply.refs.clear();
+    }
     return reply;
 }
 

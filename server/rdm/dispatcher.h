@@ -17,6 +17,7 @@
 // register function that methods.cpp calls.
 #include "core/variant.h"
 #include "db/dialect.h"
+#include "rdm/replybody.h"
 #include "rdm/sessions.h"
 #include "rdm/writepath.h"
 #include "wire/catalog.h"
@@ -89,6 +90,8 @@ struct MethodDef
     QList<ArgSpec> args;
     Access access = Access::Read;
     std::function<Variant(CallContext &)> run;
+    // A method whose result is big writes it straight into the reply body instead (one value).
+    std::function<void(CallContext &, ValueWriter &)> write = {};
 };
 
 class MethodRegistry
@@ -97,6 +100,9 @@ public:
     // A method of the catalogue: its arguments are the catalogue's. Raises std::logic_error for a
     // name the catalogue does not declare or one registered before.
     void add(const QString &name, Access access, std::function<Variant(CallContext &)> run);
+    // A catalogue method that writes its result into the reply body (MethodDef::write).
+    void addWriting(const QString &name, Access access,
+                    std::function<void(CallContext &, ValueWriter &)> write);
     // A method outside the catalogue (the fixtures of tests) with its own arguments. Raises
     // std::logic_error for a catalogue name (whose arguments are not the method's to choose) or
     // a repeated one.
@@ -125,6 +131,14 @@ struct CallLog
     QString detail;   // for the log only (database text); never values of arguments
 };
 
+// A call's reply as the HTTP body: {"result": ..., "refs": [...]} or the error body.
+struct EncodedReply
+{
+    bool ok = false;
+    QString errorCode;
+    ReplyBody body;
+};
+
 class Dispatcher
 {
 public:
@@ -133,6 +147,10 @@ public:
     LoginReply login(const QString &operador, const QString &password);
     void logout(const QString &token);
     CallReply call(const QString &token, const CallRequest &request);
+    // The same call with its reply written as the body the HTTP front sends: a method that
+    // writes its result does so straight into it. Raises PacketError when a method's value
+    // cannot be encoded.
+    EncodedReply callEncoded(const QString &token, const CallRequest &request);
 
     // Called once per login, logout and call (from the calling thread).
     void setLogger(std::function<void(const CallLog &)> logger) { m_logger = std::move(logger); }
@@ -147,7 +165,10 @@ public:
     const MethodRegistry &registry() const { return m_registry; }
 
 private:
-    CallReply run(const QString &operador, const MethodDef &m, const CallRequest &request, CallLog &log);
+    // With out, an ok reply is written there whole and its result and refs stay empty.
+    CallReply dispatch(const QString &token, const CallRequest &request, ReplyBody *out);
+    CallReply run(const QString &operador, const MethodDef &m, const CallRequest &request, CallLog &log,
+                  ReplyBody *out);
     void report(const CallLog &log) const;
 
     store::Store &m_store;

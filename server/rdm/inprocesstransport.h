@@ -2,8 +2,9 @@
 // The in-process transport: the real dispatcher and a real store in the calling process, for
 // fast integration tests of the screens. Calls run on the calling thread with that thread's
 // store connection; login, sessions and argument checks are the server's own. Values cross as
-// they are (packets are immutable and shared), so the JSON codec is not exercised here; the
-// HTTP tests cover it.
+// they are (packets are immutable and shared), so the JSON codec is not exercised here (but for a
+// method that writes its answer into the reply body, read back with the codec); the HTTP tests
+// cover it.
 #include "rdm/dispatcher.h"
 #include "wire/transport.h"
 

@@ -16,6 +16,8 @@ FieldDef floatField(const char *name);
 FieldDef integerField(const char *name);
 FieldDef dateTimeField(const char *name);
 
+// A driver's value as field f holds it.
+Variant cellFromValue(const QVariant &v, const FieldDef &f);
 // The value of column i of the current row as field f holds it.
 Variant cellValue(const QSqlQuery &q, int i, const FieldDef &f);
 
@@ -26,9 +28,8 @@ QString isoText(Dialect d, const QString &column);
 // Appends every remaining row of q to p (one column per field of p).
 void readRows(QSqlQuery &q, DataPacket &p);
 
-// Runs sql with params and appends its rows to p as readRows() does. On SQLite the rows come
-// straight from the engine's statement (no cached result of the driver in between); other
-// engines go through QSqlQuery.
+// Runs sql with params and appends its rows to p as readRows() does, the rows read as
+// rdm/rowwriter.h reads them (the engine's own calls, no cached result of the driver).
 void queryRows(const QSqlDatabase &db, Dialect d, const QString &sql, const SqlParams &params, DataPacket &p);
 
 } // namespace sup::rdm

@@ -967,6 +967,9 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
         for (const QString &t : bigTables)
             for (const Index &i : currentTable(t).indexes)
                 execDirect(db, QStringLiteral("DROP INDEX %1").arg(i.name));
+        // The kept totals are counted once at the end instead of row by row.
+        for (const QString &s : dropOrderTotalsTriggerSql(store.dialect()))
+            execDirect(db, s);
 
         writeBranches(g);
         writeBranchAddresses(g);
@@ -990,6 +993,10 @@ DemoReport generateDemo(Store &store, const DemoOptions &o)
         for (const QString &t : bigTables)
             for (const Index &i : currentTable(t).indexes)
                 execDirect(db, createIndexSql(t, i, store.dialect()));
+        execDirect(db, QStringLiteral("DELETE FROM TOTPEDCOLREG"));
+        execDirect(db, orderTotalsFillSql());
+        for (const QString &s : orderTotalsTriggerSql(store.dialect()))
+            execDirect(db, s);
         rep = g.rep;
     });
     if (lite) {

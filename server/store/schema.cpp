@@ -314,6 +314,159 @@ Migration version6()
     return m;
 }
 
+// Version 8: the order list's totals kept per request and region by the store itself (orders,
+// items, items with a price), so that the list reads one row per region instead of counting
+// every item; the quotations in the order they were made read from an index alone; the orders of a period
+// selected from an index that holds their keys and the columns the list filters on.
+Migration version8()
+{
+    Migration m;
+    m.version = 8;
+    m.description = QStringLiteral("totais do pedido por região e índices da lista de pedidos");
+    auto &s = m.steps;
+    s << create({"TOTPEDCOLREG",
+                 {V("CDFILIAL", 4, true), V("NRPEDIDOCOL", 10, true), V("CDREGIAO", 3, true),
+                  T("QTPEDCOLETA", Int, true, "0"), T("QTITPEDCOL", Int, true, "0"),
+                  T("QTITPEDCOLPRE", Int, true, "0")},
+                 {"CDFILIAL", "NRPEDIDOCOL", "CDREGIAO"},
+                 {}});
+    s << sql(orderTotalsFillSql(), orderTotalsFillSql());
+    for (const QString &t : orderTotalsTriggerSql(Dialect::SQLite))
+        s << sql(t, {});
+    for (const QString &t : orderTotalsTriggerSql(Dialect::PostgreSQL))
+        s << sql({}, t);
+    MigrationStep quotations;
+    quotations.kind = MigrationStep::Kind::CreateIndex;
+    quotations.table.name = QStringLiteral("COLEPRECO");
+    quotations.index =
+        I("IXCOLEPRECO_LISTA", {"DTCOLEPRECO", "CDFILIAL", "NRCOLEPRECO", "NRPEDCOLETA", "CDFORNECED",
+                                "CDREGIAO", "NRPEDIDOCOL", "CDMARCA", "CDPRODUTO"});
+    MigrationStep period;
+    period.kind = MigrationStep::Kind::CreateIndex;
+    period.table.name = QStringLiteral("PEDCOLETA");
+    period.index = I("IXPEDCOLETA_LISTA",
+                     {"DTINIVALPEDCOL", "DTFINVALPEDCOL", "IDSITUPEDCOLETA", "CDFILIAL", "NRPEDIDOCOL",
+                      "CDREGIAO", "CDFORNECED", "NRPEDCOLETA", "CDCOMPRADOR", "CDOPERADOR"});
+    s << quotations << period;
+    // The planner's figures for the new table and indexes.
+    for (const char *t : {"TOTPEDCOLREG", "PEDCOLETA", "COLEPRECO"}) {
+        const QString text = QStringLiteral("ANALYZE ") + QString::fromLatin1(t);
+        s << sql(text, text);
+    }
+    return m;
+}
+
+} // namespace
+
+QString orderTotalsFillSql()
+{
+    return QStringLiteral(
+        "INSERT INTO TOTPEDCOLREG (CDFILIAL, NRPEDIDOCOL, CDREGIAO, QTPEDCOLETA, QTITPEDCOL, QTITPEDCOLPRE) "
+        "SELECT K.CDFILIAL, K.NRPEDIDOCOL, K.CDREGIAO, SUM(K.P), SUM(K.I), SUM(K.V) FROM ("
+        "SELECT CDFILIAL, NRPEDIDOCOL, CDREGIAO, 1 AS P, 0 AS I, 0 AS V FROM PEDCOLETA UNION ALL "
+        "SELECT CDFILIAL, NRPEDIDOCOL, CDREGIAO, 0, 1, CASE WHEN VRITEMPEDCOL > 0 THEN 1 ELSE 0 END "
+        "FROM ITPEDCOLETA) K GROUP BY K.CDFILIAL, K.NRPEDIDOCOL, K.CDREGIAO");
+}
+
+namespace {
+// Adds (or with sign -1 takes away) orders, items and priced items of one request and region.
+QString addTotals(const char *row, const QString &orders, const QString &items, const QString &priced)
+{
+    const QString r = QString::fromLatin1(row);
+    return QStringLiteral(
+               "INSERT INTO TOTPEDCOLREG (CDFILIAL, NRPEDIDOCOL, CDREGIAO, QTPEDCOLETA, "
+               "QTITPEDCOL, QTITPEDCOLPRE) VALUES (%1.CDFILIAL, %1.NRPEDIDOCOL, %1.CDREGIAO, %2, %3, %4) "
+               "ON CONFLICT (CDFILIAL, NRPEDIDOCOL, CDREGIAO) DO UPDATE SET "
+               "QTPEDCOLETA = TOTPEDCOLREG.QTPEDCOLETA + excluded.QTPEDCOLETA, "
+               "QTITPEDCOL = TOTPEDCOLREG.QTITPEDCOL + excluded.QTITPEDCOL, "
+               "QTITPEDCOLPRE = TOTPEDCOLREG.QTITPEDCOLPRE + excluded.QTITPEDCOLPRE;")
+        .arg(r, orders, items, priced);
+}
+QString pricedOf(const char *row, const char *sign = "")
+{
+    return QStringLiteral("%2CASE WHEN %1.VRITEMPEDCOL > 0 THEN 1 ELSE 0 END")
+        .arg(QString::fromLatin1(row), QString::fromLatin1(sign));
+}
+} // namespace
+
+QStringList orderTotalsTriggerSql(Dialect d)
+{
+    const QString itemKeys = QStringLiteral("CDFILIAL, NRPEDIDOCOL, CDREGIAO, VRITEMPEDCOL");
+    const QString orderKeys = QStringLiteral("CDFILIAL, NRPEDIDOCOL, CDREGIAO");
+    const QString one = QStringLiteral("1"), minus = QStringLiteral("-1"), zero = QStringLiteral("0");
+    const QString addItem = addTotals("NEW", zero, one, pricedOf("NEW"));
+    const QString dropItem = addTotals("OLD", zero, minus, pricedOf("OLD", "-"));
+    const QString addOrder = addTotals("NEW", one, zero, zero);
+    const QString dropOrder = addTotals("OLD", minus, zero, zero);
+    if (d == Dialect::PostgreSQL) {
+        return {QStringLiteral(
+                    "CREATE OR REPLACE FUNCTION FNTOTITPEDCOL() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                    "BEGIN IF TG_OP <> 'INSERT' THEN %1 END IF; "
+                    "IF TG_OP <> 'DELETE' THEN %2 END IF; RETURN NULL; END $$")
+                    .arg(dropItem, addItem),
+                QStringLiteral(
+                    "CREATE OR REPLACE FUNCTION FNTOTPEDCOLETA() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                    "BEGIN IF TG_OP <> 'INSERT' THEN %1 END IF; "
+                    "IF TG_OP <> 'DELETE' THEN %2 END IF; RETURN NULL; END $$")
+                    .arg(dropOrder, addOrder),
+                QStringLiteral("CREATE TRIGGER TRTOTITPEDCOL_INSDEL AFTER INSERT OR DELETE ON ITPEDCOLETA "
+                               "FOR EACH ROW EXECUTE FUNCTION FNTOTITPEDCOL()"),
+                QStringLiteral(
+                    "CREATE TRIGGER TRTOTITPEDCOL_UPD AFTER UPDATE OF %1 ON ITPEDCOLETA FOR EACH ROW "
+                    "WHEN (OLD.CDFILIAL IS DISTINCT FROM NEW.CDFILIAL OR OLD.NRPEDIDOCOL IS DISTINCT FROM "
+                    "NEW.NRPEDIDOCOL OR OLD.CDREGIAO IS DISTINCT FROM NEW.CDREGIAO OR "
+                    "(OLD.VRITEMPEDCOL > 0) IS DISTINCT FROM (NEW.VRITEMPEDCOL > 0)) "
+                    "EXECUTE FUNCTION FNTOTITPEDCOL()")
+                    .arg(itemKeys),
+                QStringLiteral("CREATE TRIGGER TRTOTPEDCOLETA_INSDEL AFTER INSERT OR DELETE ON PEDCOLETA "
+                               "FOR EACH ROW EXECUTE FUNCTION FNTOTPEDCOLETA()"),
+                QStringLiteral(
+                    "CREATE TRIGGER TRTOTPEDCOLETA_UPD AFTER UPDATE OF %1 ON PEDCOLETA FOR EACH ROW "
+                    "WHEN (OLD.CDFILIAL IS DISTINCT FROM NEW.CDFILIAL OR OLD.NRPEDIDOCOL IS DISTINCT FROM "
+                    "NEW.NRPEDIDOCOL OR OLD.CDREGIAO IS DISTINCT FROM NEW.CDREGIAO) "
+                    "EXECUTE FUNCTION FNTOTPEDCOLETA()")
+                    .arg(orderKeys)};
+    }
+    return {
+        QStringLiteral("CREATE TRIGGER TRTOTITPEDCOL_INS AFTER INSERT ON ITPEDCOLETA BEGIN %1 END")
+            .arg(addItem),
+        QStringLiteral("CREATE TRIGGER TRTOTITPEDCOL_DEL AFTER DELETE ON ITPEDCOLETA BEGIN %1 END")
+            .arg(dropItem),
+        QStringLiteral(
+            "CREATE TRIGGER TRTOTITPEDCOL_UPD AFTER UPDATE OF %1 ON ITPEDCOLETA "
+            "WHEN OLD.CDFILIAL IS NOT NEW.CDFILIAL OR OLD.NRPEDIDOCOL IS NOT NEW.NRPEDIDOCOL OR "
+            "OLD.CDREGIAO IS NOT NEW.CDREGIAO OR (OLD.VRITEMPEDCOL > 0) IS NOT (NEW.VRITEMPEDCOL > 0) "
+            "BEGIN %2 %3 END")
+            .arg(itemKeys, dropItem, addItem),
+        QStringLiteral("CREATE TRIGGER TRTOTPEDCOLETA_INS AFTER INSERT ON PEDCOLETA BEGIN %1 END")
+            .arg(addOrder),
+        QStringLiteral("CREATE TRIGGER TRTOTPEDCOLETA_DEL AFTER DELETE ON PEDCOLETA BEGIN %1 END")
+            .arg(dropOrder),
+        QStringLiteral("CREATE TRIGGER TRTOTPEDCOLETA_UPD AFTER UPDATE OF %1 ON PEDCOLETA "
+                       "WHEN OLD.CDFILIAL IS NOT NEW.CDFILIAL OR OLD.NRPEDIDOCOL IS NOT NEW.NRPEDIDOCOL OR "
+                       "OLD.CDREGIAO IS NOT NEW.CDREGIAO BEGIN %2 %3 END")
+            .arg(orderKeys, dropOrder, addOrder)};
+}
+
+QStringList dropOrderTotalsTriggerSql(Dialect d)
+{
+    // PostgreSQL names a trigger within its table.
+    const auto drop = [d](const char *trigger, const char *table) {
+        return QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(trigger)) +
+               (d == Dialect::PostgreSQL ? QStringLiteral(" ON ") + QString::fromLatin1(table) : QString());
+    };
+    QStringList out;
+    for (const char *t :
+         {"TRTOTITPEDCOL_INSDEL", "TRTOTITPEDCOL_INS", "TRTOTITPEDCOL_DEL", "TRTOTITPEDCOL_UPD"})
+        out << drop(t, "ITPEDCOLETA");
+    for (const char *t :
+         {"TRTOTPEDCOLETA_INSDEL", "TRTOTPEDCOLETA_INS", "TRTOTPEDCOLETA_DEL", "TRTOTPEDCOLETA_UPD"})
+        out << drop(t, "PEDCOLETA");
+    return out;
+}
+
+namespace {
+
 QString typeSql(const Column &c, Dialect d)
 {
     const bool pg = d == Dialect::PostgreSQL;
@@ -425,7 +578,7 @@ Migration version7()
 const QList<Migration> &migrations()
 {
     static const QList<Migration> all = {version1(), version2(), version3(), version4(),
-                                         version5(), version6(), version7()};
+                                         version5(), version6(), version7(), version8()};
     return all;
 }
 

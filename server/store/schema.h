@@ -78,6 +78,13 @@ QString columnSql(const Column &c, Dialect d);
 // Applies the pending migrations up to target (0: the latest) on db in one transaction; on
 // PostgreSQL an advisory lock keeps two server processes from migrating at once. Returns the
 // version afterwards.
+// The order list's totals per request and region (TOTPEDCOLREG), kept by triggers on PEDCOLETA and
+// ITPEDCOLETA. A bulk load drops the triggers, loads, empties the table, fills it again with
+// orderTotalsFillSql() and creates the triggers anew.
+QStringList orderTotalsTriggerSql(Dialect d);
+QStringList dropOrderTotalsTriggerSql(Dialect d);
+QString orderTotalsFillSql();
+
 int migrate(QSqlDatabase &db, Dialect d, int target = 0);
 // The version recorded in SCHEMAVERSAO, 0 for an empty database.
 int schemaVersion(const QSqlDatabase &db);

@@ -4,11 +4,17 @@
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
 #include "rdm/packets.h"
+#include "rdm/rowwriter.h"
 
 #include "db/sql.h"
 
-#include <QHash>
-#include <QSet>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace sup::rdm {
 
@@ -68,128 +74,245 @@ QString orderFilter(SqlBuilder &b, const QList<Variant> &a)
     return w.join(QStringLiteral(" AND "));
 }
 
-DataPacket countPacket(bool perRegion, const char *valueField)
+QList<FieldDef> countFields(bool perRegion, const char *valueField)
 {
-    DataPacket p;
-    p.fields << textField("CDFILIAL", 4);
+    QList<FieldDef> f;
+    f << textField("CDFILIAL", 4);
     if (perRegion)
-        p.fields << textField("CDREGIAO", 3);
-    p.fields << textField("NRPEDIDOCOL", 10) << integerField(valueField);
-    return p;
+        f << textField("CDREGIAO", 3);
+    f << textField("NRPEDIDOCOL", 10) << integerField(valueField);
+    return f;
 }
 
-Variant getPedColeta(CallContext &ctx)
+qint64 integerOf(RowSource &r, int i)
+{
+    const RawCell c = r.cell(i);
+    return c.kind == RawCell::Kind::Integer ? c.integer : r.value(i).toLongLong();
+}
+
+// The texts of the columns of r's current row joined by \1, in key (which it gives back).
+const std::string &orderKey(RowSource &r, std::initializer_list<int> columns, std::string &key)
+{
+    key.clear();
+    bool first = true;
+    for (const int i : columns) {
+        if (!first)
+            key += '\1';
+        first = false;
+        r.appendText(i, key);
+    }
+    return key;
+}
+
+// Texts kept once each and found by hash; they live in blocks that never move, so a list of
+// 100 000 orders costs no allocation per key.
+class KeySet
+{
+public:
+    void insert(std::string_view k)
+    {
+        if (!m_set.contains(k))
+            m_set.insert(keep(k));
+    }
+    bool contains(std::string_view k) const { return m_set.contains(k); }
+
+private:
+    std::string_view keep(std::string_view k)
+    {
+        if (m_blocks.empty() || m_used + k.size() > m_size) {
+            m_size = std::max<size_t>(64 * 1024, k.size());
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_size));
+            m_used = 0;
+        }
+        char *p = m_blocks.back().get() + m_used;
+        std::memcpy(p, k.data(), k.size());
+        m_used += k.size();
+        return {p, k.size()};
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_used = 0, m_size = 0;
+    std::unordered_set<std::string_view> m_set;
+};
+
+// The rows of a source that keep passes.
+class KeptRows : public RowSource
+{
+public:
+    KeptRows(RowSource &src, std::function<bool(RowSource &)> keep) : m_src(src), m_keep(std::move(keep)) {}
+    bool next() override
+    {
+        while (m_src.next())
+            if (m_keep(m_src))
+                return true;
+        return false;
+    }
+    int columns() const override { return m_src.columns(); }
+    RawCell cell(int i) override { return m_src.cell(i); }
+    QVariant value(int i) override { return m_src.value(i); }
+
+private:
+    RowSource &m_src;
+    std::function<bool(RowSource &)> m_keep;
+};
+
+// The kept totals of one request and region.
+struct RegionTotal
+{
+    std::string fil, reg, ped;
+    qint64 all = 0, priced = 0;
+    bool listed = false;
+};
+
+// Packets 1 to 4: per listed region of a request, then per request (over all its regions).
+void writeTotals(ValueWriter &w, const std::vector<RegionTotal> &totals)
+{
+    const auto row = [&](const std::string &fil, const std::string *reg, const std::string &ped, qint64 n) {
+        w.beginRow();
+        w.textCell(fil, 0);
+        w.cellSeparator(1);
+        if (reg) {
+            w.textCell(*reg, 0);
+            w.cellSeparator(2);
+        }
+        w.textCell(ped, 0);
+        w.cellSeparator(3);
+        w.integerCell(n);
+        w.endRow();
+    };
+    for (const bool priced : {false, true}) {
+        w.beginPacket(countFields(true, "QTDETOTALREGIAO"));
+        for (const RegionTotal &t : totals)
+            if (t.listed)
+                row(t.fil, &t.reg, t.ped, priced ? t.priced : t.all);
+        w.endPacket();
+        w.beginPacket(countFields(false, "QTDETOTAL"));
+        for (size_t i = 0; i < totals.size();) {
+            size_t j = i;
+            qint64 sum = 0;
+            for (; j < totals.size() && totals[j].fil == totals[i].fil && totals[j].ped == totals[i].ped; ++j)
+                sum += priced ? totals[j].priced : totals[j].all;
+            row(totals[i].fil, nullptr, totals[i].ped, sum);
+            i = j;
+        }
+        w.endPacket();
+    }
+}
+
+// The array of six packets, each written into the reply as its rows are read.
+void getPedColeta(CallContext &ctx, ValueWriter &w)
 {
     SqlBuilder b;
     const QString where = orderFilter(b, ctx.args);
 
-    DataPacket orders;
-    orders.fields = {
+    const QList<FieldDef> orderFields = {
         textField("CDFILIAL", 4),        textField("NMFILIAL", 30),      textField("NRPEDCOLETA", 10),
         dateTimeField("DTPEDCOLETA"),    textField("NRPEDGRID", 10),     textField("CDFORNECED", 21),
         textField("CDREGIAO", 3),        fixedField("IDMARCADO", 1),     textField("IDTPIJURFORN", 1),
         textField("NRINSJURFORN", 20),   textField("NMREGIAO", 30),      textField("NMFANTFORN", 40),
         textField("CDLEILAO", 10),       textField("NRPEDIDOCOL", 10),   fixedField("IDSITUPEDCOLETA", 2),
         dateTimeField("DTEXPIRAPEDCOL"), textField("IDSITUENVPEDMCD", 1)};
-    queryRows(ctx.db, ctx.dialect,
-              QStringLiteral("SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, %2, P.NRPEDIDOCOL, "
-                             "P.CDFORNECED, P.CDREGIAO, 'N', FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, "
-                             "FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, %3, "
-                             "P.IDSITUENVPEDMCD "
-                             "FROM PEDCOLETA P "
-                             "LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
-                             "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO "
-                             "LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = P.CDFORNECED "
-                             "WHERE %1 "
-                             "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), "
-                             "COALESCE(FO.NMFANTFORN, ''), P.CDFORNECED, P.NRPEDCOLETA")
-                  .arg(where, isoText(ctx.dialect, QStringLiteral("P.DTPEDCOLETA")),
-                       isoText(ctx.dialect, QStringLiteral("P.DTEXPIRAPEDCOL"))),
-              b.params(), orders);
-
-    // Totals over all orders of every listed request.
-    DataPacket countRegion = countPacket(true, "QTDETOTALREGIAO");
-    DataPacket count = countPacket(false, "QTDETOTAL");
-    DataPacket pricedRegion = countPacket(true, "QTDETOTALREGIAO");
-    DataPacket priced = countPacket(false, "QTDETOTAL");
-    if (!orders.rows.isEmpty()) {
-        QSet<QString> listedRegions;
-        for (const auto &row : orders.rows)
-            listedRegions.insert(row.at(0).toString() + QChar(1) + row.at(6).toString() + QChar(1) +
-                                 row.at(13).toString());
-        // Every region of every listed request, each counted through the index on request and
-        // region: no grouping of the items themselves, which the large store makes costly. The
-        // priced count is the whole less the unpriced (VRITEMPEDCOL is never null), so the
-        // second walk covers only the unpriced part of the index instead of the priced majority.
-        QSqlQuery q =
-            exec(ctx.db,
-                 QStringLiteral(
-                     "SELECT RR.CDFILIAL, RR.CDREGIAO, RR.NRPEDIDOCOL, "
-                     "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
-                     "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND I.CDREGIAO = RR.CDREGIAO), "
-                     "(SELECT COUNT(*) FROM ITPEDCOLETA I WHERE I.CDFILIAL = RR.CDFILIAL AND "
-                     "I.NRPEDIDOCOL = RR.NRPEDIDOCOL AND I.CDREGIAO = RR.CDREGIAO AND I.VRITEMPEDCOL <= 0) "
-                     "FROM (SELECT DISTINCT Q.CDFILIAL, Q.NRPEDIDOCOL, Q.CDREGIAO FROM PEDCOLETA Q "
-                     "WHERE (Q.CDFILIAL, Q.NRPEDIDOCOL) IN (SELECT P.CDFILIAL, P.NRPEDIDOCOL "
-                     "FROM PEDCOLETA P WHERE %1)) RR "
-                     "ORDER BY RR.CDFILIAL, RR.NRPEDIDOCOL, RR.CDREGIAO")
-                     .arg(where),
-                 b.params());
-        struct Sum
-        {
-            qint64 all = 0, priced = 0;
-        };
-        QList<std::pair<QString, QString>> requests; // in query order
-        QHash<QString, Sum> perRequest;
-        while (q.next()) {
-            const QString fil = q.value(0).toString(), reg = q.value(1).toString(),
-                          ped = q.value(2).toString();
-            const qint64 all = q.value(3).toLongLong(), withPrice = all - q.value(4).toLongLong();
-            const QString rk = fil + QChar(1) + ped;
-            if (!perRequest.contains(rk))
-                requests.append({fil, ped});
-            Sum &s = perRequest[rk];
-            s.all += all;
-            s.priced += withPrice;
-            if (listedRegions.contains(fil + QChar(1) + reg + QChar(1) + ped)) {
-                countRegion.rows.append({fil, reg, ped, all});
-                pricedRegion.rows.append({fil, reg, ped, withPrice});
+    // The requests and regions the list shows, as "branch \1 request \1 region". Rows of one
+    // request and region mostly come together, so only a change of key is looked up.
+    KeySet listedRegions;
+    std::string last;
+    // The listed orders as "branch \1 order \1 supplier \1 region" (SQLite, for the quotations).
+    KeySet listedOrders;
+    std::string key;
+    w.beginArray();
+    qint64 orders = 0;
+    {
+        const auto rows = openRows(
+            ctx.db, ctx.dialect,
+            QStringLiteral("SELECT P.CDFILIAL, F.NMFILIAL, P.NRPEDCOLETA, %2, P.NRPEDIDOCOL, "
+                           "P.CDFORNECED, P.CDREGIAO, 'N', FO.IDTPIJURFORN, FO.NRINSJURFORN, R.NMREGIAO, "
+                           "FO.NMFANTFORN, P.CDLEILAO, P.NRPEDIDOCOL, P.IDSITUPEDCOLETA, %3, "
+                           "P.IDSITUENVPEDMCD "
+                           "FROM PEDCOLETA P "
+                           "LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
+                           "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO "
+                           "LEFT JOIN FORNECEDOR FO ON FO.CDFORNECED = P.CDFORNECED "
+                           "WHERE %1 "
+                           "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, COALESCE(R.NMREGIAO, ''), "
+                           "COALESCE(FO.NMFANTFORN, ''), P.CDFORNECED, P.NRPEDCOLETA")
+                .arg(where, isoText(ctx.dialect, QStringLiteral("P.DTPEDCOLETA")),
+                     isoText(ctx.dialect, QStringLiteral("P.DTEXPIRAPEDCOL"))),
+            b.params());
+        orders = writePacket(w, *rows, orderFields, [&](RowSource &r) {
+            if (orderKey(r, {0, 13, 6}, key) != last) {
+                listedRegions.insert(key);
+                last = key;
             }
-        }
-        for (const auto &[fil, ped] : requests) {
-            const Sum s = perRequest.value(fil + QChar(1) + ped);
-            count.rows.append({fil, ped, s.all});
-            priced.rows.append({fil, ped, s.priced});
-        }
+            if (ctx.dialect == Dialect::SQLite)
+                listedOrders.insert(orderKey(r, {0, 2, 5, 6}, key));
+        });
     }
 
-    DataPacket quotations;
-    quotations.fields = {textField("CDFILIAL", 4),     textField("NRPEDIDOCOL", 10),
-                         textField("NRCOLEPRECO", 10), textField("CDREGIAO", 3),
-                         textField("CDFORNECED", 21),  textField("CDMARCA", 5),
-                         textField("CDPRODUTO", 10)};
-    if (!orders.rows.isEmpty()) {
-        // In the order the listed orders are found (no ORDER BY: the plan's order is the one
-        // the answers have always had); the screen looks quotations up by key.
-        queryRows(
+    // Totals over all orders of every listed request, from the counts the store keeps per
+    // request and region (TOTPEDCOLREG); a region counts while it has orders.
+    std::vector<RegionTotal> totals;
+    if (orders > 0) {
+        const auto rows = openRows(
             ctx.db, ctx.dialect,
-            QStringLiteral("SELECT C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, "
-                           "C.CDMARCA, C.CDPRODUTO FROM COLEPRECO C "
+            QStringLiteral("SELECT T.CDFILIAL, T.CDREGIAO, T.NRPEDIDOCOL, T.QTITPEDCOL, T.QTITPEDCOLPRE "
+                           "FROM TOTPEDCOLREG T WHERE T.QTPEDCOLETA > 0 AND (T.CDFILIAL, T.NRPEDIDOCOL) IN "
+                           "(SELECT P.CDFILIAL, P.NRPEDIDOCOL FROM PEDCOLETA P WHERE %1) "
+                           "ORDER BY T.CDFILIAL, T.NRPEDIDOCOL, T.CDREGIAO")
+                .arg(where),
+            b.params());
+        while (rows->next()) {
+            RegionTotal t{rows->text(0), rows->text(1), rows->text(2), integerOf(*rows, 3),
+                          integerOf(*rows, 4)};
+            t.listed = listedRegions.contains(t.fil + '\1' + t.ped + '\1' + t.reg);
+            totals.push_back(std::move(t));
+        }
+    }
+    writeTotals(w, totals);
+
+    const QList<FieldDef> quotationFields = {textField("CDFILIAL", 4),     textField("NRPEDIDOCOL", 10),
+                                             textField("NRCOLEPRECO", 10), textField("CDREGIAO", 3),
+                                             textField("CDFORNECED", 21),  textField("CDMARCA", 5),
+                                             textField("CDPRODUTO", 10)};
+    // In the order the quotations were made (date, branch, number).
+    const QString columns =
+        QStringLiteral("C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, "
+                       "C.CDMARCA, C.CDPRODUTO, C.NRPEDCOLETA");
+    const QString order = QStringLiteral(" ORDER BY C.DTCOLEPRECO, C.CDFILIAL, C.NRCOLEPRECO");
+    if (orders == 0) {
+        w.beginPacket(quotationFields);
+        w.endPacket();
+    } else if (ctx.dialect == Dialect::SQLite &&
+               orders * 4 >= scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toLongLong()) {
+        // A list of a good part of the orders: SQLite, which has no hashed join, would look
+        // each quotation's order up in a sorted list; the quotations' index read in its own
+        // order with the listed orders' keys in a hash costs a fraction of it.
+        const auto rows = openRows(
+            ctx.db, ctx.dialect,
+            QStringLiteral("SELECT %1 FROM COLEPRECO C INDEXED BY IXCOLEPRECO_LISTA%2").arg(columns, order),
+            {});
+        KeptRows listed(*rows, [&](RowSource &r) {
+            return listedOrders.contains(orderKey(r, {0, 7, 4, 3}, key));
+        });
+        writePacket(w, listed, quotationFields);
+    } else {
+        const auto rows = openRows(
+            ctx.db, ctx.dialect,
+            QStringLiteral("SELECT %2 FROM COLEPRECO C "
                            "WHERE (C.CDFILIAL, C.NRPEDCOLETA, C.CDFORNECED, C.CDREGIAO) IN "
                            "(SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO FROM PEDCOLETA P "
-                           "WHERE %1)")
-                .arg(where),
-            b.params(), quotations);
+                           "WHERE %1)%3")
+                .arg(where, columns, order),
+            b.params());
+        writePacket(w, *rows, quotationFields);
     }
-
-    return VariantList{orders, countRegion, count, pricedRegion, priced, quotations};
+    w.endArray();
 }
 
 } // namespace
 
 void registerGetPedColeta(MethodRegistry &r)
 {
-    r.add(QStringLiteral("GetPedColeta"), Access::Read, getPedColeta);
+    r.addWriting(QStringLiteral("GetPedColeta"), Access::Read, getPedColeta);
 }
 
 } // namespace sup::rdm

@@ -1,8 +1,9 @@
-// The order list's answers on the small demo store, byte for byte as the HTTP front sends them,
-// against the files in golden/: any change in how the rows are read, encoded or written shows
-// here. The demo data are deterministic (seed and reference date fixed).
+// The order list's answers on the small demo store (SQLite and PostgreSQL), byte for byte as the
+// HTTP front sends them, against the files in golden/: any change in how the rows are read, encoded or
+// written shows here. The demo data are deterministic (seed and reference date fixed).
 //
 // To write the files again after a deliberate change of an answer: SUP_UPDATE_GOLDEN=1.
+#include "fixture.h"
 #include "liveserver.h"
 
 #include "core/packet.h"
@@ -17,8 +18,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <map>
 
 using namespace sup;
+using sup::test::Engine;
 using sup::test::RawHttp;
 
 namespace {
@@ -51,29 +54,53 @@ void expectGolden(const QString &name, const std::string &body)
                   << want.mid(std::max<qsizetype>(0, at - 40), 120).toStdString();
 }
 
-class GoldenAnswers : public ::testing::Test
+// The demo store of each engine, made once for the suite.
+struct DemoStore
+{
+    QTemporaryDir dir;
+    std::unique_ptr<test::PgDatabase> pg;
+    std::unique_ptr<store::Store> store;
+    std::string skip;
+};
+
+class GoldenAnswers : public ::testing::TestWithParam<Engine>
 {
 protected:
-    static void SetUpTestSuite()
+    static DemoStore &demo(Engine e)
     {
-        s_dir = new QTemporaryDir;
-        s_store =
-            store::Store::open(store::StoreSettings::from(s_dir->filePath(QStringLiteral("demo.sqlite")), {}))
-                .release();
+        auto &d = s_stores[e];
+        if (d)
+            return *d;
+        d = std::make_unique<DemoStore>();
+        store::StoreSettings settings;
+        if (e == Engine::SQLite) {
+            settings = store::StoreSettings::from(d->dir.filePath(QStringLiteral("demo.sqlite")), {});
+        } else {
+            if (qEnvironmentVariableIsEmpty("SUP_BINARY_DIR"))
+                qputenv("SUP_BINARY_DIR", SUP_TEST_BINARY_DIR);
+            d->pg = std::make_unique<test::PgDatabase>("golden");
+            if (!d->pg->ok()) {
+                d->skip = d->pg->skipReason();
+                return *d;
+            }
+            settings = store::StoreSettings::from({}, QString::fromStdString(d->pg->connInfo()));
+        }
+        d->store = store::Store::open(settings);
         store::DemoOptions o;
         o.demoPassword = QStringLiteral("demo-pw");
         o.today = QDate(2026, 12, 18);
-        store::generateDemo(*s_store, o);
+        store::generateDemo(*d->store, o);
+        return *d;
     }
-    static void TearDownTestSuite()
-    {
-        delete s_store;
-        delete s_dir;
-    }
+    // Closed before the thread's connections go.
+    static void TearDownTestSuite() { s_stores.clear(); }
 
     void SetUp() override
     {
-        m_server = std::make_unique<test::LiveServer>(*s_store, test::LiveServer::Options{});
+        DemoStore &d = demo(GetParam());
+        if (!d.store)
+            GTEST_SKIP() << d.skip;
+        m_server = std::make_unique<test::LiveServer>(*d.store, test::LiveServer::Options{});
         m_http = std::make_unique<RawHttp>(m_server->port());
         const auto r = m_http->exchange(RawHttp::post("/login", R"({"operador":"DEMO","senha":"demo-pw"})"));
         ASSERT_EQ(r.status, 200) << r.body;
@@ -94,15 +121,13 @@ protected:
         return r.body;
     }
 
-    static QTemporaryDir *s_dir;
-    static store::Store *s_store;
+    static std::map<Engine, std::unique_ptr<DemoStore>> s_stores;
     std::unique_ptr<test::LiveServer> m_server;
     std::unique_ptr<RawHttp> m_http;
     std::string m_auth;
 };
 
-QTemporaryDir *GoldenAnswers::s_dir = nullptr;
-store::Store *GoldenAnswers::s_store = nullptr;
+std::map<Engine, std::unique_ptr<DemoStore>> GoldenAnswers::s_stores;
 
 WireArg ref(const QString &s)
 {
@@ -144,7 +169,7 @@ QList<WireArg> listArgs(const ListCase &c)
             ref(s(c.codes))};
 }
 
-TEST_F(GoldenAnswers, GetPedColetaAsStored)
+TEST_P(GoldenAnswers, GetPedColetaAsStored)
 {
     // The whole list; one region; two regions with only quoted orders; two situations; a product
     // range with unquoted orders only; a period with no order.
@@ -166,7 +191,7 @@ TEST_F(GoldenAnswers, GetPedColetaAsStored)
     }
 }
 
-TEST_F(GoldenAnswers, GetItemPedColAsStored)
+TEST_P(GoldenAnswers, GetItemPedColAsStored)
 {
     const ListCase all;
     const DataPacket orders =
@@ -209,5 +234,9 @@ TEST_F(GoldenAnswers, GetItemPedColAsStored)
         expectGolden(QString::fromLatin1(c.name), call(QStringLiteral("GetItemPedCol"), args));
     }
 }
+
+// The same answers from a PostgreSQL store with the same demo data.
+INSTANTIATE_TEST_SUITE_P(Engines, GoldenAnswers, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto &info) { return std::string(test::engineName(info.param)); });
 
 } // namespace

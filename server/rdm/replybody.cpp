@@ -1,0 +1,254 @@
+#include "rdm/replybody.h"
+
+#include "data/packetcodec.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace sup::rdm {
+
+void ReplyBody::grow(size_t n)
+{
+    const size_t cap = std::max<size_t>(m_cap * 2, m_end + n + 4096);
+    auto grown = std::make_unique_for_overwrite<char[]>(cap);
+    if (m_end > m_front)
+        std::memcpy(grown.get() + m_front, m_data.get() + m_front, m_end - m_front);
+    m_data = std::move(grown);
+    m_cap = cap;
+}
+
+void ReplyBody::prepend(std::string_view head)
+{
+    if (head.size() <= m_front) {
+        if (!m_data)
+            room(0);
+        m_front -= head.size();
+        std::memcpy(m_data.get() + m_front, head.data(), head.size());
+        return;
+    }
+    // A head longer than the room: the one case that moves the body.
+    ReplyBody moved;
+    moved.append(head);
+    moved.append(data(), size());
+    moved.m_begin = moved.m_front + head.size() + (m_begin - m_front);
+    *this = std::move(moved);
+}
+
+namespace {
+constexpr const char *kHex = "0123456789abcdef";
+
+// Escapes one byte below 0x80 that JSON does not take as it is; gives the end of what it wrote.
+char *escape(char *w, unsigned char c)
+{
+    *w++ = '\\';
+    switch (c) {
+    case '"':
+        *w++ = '"';
+        break;
+    case '\\':
+        *w++ = '\\';
+        break;
+    case '\n':
+        *w++ = 'n';
+        break;
+    case '\r':
+        *w++ = 'r';
+        break;
+    case '\t':
+        *w++ = 't';
+        break;
+    case '\b':
+        *w++ = 'b';
+        break;
+    case '\f':
+        *w++ = 'f';
+        break;
+    default:
+        *w++ = 'u';
+        *w++ = '0';
+        *w++ = '0';
+        *w++ = kHex[c >> 4];
+        *w++ = kHex[c & 15];
+    }
+    return w;
+}
+
+// Length of the UTF-8 sequence that starts at p (within n bytes), 0 when it is not valid UTF-8
+// (overlong forms, surrogates and values above U+10FFFF included).
+int sequenceLength(const unsigned char *p, size_t n)
+{
+    const unsigned char c = p[0];
+    auto cont = [&](size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2))
+            return 0;
+        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3))
+            return 0;
+        if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+} // namespace
+
+bool ValueWriter::textCell(std::string_view utf8, int maxUnits)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = p + utf8.size();
+    char *const start = m_out.room(utf8.size() * 6 + 2);
+    char *w = start;
+    *w++ = '"';
+    qsizetype units = 0;
+    const qsizetype limit = maxUnits > 0 ? maxUnits : std::numeric_limits<qsizetype>::max();
+    while (p < end && units < limit) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '"' && c != '\\')
+                *w++ = char(c);
+            else
+                w = escape(w, c);
+            ++p;
+            ++units;
+            continue;
+        }
+        const int n = sequenceLength(p, size_t(end - p));
+        if (n == 0)
+            return false; // the caller reads it as Qt does, with replacement characters
+        if (n == 4 && units + 1 == limit) {
+            // A field cut between the halves of a surrogate pair keeps the lone first half,
+            // which the codec writes as U+FFFD.
+            *w++ = char(0xEF);
+            *w++ = char(0xBF);
+            *w++ = char(0xBD);
+            ++units;
+            break;
+        }
+        std::memcpy(w, p, size_t(n));
+        w += n;
+        p += n;
+        units += n == 4 ? 2 : 1;
+    }
+    *w++ = '"';
+    m_out.commit(w);
+    return true;
+}
+
+void ValueWriter::integerCell(qint64 v)
+{
+    char *w = m_out.room(24);
+    m_out.commit(std::to_chars(w, w + 24, v).ptr);
+}
+
+void ValueWriter::realCell(double v)
+{
+    if (!std::isfinite(v))
+        throw PacketError("Pacote de dados inválido: número não finito.");
+    char *w = m_out.room(32);
+    m_out.commit(std::to_chars(w, w + 32, v).ptr);
+}
+
+void ValueWriter::dateTimeCell(DateTime v)
+{
+    char *w = m_out.room(DateTime::kIsoMaxLength + 2);
+    *w++ = '"';
+    w += v.writeIso(w);
+    *w++ = '"';
+    m_out.commit(w);
+}
+
+void ValueWriter::variantCell(const Variant &v, FieldType type)
+{
+    if (v.isNull()) {
+        nullCell();
+        return;
+    }
+    switch (type) {
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo: {
+        // The codec's own text (a lone surrogate becomes U+FFFD there, "?" in Qt's UTF-8),
+        // without its tag: {"type":"string","value":TEXT}.
+        static constexpr qsizetype kTag = sizeof("{\"type\":\"string\",\"value\":") - 1;
+        const QByteArray tagged = encodeVariant(Variant(v.toString()));
+        m_out.append(QByteArrayView(tagged).sliced(kTag, tagged.size() - kTag - 1));
+        return;
+    }
+    case FieldType::Integer:
+        integerCell(v.toInt());
+        return;
+    case FieldType::Float:
+        realCell(v.toDouble());
+        return;
+    case FieldType::DateTime:
+        dateTimeCell(v.toDateTime());
+        return;
+    case FieldType::Boolean:
+        m_out.append(std::string_view(v.toBool() ? "true" : "false"));
+        return;
+    }
+}
+
+void ValueWriter::item()
+{
+    if (m_first.isEmpty())
+        return;
+    if (!m_first.last())
+        m_out.append(',');
+    m_first.last() = false;
+}
+
+void ValueWriter::beginArray()
+{
+    item();
+    m_out.append(std::string_view("{\"type\":\"array\",\"value\":["));
+    m_first.append(true);
+}
+
+void ValueWriter::endArray()
+{
+    m_first.removeLast();
+    m_out.append(std::string_view("]}"));
+}
+
+void ValueWriter::value(const Variant &v)
+{
+    item();
+    m_out.append(QByteArrayView(encodeVariant(v)));
+}
+
+void ValueWriter::beginPacket(const QList<FieldDef> &fields)
+{
+    item();
+    // The codec's own head of a packet with these fields and no rows, without its closing "]}".
+    DataPacket empty;
+    empty.fields = fields;
+    const QByteArray head = encodePacket(empty);
+    m_out.append(std::string_view("{\"type\":\"packet\",\"value\":"));
+    m_out.append(QByteArrayView(head).chopped(2));
+    m_firstRow = true;
+}
+
+void ValueWriter::endPacket()
+{
+    m_out.append(std::string_view("]}}"));
+}
+
+void ValueWriter::beginRow()
+{
+    if (!m_firstRow)
+        m_out.append(',');
+    m_firstRow = false;
+    m_out.append('[');
+}
+
+} // namespace sup::rdm
