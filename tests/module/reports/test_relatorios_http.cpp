@@ -384,9 +384,10 @@ TEST_F(RelatoriosHttp, ImprimirPelaCaixaDaImpressoraGeraOPdf)
     const int preco = ds.fieldByName(QStringLiteral("VRPRECUNIITM1")).index();
     for (int i = 0; i < ds.recordCount(); ++i) {
         EXPECT_TRUE(texto.contains(ds.valueAt(i, produto).toString().left(20))) << i;
-        if (!ds.valueAt(i, preco).isNull())
+        if (!ds.valueAt(i, preco).isNull()) {
             EXPECT_TRUE(texto.contains(sup::FormatFloat("#,##0.00000", ds.valueAt(i, preco).toDouble())))
                 << i;
+        }
     }
 }
 

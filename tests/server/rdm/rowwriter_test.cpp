@@ -193,9 +193,10 @@ TEST_P(RowWriterTest, KeptTotalsFollowEveryWrite)
             execDirect(conn, sql);
         const QString now = test::rowsOf(conn, kept);
         EXPECT_EQ(now, test::rowsOf(conn, counted));
-        if (s.changed)
+        if (s.changed) {
             EXPECT_TRUE(now.split(QLatin1Char(';')).contains(QString::fromLatin1(s.changed)))
                 << now.toStdString();
+        }
     }
     // The request and region of the deleted order are gone from the totals.
     EXPECT_FALSE(test::rowsOf(conn, kept).contains(QLatin1String("00000009")));
