@@ -285,9 +285,10 @@ TEST_F(Acoes, ImprimirPreparaALista_AbreORelatorioEApagaALista)
             EXPECT_EQ(pedidos.rows.at(0).at(pedidos.fieldIndex(QStringLiteral("IDMARCADO"))).toString(), "S");
             EXPECT_EQ(pedidos.rows.at(0).at(pedidos.fieldIndex(QStringLiteral("NRPEDCOLETA"))).toString(),
                       kPedido.numero);
-            if (c.chamadas.size() > 1)
+            if (c.chamadas.size() > 1) {
                 EXPECT_EQ(transporte->calls().at(inicio + 1).args.at(0).toString(),
                           QStringLiteral("00000042"));
+            }
             EXPECT_TRUE(f->isVisible());
         });
     }
