@@ -253,7 +253,7 @@ struct ClientDataSet::Private
             folded[k].resize(recs.size());
             for (quint32 r : view)
                 if (!c.nul[r])
-                    folded[k][r] = c.s[r].toCaseFolded();
+                    folded[k][r] = c.text(r).toCaseFolded();
         }
         std::sort(view.begin(), view.end(), [&](quint32 a, quint32 b) {
             for (size_t k = 0; k < keyFields.size(); ++k) {

@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+
 namespace sup {
 
 Q_LOGGING_CATEGORY(lcHttpTransport, "sup.net.http")
@@ -83,13 +85,33 @@ std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteA
     req.setTransferTimeout(m_timeoutMs);
 
     std::unique_ptr<QNetworkReply> reply(m_nam->post(req, body));
+    // The answer is taken as it arrives into one buffer of its announced length, so the body is
+    // held once: not also in the reply's queue of received pieces and again in a readAll copy.
+    QByteArray answer;
+    qsizetype used = 0;
+    const auto drain = [&] {
+        const qint64 ready = reply->bytesAvailable();
+        if (ready <= 0)
+            return;
+        if (answer.isEmpty()) {
+            qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > (qint64(1) << 30))
+                announced = 0; // not believed: grown as it comes instead
+            answer.resize(qsizetype(std::max(announced, ready)));
+        } else if (used + ready > answer.size()) {
+            answer.resize(std::max(answer.size() * 2, qsizetype(used + ready)));
+        }
+        used += qsizetype(std::max<qint64>(0, reply->read(answer.data() + used, ready)));
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    drain();
+    answer.truncate(used);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray answer = reply->readAll();
     if (!status.isValid()) {
         // The user reads why in Portuguese; Qt's own text is for the log (no token in it: the
         // token travels in a header, not in the address).
