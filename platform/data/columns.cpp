@@ -40,7 +40,7 @@ Column Column::gather(const std::vector<quint32> &recs) const
 
 size_t Column::bytes() const
 {
-    return (pool ? pool->bytes() : 0) + code.capacity() * sizeof(quint32) + d.capacity() * sizeof(double) +
+    return (pool ? pool->bytes() : 0) + code.bytes() + d.capacity() * sizeof(double) +
            i.capacity() * sizeof(qint64) + b.capacity() + nul.capacity();
 }
 

@@ -26,13 +26,105 @@ inline bool isReal(FieldType t)
     return t == FieldType::Float || t == FieldType::DateTime;
 }
 
+// The pool numbers of a text column's rows, each in 1, 2 or 4 bytes: as wide as the largest
+// number so far needs (a column of a few hundred distinct texts takes a byte a row). Widening
+// copies the numbers once into the wider vector.
+class CodeVector
+{
+public:
+    size_t size() const { return m_size; }
+    size_t capacity() const
+    {
+        return m_width == 1 ? m_c8.capacity() : (m_width == 2 ? m_c16.capacity() : m_c32.capacity());
+    }
+    size_t bytes() const { return m_c8.capacity() + m_c16.capacity() * 2 + m_c32.capacity() * 4; }
+
+    quint32 operator[](size_t i) const
+    {
+        return m_width == 1 ? m_c8[i] : (m_width == 2 ? m_c16[i] : m_c32[i]);
+    }
+
+    void reserve(size_t n)
+    {
+        if (m_width == 1)
+            m_c8.reserve(n);
+        else if (m_width == 2)
+            m_c16.reserve(n);
+        else
+            m_c32.reserve(n);
+    }
+
+    void push_back(quint32 v)
+    {
+        fit(v);
+        if (m_width == 1)
+            m_c8.push_back(quint8(v));
+        else if (m_width == 2)
+            m_c16.push_back(quint16(v));
+        else
+            m_c32.push_back(v);
+        ++m_size;
+    }
+
+    void pop_back()
+    {
+        if (m_width == 1)
+            m_c8.pop_back();
+        else if (m_width == 2)
+            m_c16.pop_back();
+        else
+            m_c32.pop_back();
+        --m_size;
+    }
+
+    void set(size_t i, quint32 v)
+    {
+        fit(v);
+        if (m_width == 1)
+            m_c8[i] = quint8(v);
+        else if (m_width == 2)
+            m_c16[i] = quint16(v);
+        else
+            m_c32[i] = v;
+    }
+
+private:
+    void fit(quint32 v)
+    {
+        // The wider vector keeps the room the narrower one had (a load sized it for every row).
+        if (m_width == 1 && v > 0xFF) {
+            if (v > 0xFFFF) {
+                m_c32.reserve(m_c8.capacity());
+                m_c32.assign(m_c8.begin(), m_c8.end());
+                m_width = 4;
+            } else {
+                m_c16.reserve(m_c8.capacity());
+                m_c16.assign(m_c8.begin(), m_c8.end());
+                m_width = 2;
+            }
+            m_c8 = std::vector<quint8>();
+        } else if (m_width == 2 && v > 0xFFFF) {
+            m_c32.reserve(m_c16.capacity());
+            m_c32.assign(m_c16.begin(), m_c16.end());
+            m_c16 = std::vector<quint16>();
+            m_width = 4;
+        }
+    }
+
+    int m_width = 1;
+    size_t m_size = 0;
+    std::vector<quint8> m_c8;
+    std::vector<quint16> m_c16;
+    std::vector<quint32> m_c32;
+};
+
 // One field's values for every record: a typed vector plus a null flag per record. A text
 // column keeps the number of each row's text in a pool of its distinct texts (data/textpool.h).
 struct Column
 {
     FieldType type;
     std::shared_ptr<TextPool> pool; // text columns; shared by the columns gathered from this one
-    std::vector<quint32> code;      // text columns: the row's text in the pool
+    CodeVector code;                // text columns: the row's text in the pool
     std::vector<double> d;
     std::vector<qint64> i;
     std::vector<quint8> b;
@@ -108,7 +200,7 @@ struct Column
             return;
         }
         if (isText(type)) {
-            code[r] = pool->intern(v.toString());
+            code.set(r, pool->intern(v.toString()));
         } else {
             switch (type) {
             case FieldType::Integer:
@@ -134,7 +226,7 @@ struct Column
     {
         nul[to] = o.nul[from];
         if (isText(type))
-            code[to] = o.pool == pool ? o.code[from] : pool->intern(o.text(from));
+            code.set(to, o.pool == pool ? o.code[from] : pool->intern(o.text(from)));
         else if (isReal(type))
             d[to] = o.d[from];
         else if (type == FieldType::Integer)

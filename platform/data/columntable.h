@@ -13,7 +13,7 @@ class ColumnTable final : public PacketColumns
 {
 public:
     QList<FieldDef> fields;
-    QList<RowKind> kinds; // empty, or one per row
+    QList<RowKind> kinds;     // empty, or one per row
     std::vector<Column> cols; // one per field, `rows` records each
     int rows = 0;
 

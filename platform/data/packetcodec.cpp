@@ -610,6 +610,43 @@ public:
     const char *pos() const { return m_p; }
     void seek(const char *p) { m_p = p; }
 
+    // The rows of the array that starts where the reader stands (at its '['), found by a scan of
+    // its brackets outside texts, without reading any value; 0 when the array has no end. Lets
+    // the column reader size its columns once instead of growing them row by row, which would
+    // leave the freed smaller copies resident beside the body.
+    size_t countRows() const
+    {
+        const char *p = m_p;
+        if (p >= m_end || *p != '[')
+            return 0;
+        int depth = 0;
+        size_t rows = 0;
+        while (p < m_end) {
+            const char c = *p++;
+            if (c == '"') {
+                for (;;) {
+                    const void *q = std::memchr(p, '"', size_t(m_end - p));
+                    if (!q)
+                        return 0;
+                    const char *e = static_cast<const char *>(q);
+                    const char *b = e;
+                    while (b > p && b[-1] == '\\')
+                        --b;
+                    p = e + 1;
+                    if ((e - b) % 2 == 0)
+                        break; // not escaped
+                }
+            } else if (c == '[') {
+                if (++depth == 2)
+                    ++rows;
+            } else if (c == ']') {
+                if (--depth == 0)
+                    return rows;
+            }
+        }
+        return 0;
+    }
+
     // A text without escapes or control characters, as its checked UTF-8 bytes; false (nothing
     // read) for any other text, which string() then reads.
     bool rawString(QByteArrayView &out)
@@ -822,6 +859,23 @@ struct RecentTexts
     int next = 0;
 };
 
+// Appends with a quarter more room at each growth instead of twice the room: a packet's column
+// grows row by row to an unknown length, and doubling would leave the table up to half empty
+// while the body it was read from is still held.
+template <typename T, typename V> inline void append(std::vector<T> &v, V x)
+{
+    if (v.size() == v.capacity())
+        v.reserve(std::max<size_t>(64, v.size() + v.size() / 4));
+    v.push_back(T(x));
+}
+
+inline void append(detail::CodeVector &v, quint32 x)
+{
+    if (v.size() == v.capacity())
+        v.reserve(std::max<size_t>(64, v.size() + v.size() / 4));
+    v.push_back(x);
+}
+
 void readTextInto(Reader &in, detail::Column &col, const QString &field, RecentTexts &recent)
 {
     if (in.peek() != '"')
@@ -845,14 +899,22 @@ void readTextInto(Reader &in, detail::Column &col, const QString &field, RecentT
     } else {
         id = col.pool->intern(in.string());
     }
-    col.code.push_back(id);
-    col.nul.push_back(0);
+    append(col.code, id);
+    append(col.nul, 0);
 }
 
 void readCellInto(Reader &in, detail::Column &col, const QString &field, RecentTexts &recent)
 {
     if (in.takeNull()) {
-        col.pushNull();
+        append(col.nul, 1);
+        if (detail::isText(col.type))
+            append(col.code, 0);
+        else if (detail::isReal(col.type))
+            append(col.d, 0);
+        else if (col.type == FieldType::Integer)
+            append(col.i, 0);
+        else
+            append(col.b, 0);
         return;
     }
     switch (col.type) {
@@ -862,19 +924,19 @@ void readCellInto(Reader &in, detail::Column &col, const QString &field, RecentT
         readTextInto(in, col, field, recent);
         return;
     case FieldType::Integer:
-        col.i.push_back(integerCell(in, field));
+        append(col.i, integerCell(in, field));
         break;
     case FieldType::Float:
-        col.d.push_back(floatCell(in, field));
+        append(col.d, floatCell(in, field));
         break;
     case FieldType::DateTime:
-        col.d.push_back(dateTimeCell(in, field).days());
+        append(col.d, dateTimeCell(in, field).days());
         break;
     case FieldType::Boolean:
-        col.b.push_back(booleanCell(in, field) ? 1 : 0);
+        append(col.b, booleanCell(in, field) ? 1 : 0);
         break;
     }
-    col.nul.push_back(0);
+    append(col.nul, 0);
 }
 
 FieldDef readFieldDef(Reader &in, const QList<FieldDef> &before)
@@ -983,13 +1045,19 @@ void readRows(Reader &in, detail::ColumnTable &t)
     for (const FieldDef &f : t.fields)
         t.cols.emplace_back(f.type);
     std::vector<RecentTexts> recent(static_cast<size_t>(width));
+    in.peek();
+    const size_t expected = in.countRows();
+    for (detail::Column &c : t.cols)
+        c.reserve(expected);
     readRowsWith(
         in, width,
         [&](qsizetype c) { readCellInto(in, t.cols[size_t(c)], t.fields.at(c).name, recent[size_t(c)]); },
         [&] { ++t.rows; });
+    // The table is copied into the datasets that load it, which keep exact sizes: shrinking it
+    // here would only copy it once more.
     for (detail::Column &c : t.cols)
         if (c.pool)
-            c.pool->loaded();
+            c.pool->loaded(true);
 }
 
 int rowCountOf(const DataPacket &p)

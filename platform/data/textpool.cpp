@@ -39,6 +39,14 @@ bool fitsLatin1(QStringView s)
     return true;
 }
 
+// A quarter more room at each growth (see the packet reader): pools of unique texts grow with
+// the rows.
+template <typename T> void roomFor(std::vector<T> &v, size_t more)
+{
+    if (v.size() + more > v.capacity())
+        v.reserve(std::max(v.size() + more, v.size() + v.size() / 4 + 64));
+}
+
 } // namespace
 
 TextPool::TextPool() : m_offsets{0} {}
@@ -75,7 +83,8 @@ int TextPool::compare(quint32 a, QStringView s, Qt::CaseSensitivity cs, bool pre
 std::uint64_t TextPool::hashOf(quint32 id) const
 {
     const std::uint32_t b = m_offsets[id], n = m_offsets[id + 1] - b;
-    return m_wide ? hashUtf16(m_utf16.data() + b, qsizetype(n)) : hashLatin1(m_latin1.data() + b, qsizetype(n));
+    return m_wide ? hashUtf16(m_utf16.data() + b, qsizetype(n))
+                  : hashLatin1(m_latin1.data() + b, qsizetype(n));
 }
 
 quint32 TextPool::find(std::uint64_t hash, QStringView s) const
@@ -130,6 +139,10 @@ void TextPool::indexNew(std::uint64_t hash, quint32 id)
 {
     if (!m_indexed)
         return;
+    if (size() >= kUniqueCheck && quint64(size()) * 2 > m_added) {
+        dropIndex();
+        return;
+    }
     if (size_t(size()) * 2 > m_slots.size()) {
         grow(); // places the new text too
         return;
@@ -154,17 +167,21 @@ quint32 TextPool::intern(QStringView s)
 {
     const std::uint64_t h = hashUtf16(reinterpret_cast<const char16_t *>(s.utf16()), s.size());
     if (m_indexed) {
+        ++m_added;
         const quint32 found = find(h, s);
         if (found != quint32(-1))
             return found;
     }
     if (!m_wide && !fitsLatin1(s))
         widen();
+    roomFor(m_offsets, 1);
     if (m_wide) {
         const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+        roomFor(m_utf16, size_t(s.size()));
         m_utf16.insert(m_utf16.end(), p, p + s.size());
         m_offsets.push_back(std::uint32_t(m_utf16.size()));
     } else {
+        roomFor(m_latin1, size_t(s.size()));
         for (QChar c : s)
             m_latin1.push_back(char(c.unicode()));
         m_offsets.push_back(std::uint32_t(m_latin1.size()));
@@ -178,15 +195,19 @@ quint32 TextPool::internLatin1(const char *s, qsizetype n)
 {
     const std::uint64_t h = hashLatin1(s, n);
     if (m_indexed) {
+        ++m_added;
         const quint32 found = findLatin1(h, s, n);
         if (found != quint32(-1))
             return found;
     }
+    roomFor(m_offsets, 1);
     if (m_wide) {
+        roomFor(m_utf16, size_t(n));
         for (qsizetype k = 0; k < n; ++k)
             m_utf16.push_back(char16_t(static_cast<unsigned char>(s[k])));
         m_offsets.push_back(std::uint32_t(m_utf16.size()));
     } else {
+        roomFor(m_latin1, size_t(n));
         m_latin1.insert(m_latin1.end(), s, s + n);
         m_offsets.push_back(std::uint32_t(m_latin1.size()));
     }
@@ -206,10 +227,12 @@ void TextPool::dropIndex()
     m_slots = std::vector<quint32>();
 }
 
-void TextPool::loaded()
+void TextPool::loaded(bool keepRoom)
 {
     if (size() > kKeepIndex)
         dropIndex();
+    if (keepRoom)
+        return;
     m_latin1.shrink_to_fit();
     m_utf16.shrink_to_fit();
     m_offsets.shrink_to_fit();

@@ -46,11 +46,15 @@ public:
     size_t bytes() const;
     // Releases the look-up index (the pool keeps working, adding texts without looking first).
     void dropIndex();
-    // Called once a load has added every text: drops the index when the pool is big.
-    void loaded();
+    // Called once a load has added every text: drops the index when the pool is big, and gives
+    // back the room its growth left unused unless `keepRoom` (a pool about to be copied).
+    void loaded(bool keepRoom = false);
 
 private:
     static constexpr quint32 kKeepIndex = 1024;
+    // A pool this big whose texts were mostly new when added (order numbers, keys) stops looking
+    // texts up: its index would cost more than the repeats it finds.
+    static constexpr quint32 kUniqueCheck = 65536;
 
     quint32 find(std::uint64_t hash, QStringView s) const;
     quint32 findLatin1(std::uint64_t hash, const char *s, qsizetype n) const;
@@ -64,6 +68,7 @@ private:
     std::vector<char16_t> m_utf16;
     std::vector<std::uint32_t> m_offsets; // size() + 1 starts
     bool m_indexed = true;
+    quint64 m_added = 0;          // texts asked for while indexed
     std::vector<quint32> m_slots; // id + 1; 0 = empty; a power of two, at most half full
 };
 

@@ -20,8 +20,8 @@ QT_END_NAMESPACE
 namespace {
 
 // Texts that differ in case, in accents, in width (Latin-1 or not) and in length.
-const char *const kTexts[] = {"Açúcar", "açúcar", "ÁGUA", "água", "Zebra", "", "€ 5", "日本 🙂", "São",
-                              "sao",    "ÿ",      "µ",    "ß",    "SS",    "abc", "ABC", "ab",   "Ω"};
+const char *const kTexts[] = {"Açúcar", "açúcar", "ÁGUA", "água", "Zebra", "",    "€ 5", "日本 🙂", "São",
+                              "sao",    "ÿ",      "µ",    "ß",    "SS",    "abc", "ABC", "ab",          "Ω"};
 
 DataPacket textPacket(int copies)
 {
@@ -92,8 +92,8 @@ TEST_P(TextColumns, ValuesOrderAndSearchAsQStringGivesThem)
         QStringList wanted;
         for (int r : want)
             wanted << textOf(r);
-        ds.addIndex(insensitive ? "ci" : "cs", "T", insensitive ? IndexOptions(IndexOption::CaseInsensitive)
-                                                                : IndexOptions());
+        ds.addIndex(insensitive ? "ci" : "cs", "T",
+                    insensitive ? IndexOptions(IndexOption::CaseInsensitive) : IndexOptions());
         ds.setIndexName(insensitive ? "ci" : "cs");
         EXPECT_EQ(texts(ds, "T"), wanted);
         for (const char *t : kTexts) {
@@ -128,7 +128,8 @@ TEST_P(TextColumns, EditsKeepTheOtherRowsAndTheChangeLog)
     DataPacket p;
     p.fields = {{"NOME", FieldType::String, 30}, {"REGIAO", FieldType::String, 3}};
     for (int i = 0; i < 3000; ++i)
-        p.rows.append({QStringLiteral("Fornecedor %1 Ação").arg(i), QString::fromLatin1(i % 3 ? "SUL" : "NOR")});
+        p.rows.append(
+            {QStringLiteral("Fornecedor %1 Ação").arg(i), QString::fromLatin1(i % 3 ? "SUL" : "NOR")});
     ClientDataSet ds;
     load(ds, p);
     const struct
@@ -137,9 +138,9 @@ TEST_P(TextColumns, EditsKeepTheOtherRowsAndTheChangeLog)
         const char *field;
         const char *value;
     } edits[] = {
-        {10, "NOME", "Fornecedor Ω"},  // wider than Latin-1 in a big column
-        {20, "REGIAO", "NES"},         // a new text in a small column
-        {21, "REGIAO", "SUL"},         // a text the column has
+        {10, "NOME", "Fornecedor Ω"},      // wider than Latin-1 in a big column
+        {20, "REGIAO", "NES"},             // a new text in a small column
+        {21, "REGIAO", "SUL"},             // a text the column has
         {22, "NOME", "Fornecedor 5 Ação"}, // the text of another row
         {23, "REGIAO", "€"},
     };
@@ -195,7 +196,8 @@ TEST(ColumnLoad, DeclaredFieldsConvertAndRefuseAsFromRows)
             ds.setData(columns ? received(bad) : Variant(bad));
             ADD_FAILURE() << "loaded a text into an integer field";
         } catch (const DataSetError &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Valor inválido no campo 'A', linha 2")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Valor inválido no campo 'A', linha 2"))
+                << e.what();
         }
         EXPECT_EQ(ds.recordCount(), 2);
         EXPECT_EQ(ds.fieldByName("A").value(), Variant(qint64(-3)));
