@@ -60,8 +60,9 @@ double median(std::vector<double> v)
 // Answers every request on the listening socket with the body, until the client goes away.
 [[noreturn]] void serve(int listener, const QByteArray &body)
 {
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n";
     for (;;) {
         const int c = ::accept(listener, nullptr, nullptr);
         if (c < 0)
@@ -74,7 +75,8 @@ double median(std::vector<double> v)
                 std::string lower = in.substr(0, end);
                 std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
                 const size_t cl = lower.find("content-length:");
-                const size_t need = end + 4 + (cl == std::string::npos ? 0 : std::stoul(lower.substr(cl + 15)));
+                const size_t need =
+                    end + 4 + (cl == std::string::npos ? 0 : std::stoul(lower.substr(cl + 15)));
                 if (in.size() >= need) {
                     in.erase(0, need);
                     if (::write(c, head.data(), head.size()) < 0)
@@ -167,7 +169,8 @@ int main(int argc, char **argv)
         sizes = {1000, 10000, 100000};
 
     std::printf("%8s %9s %9s | %9s %9s %7s %9s %7s | %9s %9s | %9s %9s\n", "orders", "body MB", "packets",
-                "http ms", "peak MB", "/body", "kept MB", "/pack", "rows ms", "rows pk", "cols ms", "cols pk");
+                "http ms", "peak MB", "/body", "kept MB", "/pack", "rows ms", "rows pk", "cols ms",
+                "cols pk");
     for (const int n : sizes) {
         QByteArray body;
         double packetBytes = 0;
@@ -210,7 +213,8 @@ int main(int argc, char **argv)
             net.setSessionToken(QString(64, QLatin1Char('a')));
             {
                 Loaded warm;
-                loadSix(warm, CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs()), true, 0));
+                loadSix(warm,
+                        CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs()), true, 0));
             }
             http = measure(reps, [&](Loaded &l) {
                 loadSix(l, CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs()), true, 0));
@@ -219,12 +223,14 @@ int main(int argc, char **argv)
         ::kill(child, SIGTERM);
         ::waitpid(child, nullptr, 0);
 
-        std::printf("%8ld %9.1f %9.1f | %9.1f %9.1f %7.2f %9.1f %7.2f | %9.1f %9.1f | %9.1f %9.1f\n", http.rows,
-                    mb(bodyBytes), mb(packetBytes), http.ms, http.peakMb, http.peakMb / mb(bodyBytes), http.keptMb,
-                    http.keptMb / mb(packetBytes), rows.ms, rows.peakMb, cols.ms, cols.peakMb);
+        std::printf("%8ld %9.1f %9.1f | %9.1f %9.1f %7.2f %9.1f %7.2f | %9.1f %9.1f | %9.1f %9.1f\n",
+                    http.rows, mb(bodyBytes), mb(packetBytes), http.ms, http.peakMb,
+                    http.peakMb / mb(bodyBytes), http.keptMb, http.keptMb / mb(packetBytes), rows.ms,
+                    rows.peakMb, cols.ms, cols.peakMb);
         std::fflush(stdout);
     }
-    std::printf("\npeak: resident high-water mark above the start of the run; kept: heap the six datasets hold "
-                "after the result is gone\n");
+    std::printf(
+        "\npeak: resident high-water mark above the start of the run; kept: heap the six datasets hold "
+        "after the result is gone\n");
     return 0;
 }

@@ -345,6 +345,10 @@ TEST(PacketColumns, SameValuesAsTheRowReader)
     delta.kinds = {RowKind::Original, RowKind::Modified, RowKind::Inserted};
     DataPacket empty;
     empty.fields = {{"X", FieldType::Float}};
+    // Brackets, quotes and backslashes inside texts do not change how many rows there are.
+    DataPacket brackets;
+    brackets.fields = {{"A", FieldType::Memo}, {"B", FieldType::String, 5}};
+    brackets.rows = {{"[", "]]"}, {"a\\", "\\\""}, {"x\"][\"", "[[["}, {"\\", "]"}};
     const struct
     {
         const char *name;
@@ -355,6 +359,7 @@ TEST(PacketColumns, SameValuesAsTheRowReader)
         {"repeated texts", encodePacket(repeated)},
         {"delta", encodePacket(delta)},
         {"no rows", encodePacket(empty)},
+        {"brackets in texts", encodePacket(brackets)},
         {"rows first", R"({"rows":[["a\u00e7\u00e3o", 1.5e2, null, "2024-02-29 12:30"]],
            "fields":[{"name":"S","type":"string"},{"name":"N","type":"integer"},{"name":"B","type":"boolean"},
                      {"name":"D","type":"datetime"}]})"},

@@ -164,6 +164,35 @@ TEST_P(TextColumns, EditsKeepTheOtherRowsAndTheChangeLog)
     EXPECT_EQ(ds.changeCount(), 0);
 }
 
+// Pool numbers widen from one byte to two and four as a column's distinct texts grow, on load and
+// on edit, without changing any row's text.
+TEST_P(TextColumns, NumbersWidenWithTheDistinctTexts)
+{
+    DataPacket p;
+    p.fields = {{"UNICO", FieldType::String, 10}, {"POUCOS", FieldType::String, 10}};
+    for (int i = 0; i < 70000; ++i)
+        p.rows.append({QString::number(1000000 + i), QString::number(i % 200)});
+    ClientDataSet ds;
+    load(ds, p);
+    EXPECT_EQ(ds.data(), p);
+    ASSERT_TRUE(ds.locate("UNICO", QStringLiteral("1069999")));
+    EXPECT_EQ(ds.fieldByName("POUCOS").asString(), QStringLiteral("199"));
+    // 200 distinct texts fit a byte; 300 more need two.
+    DataPacket want = p;
+    ds.disableControls();
+    for (int k = 0; k < 300; ++k) {
+        ds.goToRow(k * 7);
+        ds.edit();
+        ds.fieldByName("POUCOS").setValue(QStringLiteral("novo %1").arg(k));
+        ds.post();
+        want.rows[k * 7][1] = QStringLiteral("novo %1").arg(k);
+    }
+    ds.enableControls();
+    EXPECT_EQ(ds.data(), want);
+    ds.cancelUpdates();
+    EXPECT_EQ(ds.data(), p);
+}
+
 INSTANTIATE_TEST_SUITE_P(Loads, TextColumns, ::testing::Values(Load::Rows, Load::Columns),
                          [](const auto &info) { return info.param == Load::Rows ? "Rows" : "Columns"; });
 
