@@ -231,6 +231,15 @@ void ClientDataSet::setData(const DataPacket &packet)
     load({packet.fields, rowCount, [&](const std::vector<int> &source, std::vector<Column> &cols) {
               for (Column &col : cols)
                   col.reserve(size_t(rowCount));
+              // A packet shares the texts its column repeats (the reader makes one QString of
+              // each run): the last text of each column is known by its characters' address.
+              struct Last
+              {
+                  const QChar *chars = nullptr;
+                  qsizetype size = 0;
+                  quint32 code = 0;
+              };
+              std::vector<Last> last(cols.size());
               // Row by row: each row of the packet is read once, while it is in cache.
               for (int r = 0; r < rowCount; ++r) {
                   const QList<Variant> &row = packet.rows.at(r);
@@ -243,6 +252,15 @@ void ClientDataSet::setData(const DataPacket &packet)
                       const Variant &v = row.at(src);
                       if (v.isNull())
                           continue;
+                      if (col.pool && v.isString()) {
+                          const QString text = v.toString();
+                          Last &l = last[c];
+                          if (!l.chars || l.chars != text.constData() || l.size != text.size())
+                              l = {text.constData(), text.size(), col.pool->intern(text)};
+                          col.code.set(quint32(r), l.code);
+                          col.nul[size_t(r)] = 0;
+                          continue;
+                      }
                       try {
                           col.set(quint32(r), v);
                       } catch (const ConversionError &e) {
@@ -384,6 +402,7 @@ DataPacket ClientDataSet::data() const
     DataPacket p;
     p.fields = fieldDefs();
     p.rows.reserve(qsizetype(d->order.size()));
+    const auto shared = d->sharedTexts();
     for (quint32 r : d->order) {
         if (d->state == DataSetState::Insert && r == d->editRec)
             continue; // not posted yet
@@ -395,7 +414,7 @@ DataPacket ClientDataSet::data() const
             p.rows.append(std::move(row));
             continue;
         }
-        p.rows.append(d->packetRow(r));
+        p.rows.append(d->packetRow(r, &shared));
     }
     return p;
 }

@@ -3,46 +3,72 @@
 #include <QLatin1StringView>
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace sup::detail {
 
 namespace {
 
-// One hash for both forms of a text: over its UTF-16 code units, so a Latin-1 run and the same
-// characters in UTF-16 hash alike.
-inline std::uint64_t step(std::uint64_t h, char16_t c)
+// Eight bytes at a time (texts are short: codes, names).
+std::uint64_t hashBytes(const char *p, size_t n)
 {
-    return (h ^ c) * 0x100000001B3ull;
-}
-
-std::uint64_t hashUtf16(const char16_t *p, qsizetype n)
-{
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    for (qsizetype i = 0; i < n; ++i)
-        h = step(h, p[i]);
-    return h ^ (h >> 32);
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    const auto mix = [&h](std::uint64_t w) {
+        h ^= w;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        mix(w);
+    }
+    if (n > 0) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        mix(w);
+    }
+    mix(0);
+    return h;
 }
 
 std::uint64_t hashLatin1(const char *p, qsizetype n)
 {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    for (qsizetype i = 0; i < n; ++i)
-        h = step(h, char16_t(static_cast<unsigned char>(p[i])));
-    return h ^ (h >> 32);
+    return hashBytes(p, size_t(n));
 }
 
-bool fitsLatin1(QStringView s)
+// One hash for a text whichever form holds it: over its Latin-1 bytes when every character
+// fits, over its UTF-16 code units otherwise (such a text has no Latin-1 form to meet).
+std::uint64_t hashText(QStringView s, bool *fits = nullptr)
 {
-    for (QChar c : s)
-        if (c.unicode() > 0xFF)
-            return false;
-    return true;
+    char small[256];
+    std::string big;
+    char *out = small;
+    if (s.size() > qsizetype(sizeof small)) {
+        big.resize(size_t(s.size()));
+        out = big.data();
+    }
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c > 0xFF) {
+            if (fits)
+                *fits = false;
+            return ~hashBytes(reinterpret_cast<const char *>(s.utf16()), size_t(s.size()) * 2);
+        }
+        out[i] = char(c);
+    }
+    if (fits)
+        *fits = true;
+    return hashBytes(out, size_t(s.size()));
 }
 
 // A quarter more room at each growth (see the packet reader): pools of unique texts grow with
 // the rows.
 template <typename T> void roomFor(std::vector<T> &v, size_t more)
 {
+    if (v.size() + more > 0xFFFFFFFFu) // texts are found by 32-bit offsets
+        throw std::length_error("texts of one column above 4 GiB");
     if (v.size() + more > v.capacity())
         v.reserve(std::max(v.size() + more, v.size() + v.size() / 4 + 64));
 }
@@ -83,7 +109,7 @@ int TextPool::compare(quint32 a, QStringView s, Qt::CaseSensitivity cs, bool pre
 std::uint64_t TextPool::hashOf(quint32 id) const
 {
     const std::uint32_t b = m_offsets[id], n = m_offsets[id + 1] - b;
-    return m_wide ? hashUtf16(m_utf16.data() + b, qsizetype(n))
+    return m_wide ? hashText(QStringView(m_utf16.data() + b, qsizetype(n)))
                   : hashLatin1(m_latin1.data() + b, qsizetype(n));
 }
 
@@ -92,9 +118,10 @@ quint32 TextPool::find(std::uint64_t hash, QStringView s) const
     if (m_slots.empty())
         return quint32(-1);
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = size_t(hash) & mask; m_slots[i] != 0; i = (i + 1) & mask) {
-        const quint32 id = m_slots[i] - 1;
-        if (length(id) == s.size() && compare(id, s, Qt::CaseSensitive) == 0)
+    for (size_t i = size_t(hash) & mask; m_slots[i].id1 != 0; i = (i + 1) & mask) {
+        const quint32 id = m_slots[i].id1 - 1;
+        if (m_slots[i].hash == quint32(hash) && length(id) == s.size() &&
+            compare(id, s, Qt::CaseSensitive) == 0)
             return id;
     }
     return quint32(-1);
@@ -105,9 +132,9 @@ quint32 TextPool::findLatin1(std::uint64_t hash, const char *s, qsizetype n) con
     if (m_slots.empty())
         return quint32(-1);
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = size_t(hash) & mask; m_slots[i] != 0; i = (i + 1) & mask) {
-        const quint32 id = m_slots[i] - 1;
-        if (length(id) != n)
+    for (size_t i = size_t(hash) & mask; m_slots[i].id1 != 0; i = (i + 1) & mask) {
+        const quint32 id = m_slots[i].id1 - 1;
+        if (m_slots[i].hash != quint32(hash) || length(id) != n)
             continue;
         const std::uint32_t b = m_offsets[id];
         if (m_wide) {
@@ -123,16 +150,28 @@ quint32 TextPool::findLatin1(std::uint64_t hash, const char *s, qsizetype n) con
     return quint32(-1);
 }
 
+void TextPool::place(quint32 hash, quint32 id)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].id1 != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = {id + 1, hash};
+}
+
 void TextPool::grow()
 {
-    m_slots.assign(std::max<size_t>(16, m_slots.size() * 2), 0);
-    const size_t mask = m_slots.size() - 1;
-    for (quint32 id = 0; id < size(); ++id) {
-        size_t i = size_t(hashOf(id)) & mask;
-        while (m_slots[i] != 0)
-            i = (i + 1) & mask;
-        m_slots[i] = id + 1;
+    // The slots keep each text's hash, so growing moves them without reading a text.
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(std::max<size_t>(16, old.size() * 2), Slot());
+    if (old.empty()) {
+        for (quint32 id = 0; id < size(); ++id)
+            place(quint32(hashOf(id)), id);
+        return;
     }
+    for (const Slot &o : old)
+        if (o.id1 != 0)
+            place(o.hash, o.id1 - 1);
 }
 
 void TextPool::indexNew(std::uint64_t hash, quint32 id)
@@ -144,14 +183,13 @@ void TextPool::indexNew(std::uint64_t hash, quint32 id)
         return;
     }
     if (size_t(size()) * 2 > m_slots.size()) {
-        grow(); // places the new text too
-        return;
+        if (m_slots.empty()) {
+            grow(); // places the new text too
+            return;
+        }
+        grow();
     }
-    const size_t mask = m_slots.size() - 1;
-    size_t i = size_t(hash) & mask;
-    while (m_slots[i] != 0)
-        i = (i + 1) & mask;
-    m_slots[i] = id + 1;
+    place(quint32(hash), id);
 }
 
 void TextPool::widen()
@@ -165,14 +203,15 @@ void TextPool::widen()
 
 quint32 TextPool::intern(QStringView s)
 {
-    const std::uint64_t h = hashUtf16(reinterpret_cast<const char16_t *>(s.utf16()), s.size());
+    bool fits = true;
+    const std::uint64_t h = hashText(s, &fits);
     if (m_indexed) {
         ++m_added;
         const quint32 found = find(h, s);
         if (found != quint32(-1))
             return found;
     }
-    if (!m_wide && !fitsLatin1(s))
+    if (!m_wide && !fits)
         widen();
     roomFor(m_offsets, 1);
     if (m_wide) {
@@ -218,13 +257,14 @@ quint32 TextPool::internLatin1(const char *s, qsizetype n)
 
 size_t TextPool::bytes() const
 {
-    return m_latin1.capacity() + m_utf16.capacity() * 2 + m_offsets.capacity() * 4 + m_slots.capacity() * 4;
+    return m_latin1.capacity() + m_utf16.capacity() * 2 + m_offsets.capacity() * 4 +
+           m_slots.capacity() * sizeof(Slot);
 }
 
 void TextPool::dropIndex()
 {
     m_indexed = false;
-    m_slots = std::vector<quint32>();
+    m_slots = std::vector<Slot>();
 }
 
 void TextPool::loaded(bool keepRoom)

@@ -68,8 +68,14 @@ private:
     std::vector<char16_t> m_utf16;
     std::vector<std::uint32_t> m_offsets; // size() + 1 starts
     bool m_indexed = true;
-    quint64 m_added = 0;          // texts asked for while indexed
-    std::vector<quint32> m_slots; // id + 1; 0 = empty; a power of two, at most half full
+    quint64 m_added = 0; // texts asked for while indexed
+    struct Slot
+    {
+        quint32 id1 = 0;  // id + 1; 0 = empty
+        quint32 hash = 0; // low half of the text's hash
+    };
+    void place(quint32 hash, quint32 id);
+    std::vector<Slot> m_slots; // a power of two, at most half full
 };
 
 } // namespace sup::detail

@@ -150,6 +150,15 @@ TEST(HttpFailureText, EveryKindInPortuguese)
 
 namespace {
 
+// Whether the bytes hold a whole request: headers and the body their Content-Length announces.
+bool requestComplete(const QByteArray &request)
+{
+    const qsizetype head = request.indexOf("\r\n\r\n");
+    const qsizetype cl = request.toLower().indexOf("content-length:");
+    return head >= 0 && cl >= 0 &&
+           request.size() >= head + 4 + request.mid(cl + 15, 12).split('\r').first().trimmed().toInt();
+}
+
 // A loopback peer that answers every request with one status and body.
 class CannedPeer
 {
@@ -161,11 +170,7 @@ public:
             while (QTcpSocket *s = m_listener.nextPendingConnection())
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     m_request += s->readAll();
-                    const qsizetype head = m_request.indexOf("\r\n\r\n");
-                    const qsizetype cl = m_request.toLower().indexOf("content-length:");
-                    if (head < 0 || cl < 0 ||
-                        m_request.size() <
-                            head + 4 + m_request.mid(cl + 15, 12).split('\r').first().trimmed().toInt())
+                    if (!requestComplete(m_request))
                         return;
                     s->write("HTTP/1.1 " + QByteArray::number(m_status) +
                              " X\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -251,11 +256,7 @@ public:
             while (QTcpSocket *s = m_listener.nextPendingConnection())
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     m_request += s->readAll();
-                    const qsizetype head = m_request.indexOf("\r\n\r\n");
-                    const qsizetype cl = m_request.toLower().indexOf("content-length:");
-                    if (head < 0 || cl < 0 ||
-                        m_request.size() <
-                            head + 4 + m_request.mid(cl + 15, 12).split('\r').first().trimmed().toInt())
+                    if (!requestComplete(m_request))
                         return;
                     m_request.clear();
                     QByteArray h = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
