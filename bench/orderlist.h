@@ -6,4 +6,9 @@ namespace benchdata {
 
 sup::DataPacket orderList(int rows);
 
+// GetPedColeta's six packets for orderList(orders): the list, the four totals (per request and
+// region, per request; items and priced items) and the quotations, about 2.7 per order as on the
+// large demo store.
+sup::VariantList getPedColetaReply(int orders);
+
 } // namespace benchdata

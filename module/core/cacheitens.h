@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -49,11 +50,7 @@ public:
 
     // Null: nothing cached (the screen's "vCacheItens is null").
     bool isNull() const { return m_entradas.empty(); }
-    void clear()
-    {
-        m_entradas.clear();
-        m_indice.clear();
-    }
+    void clear();
     int count() const { return static_cast<int>(m_entradas.size()); }
     const Entrada &entrada(int i) const { return m_entradas.at(static_cast<size_t>(i)); }
 
@@ -66,10 +63,39 @@ public:
     sup::Variant itens(const ChavePedido &chave, const Busca &busca);
 
 private:
-    int adiciona(const ChavePedido &chave);
+    // The hot side of an entry, one cache line: the key as length-prefixed Latin-1 bytes when its
+    // five texts fit (the demo's keys take 32 bytes) and the packet. The open-addressing table
+    // beside it holds 8 bytes a slot, so at 20 000 entries it stays in the processor's cache and a
+    // hit reads one line of memory, whatever the size of the cache. A key that does not fit is
+    // compared through its entry.
+    static constexpr int kChaveMax = 31;
+    static constexpr std::uint8_t kChaveFora = 0xFF; // the key lives in the entry only
+    struct alignas(64) Quente
+    {
+        std::uint8_t tamanho = kChaveFora; // bytes of chave, or kChaveFora
+        char chave[kChaveMax];
+        sup::Variant itens;
+    };
+    struct Slot
+    {
+        std::uint32_t hash = 0;
+        std::int32_t entrada = -1; // -1: empty
+    };
+    struct Achatada
+    {
+        std::uint32_t hash;
+        int tamanho; // -1 when the key does not fit
+        char bytes[kChaveMax];
+    };
+    static Achatada achata(const ChavePedido &chave);
+    int procura(const ChavePedido &chave, const Achatada &a) const;
+    int adiciona(const ChavePedido &chave, const Achatada &a);
+    void insereSlot(std::uint32_t hash, int entrada);
+    void guarda(int entrada, const sup::Variant &itens);
 
     std::vector<Entrada> m_entradas;
-    QHash<ChavePedido, int> m_indice; // key -> its entry
+    std::vector<Quente> m_quentes; // one per entry
+    std::vector<Slot> m_slots;     // a power of two, at most half full
 };
 
 } // namespace Cli_sup03600

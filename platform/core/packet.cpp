@@ -68,4 +68,12 @@ int DataPacket::fieldIndex(const QString &name) const
     return -1;
 }
 
+PacketColumns::~PacketColumns() = default;
+
+const DataPacket &PacketColumns::packet() const
+{
+    std::call_once(m_made, [this] { m_packet = std::make_unique<const DataPacket>(makePacket()); });
+    return *m_packet;
+}
+
 } // namespace sup

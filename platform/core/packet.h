@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
+#include <mutex>
 
 namespace sup {
 
@@ -57,6 +59,28 @@ struct SUP_CORE_EXPORT DataPacket
     RowKind kind(int row) const { return kinds.isEmpty() ? RowKind::Data : kinds.at(row); }
 
     bool operator==(const DataPacket &) const = default;
+};
+
+// A packet whose rows a reader kept as columns instead of rows of values: the client's reply
+// decoder fills the column storage of client datasets straight from the body, and a dataset
+// loading it takes the columns as they are (data/columntable.h). Whoever asks for the packet
+// itself (Variant::toPacket) gets its rows, made once on the first request and kept from then on.
+class SUP_CORE_EXPORT PacketColumns
+{
+public:
+    PacketColumns() = default;
+    PacketColumns(const PacketColumns &) = delete;
+    PacketColumns &operator=(const PacketColumns &) = delete;
+    virtual ~PacketColumns();
+
+    const DataPacket &packet() const;
+
+protected:
+    virtual DataPacket makePacket() const = 0;
+
+private:
+    mutable std::once_flag m_made;
+    mutable std::unique_ptr<const DataPacket> m_packet;
 };
 
 } // namespace sup

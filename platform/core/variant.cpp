@@ -15,6 +15,11 @@ Variant::Variant(std::shared_ptr<const DataPacket> p)
     if (p)
         m_v = std::move(p);
 }
+Variant::Variant(std::shared_ptr<const PacketColumns> c)
+{
+    if (c)
+        m_v = std::move(c);
+}
 Variant::Variant(const VariantList &a) : m_v(std::make_shared<const VariantList>(a)) {}
 Variant::Variant(VariantList &&a) : m_v(std::make_shared<const VariantList>(std::move(a))) {}
 
@@ -230,6 +235,8 @@ const DataPacket &Variant::toPacket() const
 {
     if (type() != Type::Packet)
         fail(Type::Packet);
+    if (m_v.index() == kColumnsIndex)
+        return std::get<std::shared_ptr<const PacketColumns>>(m_v)->packet();
     return *std::get<std::shared_ptr<const DataPacket>>(m_v);
 }
 
@@ -237,7 +244,18 @@ std::shared_ptr<const DataPacket> Variant::packetPtr() const
 {
     if (type() != Type::Packet)
         fail(Type::Packet);
+    if (m_v.index() == kColumnsIndex) {
+        const auto &c = std::get<std::shared_ptr<const PacketColumns>>(m_v);
+        return std::shared_ptr<const DataPacket>(c, &c->packet()); // lives as long as the columns
+    }
     return std::get<std::shared_ptr<const DataPacket>>(m_v);
+}
+
+std::shared_ptr<const PacketColumns> Variant::packetColumns() const
+{
+    if (m_v.index() != kColumnsIndex)
+        return nullptr;
+    return std::get<std::shared_ptr<const PacketColumns>>(m_v);
 }
 
 const VariantList &Variant::toArray() const

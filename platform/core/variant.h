@@ -14,6 +14,7 @@
 namespace sup {
 
 struct DataPacket;
+class PacketColumns;
 class Variant;
 using VariantList = QList<Variant>;
 
@@ -41,10 +42,16 @@ public:
     Variant(const DataPacket &p);
     Variant(DataPacket &&p);
     Variant(std::shared_ptr<const DataPacket> p);
+    // A packet whose rows a reader kept as columns (core/packet.h); its type is Packet.
+    Variant(std::shared_ptr<const PacketColumns> c);
     Variant(const VariantList &a);
     Variant(VariantList &&a);
 
-    Type type() const { return static_cast<Type>(m_v.index()); }
+    Type type() const
+    {
+        const size_t i = m_v.index();
+        return i == kColumnsIndex ? Type::Packet : static_cast<Type>(i);
+    }
     bool isNull() const { return type() == Type::Null; }
     bool isString() const { return type() == Type::String; }
     bool isNumber() const { return type() == Type::Integer || type() == Type::Double; }
@@ -62,8 +69,11 @@ public:
     double toDouble() const;
     bool toBool() const;
     sup::DateTime toDateTime() const;
+    // A packet kept as columns gives its rows, made on the first request.
     const DataPacket &toPacket() const;
     std::shared_ptr<const DataPacket> packetPtr() const;
+    // The columns of a packet kept as columns; null for any other value.
+    std::shared_ptr<const PacketColumns> packetColumns() const;
     const VariantList &toArray() const;
 
     // Element of an array (checked).
@@ -75,8 +85,10 @@ public:
 
 private:
     [[noreturn]] void fail(Type wanted) const;
+    static constexpr size_t kColumnsIndex = 8;
     std::variant<std::monostate, QString, qint64, double, bool, sup::DateTime,
-                 std::shared_ptr<const DataPacket>, std::shared_ptr<const VariantList>>
+                 std::shared_ptr<const DataPacket>, std::shared_ptr<const VariantList>,
+                 std::shared_ptr<const PacketColumns>>
         m_v;
 };
 

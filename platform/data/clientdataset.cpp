@@ -1,10 +1,21 @@
 #include "data/clientdataset_p.h"
 
+#include "data/columntable.h"
 #include "data/displayformat.h"
 
 namespace sup {
 
 using namespace detail;
+
+namespace {
+int fieldIndexIn(const QList<FieldDef> &fields, const QString &name)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+} // namespace
 
 QStringList detail::splitNames(const QString &names)
 {
@@ -160,19 +171,54 @@ bool ClientDataSet::active() const
     return d->state != DataSetState::Inactive;
 }
 
+// A load's input: the packet's fields and rows, and how the fresh columns are filled (`source`
+// gives, per column of the dataset, the packet field it takes, -1 for calculated fields).
+struct ClientDataSet::Source
+{
+    const QList<FieldDef> &fields;
+    int rows;
+    std::function<void(const std::vector<int> &source, std::vector<Column> &cols)> fill;
+};
+
 void ClientDataSet::setData(const Variant &packet)
 {
     if (!packet.isPacket())
         raise(QStringLiteral("%1 recebeu um valor do tipo %2 em vez de um pacote de dados.")
                   .arg(d->name(), Variant::typeName(packet.type())));
-    setData(packet.toPacket());
+    const auto *table = dynamic_cast<const ColumnTable *>(packet.packetColumns().get());
+    if (!table) {
+        setData(packet.toPacket());
+        return;
+    }
+    // Columns of the same kind are copied whole (texts with their pool); a field declared with
+    // another type converts value by value, as a row packet's values are.
+    load({table->fields, table->rows, [&](const std::vector<int> &source, std::vector<Column> &cols) {
+              for (size_t c = 0; c < cols.size(); ++c) {
+                  Column &col = cols[c];
+                  const int src = source[c];
+                  if (src >= 0 && table->cols[size_t(src)].sameStorage(col.type)) {
+                      col = table->cols[size_t(src)].copyAs(col.type);
+                      continue;
+                  }
+                  for (int r = 0; r < table->rows; ++r) {
+                      col.pushNull();
+                      if (src < 0 || table->cols[size_t(src)].nul[size_t(r)])
+                          continue;
+                      try {
+                          col.set(quint32(r), table->cols[size_t(src)].get(quint32(r)));
+                      } catch (const ConversionError &e) {
+                          raise(QStringLiteral("Valor inválido no campo '%1', linha %2, ao carregar %3: %4")
+                                    .arg(table->fields.at(src).name)
+                                    .arg(r + 1)
+                                    .arg(d->name(), QString::fromUtf8(e.what())));
+                      }
+                  }
+              }
+          }});
 }
 
 void ClientDataSet::setData(const DataPacket &packet)
 {
-    d->checkNotCalculating();
-    const bool declared = !d->dynamicFields && std::any_of(d->fields.begin(), d->fields.end(),
-                                                           [](const auto &f) { return !f->calculated(); });
     const int rowCount = packet.rowCount();
     const int width = int(packet.fields.size());
     for (int r = 0; r < rowCount; ++r)
@@ -182,7 +228,60 @@ void ClientDataSet::setData(const DataPacket &packet)
                       .arg(r + 1)
                       .arg(packet.rows.at(r).size())
                       .arg(width));
+    load({packet.fields, rowCount, [&](const std::vector<int> &source, std::vector<Column> &cols) {
+              for (Column &col : cols)
+                  col.reserve(size_t(rowCount));
+              // A packet shares the texts its column repeats (the reader makes one QString of
+              // each run): the last text of each column is known by its characters' address.
+              struct Last
+              {
+                  const QChar *chars = nullptr;
+                  qsizetype size = 0;
+                  quint32 code = 0;
+              };
+              std::vector<Last> last(cols.size());
+              // Row by row: each row of the packet is read once, while it is in cache.
+              for (int r = 0; r < rowCount; ++r) {
+                  const QList<Variant> &row = packet.rows.at(r);
+                  for (size_t c = 0; c < cols.size(); ++c) {
+                      Column &col = cols[c];
+                      col.pushNull();
+                      const int src = source[c];
+                      if (src < 0)
+                          continue;
+                      const Variant &v = row.at(src);
+                      if (v.isNull())
+                          continue;
+                      if (col.pool && v.isString()) {
+                          const QString text = v.toString();
+                          Last &l = last[c];
+                          if (!l.chars || l.chars != text.constData() || l.size != text.size())
+                              l = {text.constData(), text.size(), col.pool->intern(text)};
+                          col.code.set(quint32(r), l.code);
+                          col.nul[size_t(r)] = 0;
+                          continue;
+                      }
+                      try {
+                          col.set(quint32(r), v);
+                      } catch (const ConversionError &e) {
+                          raise(QStringLiteral("Valor inválido no campo '%1', linha %2, ao carregar %3: %4")
+                                    .arg(packet.fields.at(src).name)
+                                    .arg(r + 1)
+                                    .arg(d->name(), QString::fromUtf8(e.what())));
+                      }
+                  }
+              }
+          }});
+}
 
+void ClientDataSet::load(const Source &in)
+{
+    d->checkNotCalculating();
+    const bool declared = !d->dynamicFields && std::any_of(d->fields.begin(), d->fields.end(),
+                                                           [](const auto &f) { return !f->calculated(); });
+    const QList<FieldDef> &packetFields = in.fields;
+    const int rowCount = in.rows;
+    const int width = int(packetFields.size());
     // Which packet column feeds each data field; -1 for calculated fields.
     std::vector<int> source;
     std::vector<std::unique_ptr<Field>> newFields;
@@ -193,7 +292,7 @@ void ClientDataSet::setData(const DataPacket &packet)
                 source.push_back(-1);
                 continue;
             }
-            const int i = packet.fieldIndex(f->fieldName());
+            const int i = fieldIndexIn(packetFields, f->fieldName());
             if (i < 0)
                 raise(QStringLiteral("Campo '%1' não encontrado no pacote de dados carregado em %2.")
                           .arg(f->fieldName(), d->name()));
@@ -202,13 +301,13 @@ void ClientDataSet::setData(const DataPacket &packet)
     } else {
         // Fields from the packet; the same shape as before keeps the same Field objects.
         const QList<FieldDef> current = fieldDefs();
-        reuse = d->dynamicFields && current == packet.fields;
+        reuse = d->dynamicFields && current == packetFields;
         for (int i = 0; i < width; ++i) {
-            const FieldDef &def = packet.fields.at(i);
+            const FieldDef &def = packetFields.at(i);
             if (def.name.trimmed().isEmpty())
                 raise(QStringLiteral("Pacote de dados inválido para %1: campo sem nome.").arg(d->name()));
             for (int j = 0; j < i; ++j)
-                if (packet.fields.at(j).name.compare(def.name, Qt::CaseInsensitive) == 0)
+                if (packetFields.at(j).name.compare(def.name, Qt::CaseInsensitive) == 0)
                     raise(QStringLiteral("Pacote de dados inválido para %1: campo '%2' repetido.")
                               .arg(d->name(), def.name));
             for (const auto &f : d->fields)
@@ -239,32 +338,12 @@ void ClientDataSet::setData(const DataPacket &packet)
     }
     std::vector<Column> cols;
     cols.reserve(types.size());
-    for (FieldType t : types) {
+    for (FieldType t : types)
         cols.emplace_back(t);
-        cols.back().reserve(size_t(rowCount));
-    }
-    // Row by row: each row of the packet is read once, while it is in cache.
-    for (int r = 0; r < rowCount; ++r) {
-        const QList<Variant> &row = packet.rows.at(r);
-        for (size_t c = 0; c < cols.size(); ++c) {
-            Column &col = cols[c];
-            col.pushNull();
-            const int src = source[c];
-            if (src < 0)
-                continue;
-            const Variant &v = row.at(src);
-            if (v.isNull())
-                continue;
-            try {
-                col.set(quint32(r), v);
-            } catch (const ConversionError &e) {
-                raise(QStringLiteral("Valor inválido no campo '%1', linha %2, ao carregar %3: %4")
-                          .arg(packet.fields.at(src).name)
-                          .arg(r + 1)
-                          .arg(d->name(), QString::fromUtf8(e.what())));
-            }
-        }
-    }
+    in.fill(source, cols);
+    for (Column &col : cols)
+        if (col.pool)
+            col.pool->loaded();
 
     d->state = DataSetState::Inactive; // quietly; Browse is announced once loaded
     d->resetRows();
@@ -323,6 +402,7 @@ DataPacket ClientDataSet::data() const
     DataPacket p;
     p.fields = fieldDefs();
     p.rows.reserve(qsizetype(d->order.size()));
+    const auto shared = d->sharedTexts();
     for (quint32 r : d->order) {
         if (d->state == DataSetState::Insert && r == d->editRec)
             continue; // not posted yet
@@ -334,7 +414,7 @@ DataPacket ClientDataSet::data() const
             p.rows.append(std::move(row));
             continue;
         }
-        p.rows.append(d->packetRow(r));
+        p.rows.append(d->packetRow(r, &shared));
     }
     return p;
 }

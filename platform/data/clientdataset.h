@@ -197,6 +197,8 @@ private:
     friend class Field;
     friend class DataSource;
     struct Private;
+    struct Source; // what a load takes its fields and rows from
+    void load(const Source &source);
     std::unique_ptr<Private> d;
 };
 

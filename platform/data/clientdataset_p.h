@@ -253,7 +253,7 @@ struct ClientDataSet::Private
             folded[k].resize(recs.size());
             for (quint32 r : view)
                 if (!c.nul[r])
-                    folded[k][r] = c.s[r].toCaseFolded();
+                    folded[k][r] = c.text(r).toCaseFolded();
         }
         std::sort(view.begin(), view.end(), [&](quint32 a, quint32 b) {
             for (size_t k = 0; k < keyFields.size(); ++k) {
@@ -364,13 +364,30 @@ struct ClientDataSet::Private
         changes = 0;
     }
 
-    QList<Variant> packetRow(quint32 r) const
+    // The texts of each small pool made once, so that the rows of a whole packet share them (as
+    // the rows of a packet read from the wire do) instead of making one QString a cell.
+    std::vector<std::vector<QString>> sharedTexts() const
+    {
+        std::vector<std::vector<QString>> out(cols.size());
+        for (size_t f = 0; f < cols.size(); ++f)
+            if (cols[f].pool && cols[f].pool->size() <= 4096 && cols[f].pool->size() < recs.size())
+                for (quint32 i = 0; i < cols[f].pool->size(); ++i)
+                    out[f].push_back(cols[f].pool->text(i));
+        return out;
+    }
+
+    QList<Variant> packetRow(quint32 r, const std::vector<std::vector<QString>> *shared = nullptr) const
     {
         QList<Variant> row;
         row.reserve(qsizetype(fields.size()));
-        for (size_t f = 0; f < fields.size(); ++f)
-            if (isDataField(int(f)))
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (!isDataField(int(f)))
+                continue;
+            if (shared && !(*shared)[f].empty() && !cols[f].nul[r])
+                row.append((*shared)[f][cols[f].code[r]]);
+            else
                 row.append(cols[f].get(r));
+        }
         return row;
     }
 

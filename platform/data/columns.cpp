@@ -1,5 +1,7 @@
 #include "data/columns.h"
 
+#include "data/columntable.h"
+
 #include <cmath>
 
 namespace sup::detail {
@@ -8,7 +10,7 @@ void Column::reserve(size_t n)
 {
     nul.reserve(n);
     if (isText(type))
-        s.reserve(n);
+        code.reserve(n);
     else if (isReal(type))
         d.reserve(n);
     else if (type == FieldType::Integer)
@@ -20,11 +22,12 @@ void Column::reserve(size_t n)
 Column Column::gather(const std::vector<quint32> &recs) const
 {
     Column c(type);
+    c.pool = pool; // the texts stay where they are; only their numbers move
     c.reserve(recs.size());
     for (quint32 r : recs) {
         c.nul.push_back(nul[r]);
         if (isText(type))
-            c.s.push_back(s[r]);
+            c.code.push_back(code[r]);
         else if (isReal(type))
             c.d.push_back(d[r]);
         else if (type == FieldType::Integer)
@@ -33,6 +36,12 @@ Column Column::gather(const std::vector<quint32> &recs) const
             c.b.push_back(b[r]);
     }
     return c;
+}
+
+size_t Column::bytes() const
+{
+    return (pool ? pool->bytes() : 0) + code.bytes() + d.capacity() * sizeof(double) +
+           i.capacity() * sizeof(qint64) + b.capacity() + nul.capacity();
 }
 
 Probe makeProbe(int field, FieldType type, const Variant &v)
@@ -58,6 +67,22 @@ Probe makeProbe(int field, FieldType type, const Variant &v)
         p.d = v.toDouble();
     } else {
         p.b = v.toBool();
+    }
+    return p;
+}
+
+DataPacket ColumnTable::makePacket() const
+{
+    DataPacket p;
+    p.fields = fields;
+    p.kinds = kinds;
+    p.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QList<Variant> row;
+        row.reserve(qsizetype(cols.size()));
+        for (const Column &c : cols)
+            row.append(c.get(quint32(r)));
+        p.rows.append(std::move(row));
     }
     return p;
 }

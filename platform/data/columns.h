@@ -5,9 +5,11 @@
 #include "core/datetime.h"
 #include "core/packet.h"
 #include "core/variant.h"
+#include "data/textpool.h"
 
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <vector>
 
 namespace sup::detail {
@@ -24,27 +26,131 @@ inline bool isReal(FieldType t)
     return t == FieldType::Float || t == FieldType::DateTime;
 }
 
-// One field's values for every record: a typed vector plus a null flag per record.
+// The pool numbers of a text column's rows, each in 1, 2 or 4 bytes: as wide as the largest
+// number so far needs (a column of a few hundred distinct texts takes a byte a row). Widening
+// copies the numbers once into the wider vector.
+class CodeVector
+{
+public:
+    size_t size() const { return m_size; }
+    size_t capacity() const
+    {
+        return m_width == 1 ? m_c8.capacity() : (m_width == 2 ? m_c16.capacity() : m_c32.capacity());
+    }
+    size_t bytes() const { return m_c8.capacity() + m_c16.capacity() * 2 + m_c32.capacity() * 4; }
+
+    quint32 operator[](size_t i) const
+    {
+        return m_width == 1 ? m_c8[i] : (m_width == 2 ? m_c16[i] : m_c32[i]);
+    }
+
+    void reserve(size_t n)
+    {
+        if (m_width == 1)
+            m_c8.reserve(n);
+        else if (m_width == 2)
+            m_c16.reserve(n);
+        else
+            m_c32.reserve(n);
+    }
+
+    void push_back(quint32 v)
+    {
+        fit(v);
+        if (m_width == 1)
+            m_c8.push_back(quint8(v));
+        else if (m_width == 2)
+            m_c16.push_back(quint16(v));
+        else
+            m_c32.push_back(v);
+        ++m_size;
+    }
+
+    void pop_back()
+    {
+        if (m_width == 1)
+            m_c8.pop_back();
+        else if (m_width == 2)
+            m_c16.pop_back();
+        else
+            m_c32.pop_back();
+        --m_size;
+    }
+
+    void set(size_t i, quint32 v)
+    {
+        fit(v);
+        if (m_width == 1)
+            m_c8[i] = quint8(v);
+        else if (m_width == 2)
+            m_c16[i] = quint16(v);
+        else
+            m_c32[i] = v;
+    }
+
+private:
+    void fit(quint32 v)
+    {
+        // The wider vector keeps the room the narrower one had (a load sized it for every row).
+        if (m_width == 1 && v > 0xFF) {
+            if (v > 0xFFFF) {
+                m_c32.reserve(m_c8.capacity());
+                m_c32.assign(m_c8.begin(), m_c8.end());
+                m_width = 4;
+            } else {
+                m_c16.reserve(m_c8.capacity());
+                m_c16.assign(m_c8.begin(), m_c8.end());
+                m_width = 2;
+            }
+            m_c8 = std::vector<quint8>();
+        } else if (m_width == 2 && v > 0xFFFF) {
+            m_c32.reserve(m_c16.capacity());
+            m_c32.assign(m_c16.begin(), m_c16.end());
+            m_c16 = std::vector<quint16>();
+            m_width = 4;
+        }
+    }
+
+    int m_width = 1;
+    size_t m_size = 0;
+    std::vector<quint8> m_c8;
+    std::vector<quint16> m_c16;
+    std::vector<quint32> m_c32;
+};
+
+// One field's values for every record: a typed vector plus a null flag per record. A text
+// column keeps the number of each row's text in a pool of its distinct texts (data/textpool.h).
 struct Column
 {
     FieldType type;
-    std::vector<QString> s;
+    std::shared_ptr<TextPool> pool; // text columns; shared by the columns gathered from this one
+    CodeVector code;                // text columns: the row's text in the pool
     std::vector<double> d;
     std::vector<qint64> i;
     std::vector<quint8> b;
     std::vector<quint8> nul;
 
-    explicit Column(FieldType t) : type(t) {}
+    explicit Column(FieldType t) : type(t)
+    {
+        if (isText(t))
+            pool = std::make_shared<TextPool>();
+    }
 
     size_t size() const { return nul.size(); }
 
     void reserve(size_t n);
 
+    // The row's text (empty for null).
+    QString text(quint32 r) const { return nul[r] ? QString() : pool->text(code[r]); }
+
+    // Heap held by the column, for the benchmarks' kept-memory figures.
+    size_t bytes() const;
+
     void pushNull()
     {
         nul.push_back(1);
         if (isText(type))
-            s.emplace_back();
+            code.push_back(0);
         else if (isReal(type))
             d.push_back(0);
         else if (type == FieldType::Integer)
@@ -57,7 +163,7 @@ struct Column
     {
         nul.pop_back();
         if (isText(type))
-            s.pop_back();
+            code.pop_back();
         else if (isReal(type))
             d.pop_back();
         else if (type == FieldType::Integer)
@@ -71,7 +177,7 @@ struct Column
         if (nul[r])
             return Variant();
         if (isText(type))
-            return Variant(s[r]);
+            return Variant(pool->text(code[r]));
         switch (type) {
         case FieldType::Integer:
             return Variant(i[r]);
@@ -91,12 +197,10 @@ struct Column
     {
         if (v.isNull()) {
             nul[r] = 1;
-            if (isText(type))
-                s[r] = QString();
             return;
         }
         if (isText(type)) {
-            s[r] = v.toString();
+            code.set(r, pool->intern(v.toString()));
         } else {
             switch (type) {
             case FieldType::Integer:
@@ -122,13 +226,25 @@ struct Column
     {
         nul[to] = o.nul[from];
         if (isText(type))
-            s[to] = o.s[from];
+            code.set(to, o.pool == pool ? o.code[from] : pool->intern(o.text(from)));
         else if (isReal(type))
             d[to] = o.d[from];
         else if (type == FieldType::Integer)
             i[to] = o.i[from];
         else
             b[to] = o.b[from];
+    }
+
+    // Storage that serves a field of type t as it is (texts of any of the three text types).
+    bool sameStorage(FieldType t) const { return t == type || (isText(t) && isText(type)); }
+    // A copy for a field of type t (sameStorage), with a pool of its own.
+    Column copyAs(FieldType t) const
+    {
+        Column c = *this;
+        c.type = t;
+        if (pool)
+            c.pool = std::make_shared<TextPool>(*pool);
+        return c;
     }
 
     // A new column with the given records, in that order.
@@ -140,7 +256,7 @@ struct Column
         if (na || nc)
             return na == nc ? 0 : (na ? -1 : 1);
         if (isText(type))
-            return s[a].compare(s[c], cs);
+            return pool->compare(code[a], code[c], cs);
         if (isReal(type))
             return d[a] < d[c] ? -1 : (d[a] > d[c] ? 1 : 0);
         if (type == FieldType::Integer)
@@ -169,13 +285,8 @@ inline int compareProbe(const Column &c, quint32 r, const Probe &p, Qt::CaseSens
     const bool n = c.nul[r];
     if (n || p.isNull)
         return n == p.isNull ? 0 : (n ? -1 : 1);
-    if (isText(c.type)) {
-        if (partial) {
-            const QStringView head = QStringView(c.s[r]).left(p.s.size());
-            return head.compare(p.s, cs);
-        }
-        return c.s[r].compare(p.s, cs);
-    }
+    if (isText(c.type))
+        return c.pool->compare(c.code[r], p.s, cs, partial);
     if (isReal(c.type))
         return c.d[r] < p.d ? -1 : (c.d[r] > p.d ? 1 : 0);
     if (c.type == FieldType::Integer) {
@@ -191,7 +302,7 @@ inline int compareProbe(const Column &c, quint32 r, const Probe &p, Qt::CaseSens
 inline bool matchesProbe(const Column &c, quint32 r, const Probe &p, Qt::CaseSensitivity cs, bool partial)
 {
     if (!partial && isText(c.type) && !p.isNull && !c.nul[r])
-        return c.s[r].size() == p.s.size() && c.s[r].compare(p.s, cs) == 0;
+        return c.pool->length(c.code[r]) == p.s.size() && c.pool->compare(c.code[r], p.s, cs) == 0;
     return compareProbe(c, r, p, cs, partial) == 0;
 }
 

@@ -1,6 +1,8 @@
 // One-pass JSON writer and reader for packets and tagged values, without a JSON tree.
 #include "data/packetcodec.h"
 
+#include "data/columntable.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -608,6 +610,61 @@ public:
     const char *pos() const { return m_p; }
     void seek(const char *p) { m_p = p; }
 
+    // The rows of the array that starts where the reader stands (at its '['), found by a scan of
+    // its brackets outside texts, without reading any value; 0 when the array has no end. Lets
+    // the column reader size its columns once instead of growing them row by row, which would
+    // leave the freed smaller copies resident beside the body.
+    size_t countRows() const
+    {
+        const char *p = m_p;
+        if (p >= m_end || *p != '[')
+            return 0;
+        int depth = 0;
+        size_t rows = 0;
+        while (p < m_end) {
+            const char c = *p++;
+            if (c == '"') {
+                for (;;) {
+                    const void *q = std::memchr(p, '"', size_t(m_end - p));
+                    if (!q)
+                        return 0;
+                    const char *e = static_cast<const char *>(q);
+                    const char *b = e;
+                    while (b > p && b[-1] == '\\')
+                        --b;
+                    p = e + 1;
+                    if ((e - b) % 2 == 0)
+                        break; // not escaped
+                }
+            } else if (c == '[') {
+                if (++depth == 2)
+                    ++rows;
+            } else if (c == ']') {
+                if (--depth == 0)
+                    return rows;
+            }
+        }
+        return 0;
+    }
+
+    // A text without escapes or control characters, as its checked UTF-8 bytes; false (nothing
+    // read) for any other text, which string() then reads.
+    bool rawString(QByteArrayView &out)
+    {
+        if (peek() != '"')
+            return false;
+        const char *start = m_p + 1;
+        const char *q = start;
+        while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20)
+            ++q;
+        if (q >= m_end || *q != '"')
+            return false;
+        out = QByteArrayView(start, q - start);
+        checkUtf8(out);
+        m_p = q + 1;
+        return true;
+    }
+
 private:
     char32_t hex4()
     {
@@ -692,6 +749,56 @@ private:
     const char *m_end;
 };
 
+qint64 integerCell(Reader &in, const QString &field)
+{
+    const char c = in.peek();
+    if (c != '-' && (c < '0' || c > '9'))
+        expected(field, Variant::Type::Integer);
+    const Reader::Number n = in.number();
+    if (n.integral)
+        return n.i;
+    if (n.d != std::trunc(n.d) || std::fabs(n.d) >= 9.2e18)
+        expected(field, Variant::Type::Integer);
+    return static_cast<qint64>(n.d);
+}
+
+double floatCell(Reader &in, const QString &field)
+{
+    const char c = in.peek();
+    if (c != '-' && (c < '0' || c > '9'))
+        expected(field, Variant::Type::Double);
+    const Reader::Number n = in.number();
+    return n.integral ? double(n.i) : n.d;
+}
+
+// Date-times are ASCII: the usual text is read from its bytes without making a QString.
+DateTime dateTimeCell(Reader &in, const QString &field)
+{
+    DateTime d;
+    if (in.peek() != '"')
+        expected(field, Variant::Type::DateTime);
+    QByteArrayView raw;
+    if (in.rawString(raw) && raw.size() <= 40) {
+        char16_t wide[40];
+        for (qsizetype k = 0; k < raw.size(); ++k)
+            wide[k] = char16_t(static_cast<unsigned char>(raw[k]));
+        if (!DateTime::fromIso(QStringView(wide, raw.size()), d))
+            expected(field, Variant::Type::DateTime);
+        return d;
+    }
+    if (!raw.isNull() || !DateTime::fromIso(in.string(), d))
+        expected(field, Variant::Type::DateTime);
+    return d;
+}
+
+bool booleanCell(Reader &in, const QString &field)
+{
+    const char c = in.peek();
+    if (c != 't' && c != 'f')
+        expected(field, Variant::Type::Boolean);
+    return in.boolean();
+}
+
 Variant readCell(Reader &in, FieldType type, const QString &field, Reader::TextCache *cache)
 {
     if (in.takeNull())
@@ -703,41 +810,136 @@ Variant readCell(Reader &in, FieldType type, const QString &field, Reader::TextC
         if (in.peek() != '"')
             expected(field, Variant::Type::String);
         return in.string(cache);
-    case FieldType::Integer: {
-        const char c = in.peek();
-        if (c != '-' && (c < '0' || c > '9'))
-            expected(field, Variant::Type::Integer);
-        const Reader::Number n = in.number();
-        if (n.integral)
-            return n.i;
-        if (n.d != std::trunc(n.d) || std::fabs(n.d) >= 9.2e18)
-            expected(field, Variant::Type::Integer);
-        return static_cast<qint64>(n.d);
-    }
-    case FieldType::Float: {
-        const char c = in.peek();
-        if (c != '-' && (c < '0' || c > '9'))
-            expected(field, Variant::Type::Double);
-        const Reader::Number n = in.number();
-        return n.integral ? double(n.i) : n.d;
-    }
-    case FieldType::DateTime: {
-        DateTime d;
-        if (in.peek() != '"' || !DateTime::fromIso(in.string(), d))
-            expected(field, Variant::Type::DateTime);
-        return d;
-    }
-    case FieldType::Boolean: {
-        const char c = in.peek();
-        if (c != 't' && c != 'f')
-            expected(field, Variant::Type::Boolean);
-        return in.boolean();
-    }
+    case FieldType::Integer:
+        return integerCell(in, field);
+    case FieldType::Float:
+        return floatCell(in, field);
+    case FieldType::DateTime:
+        return dateTimeCell(in, field);
+    case FieldType::Boolean:
+        return booleanCell(in, field);
     }
     return Variant();
 }
 
-FieldDef readFieldDef(Reader &in, const DataPacket &p)
+// --- reading into columns ---------------------------------------------------------------------
+
+// The number of a text in the column's pool, from its checked UTF-8 bytes: ASCII and the other
+// Latin-1 characters go in as bytes, anything else through UTF-16.
+quint32 internUtf8(detail::TextPool &pool, QByteArrayView raw)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
+    const qsizetype n = raw.size();
+    qsizetype k = 0;
+    while (k < n && p[k] < 0x80)
+        ++k;
+    if (k == n)
+        return pool.internLatin1(raw.data(), n);
+    std::string latin(raw.data(), size_t(k));
+    for (; k < n; ++k) {
+        if (p[k] < 0x80) {
+            latin.push_back(char(p[k]));
+        } else if ((p[k] == 0xC2 || p[k] == 0xC3) && k + 1 < n) {
+            latin.push_back(char(((p[k] & 0x03) << 6) | (p[k + 1] & 0x3F)));
+            ++k;
+        } else {
+            return pool.intern(QString::fromUtf8(raw));
+        }
+    }
+    return pool.internLatin1(latin.data(), qsizetype(latin.size()));
+}
+
+// Texts of a column repeat (branch codes, flags, region names): the last few raw texts and
+// their numbers, so a repeat costs one comparison of bytes.
+struct RecentTexts
+{
+    static constexpr int kSize = 8;
+    QByteArrayView raw[kSize];
+    quint32 code[kSize] = {};
+    int next = 0;
+};
+
+// Appends with a quarter more room at each growth instead of twice the room: a packet's column
+// grows row by row to an unknown length, and doubling would leave the table up to half empty
+// while the body it was read from is still held.
+template <typename T, typename V> inline void append(std::vector<T> &v, V x)
+{
+    if (v.size() == v.capacity())
+        v.reserve(std::max<size_t>(64, v.size() + v.size() / 4));
+    v.push_back(T(x));
+}
+
+inline void append(detail::CodeVector &v, quint32 x)
+{
+    if (v.size() == v.capacity())
+        v.reserve(std::max<size_t>(64, v.size() + v.size() / 4));
+    v.push_back(x);
+}
+
+void readTextInto(Reader &in, detail::Column &col, const QString &field, RecentTexts &recent)
+{
+    if (in.peek() != '"')
+        expected(field, Variant::Type::String);
+    QByteArrayView raw;
+    quint32 id;
+    if (in.rawString(raw)) {
+        int hit = -1;
+        for (int i = 0; i < RecentTexts::kSize && hit < 0; ++i)
+            if (recent.raw[i].size() == raw.size() && recent.raw[i].data() &&
+                std::memcmp(recent.raw[i].data(), raw.data(), size_t(raw.size())) == 0)
+                hit = i;
+        if (hit >= 0) {
+            id = recent.code[hit];
+        } else {
+            id = internUtf8(*col.pool, raw);
+            recent.raw[recent.next] = raw;
+            recent.code[recent.next] = id;
+            recent.next = (recent.next + 1) % RecentTexts::kSize;
+        }
+    } else {
+        id = col.pool->intern(in.string());
+    }
+    append(col.code, id);
+    append(col.nul, 0);
+}
+
+void readCellInto(Reader &in, detail::Column &col, const QString &field, RecentTexts &recent)
+{
+    if (in.takeNull()) {
+        append(col.nul, 1);
+        if (detail::isText(col.type))
+            append(col.code, 0);
+        else if (detail::isReal(col.type))
+            append(col.d, 0);
+        else if (col.type == FieldType::Integer)
+            append(col.i, 0);
+        else
+            append(col.b, 0);
+        return;
+    }
+    switch (col.type) {
+    case FieldType::String:
+    case FieldType::FixedString:
+    case FieldType::Memo:
+        readTextInto(in, col, field, recent);
+        return;
+    case FieldType::Integer:
+        append(col.i, integerCell(in, field));
+        break;
+    case FieldType::Float:
+        append(col.d, floatCell(in, field));
+        break;
+    case FieldType::DateTime:
+        append(col.d, dateTimeCell(in, field).days());
+        break;
+    case FieldType::Boolean:
+        append(col.b, booleanCell(in, field) ? 1 : 0);
+        break;
+    }
+    append(col.nul, 0);
+}
+
+FieldDef readFieldDef(Reader &in, const QList<FieldDef> &before)
 {
     if (in.peek() != '{')
         bad(QStringLiteral("definição de campo inválida"));
@@ -781,48 +983,99 @@ FieldDef readFieldDef(Reader &in, const DataPacket &p)
         bad(QStringLiteral("campo sem nome"));
     if (!haveType || !fieldTypeFromName(typeName, d.type))
         bad(QStringLiteral("tipo desconhecido no campo %1").arg(d.name));
-    if (p.fieldIndex(d.name) >= 0)
-        bad(QStringLiteral("campo repetido %1").arg(d.name));
+    for (const FieldDef &f : before)
+        if (f.name.compare(d.name, Qt::CaseInsensitive) == 0)
+            bad(QStringLiteral("campo repetido %1").arg(d.name));
     return d;
 }
 
-void readRows(Reader &in, DataPacket &p)
+// The rows array: cell(n) reads the row's cell n where the reader stands, endRow() closes a row
+// once it has exactly `width` cells.
+template <typename Cell, typename EndRow>
+void readRowsWith(Reader &in, qsizetype width, Cell cell, EndRow endRow)
 {
     if (in.peek() != '[')
         bad(QStringLiteral("faltam \"fields\" ou \"rows\""));
     in.expect('[');
     if (in.take(']'))
         return;
-    const qsizetype width = p.fields.size();
-    std::vector<Reader::TextCache> caches(static_cast<size_t>(width));
     do {
         if (in.peek() != '[')
             bad(QStringLiteral("linha inválida"));
         in.expect('[');
-        QList<Variant> row;
-        row.reserve(width);
+        qsizetype n = 0;
         if (!in.take(']')) {
             do {
-                if (row.size() >= width)
+                if (n >= width)
                     bad(QStringLiteral("linha com mais valores que os %1 campos").arg(width));
-                const FieldDef &f = p.fields.at(row.size());
-                row.append(readCell(in, f.type, f.name, &caches[size_t(row.size())]));
+                cell(n++);
             } while (in.take(','));
             in.expect(']');
         }
-        if (row.size() != width)
-            bad(QStringLiteral("linha com %1 valores para %2 campos").arg(row.size()).arg(width));
-        p.rows.append(std::move(row));
+        if (n != width)
+            bad(QStringLiteral("linha com %1 valores para %2 campos").arg(n).arg(width));
+        endRow();
     } while (in.take(','));
     in.expect(']');
 }
 
-DataPacket readPacket(Reader &in)
+void readRows(Reader &in, DataPacket &p)
+{
+    const qsizetype width = p.fields.size();
+    std::vector<Reader::TextCache> caches(static_cast<size_t>(width));
+    QList<Variant> row;
+    readRowsWith(
+        in, width,
+        [&](qsizetype c) {
+            if (c == 0)
+                row.reserve(width);
+            const FieldDef &f = p.fields.at(c);
+            row.append(readCell(in, f.type, f.name, &caches[size_t(c)]));
+        },
+        [&] {
+            p.rows.append(std::move(row));
+            row = QList<Variant>();
+        });
+}
+
+void readRows(Reader &in, detail::ColumnTable &t)
+{
+    const qsizetype width = t.fields.size();
+    t.cols.clear();
+    for (const FieldDef &f : t.fields)
+        t.cols.emplace_back(f.type);
+    std::vector<RecentTexts> recent(static_cast<size_t>(width));
+    in.peek();
+    const size_t expected = in.countRows();
+    for (detail::Column &c : t.cols)
+        c.reserve(expected);
+    readRowsWith(
+        in, width,
+        [&](qsizetype c) { readCellInto(in, t.cols[size_t(c)], t.fields.at(c).name, recent[size_t(c)]); },
+        [&] { ++t.rows; });
+    // The table is copied into the datasets that load it, which keep exact sizes: shrinking it
+    // here would only copy it once more.
+    for (detail::Column &c : t.cols)
+        if (c.pool)
+            c.pool->loaded(true);
+}
+
+int rowCountOf(const DataPacket &p)
+{
+    return p.rowCount();
+}
+
+int rowCountOf(const detail::ColumnTable &t)
+{
+    return t.rows;
+}
+
+// A packet object into rows of values (DataPacket) or into columns (detail::ColumnTable).
+template <typename Out> void readPacketInto(Reader &in, Out &p)
 {
     if (in.peek() != '{')
         bad(QStringLiteral("esperado um objeto"));
     in.expect('{');
-    DataPacket p;
     bool haveFields = false, haveRows = false, haveKinds = false;
     const char *rowsAt = nullptr; // rows met before the fields: read them once the fields are known
     if (!in.take('}')) {
@@ -838,7 +1091,7 @@ DataPacket readPacket(Reader &in)
                 in.expect('[');
                 if (!in.take(']')) {
                     do
-                        p.fields.append(readFieldDef(in, p));
+                        p.fields.append(readFieldDef(in, p.fields));
                     while (in.take(','));
                     in.expect(']');
                 }
@@ -884,15 +1137,29 @@ DataPacket readPacket(Reader &in)
     }
     if (!haveFields || !haveRows)
         bad(QStringLiteral("faltam \"fields\" ou \"rows\""));
-    if (haveKinds && p.kinds.size() != p.rows.size())
+    if (haveKinds && p.kinds.size() != rowCountOf(p))
         bad(QStringLiteral("tipos de linha não correspondem às linhas"));
+}
+
+DataPacket readPacket(Reader &in)
+{
+    DataPacket p;
+    readPacketInto(in, p);
     return p;
 }
 
-Variant readVariant(Reader &in, int depth);
+Variant readPacketColumns(Reader &in)
+{
+    auto t = std::make_shared<detail::ColumnTable>();
+    readPacketInto(in, *t);
+    return Variant(std::shared_ptr<const PacketColumns>(std::move(t)));
+}
+
+// `columns`: packets as column tables for client datasets instead of rows of values.
+Variant readVariant(Reader &in, int depth, bool columns = false);
 
 // The value of a tagged value whose type is known, read where the reader stands.
-Variant readTyped(Reader &in, const QString &type, int depth)
+Variant readTyped(Reader &in, const QString &type, int depth, bool columns)
 {
     Variant out;
     const char c = in.peek();
@@ -925,7 +1192,7 @@ Variant readTyped(Reader &in, const QString &type, int depth)
             expected(Variant::Type::DateTime);
         out = d;
     } else if (type == QLatin1String("packet")) {
-        out = readPacket(in);
+        out = columns ? readPacketColumns(in) : Variant(readPacket(in));
     } else if (type == QLatin1String("array")) {
         if (c != '[')
             expected(Variant::Type::Array);
@@ -933,7 +1200,7 @@ Variant readTyped(Reader &in, const QString &type, int depth)
         VariantList list;
         if (!in.take(']')) {
             do
-                list.append(readVariant(in, depth + 1));
+                list.append(readVariant(in, depth + 1, columns));
             while (in.take(','));
             in.expect(']');
         }
@@ -946,7 +1213,7 @@ Variant readTyped(Reader &in, const QString &type, int depth)
 
 // The writer puts "type" before "value", so the value is read in place, in the one pass over
 // the text; a value met before its type is skipped and read again once the type is known.
-Variant readVariant(Reader &in, int depth)
+Variant readVariant(Reader &in, int depth, bool columns)
 {
     if (depth > kMaxDepth)
         bad(QStringLiteral("valores aninhados demais"));
@@ -971,7 +1238,7 @@ Variant readVariant(Reader &in, int depth)
                     bad(QStringLiteral("\"value\" repetido"));
                 haveValue = true;
                 if (haveType && type != QLatin1String("null")) {
-                    out = readTyped(in, type, depth);
+                    out = readTyped(in, type, depth, columns);
                 } else {
                     in.peek();
                     valueAt = in.pos();
@@ -992,7 +1259,7 @@ Variant readVariant(Reader &in, int depth)
     if (valueAt) {
         const char *after = in.pos();
         in.seek(valueAt);
-        out = readTyped(in, type, depth);
+        out = readTyped(in, type, depth, columns);
         in.seek(after);
     }
     return out;
@@ -1034,6 +1301,84 @@ Variant decodeVariant(QByteArrayView bytes)
     Variant v = readVariant(in, 0);
     finish(in);
     return v;
+}
+
+Variant decodeVariantColumns(QByteArrayView bytes)
+{
+    Reader in(bytes);
+    Variant v = readVariant(in, 0, true);
+    finish(in);
+    return v;
+}
+
+bool readReplyBody(QByteArrayView bytes, ReplyBody &out)
+{
+    Reader in(bytes);
+    if (in.peek() != '{')
+        return false;
+    in.expect('{');
+    bool haveResult = false, haveRefs = false;
+    if (!in.take('}')) {
+        do {
+            const QString key = in.string();
+            in.expect(':');
+            if (key == QLatin1String("result")) {
+                if (haveResult)
+                    return false;
+                haveResult = true;
+                out.result = readVariant(in, 0, true);
+            } else if (key == QLatin1String("refs")) {
+                if (haveRefs || in.peek() != '[')
+                    return false;
+                haveRefs = true;
+                in.expect('[');
+                if (!in.take(']')) {
+                    do {
+                        if (in.peek() != '{')
+                            return false;
+                        in.expect('{');
+                        int index = -1;
+                        bool haveValue = false;
+                        Variant value;
+                        if (!in.take('}')) {
+                            do {
+                                const QString k = in.string();
+                                in.expect(':');
+                                if (k == QLatin1String("index")) {
+                                    const char c = in.peek();
+                                    if (index >= 0 || (c != '-' && (c < '0' || c > '9')))
+                                        return false;
+                                    const Reader::Number n = in.number();
+                                    if (!n.integral || n.i < 0 || n.i > 10000)
+                                        return false;
+                                    index = int(n.i);
+                                } else if (k == QLatin1String("value")) {
+                                    if (haveValue)
+                                        return false;
+                                    value = readVariant(in, 0, true);
+                                    haveValue = true;
+                                } else {
+                                    in.skipValue();
+                                }
+                            } while (in.take(','));
+                            in.expect('}');
+                        }
+                        if (index < 0 || !haveValue)
+                            return false;
+                        out.refs.append({index, std::move(value)});
+                    } while (in.take(','));
+                    in.expect(']');
+                }
+            } else if (key == QLatin1String("error")) {
+                return false;
+            } else {
+                in.skipValue();
+            }
+        } while (in.take(','));
+        in.expect('}');
+    }
+    finish(in);
+    return haveResult;
 }
 
 QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes)

@@ -28,6 +28,21 @@ SUP_DATA_EXPORT DataPacket decodePacket(QByteArrayView bytes);
 SUP_DATA_EXPORT QByteArray encodeVariant(const Variant &value);
 SUP_DATA_EXPORT Variant decodeVariant(QByteArrayView bytes);
 
+// As decodeVariant, but every packet comes as columns ready for client datasets
+// (Variant::packetColumns; toPacket still gives its rows): what a client reads results with.
+SUP_DATA_EXPORT Variant decodeVariantColumns(QByteArrayView bytes);
+
+// A successful call reply {"result": ..., "refs": [{"index": n, "value": ...}]} read in one pass,
+// its packets straight into columns (as decodeVariantColumns). False, or PacketError, for
+// anything else (an error body, a repeated or missing member, a malformed value); the caller
+// then reads the body the strict way, which names the fault.
+struct ReplyBody
+{
+    Variant result;
+    QList<QPair<int, Variant>> refs;
+};
+SUP_DATA_EXPORT bool readReplyBody(QByteArrayView bytes, ReplyBody &out);
+
 // The members of a JSON object document as raw texts, in document order, so that an envelope
 // can hand a big member to decodeVariant or decodePacket without building a tree.
 SUP_DATA_EXPORT QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes);

@@ -8,6 +8,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+
 namespace sup {
 
 Q_LOGGING_CATEGORY(lcHttpTransport, "sup.net.http")
@@ -70,8 +76,86 @@ QUrl HttpTransport::url(const QString &path) const
     return u;
 }
 
+// The answer's bytes, taken from the reply as they arrive. A body of a megabyte or more lives in
+// pages of its own, mapped for it and given back to the system the moment it has been read: in
+// the allocator's heap its pages could stay resident after the free, beside the datasets read
+// from it.
+class AnswerBytes
+{
+public:
+    AnswerBytes() = default;
+    AnswerBytes(const AnswerBytes &) = delete;
+    AnswerBytes &operator=(const AnswerBytes &) = delete;
+    ~AnswerBytes() { release(); }
+
+    // Room for `more` bytes at the end.
+    char *room(size_t more)
+    {
+        const size_t need = m_size + more;
+        if (need > m_cap)
+            grow(std::max(need, m_cap * 2));
+        return m_data + m_size;
+    }
+    void reserve(size_t n)
+    {
+        if (n > m_cap)
+            grow(n);
+    }
+    void commit(size_t n) { m_size += n; }
+    // The bytes without a copy, valid while this lives.
+    QByteArray view() const { return QByteArray::fromRawData(m_data ? m_data : "", qsizetype(m_size)); }
+    QByteArray copy() const { return QByteArray(m_data ? m_data : "", qsizetype(m_size)); }
+
+private:
+    static constexpr size_t kMapFrom = size_t(1) << 20;
+
+    void grow(size_t cap)
+    {
+        char *to;
+        if (cap >= kMapFrom) {
+            void *m = ::mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED)
+                throw std::bad_alloc();
+            to = static_cast<char *>(m);
+        } else {
+            to = static_cast<char *>(std::malloc(cap));
+            if (!to)
+                throw std::bad_alloc();
+        }
+        if (m_size)
+            std::memcpy(to, m_data, m_size);
+        release();
+        m_data = to;
+        m_cap = cap;
+        m_mapped = cap >= kMapFrom;
+    }
+    void release()
+    {
+        if (!m_data)
+            return;
+        if (m_mapped)
+            ::munmap(m_data, m_cap);
+        else
+            std::free(m_data);
+        m_data = nullptr;
+    }
+
+    char *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_cap = 0;
+    bool m_mapped = false;
+};
+
 std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteArray &body,
                                                const QString &token)
+{
+    AnswerBytes answer;
+    const int status = exchange(path, body, token, answer);
+    return {status, answer.copy()};
+}
+
+int HttpTransport::exchange(const QString &path, const QByteArray &body, const QString &token,
+                            AnswerBytes &answer)
 {
     if (!m_nam)
         throw TransportError(QStringLiteral("Não conectado ao servidor de aplicação."));
@@ -83,13 +167,33 @@ std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteA
     req.setTransferTimeout(m_timeoutMs);
 
     std::unique_ptr<QNetworkReply> reply(m_nam->post(req, body));
+    // The answer is taken as it arrives into one buffer of its announced length, so the body is
+    // held once: not also in the reply's queue of received pieces and again in a readAll copy.
+    bool sized = false;
+    const auto drain = [&] {
+        const qint64 ready = reply->bytesAvailable();
+        if (ready <= 0)
+            return;
+        if (!sized) {
+            sized = true;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > 0 && announced <= (qint64(1) << 30)) // else grown as it comes
+                answer.reserve(size_t(announced));
+        }
+        const qint64 n = reply->read(answer.room(size_t(ready)), ready);
+        answer.commit(size_t(std::max<qint64>(0, n)));
+    };
+    // Qt stops reading the socket while this much waits unread, so a fast peer cannot pile a
+    // second copy of the body up in the reply.
+    reply->setReadBufferSize(qint64(1) << 20);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    drain();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray answer = reply->readAll();
     if (!status.isValid()) {
         // The user reads why in Portuguese; Qt's own text is for the log (no token in it: the
         // token travels in a header, not in the address).
@@ -102,7 +206,7 @@ std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteA
                                  .arg(m_port)
                                  .arg(networkFailureText(reply->error())));
     }
-    return {status.toInt(), answer};
+    return status.toInt();
 }
 
 LoginReply HttpTransport::login(const QString &operador, const QString &password)
@@ -128,7 +232,9 @@ void HttpTransport::logout(const QString &token)
 
 CallReply HttpTransport::call(const QString &token, const CallRequest &request)
 {
-    const auto [status, body] = post(QStringLiteral("/call"), encodeCallRequest(request), token);
+    AnswerBytes answer;
+    const int status = exchange(QStringLiteral("/call"), encodeCallRequest(request), token, answer);
+    const QByteArray body = answer.view(); // read in place; the replies copy what they keep
     // A 200 reply is read once, by the reply decoder (which also takes an error body); only
     // other statuses are looked at as error bodies.
     if (status != 200) {

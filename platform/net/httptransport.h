@@ -14,6 +14,8 @@ class QNetworkAccessManager;
 
 namespace sup {
 
+class AnswerBytes;
+
 // Why a call did not get through, in the user's words: refused, timed out, name not found, TLS.
 // The transport writes Qt's own text of the failure to the log category "sup.net.http".
 SUP_NET_EXPORT QString networkFailureText(QNetworkReply::NetworkError error);
@@ -40,6 +42,9 @@ public:
 
 private:
     QUrl url(const QString &path) const;
+    // POSTs body to path and reads the answer into `answer`; gives the HTTP status.
+    int exchange(const QString &path, const QByteArray &body, const QString &token,
+                 class AnswerBytes &answer);
     std::unique_ptr<QNetworkAccessManager> m_nam;
     QString m_host;
     int m_port = 0;

@@ -246,6 +246,21 @@ QByteArray encodeCallReply(const CallReply &reply)
 
 CallReply decodeCallReply(const QByteArray &body)
 {
+    // The usual reply in one pass, its packets straight into the columns client datasets take;
+    // an error body or a fault is read again below, which names it as before.
+    try {
+        ReplyBody fast;
+        if (readReplyBody(body, fast)) {
+            CallReply r;
+            r.ok = true;
+            r.result = std::move(fast.result);
+            for (auto &[index, value] : fast.refs)
+                r.refs.append({index, std::move(value)});
+            return r;
+        }
+    } catch (const PacketError &) {
+    } catch (const ConversionError &) {
+    }
     const auto members = topMembers(body);
     CallReply r;
     bool hasResult = false;

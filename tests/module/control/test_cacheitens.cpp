@@ -174,3 +174,41 @@ TEST(CacheItens, MuitasEntradasNaOrdemEmQueEntraram)
 }
 
 } // namespace
+
+// Keys kept beside the table (too long, or with characters beyond Latin-1) are found as the
+// short ones are, and never taken for one another or for a short key.
+TEST(CacheItens, ChavesLongasOuForaDoLatin1)
+{
+    const ChavePedido curta{QStringLiteral("0001"), QStringLiteral("00000010"), QStringLiteral("1234"),
+                            QStringLiteral("001"), QStringLiteral("00000003")};
+    QList<ChavePedido> chaves{curta};
+    ChavePedido longa = curta;
+    longa.cdForneced = QStringLiteral("fornecedor de código muito longo");
+    chaves << longa;
+    ChavePedido longa2 = longa;
+    longa2.cdForneced += QLatin1Char('2');
+    chaves << longa2;
+    ChavePedido larga = curta;
+    larga.cdRegiao = QStringLiteral("Ω01");
+    chaves << larga;
+    ChavePedido larga2 = curta;
+    larga2.cdRegiao = QStringLiteral("Ω02");
+    chaves << larga2;
+    ChavePedido quase = curta; // the bytes of the short key but one
+    quase.nrPedidoCol = QStringLiteral("00000004");
+    chaves << quase;
+    CacheItens cache;
+    Servidor s;
+    for (int volta = 0; volta < 2; ++volta)
+        for (const ChavePedido &c : chaves)
+            cache.itens(c, s.busca());
+    EXPECT_EQ(s.chamadas.size(), chaves.size()); // the second round found every one
+    ASSERT_EQ(cache.count(), chaves.size());
+    for (int i = 0; i < chaves.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cache.indexOf(chaves[i]), i);
+    }
+    ChavePedido ausente = larga;
+    ausente.cdRegiao = QStringLiteral("Ω03");
+    EXPECT_EQ(cache.indexOf(ausente), -1);
+}

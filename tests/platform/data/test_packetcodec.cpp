@@ -149,6 +149,13 @@ TEST(PacketCodec, MalformedPacketsRaiseAClearError)
         } catch (const PacketError &e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Pacote de dados inválido")) << e.what();
         }
+        // The reader into columns refuses the same packets, whole.
+        try {
+            decodeVariantColumns(R"({"type":"packet","value":)" + c.bytes + "}");
+            ADD_FAILURE() << "decoded into columns without error";
+        } catch (const PacketError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Pacote de dados inválido")) << e.what();
+        }
     }
 }
 
@@ -320,3 +327,104 @@ TEST(PacketCodec, NestedValuesInEitherMemberOrder)
 }
 
 } // namespace
+
+// Packets read into columns give the same values as packets read into rows, whatever the layout
+// of the document: texts of every kind (Latin-1, wider, escaped, repeated), nulls in every type,
+// deltas, rows before fields.
+TEST(PacketColumns, SameValuesAsTheRowReader)
+{
+    DataPacket repeated;
+    repeated.fields = {{"A", FieldType::String, 10}, {"B", FieldType::FixedString, 2}};
+    const char *const cycle[] = {"SUL", "NOR", "SUL", "", "sul", "São", "NOR", "a\"b", "a\"b", "€ 5"};
+    for (int i = 0; i < 50; ++i)
+        repeated.rows.append({QString::fromUtf8(cycle[i % 10]), QString::fromUtf8(cycle[(i * 7) % 10])});
+    repeated.rows.append({Variant(), "NA"});
+    DataPacket delta;
+    delta.fields = {{"K", FieldType::String, 4}, {"N", FieldType::Integer}};
+    delta.rows = {{"a", qint64(1)}, {"b", qint64(2)}, {"c", Variant()}};
+    delta.kinds = {RowKind::Original, RowKind::Modified, RowKind::Inserted};
+    DataPacket empty;
+    empty.fields = {{"X", FieldType::Float}};
+    // Brackets, quotes and backslashes inside texts do not change how many rows there are.
+    DataPacket brackets;
+    brackets.fields = {{"A", FieldType::Memo}, {"B", FieldType::String, 5}};
+    brackets.rows = {{"[", "]]"}, {"a\\", "\\\""}, {"x\"][\"", "[[["}, {"\\", "]"}};
+    const struct
+    {
+        const char *name;
+        QByteArray packet; // the packet document, tagged below
+    } cases[] = {
+        {"every type", encodePacket(everyType())},
+        {"rewritten", rewrittenByQt(encodePacket(everyType()))},
+        {"repeated texts", encodePacket(repeated)},
+        {"delta", encodePacket(delta)},
+        {"no rows", encodePacket(empty)},
+        {"brackets in texts", encodePacket(brackets)},
+        {"rows first", R"({"rows":[["a\u00e7\u00e3o", 1.5e2, null, "2024-02-29 12:30"]],
+           "fields":[{"name":"S","type":"string"},{"name":"N","type":"integer"},{"name":"B","type":"boolean"},
+                     {"name":"D","type":"datetime"}]})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray tagged = R"({"type":"packet","value":)" + c.packet + "}";
+        const Variant v = decodeVariantColumns(tagged);
+        ASSERT_TRUE(v.isPacket());
+        EXPECT_NE(v.packetColumns(), nullptr);
+        EXPECT_EQ(v.toPacket(), decodePacket(c.packet));
+        EXPECT_EQ(v, decodeVariant(tagged));
+        EXPECT_EQ(decodeVariant(encodeVariant(v)), v); // written again from its columns
+    }
+    // Inside arrays, as GetPedColeta answers its six packets.
+    const Variant list(VariantList{Variant(repeated), Variant(delta), "x"});
+    const Variant back = decodeVariantColumns(encodeVariant(list));
+    ASSERT_EQ(back.arraySize(), 3);
+    EXPECT_NE(back[0].packetColumns(), nullptr);
+    EXPECT_EQ(back, list);
+}
+
+// The client's one-pass reading of a reply takes the usual answer and hands everything else back
+// to the strict reader, which names the fault.
+TEST(PacketColumns, ReplyBodyReadInOnePass)
+{
+    DataPacket p;
+    p.fields = {{"A", FieldType::String, 4}};
+    p.rows = {{"x"}, {"y"}};
+    const QByteArray packet = encodeVariant(Variant(p));
+    {
+        ReplyBody r;
+        ASSERT_TRUE(readReplyBody(R"({"result":)" + packet +
+                                      R"(,"refs":[{"index":6,"value":{"type":"string","value":"S"}},
+                                                  {"value":{"type":"null"},"index":0}], "extra": [1]})",
+                                  r));
+        EXPECT_EQ(r.result, Variant(p));
+        EXPECT_NE(r.result.packetColumns(), nullptr);
+        ASSERT_EQ(r.refs.size(), 2);
+        EXPECT_EQ(r.refs[0].first, 6);
+        EXPECT_EQ(r.refs[0].second, Variant("S"));
+        EXPECT_EQ(r.refs[1].first, 0);
+        EXPECT_TRUE(r.refs[1].second.isNull());
+    }
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+    } others[] = {
+        {"error body", R"({"error":{"code":"regra","message":"Não pode."}})"},
+        {"no result", R"({"refs":[]})"},
+        {"repeated result", R"({"result":{"type":"null"},"result":{"type":"null"}})"},
+        {"index out of range",
+         R"({"result":{"type":"null"},"refs":[{"index":10001,"value":{"type":"null"}}]})"},
+        {"index not integral",
+         R"({"result":{"type":"null"},"refs":[{"index":1.5,"value":{"type":"null"}}]})"},
+        {"ref without value", R"({"result":{"type":"null"},"refs":[{"index":1}]})"},
+        {"not an object", R"([1])"},
+    };
+    for (const auto &c : others) {
+        SCOPED_TRACE(c.name);
+        ReplyBody r;
+        EXPECT_FALSE(readReplyBody(c.body, r));
+    }
+    ReplyBody r;
+    EXPECT_THROW(readReplyBody(R"({"result":)" + packet.left(packet.size() - 4) + "}", r), PacketError);
+    EXPECT_THROW(readReplyBody(R"({"result":{"type":"null"}} x)", r), PacketError);
+}

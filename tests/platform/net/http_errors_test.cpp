@@ -1,5 +1,6 @@
 // Failures of the HTTP transport against real sockets on loopback: the user reads why in
 // Portuguese, the log gets Qt's own text.
+#include "core/packet.h"
 #include "net/httptransport.h"
 #include "wire/wire.h"
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 using namespace sup;
@@ -148,6 +150,15 @@ TEST(HttpFailureText, EveryKindInPortuguese)
 
 namespace {
 
+// Whether the bytes hold a whole request: headers and the body their Content-Length announces.
+bool requestComplete(const QByteArray &request)
+{
+    const qsizetype head = request.indexOf("\r\n\r\n");
+    const qsizetype cl = request.toLower().indexOf("content-length:");
+    return head >= 0 && cl >= 0 &&
+           request.size() >= head + 4 + request.mid(cl + 15, 12).split('\r').first().trimmed().toInt();
+}
+
 // A loopback peer that answers every request with one status and body.
 class CannedPeer
 {
@@ -159,11 +170,7 @@ public:
             while (QTcpSocket *s = m_listener.nextPendingConnection())
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     m_request += s->readAll();
-                    const qsizetype head = m_request.indexOf("\r\n\r\n");
-                    const qsizetype cl = m_request.toLower().indexOf("content-length:");
-                    if (head < 0 || cl < 0 ||
-                        m_request.size() <
-                            head + 4 + m_request.mid(cl + 15, 12).split('\r').first().trimmed().toInt())
+                    if (!requestComplete(m_request))
                         return;
                     s->write("HTTP/1.1 " + QByteArray::number(m_status) +
                              " X\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -231,5 +238,84 @@ TEST(HttpReply, StatusAndBodyGiveTheReplyOrTheRightFailure)
             ASSERT_TRUE(c.raises) << e.message().toStdString();
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.text))) << e.message().toStdString();
         }
+    }
+}
+
+namespace {
+
+// A loopback peer that answers one request with a 200 call reply written in pieces, one per turn
+// of the event loop, with or without Content-Length (then the connection's end ends the body).
+class DribblingPeer
+{
+public:
+    DribblingPeer(QByteArray body, int pieces, bool announced)
+        : m_body(std::move(body)), m_pieces(pieces), m_announced(announced)
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = m_listener.nextPendingConnection())
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    m_request += s->readAll();
+                    if (!requestComplete(m_request))
+                        return;
+                    m_request.clear();
+                    QByteArray h = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+                    h += m_announced ? "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n"
+                                     : QByteArray("Connection: close\r\n");
+                    s->write(h + "\r\n");
+                    writePiece(s, 0);
+                });
+        });
+    }
+    int port() const { return m_listener.serverPort(); }
+
+private:
+    void writePiece(QTcpSocket *s, int k)
+    {
+        const qsizetype step = m_body.size() / m_pieces + 1;
+        s->write(m_body.mid(k * step, step));
+        s->flush();
+        if ((k + 1) * step < m_body.size())
+            QTimer::singleShot(0, s, [this, s, k] { writePiece(s, k + 1); });
+        else if (!m_announced)
+            s->disconnectFromHost();
+    }
+
+    QTcpServer m_listener;
+    QByteArray m_body;
+    int m_pieces;
+    bool m_announced;
+    QByteArray m_request;
+};
+
+} // namespace
+
+// A big reply that arrives in many pieces is read whole and exact, into the columns a dataset
+// takes, with or without its length announced.
+TEST(HttpReply, BigReplyInPiecesArrivesWhole)
+{
+    DataPacket p;
+    p.fields = {{"NR", FieldType::String, 10}, {"NOME", FieldType::String, 40}, {"VR", FieldType::Float}};
+    for (int i = 0; i < 20000; ++i)
+        p.rows.append({QString::number(100000 + i), QStringLiteral("Fornecedor Ação %1 Ω").arg(i % 97),
+                       i % 5 ? Variant(i * 0.25) : Variant()});
+    const CallReply sent{true, Variant(VariantList{Variant(p), Variant("fim")}), {{3, Variant("S")}}, {}, {}};
+    const QByteArray body = encodeCallReply(sent);
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "Content-Length" : "until closed");
+        DribblingPeer peer(body, 40, announced);
+        HttpTransport t;
+        t.setTimeoutMs(20000);
+        t.open(QStringLiteral("127.0.0.1"), peer.port());
+        const CallReply r =
+            t.call(QStringLiteral("0123456789abcdef"),
+                   {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.result.arraySize(), 2);
+        EXPECT_NE(r.result[0].packetColumns(), nullptr);
+        EXPECT_EQ(r.result, sent.result);
+        ASSERT_EQ(r.refs.size(), 1);
+        EXPECT_EQ(r.refs[0].first, 3);
+        EXPECT_EQ(r.refs[0].second, Variant("S"));
     }
 }
