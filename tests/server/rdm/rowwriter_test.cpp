@@ -38,7 +38,7 @@ protected:
     // The packet JSON of sql's rows as the row writer puts it into a body.
     QByteArray written(const QString &sql, const QList<FieldDef> &fields)
     {
-        ReplyBody body;
+        rdm::ReplyBody body;
         ValueWriter w(body);
         const auto rows = openRows(db(), dialect(), sql, {});
         writePacket(w, *rows, fields);
@@ -248,9 +248,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, RowWriterTest, ::testing::Values(Engine::SQLit
 TEST(ReplyBody, TheHeadGoesInFrontOfTheBodyWhateverItsLength)
 {
     for (const size_t headLength :
-         {size_t(0), size_t(40), ReplyBody::kHeadRoom, ReplyBody::kHeadRoom + 1, size_t(5000)}) {
+         {size_t(0), size_t(40), rdm::ReplyBody::kHeadRoom, rdm::ReplyBody::kHeadRoom + 1, size_t(5000)}) {
         SCOPED_TRACE(headLength);
-        ReplyBody b;
+        rdm::ReplyBody b;
         std::string body;
         for (int i = 0; i < 3000; ++i) {
             const std::string piece = std::to_string(i) + ',';
@@ -262,7 +262,7 @@ TEST(ReplyBody, TheHeadGoesInFrontOfTheBodyWhateverItsLength)
         EXPECT_EQ(std::string(b.body(), b.bodySize()), body);
         EXPECT_EQ(std::string(b.data(), b.size()), head + body);
     }
-    ReplyBody empty;
+    rdm::ReplyBody empty;
     empty.prepend("HEAD");
     EXPECT_EQ(std::string(empty.data(), empty.size()), "HEAD");
     EXPECT_EQ(empty.bodySize(), 0u);
