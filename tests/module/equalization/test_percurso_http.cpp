@@ -124,14 +124,15 @@ protected:
     // The item in the store: price | changed mark | justification.
     QString itemNaLoja(const Celula &c)
     {
-        const QVariant v = valor(
-            QStringLiteral("SELECT VRITEMPEDCOL || '|' || COALESCE(IDITEMPEDCOLALT, '') || '|' || "
-                           "COALESCE(DSJUSTITPEDCOL, '') FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = "
-                           "? AND CDFORNECED = ? AND CDREGIAO = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
-            {c.cdFilial, c.nrPedColeta, c.cdForneced, c.cdRegiao, c.cdProduto, c.cdMarca});
+        const QVariant v =
+            valor(QStringLiteral(
+                      "SELECT VRITEMPEDCOL || '|' || COALESCE(IDITEMPEDCOLALT, '') || '|' || "
+                      "COALESCE(DSJUSTITPEDCOL, '') FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = "
+                      "? AND CDFORNECED = ? AND CDREGIAO = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                  {c.cdFilial, c.nrPedColeta, c.cdForneced, c.cdRegiao, c.cdProduto, c.cdMarca});
         const QStringList p = v.toString().split(QLatin1Char('|'));
-        return p.size() == 3 ? QStringLiteral("%1|%2|%3").arg(sup::FloatToStr(p[0].toDouble()), p[1].trimmed(),
-                                                               p[2].trimmed())
+        return p.size() == 3 ? QStringLiteral("%1|%2|%3")
+                                   .arg(sup::FloatToStr(p[0].toDouble()), p[1].trimmed(), p[2].trimmed())
                              : v.toString();
     }
     QString doPedido(const Celula &c, const char *campo)
@@ -164,11 +165,9 @@ protected:
     // The message the notice writes for a changed cell.
     QString esperada(const Celula &c, const QString &para, const QString &copias, double depois)
     {
-        const Cli_sup03601::ItemAviso a = Cli_sup03601::separaItemAviso(c.cocRegiao, c.cocForneced, c.cocProduto);
-        return QStringList{para,
-                           copias,
-                           kAssunto,
-                           QStringLiteral("Número:  ") + doPedido(c, "NRPEDGRID"),
+        const Cli_sup03601::ItemAviso a =
+            Cli_sup03601::separaItemAviso(c.cocRegiao, c.cocForneced, c.cocProduto);
+        return QStringList{para, copias, kAssunto, QStringLiteral("Número:  ") + doPedido(c, "NRPEDGRID"),
                            QStringLiteral("Produto: teste ") + a.nmProduto + QLatin1Char('-') + a.nmMarca +
                                QStringLiteral(" Preço Antes/Preço Depois: ") + sup::FloatToStr(c.preco) +
                                QLatin1Char('/') + sup::FloatToStr(depois)}
@@ -220,7 +219,8 @@ protected:
     // Answers to the notice's questions; simple mail goes through msmtp to the sink.
     void avisa(bool smtp)
     {
-        script.yes(QStringLiteral("Deseja enviar e-mail aos fornecedores informando-os sobre alterações de preços?"));
+        script.yes(QStringLiteral(
+            "Deseja enviar e-mail aos fornecedores informando-os sobre alterações de preços?"));
         if (smtp)
             script.yes(QStringLiteral("Deseja utilizar SMTP da filial para enviar e-mail?"));
         else
@@ -247,7 +247,8 @@ TEST_F(PercursoHttp, AlteraConfirmaAvisaCancelaImprimeFechaEReabre)
 
     Celula a, b, c;
     double novoA = 0, novoB = 0, novoC = 0;
-    QString justA = QStringLiteral("Frete incluso no valor"), justB = QStringLiteral("Negociado por telefone");
+    QString justA = QStringLiteral("Frete incluso no valor"),
+            justB = QStringLiteral("Negociado por telefone");
     QString lista;
     Pintura depoisDaConfirmacao;
     abre(true, [&](TfrmEqualizacaoForn *f) {
@@ -300,8 +301,8 @@ TEST_F(PercursoHttp, AlteraConfirmaAvisaCancelaImprimeFechaEReabre)
         const int escolhido = linhaEscolhido(f);
         ASSERT_GE(escolhido, 0);
         const double totalAntes = sup::FormattedToFloat(f->degAnalise->drawnCell(pa.first, escolhido).text);
-        precoPelosDialogos(QStringLiteral("1"), novoA == 12.75 ? QStringLiteral("2.75") : QStringLiteral("3.75"),
-                           justA);
+        precoPelosDialogos(QStringLiteral("1"),
+                           novoA == 12.75 ? QStringLiteral("2.75") : QStringLiteral("3.75"), justA);
         QTest::keyClick(f->degAnalise, Qt::Key_1);
         ASSERT_TRUE(script.done());
         const sup::DecisionDrawCell celA = f->degAnalise->drawnCell(pa.first, pa.second);
@@ -320,14 +321,17 @@ TEST_F(PercursoHttp, AlteraConfirmaAvisaCancelaImprimeFechaEReabre)
         ASSERT_FALSE(f->panVisual->isHidden());
         EXPECT_EQ(qMakePair(f->degAnalise->col(), f->degAnalise->row()), pa);
         const QString produtoA = f->edtProduto->text();
-        EXPECT_TRUE(produtoA.endsWith(Cli_sup03601::separaItemAviso(a.cocRegiao, a.cocForneced, a.cocProduto).nmProduto))
+        EXPECT_TRUE(produtoA.endsWith(
+            Cli_sup03601::separaItemAviso(a.cocRegiao, a.cocForneced, a.cocProduto).nmProduto))
             << produtoA.toStdString();
         EXPECT_EQ(f->mnuHistorico->text(), QStringLiteral("Desabilitar Histórico"));
         EXPECT_EQ(f->nedPrUn_UltCot->text(), sup::FormatFloat("#,##0.00000", cotA.preco));
         EXPECT_EQ(f->edtValIni_UltCot->text(), cotA.ini.toString(QStringLiteral("dd/MM/yyyy")));
         EXPECT_EQ(f->edtValFin_UltCot->text(), cotA.fin.toString(QStringLiteral("dd/MM/yyyy")));
-        EXPECT_EQ(f->edtSemIni_UltCot->text(), QString::number(sup::NumeroSemana(sup::DateTime::fromQDate(cotA.ini))));
-        EXPECT_EQ(f->nedVariacao->text(), sup::FormatFloat("#,##0.00", (novoA - cotA.preco) / cotA.preco * 100));
+        EXPECT_EQ(f->edtSemIni_UltCot->text(),
+                  QString::number(sup::NumeroSemana(sup::DateTime::fromQDate(cotA.ini))));
+        EXPECT_EQ(f->nedVariacao->text(),
+                  sup::FormatFloat("#,##0.00", (novoA - cotA.preco) / cotA.preco * 100));
 
         // 3. Confirmed, the supplier told through the branch's SMTP server.
         avisa(true);
@@ -346,13 +350,15 @@ TEST_F(PercursoHttp, AlteraConfirmaAvisaCancelaImprimeFechaEReabre)
         EXPECT_FALSE(f->sbtConfirmar->isEnabled());
         EXPECT_TRUE(f->sbtImprimir->isEnabled());
         const QPair<int, int> pa2 = posicao(f, a);
-        EXPECT_EQ(f->degAnalise->drawnCell(pa2.first, pa2.second).text, sup::FormatFloat("#,##0.00000", novoA));
+        EXPECT_EQ(f->degAnalise->drawnCell(pa2.first, pa2.second).text,
+                  sup::FormatFloat("#,##0.00000", novoA));
         EXPECT_EQ(f->degAnalise->drawnCell(pa2.first, pa2.second).color, QColor(255, 0, 0));
         // The cursor stays on the buyer's cell, with its panel and history.
         EXPECT_EQ(qMakePair(f->degAnalise->col(), f->degAnalise->row()), pa2);
         EXPECT_EQ(f->edtProduto->text(), produtoA);
         EXPECT_EQ(f->nedPrUn_UltCot->text(), sup::FormatFloat("#,##0.00000", cotA.preco));
-        EXPECT_EQ(f->nedVariacao->text(), sup::FormatFloat("#,##0.00", (novoA - cotA.preco) / cotA.preco * 100));
+        EXPECT_EQ(f->nedVariacao->text(),
+                  sup::FormatFloat("#,##0.00", (novoA - cotA.preco) / cotA.preco * 100));
         QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
         EXPECT_TRUE(f->panVisual->isHidden());
 
@@ -398,15 +404,17 @@ TEST_F(PercursoHttp, AlteraConfirmaAvisaCancelaImprimeFechaEReabre)
             ASSERT_NE(r, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
             lista = Cli_sup03606::stNrListaPed;
-            EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM LISTAPEDIMP WHERE NRLISTAPED = ?"), {lista}).toInt(),
+            EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM LISTAPEDIMP WHERE NRLISTAPED = ?"), {lista})
+                          .toInt(),
                       nMarcados);
             QTest::mouseClick(r->sbtFechar, Qt::LeftButton);
         });
         QTest::mouseClick(f->sbtImprimir, Qt::LeftButton);
         ASSERT_TRUE(script.done());
         ASSERT_FALSE(lista.isEmpty());
-        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM LISTAPEDIMP WHERE NRLISTAPED = ?"), {lista}).toInt(),
-                  0);
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT COUNT(*) FROM LISTAPEDIMP WHERE NRLISTAPED = ?"), {lista}).toInt(),
+            0);
 
         // 7. Closed with its button: hidden, its tables and dialogs gone, the main screen's items
         // read again for the current order only.
@@ -423,7 +431,8 @@ TEST_F(PercursoHttp, AlteraConfirmaAvisaCancelaImprimeFechaEReabre)
     EXPECT_EQ(Cli_sup03602::frmPrecoUnit, nullptr);
     EXPECT_EQ(tela->vCacheItens.count(), 1);
     // Both changes and the history lines in the store; the cancelled one left nothing.
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE IDITEMPEDCOLALT = 'S'")).toInt(), 2);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE IDITEMPEDCOLALT = 'S'")).toInt(),
+              2);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM OBSITPEDCOL WHERE DSOBSRENEGOCIA LIKE "
                                    "'Alteração de preço: de %'"))
                   .toInt(),
@@ -433,8 +442,9 @@ TEST_F(PercursoHttp, AlteraConfirmaAvisaCancelaImprimeFechaEReabre)
     // server again, with the confirmed price.
     tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Home, Qt::ControlModifier);
-    for (int i = 0; i < tela->cdsPedColeta->recordCount() &&
-                    tela->cdsPedColeta->fieldByName(QStringLiteral("NRPEDCOLETA")).asString() != a.nrPedColeta;
+    for (int i = 0;
+         i < tela->cdsPedColeta->recordCount() &&
+         tela->cdsPedColeta->fieldByName(QStringLiteral("NRPEDCOLETA")).asString() != a.nrPedColeta;
          ++i)
         QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
     ASSERT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("NRPEDCOLETA")).asString(), a.nrPedColeta);
