@@ -6,6 +6,7 @@
 // password the store seals it for the branches and the workstation gets the store's key, so that
 // the screen deciphers the branch's account as it does in the demo.
 #include "../../server/rdm/liveserver.h"
+#include "../../support/smtpsink.h"
 #include "../control/lojademo.h"
 #include "control/Cli_sup03600.h"
 #include "equalization/Cli_sup03601.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -141,32 +144,29 @@ protected:
     }
 
     // Statements and reads on the demo store, with bound values.
-    int executa(const QString &sql, const QVariantList &valores = {})
+    QSqlQuery consulta(const QString &sql, const QVariantList &valores)
     {
         QSqlQuery q(store->connection());
         q.prepare(sql);
         for (const QVariant &v : valores)
             q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        return q.numRowsAffected();
+        EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return q;
+    }
+    int executa(const QString &sql, const QVariantList &valores = {})
+    {
+        return consulta(sql, valores).numRowsAffected();
     }
     QVariant valor(const QString &sql, const QVariantList &valores = {})
     {
-        QSqlQuery q(store->connection());
-        q.prepare(sql);
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec() && q.next()) << sql.toStdString();
+        QSqlQuery q = consulta(sql, valores);
+        EXPECT_TRUE(q.next()) << sql.toStdString();
         return q.value(0);
     }
     // One column of a query, in its order.
     QStringList coluna(const QString &sql, const QVariantList &valores = {})
     {
-        QSqlQuery q(store->connection());
-        q.prepare(sql);
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
+        QSqlQuery q = consulta(sql, valores);
         QStringList v;
         while (q.next())
             v << q.value(0).toString();
@@ -191,6 +191,39 @@ protected:
 
 private:
     QString m_senhaSmtp;
+};
+
+inline const QString kContaFilial = QStringLiteral("filial0001@exemplo.test");
+inline const QString kSenhaSmtp = QStringLiteral("smtp-da-filial-3601");
+
+// The same with the processing branch's outgoing mail server: a real SMTP server on loopback that
+// takes the branch's account.
+class TelaHttpComCorreio : public TelaHttp
+{
+protected:
+    TelaHttpComCorreio() : TelaHttp(kSenhaSmtp) {}
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(TelaHttp::SetUp());
+        ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
+        executa(QStringLiteral(
+                    "UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"),
+                {sink.server()});
+    }
+    // Simple mail through msmtp, the workstation's sendmail-compatible program, to the same server
+    // with the branch's account; false when msmtp is not installed (scripts/bootstrap installs it).
+    bool correioSimplesPeloMsmtp()
+    {
+        if (!QFile::exists(QStringLiteral("/usr/bin/msmtp")))
+            return false;
+        sup::SendMailSettings s;
+        s.command = sink.msmtpCommand(dir.path(), kContaFilial, kSenhaSmtp);
+        EXPECT_FALSE(s.command.isEmpty());
+        sup::setSendMailSettings(s);
+        return !s.command.isEmpty();
+    }
+
+    sup::test::SmtpSink sink{{kContaFilial, kSenhaSmtp, {}, {}}};
 };
 
 } // namespace equalizacao

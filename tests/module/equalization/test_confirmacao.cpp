@@ -4,7 +4,6 @@
 // button clicked, the questions answered, the changes saved by the server over the real HTTP
 // transport into the demo store, and the messages received by a real SMTP server on loopback,
 // sent by the screen itself (the branch's SMTP) or through msmtp (simple mail).
-#include "../../support/smtpsink.h"
 #include "telahttp.h"
 
 #include "core/avisoalteracao.h"
@@ -365,19 +364,13 @@ TEST_F(AvisoAlteracaoRun, ConfiguracaoQueTerminaOAvisoAntesDeEnviar)
 
 // --- The screen ---------------------------------------------------------------------------------
 
-const QString kSenhaSmtp = QStringLiteral("smtp-da-filial-3601");
-
-class ConfirmacaoHttp : public equalizacao::TelaHttp
+class ConfirmacaoHttp : public equalizacao::TelaHttpComCorreio
 {
 protected:
-    ConfirmacaoHttp() : TelaHttp(kSenhaSmtp) {}
-    // The branch's outgoing server is the sink; two weeks of orders, every one marked.
+    // Two weeks of orders, every one marked.
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(TelaHttp::SetUp());
-        executa(QStringLiteral(
-                    "UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"),
-                {sink.server()});
+        ASSERT_NO_FATAL_FAILURE(TelaHttpComCorreio::SetUp());
         ASSERT_NO_FATAL_FAILURE(carregaEMarca(1));
     }
 
@@ -633,31 +626,22 @@ protected:
             EXPECT_EQ(guardados, 0);
         }
     }
-
-    sup::test::SmtpSink sink{{QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp, {}, {}}};
 };
 
 TEST_F(ConfirmacaoHttp, SmtpDaFilialAvisaCadaItemAlterado)
 {
-    ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
     confirmaEAvisa(true, false);
 }
 
 TEST_F(ConfirmacaoHttp, SmtpRecusadoListadoEGuardadoNoServidor)
 {
-    ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
     confirmaEAvisa(true, true);
 }
 
 TEST_F(ConfirmacaoHttp, CorreioSimplesPeloMsmtpDaEstacao)
 {
-    ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
-    if (!QFile::exists(QStringLiteral("/usr/bin/msmtp")))
+    if (!correioSimplesPeloMsmtp())
         GTEST_SKIP() << "msmtp is not installed (scripts/bootstrap installs it)";
-    sup::SendMailSettings s;
-    s.command = sink.msmtpCommand(dir.path(), QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp);
-    ASSERT_FALSE(s.command.isEmpty());
-    sup::setSendMailSettings(s);
     confirmaEAvisa(false, false);
 }
 

@@ -4,7 +4,6 @@
 // supplier's total following, its history read; the change is confirmed and the supplier told
 // through the branch's SMTP; a second change is confirmed and told by simple mail (msmtp); a third
 // is cancelled; the marked orders are printed; the screen is closed and opened again.
-#include "../../support/smtpsink.h"
 #include "grade.h"
 #include "telahttp.h"
 
@@ -25,7 +24,6 @@ using namespace equalizacao;
 
 namespace {
 
-const QString kSenhaSmtp = QStringLiteral("smtp-do-percurso");
 const QString kAssunto = QStringLiteral("Pedido de Coleta - Confirmação de Alteração de Preços");
 
 // A price cell of the analysis with what its row of cdsStringList says of it.
@@ -36,19 +34,9 @@ struct Celula
     double preco = 0, qtd = 0;
 };
 
-class PercursoHttp : public TelaHttp
+class PercursoHttp : public TelaHttpComCorreio
 {
 protected:
-    PercursoHttp() : TelaHttp(kSenhaSmtp) {}
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(TelaHttp::SetUp());
-        ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
-        executa(QStringLiteral(
-                    "UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"),
-                {sink.server()});
-    }
-
     // Every priced cell of a real product, in the grid's order (by column, then row).
     static QList<Celula> celulas(TfrmEqualizacaoForn *f)
     {
@@ -226,18 +214,12 @@ protected:
         else
             script.no(QStringLiteral("Deseja utilizar SMTP da filial para enviar e-mail?"));
     }
-
-    sup::test::SmtpSink sink{{QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp, {}, {}}};
 };
 
 TEST_F(PercursoHttp, AlteraConfirmaAvisaCancelaImprimeFechaEReabre)
 {
-    if (!QFile::exists(QStringLiteral("/usr/bin/msmtp")))
+    if (!correioSimplesPeloMsmtp())
         GTEST_SKIP() << "msmtp is not installed (scripts/bootstrap installs it)";
-    sup::SendMailSettings correio;
-    correio.command = sink.msmtpCommand(dir.path(), QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp);
-    ASSERT_FALSE(correio.command.isEmpty());
-    sup::setSendMailSettings(correio);
 
     ASSERT_NO_FATAL_FAILURE(carregaEMarca(1));
     const int nMarcados = marcados();
