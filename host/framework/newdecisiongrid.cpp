@@ -5,6 +5,7 @@
 #include "cube/decisionsource.h"
 #include "framework/handlers.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -430,22 +431,49 @@ void TNewDecisionGrid::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+bool TNewDecisionGrid::pressOfTheSameClick(const QPoint &pos) const
+{
+    return m_press.col >= 0 && m_press.when.isValid() &&
+           m_press.when.elapsed() <= QApplication::doubleClickInterval() &&
+           (pos - m_press.pos).manhattanLength() <= QApplication::startDragDistance();
+}
+
 void TNewDecisionGrid::mousePressEvent(QMouseEvent *event)
 {
-    int c, r;
-    if (event->button() == Qt::LeftButton && cellAt(event->position().toPoint(), c, r) && c >= 0 && r >= 0)
-        GotoCell(c, r);
+    if (event->button() == Qt::LeftButton) {
+        const QPoint pos = event->position().toPoint();
+        int c, r;
+        if (pressOfTheSameClick(pos)) {
+            GotoCell(m_press.col, m_press.row);
+        } else if (cellAt(pos, c, r) && c >= 0 && r >= 0) {
+            m_press.col = c;
+            m_press.row = r;
+            m_press.pos = pos;
+            m_press.when.start();
+            GotoCell(c, r);
+        } else {
+            m_press = {};
+        }
+    }
     setFocus(Qt::MouseFocusReason);
     event->accept();
 }
 
 void TNewDecisionGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    const QPoint pos = event->position().toPoint();
     int c, r;
-    if (event->button() == Qt::LeftButton && cellAt(event->position().toPoint(), c, r) && c >= 0 && r >= 0) {
-        GotoCell(c, r);
-        emit cellDoubleClicked(c, r);
+    if (event->button() == Qt::LeftButton && pressOfTheSameClick(pos)) {
+        c = m_press.col;
+        r = m_press.row;
+    } else if (event->button() != Qt::LeftButton || !cellAt(pos, c, r) || c < 0 || r < 0) {
+        event->accept();
+        return;
     }
+    // Done: the next press starts a new click.
+    m_press = {};
+    GotoCell(c, r);
+    emit cellDoubleClicked(c, r);
     event->accept();
 }
 

@@ -18,6 +18,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFlags>
 #include <QFont>
 #include <QHash>
@@ -166,6 +167,16 @@ private:
     QString m_displayFormat = QStringLiteral("#,##0.00");
     int m_curCol = -1;
     int m_curRow = -1;
+    // The data cell of the last left press, where and when: the presses of one double click
+    // belong to the cell the first one chose, which its selection may scroll from under the
+    // pointer.
+    struct Press
+    {
+        int col = -1, row = -1;
+        QPoint pos;
+        QElapsedTimer when;
+    } m_press;
+    bool pressOfTheSameClick(const QPoint &pos) const;
 };
 
 } // namespace sup

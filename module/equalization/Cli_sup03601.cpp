@@ -472,13 +472,17 @@ void TfrmEqualizacaoForn::preenchePainel(const Celula &c)
 
 void CriaEqualizacaoForn()
 {
-    sup::Hourglass h;
-    if (!frmEqualizacaoForn) {
-        frmEqualizacaoForn = sup::createForm<TfrmEqualizacaoForn>();
-        boIdCriado = true;
+    {
+        // While the screen is made ready; the buyer works on it with the normal cursor, and its
+        // load runs behind the progress animation.
+        sup::Hourglass h;
+        if (!frmEqualizacaoForn) {
+            frmEqualizacaoForn = sup::createForm<TfrmEqualizacaoForn>();
+            boIdCriado = true;
+        }
+        frmEqualizacaoForn->primeiraAtivacao = true;
+        frmEqualizacaoForn->update();
     }
-    frmEqualizacaoForn->primeiraAtivacao = true;
-    frmEqualizacaoForn->update();
     frmEqualizacaoForn->showModal();
 }
 

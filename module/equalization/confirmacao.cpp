@@ -22,6 +22,7 @@
 
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <stdexcept>
 #include <thread>
 
@@ -149,8 +150,24 @@ void TfrmEqualizacaoForn::sbtConfirmarClick()
                               msgPadrao->Msg(QStringLiteral("Enviando_Email")));
         ConfirEmail();
     }
+    // Read again from the server with the cursor kept on the buyer's cell (found by its values:
+    // the grid is rebuilt), whose history, when shown, is read once for it.
+    const int col = degAnalise->col(), row = degAnalise->row();
+    const QStringList celula = col >= 0 && row >= 0 ? CalcIndexVA(col, row) : QStringList();
     boAtualiza = true;
-    PreencheAltCotacao(true);
+    {
+        m_historicoSuspenso = true;
+        const auto retoma = qScopeGuard([this] { m_historicoSuspenso = false; });
+        PreencheAltCotacao(true);
+        if (celula.size() == 5) {
+            const int c = desAnalise->columnAt({celula[0], celula[1], celula[4]});
+            const int r = desAnalise->rowAt({celula[2], celula[3]});
+            if (c >= 0 && r >= 0)
+                degAnalise->GotoCell(c, r);
+        }
+    }
+    if (!panVisual->isHidden())
+        Historico();
 }
 
 void TfrmEqualizacaoForn::ConfirEmail()

@@ -5,6 +5,7 @@
 #include "framework/newdecisiongrid.h"
 #include "support/cubefixture.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -331,6 +332,40 @@ TEST(TNewDecisionGrid, GotoCellScrollsTheDataUnderFixedLabels)
     ASSERT_TRUE(g.GotoCell(0, 0));
     EXPECT_EQ(g.horizontalScrollBar()->value(), 0);
     EXPECT_EQ(g.verticalScrollBar()->value(), 0);
+}
+
+// A double click on a cell that shows only in part, as a window system delivers it (press,
+// release, press, double click, release): its first press selects the cell and scrolls it into
+// view, and the double click still acts on it, not on the cell that slid under the pointer.
+TEST(TNewDecisionGrid, DoubleClickOnAPartlyShownCellActsOnIt)
+{
+    // Room for two and a half data columns beside the labels.
+    Analysis a(QSize(670 + 2 * 130 + 65 + 20, 200));
+    TNewDecisionGrid &g = *a.grid;
+    const auto doubleClick = [&](QPoint p) {
+        QTest::mousePress(g.viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, p);
+        QTest::mousePress(g.viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, p);
+    };
+    const QRect part = g.cellRect(2, 1).intersected(g.viewport()->rect());
+    ASSERT_FALSE(part.isEmpty());
+    ASSERT_LT(part.width(), 130) << "column 2 must show only in part";
+    QSignalSpy doubled(&g, &TNewDecisionGrid::cellDoubleClicked);
+    doubleClick(part.center());
+    ASSERT_EQ(doubled.count(), 1);
+    EXPECT_EQ(doubled.first(), (QList<QVariant>{2, 1}));
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(2, 1));
+    EXPECT_TRUE(g.viewport()->rect().contains(g.cellRect(2, 1)));
+    // A later double click is a new one, on the cell now under the pointer.
+    doubled.clear();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect other = g.cellRect(3, 0);
+    ASSERT_TRUE(g.viewport()->rect().contains(other.center()));
+    doubleClick(other.center());
+    ASSERT_EQ(doubled.count(), 1);
+    EXPECT_EQ(doubled.first(), (QList<QVariant>{3, 0}));
 }
 
 TEST(TNewDecisionGrid, FollowsTheCube)

@@ -6,6 +6,7 @@
 #include "../control/telafixture.h"
 #include "analise.h"
 #include "equalization/Cli_sup03601.h"
+#include "grade.h"
 
 #include <functional>
 #include <optional>
@@ -107,19 +108,7 @@ protected:
         return {f->desAnalise->columnAt({regiao, fornecedor, tipo}), f->desAnalise->rowAt({produto, "A"})};
     }
     // Moves to a cell with the keys, from the first cell, as the buyer does.
-    static void vaiPara(TfrmEqualizacaoForn *f, QPair<int, int> p)
-    {
-        ASSERT_GE(p.first, 0);
-        ASSERT_GE(p.second, 0);
-        sup::TNewDecisionGrid *g = f->degAnalise;
-        g->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
-        for (int i = 0; i < p.first; ++i)
-            QTest::keyClick(g, Qt::Key_Right);
-        for (int i = 0; i < p.second; ++i)
-            QTest::keyClick(g, Qt::Key_Down);
-        EXPECT_EQ(qMakePair(g->col(), g->row()), p);
-    }
+    static void vaiPara(TfrmEqualizacaoForn *f, QPair<int, int> p) { equalizacao::vaiPara(f, p); }
 
     int chamadasDesde(qsizetype inicio, const QString &metodo) const
     {

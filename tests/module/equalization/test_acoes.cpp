@@ -20,30 +20,6 @@ using sup::Variant;
 
 namespace {
 
-struct Pintada
-{
-    QString texto;
-    QColor cor;
-    bool operator==(const Pintada &) const = default;
-};
-using Pintura = std::map<std::pair<int, int>, Pintada>;
-
-// Every data cell and previous-price label as the grid paints it now.
-Pintura pinta(TfrmEqualizacaoForn *f)
-{
-    Pintura p;
-    sup::TNewDecisionGrid *g = f->degAnalise;
-    for (int r = 0; r < g->rowCount(); ++r) {
-        const DecisionDrawCell l = g->drawnCell(-1, r);
-        p[{-1, r}] = {l.text, l.color};
-        for (int c = 0; c < g->columnCount(); ++c) {
-            const DecisionDrawCell d = g->drawnCell(c, r);
-            p[{c, r}] = {d.text, d.color};
-        }
-    }
-    return p;
-}
-
 class Acoes : public TelaEqualizacao
 {
 protected:

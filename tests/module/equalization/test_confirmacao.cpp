@@ -4,22 +4,13 @@
 // button clicked, the questions answered, the changes saved by the server over the real HTTP
 // transport into the demo store, and the messages received by a real SMTP server on loopback,
 // sent by the screen itself (the branch's SMTP) or through msmtp (simple mail).
-#include "../../server/rdm/liveserver.h"
-#include "../../support/smtpsink.h"
-#include "../control/lojademo.h"
-#include "control/Cli_sup03600.h"
+#include "telahttp.h"
+
 #include "core/avisoalteracao.h"
 #include "core/format.h"
 #include "core/mensagens.h"
-#include "equalization/Cli_sup03601.h"
-#include "framework/adoibquery.h"
 #include "framework/dbgrid.h"
-#include "framework/kavrel.h"
-#include "framework/mailservices.h"
-#include "framework/promptscript.h"
-#include "net/httptransport.h"
 #include "operations/Cli_sup03603.h"
-#include "shell/sup036.h"
 
 #include <gtest/gtest.h>
 
@@ -373,87 +364,14 @@ TEST_F(AvisoAlteracaoRun, ConfiguracaoQueTerminaOAvisoAntesDeEnviar)
 
 // --- The screen ---------------------------------------------------------------------------------
 
-const QString kSenhaSmtp = QStringLiteral("smtp-da-filial-3601");
-
-class ConfirmacaoHttp : public testing::Test
+class ConfirmacaoHttp : public equalizacao::TelaHttpComCorreio
 {
 protected:
+    // Two weeks of orders, every one marked.
     void SetUp() override
     {
-        SupModuleInitialize();
-        QByteArray chave;
-        store = testes::lojaDemo(dir, hoje, kSenhaSmtp, &chave);
-        sup::setCompanyKey(QString::fromLatin1(chave.toHex()));
-        servidor = std::make_unique<sup::test::LiveServer>(*store, sup::test::LiveServer::Options{});
-        sup::dtmDBGeral()->setDatabase(&store->database());
-        anterior = sup::session();
-        sup::KavrelSession k = anterior;
-        k.operador = QStringLiteral("DEMO");
-        k.filiProc = QStringLiteral("0001");
-        k.webUrl = QStringLiteral("127.0.0.1");
-        k.webPort = servidor->port();
-        k.maxLinhasEqualizacao = 100000;
-        sup::setSession(k);
-        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
-            net.setTransport(std::make_shared<sup::HttpTransport>());
-            net.setHost(sup::WebURL());
-            net.setPort(sup::WebPort());
-            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
-        });
-        executa(QStringLiteral(
-                    "UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"),
-                {sink.server()});
-        tela = sup::createForm<TfrmCtrlPedColeta>();
-        Cli_sup03600::frmCtrlPedColeta = tela;
-        Cli_sup03600::boStCriado = true;
-        tela->show();
-        QApplication::setActiveWindow(tela);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
-        const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
-        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
-        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-        tela->chbAceito->setFocus(Qt::MouseFocusReason);
-        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
-        ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
-        tela->cdsPedColeta->first();
-        for (int i = 0; i < tela->cdsPedColeta->recordCount(); ++i) {
-            QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
-            QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
-        }
-    }
-    void TearDown() override
-    {
-        Cli_sup03601::LiberaEqualizacaoForn();
-        delete tela;
-        Cli_sup03600::frmCtrlPedColeta = nullptr;
-        sup::flushDeferredDeletes();
-        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
-        sup::dtmDBGeral()->setDatabase(nullptr);
-        sup::setSession(anterior);
-        sup::clearCompanyKey();
-        sup::setSendMailSettings({});
-        servidor.reset();
-        store.reset();
-        SupModuleFinalize();
-    }
-
-    int executa(const QString &sql, const QVariantList &valores)
-    {
-        QSqlQuery q(store->connection());
-        q.prepare(sql);
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        return q.numRowsAffected();
-    }
-    QVariant valor(const QString &sql, const QVariantList &valores)
-    {
-        QSqlQuery q(store->connection());
-        q.prepare(sql);
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec() && q.next()) << sql.toStdString();
-        return q.value(0);
+        ASSERT_NO_FATAL_FAILURE(TelaHttpComCorreio::SetUp());
+        ASSERT_NO_FATAL_FAILURE(carregaEMarca(1));
     }
 
     // An item of the analysis, by its row in cdsStringList.
@@ -560,24 +478,7 @@ protected:
     QString nrPedGrid(const Item &i) { return doPedido(i, "NRPEDGRID"); }
 
     // Opens the equalization (yes, brands, no subgroups) and runs the steps on the loaded screen.
-    void abre(const std::function<void(TfrmEqualizacaoForn *)> &passos)
-    {
-        bool viu = false;
-        script.yes(QStringLiteral("Deseja realizar a equalização"))
-            .yes(QStringLiteral("Considerar marca dos produtos?"))
-            .no(QStringLiteral("subgrupos de produtos"))
-            .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
-                auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
-                ASSERT_NE(f, nullptr);
-                QTRY_VERIFY(!f->primeiraAtivacao);
-                QTRY_VERIFY(f->desAnalise->active());
-                passos(f);
-                viu = true;
-                f->closeScreen();
-            });
-        QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
-        EXPECT_TRUE(viu);
-    }
+    void abre(const std::function<void(TfrmEqualizacaoForn *)> &passos) { TelaHttp::abre(true, passos); }
 
     // Three items of one order and one of another supplier changed and confirmed with the notice;
     // the first order's addresses are its own, the other order's are its supplier's. The second
@@ -725,38 +626,22 @@ protected:
             EXPECT_EQ(guardados, 0);
         }
     }
-
-    const QDate hoje{2026, 11, 18};
-    QTemporaryDir dir;
-    std::unique_ptr<sup::store::Store> store;
-    std::unique_ptr<sup::test::LiveServer> servidor;
-    sup::test::SmtpSink sink{{QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp, {}, {}}};
-    sup::KavrelSession anterior;
-    sup::PromptScript script;
-    TfrmCtrlPedColeta *tela = nullptr;
 };
 
 TEST_F(ConfirmacaoHttp, SmtpDaFilialAvisaCadaItemAlterado)
 {
-    ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
     confirmaEAvisa(true, false);
 }
 
 TEST_F(ConfirmacaoHttp, SmtpRecusadoListadoEGuardadoNoServidor)
 {
-    ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
     confirmaEAvisa(true, true);
 }
 
 TEST_F(ConfirmacaoHttp, CorreioSimplesPeloMsmtpDaEstacao)
 {
-    ASSERT_TRUE(sink.ok()) << sink.why().toStdString();
-    if (!QFile::exists(QStringLiteral("/usr/bin/msmtp")))
+    if (!correioSimplesPeloMsmtp())
         GTEST_SKIP() << "msmtp is not installed (scripts/bootstrap installs it)";
-    sup::SendMailSettings s;
-    s.command = sink.msmtpCommand(dir.path(), QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp);
-    ASSERT_FALSE(s.command.isEmpty());
-    sup::setSendMailSettings(s);
     confirmaEAvisa(false, false);
 }
 

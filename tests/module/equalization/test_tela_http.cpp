@@ -1,22 +1,15 @@
 // The equalization screen as a buyer opens it: orders marked on the main screen, the three
 // questions answered, the analysis read over the real HTTP transport from the server's methods on
 // loopback with the demo store, the grid's cells and totals checked against the analysis rows.
-#include "../../server/rdm/liveserver.h"
-#include "../control/lojademo.h"
-#include "control/Cli_sup03600.h"
+#include "telahttp.h"
+
 #include "core/format.h"
 #include "core/weeks.h"
-#include "equalization/Cli_sup03601.h"
 #include "equalization/Cli_sup03602.h"
 #include "equalization/Cli_sup03604.h"
-#include "framework/adoibquery.h"
-#include "framework/kavrel.h"
 #include "framework/numberedit.h"
-#include "framework/promptscript.h"
 #include "net/checkresult.h"
-#include "net/httptransport.h"
 #include "reports/Cli_sup03606.h"
-#include "shell/sup036.h"
 
 #include <gtest/gtest.h>
 
@@ -37,125 +30,23 @@ using Cli_sup03601::TfrmEqualizacaoForn;
 
 namespace {
 
-class EqualizacaoHttp : public testing::Test
+class EqualizacaoHttp : public equalizacao::TelaHttp
 {
 protected:
-    void SetUp() override
-    {
-        SupModuleInitialize();
-        store = testes::lojaDemo(dir, hoje);
-        servidor = std::make_unique<sup::test::LiveServer>(*store, sup::test::LiveServer::Options{});
-        sup::dtmDBGeral()->setDatabase(&store->database());
-        anterior = sup::session();
-        sup::KavrelSession k = anterior;
-        k.operador = QStringLiteral("DEMO");
-        k.filiProc = QStringLiteral("0001");
-        k.webUrl = QStringLiteral("127.0.0.1");
-        k.webPort = servidor->port();
-        // Two weeks of the demo pass the default row limit; a company may raise it.
-        k.maxLinhasEqualizacao = 100000;
-        sup::setSession(k);
-        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
-            net.setTransport(std::make_shared<sup::HttpTransport>());
-            net.setHost(sup::WebURL());
-            net.setPort(sup::WebPort());
-            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
-        });
-        tela = sup::createForm<TfrmCtrlPedColeta>();
-        Cli_sup03600::frmCtrlPedColeta = tela;
-        Cli_sup03600::boStCriado = true;
-        tela->show();
-        QApplication::setActiveWindow(tela);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
-    }
-    void TearDown() override
-    {
-        Cli_sup03601::LiberaEqualizacaoForn();
-        delete tela;
-        Cli_sup03600::frmCtrlPedColeta = nullptr;
-        sup::flushDeferredDeletes();
-        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
-        sup::dtmDBGeral()->setDatabase(nullptr);
-        sup::setSession(anterior);
-        servidor.reset();
-        store.reset();
-        SupModuleFinalize();
-    }
-    // Two weeks of orders, every one marked with the space key.
-    void carregaEMarca()
-    {
-        const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
-        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda.addDays(-14)));
-        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-        tela->chbAceito->setFocus(Qt::MouseFocusReason);
-        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
-        ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
-        alternaMarcas(tela->cdsPedColeta->recordCount());
-    }
-    // The space key on the first n orders of the list, from the top.
-    void alternaMarcas(int n)
-    {
-        tela->cdsPedColeta->first();
-        for (int i = 0; i < n; ++i) {
-            QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
-            QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
-        }
-    }
-
-    // One column of a query on the demo store, in its order.
-    QStringList coluna(const QString &sql)
-    {
-        QSqlQuery q(store->connection());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList v;
-        while (q.next())
-            v << q.value(0).toString();
-        return v;
-    }
-    static QStringList valores(sup::ClientDataSet &ds, const char *campo)
-    {
-        QStringList v;
-        const int c = ds.fieldByName(QString::fromLatin1(campo)).index();
-        for (int i = 0; i < ds.recordCount(); ++i)
-            v << ds.valueAt(i, c).toString().trimmed();
-        return v;
-    }
+    // Three weeks of orders, every one marked.
+    void carregaEMarca() { TelaHttp::carregaEMarca(2); }
     static void limite(int linhas)
     {
         sup::KavrelSession k = sup::session();
         k.maxLinhasEqualizacao = linhas;
         sup::setSession(k);
     }
-    // Opens the equalization as the buyer does (yes, no brand split, no subgroup search) and runs
-    // olha on the screen once it is shown and loaded; the screen is closed after.
+    // Opens the equalization (no brand split) and runs olha on the loaded screen; closed after.
     void abreEOlha(const std::function<void(TfrmEqualizacaoForn *)> &olha)
     {
-        bool viu = false;
-        script.yes(QStringLiteral("Deseja realizar a equalização"))
-            .no(QStringLiteral("Considerar marca dos produtos?"))
-            .no(QStringLiteral("subgrupos de produtos"))
-            .modal(QStringLiteral("frmEqualizacaoForn"), [&](QWidget *w) {
-                auto *f = qobject_cast<TfrmEqualizacaoForn *>(w);
-                ASSERT_NE(f, nullptr);
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-                QTRY_VERIFY(!f->primeiraAtivacao);
-                QTRY_VERIFY(f->desAnalise->active());
-                olha(f);
-                viu = true;
-                f->closeScreen();
-            });
-        QTest::mouseClick(tela->btnEqualizacaoForn, Qt::LeftButton);
-        EXPECT_TRUE(viu);
+        abre(false, olha);
         EXPECT_TRUE(script.done());
     }
-
-    const QDate hoje{2026, 11, 18};
-    QTemporaryDir dir;
-    std::unique_ptr<sup::store::Store> store;
-    std::unique_ptr<sup::test::LiveServer> servidor;
-    sup::KavrelSession anterior;
-    sup::PromptScript script;
-    TfrmCtrlPedColeta *tela = nullptr;
 };
 
 TEST_F(EqualizacaoHttp, MarcaPerguntaEMostraOsFornecedoresLadoALado)
@@ -281,11 +172,7 @@ TEST_F(EqualizacaoHttp, RotulosCabemNasColunasEOCantoNomeiaAsDimensoes)
 TEST_F(EqualizacaoHttp, HistoricoEListaDeImpressaoPeloServidor)
 {
     carregaEMarca();
-    int marcados = 0;
-    for (int i = 0; i < tela->cdsPedColeta->recordCount(); ++i)
-        marcados +=
-            tela->cdsPedColeta->valueAt(i, tela->cdsPedColeta->fieldByName("IDMARCADO").index()).toString() ==
-            QStringLiteral("S");
+    const int marcados = this->marcados();
     ASSERT_GT(marcados, 0);
     abreEOlha([&](TfrmEqualizacaoForn *f) {
         sup::cube::DecisionSource *s = f->desAnalise;
