@@ -616,6 +616,23 @@ public:
     const char *pos() const { return m_p; }
     void seek(const char *p) { m_p = p; }
 
+    // Just past the '"' that closes the text whose first byte is at p; nullptr without one.
+    const char *afterText(const char *p) const
+    {
+        for (;;) {
+            const void *q = std::memchr(p, '"', size_t(m_end - p));
+            if (!q)
+                return nullptr;
+            const char *e = static_cast<const char *>(q);
+            const char *b = e;
+            while (b > p && b[-1] == '\\')
+                --b;
+            p = e + 1;
+            if ((e - b) % 2 == 0)
+                return p; // not escaped
+        }
+    }
+
     // The rows of the array that starts where the reader stands (at its '['), found by a scan of
     // its brackets outside texts, without reading any value; 0 when the array has no end. Lets
     // the column reader size its columns once instead of growing them row by row, which would
@@ -630,18 +647,9 @@ public:
         while (p < m_end) {
             const char c = *p++;
             if (c == '"') {
-                for (;;) {
-                    const void *q = std::memchr(p, '"', size_t(m_end - p));
-                    if (!q)
-                        return 0;
-                    const char *e = static_cast<const char *>(q);
-                    const char *b = e;
-                    while (b > p && b[-1] == '\\')
-                        --b;
-                    p = e + 1;
-                    if ((e - b) % 2 == 0)
-                        break; // not escaped
-                }
+                p = afterText(p);
+                if (!p)
+                    return 0;
             } else if (c == '[') {
                 if (++depth == 2)
                     ++rows;
@@ -667,18 +675,9 @@ public:
         while (p < m_end) {
             const char c = *p++;
             if (c == '"') {
-                for (;;) {
-                    const void *q = std::memchr(p, '"', size_t(m_end - p));
-                    if (!q)
-                        return nullptr;
-                    const char *e = static_cast<const char *>(q);
-                    const char *b = e;
-                    while (b > p && b[-1] == '\\')
-                        --b;
-                    p = e + 1;
-                    if ((e - b) % 2 == 0)
-                        break; // not escaped
-                }
+                p = afterText(p);
+                if (!p)
+                    return nullptr;
             } else if (c == '[' || c == '{') {
                 ++depth;
             } else if (c == ']' || c == '}') {

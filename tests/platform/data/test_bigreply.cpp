@@ -21,7 +21,8 @@ DataPacket bigPacket(int rows, int salt)
         p.rows.append({qint64(i * 7 + salt),
                        QString::fromUtf8(kTricky[(i + salt) % std::size(kTricky)]) +
                            QStringLiteral(" linha %1 do pacote %2").arg(i).arg(salt),
-                       i % 5 ? Variant(DateTime::fromQDateTime(QDateTime(QDate(2026, 1 + i % 12, 1 + i % 28), QTime(8, 30))))
+                       i % 5 ? Variant(DateTime::fromQDateTime(
+                                   QDateTime(QDate(2026, 1 + i % 12, 1 + i % 28), QTime(8, 30))))
                              : Variant()});
     return p;
 }
@@ -33,8 +34,12 @@ VariantList replyItems()
     small.rows = {{qint64(1)}, {qint64(2)}};
     DataPacket empty;
     empty.fields = {{"X", FieldType::String, 3}};
-    return {Variant(bigPacket(40000, 1)), Variant(small),   Variant(QStringLiteral("a],\"b")),
-            Variant(VariantList{Variant(qint64(3)), Variant()}), Variant(empty), Variant(),
+    return {Variant(bigPacket(40000, 1)),
+            Variant(small),
+            Variant(QStringLiteral("a],\"b")),
+            Variant(VariantList{Variant(qint64(3)), Variant()}),
+            Variant(empty),
+            Variant(),
             Variant(bigPacket(30000, 2))};
 }
 
@@ -74,7 +79,8 @@ TEST(BigReply, ReadOnTwoThreadsGivesTheItemsOfOnePass)
     // An empty outer array with a big value after it.
     const QByteArray big = encodeVariant(items.first());
     ReplyBody e;
-    ASSERT_TRUE(readReplyBody(R"({"result":{"type":"array","value":[ ]},"refs":[{"index":0,"value":)" + big + "}]}", e));
+    ASSERT_TRUE(readReplyBody(
+        R"({"result":{"type":"array","value":[ ]},"refs":[{"index":0,"value":)" + big + "}]}", e));
     EXPECT_EQ(e.result, Variant(VariantList{}));
     ASSERT_EQ(e.refs.size(), 1);
     EXPECT_EQ(e.refs[0].second, items.first());
