@@ -50,7 +50,7 @@ QByteArray replyOf(const QByteArray &result)
 
 } // namespace
 
-TEST(BigReply, ReadOnTwoThreadsGivesTheItemsOfOnePass)
+TEST(BigReply, ReadAcrossThreadsGivesTheItemsOfOnePass)
 {
     const VariantList items = replyItems();
     const QByteArray result = encodeVariant(Variant(items));
@@ -86,7 +86,7 @@ TEST(BigReply, ReadOnTwoThreadsGivesTheItemsOfOnePass)
     EXPECT_EQ(e.refs[0].second, items.first());
 }
 
-TEST(BigReply, FaultsAnywhereRaise)
+TEST(BigReply, FaultsAnywhereRaiseAcrossThreads)
 {
     const QByteArray result = encodeVariant(Variant(replyItems()));
     const qsizetype secondItem = result.indexOf("},{\"type\"") + 1;
