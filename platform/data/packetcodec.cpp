@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sup {
@@ -317,6 +319,10 @@ public:
         : m_begin(bytes.data()), m_p(bytes.data()), m_end(bytes.data() + bytes.size())
     {
     }
+    // The bytes [from, to) of a document that starts at begin (fault offsets count from there).
+    Reader(const char *begin, const char *from, const char *to) : m_begin(begin), m_p(from), m_end(to) {}
+    const char *begin() const { return m_begin; }
+    size_t remaining() const { return size_t(m_end - m_p); }
 
     [[noreturn]] void fail(const QString &what) const
     {
@@ -610,6 +616,23 @@ public:
     const char *pos() const { return m_p; }
     void seek(const char *p) { m_p = p; }
 
+    // Just past the '"' that closes the text whose first byte is at p; nullptr without one.
+    const char *afterText(const char *p) const
+    {
+        for (;;) {
+            const void *q = std::memchr(p, '"', size_t(m_end - p));
+            if (!q)
+                return nullptr;
+            const char *e = static_cast<const char *>(q);
+            const char *b = e;
+            while (b > p && b[-1] == '\\')
+                --b;
+            p = e + 1;
+            if ((e - b) % 2 == 0)
+                return p; // not escaped
+        }
+    }
+
     // The rows of the array that starts where the reader stands (at its '['), found by a scan of
     // its brackets outside texts, without reading any value; 0 when the array has no end. Lets
     // the column reader size its columns once instead of growing them row by row, which would
@@ -624,18 +647,9 @@ public:
         while (p < m_end) {
             const char c = *p++;
             if (c == '"') {
-                for (;;) {
-                    const void *q = std::memchr(p, '"', size_t(m_end - p));
-                    if (!q)
-                        return 0;
-                    const char *e = static_cast<const char *>(q);
-                    const char *b = e;
-                    while (b > p && b[-1] == '\\')
-                        --b;
-                    p = e + 1;
-                    if ((e - b) % 2 == 0)
-                        break; // not escaped
-                }
+                p = afterText(p);
+                if (!p)
+                    return 0;
             } else if (c == '[') {
                 if (++depth == 2)
                     ++rows;
@@ -645,6 +659,40 @@ public:
             }
         }
         return 0;
+    }
+
+    // The items of the array that starts where the reader stands (at its '['), found by a scan
+    // of its brackets outside texts as countRows() does: each item from its first byte to the
+    // ',' or ']' after it (blanks included), nothing read or checked. Gives the closing ']', or
+    // nullptr when the array has no end.
+    const char *scanItems(std::vector<std::pair<const char *, const char *>> &items) const
+    {
+        const char *p = m_p;
+        if (p >= m_end || *p != '[')
+            return nullptr;
+        int depth = 0;
+        const char *start = p + 1;
+        while (p < m_end) {
+            const char c = *p++;
+            if (c == '"') {
+                p = afterText(p);
+                if (!p)
+                    return nullptr;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                if (--depth == 0) {
+                    items.emplace_back(start, p - 1);
+                    return p - 1;
+                }
+                if (depth < 0)
+                    return nullptr;
+            } else if (c == ',' && depth == 1) {
+                items.emplace_back(start, p - 1);
+                start = p;
+            }
+        }
+        return nullptr;
     }
 
     // A text without escapes or control characters, as its checked UTF-8 bytes; false (nothing
@@ -1158,6 +1206,60 @@ Variant readPacketColumns(Reader &in)
 // `columns`: packets as column tables for client datasets instead of rows of values.
 Variant readVariant(Reader &in, int depth, bool columns = false);
 
+// From this size on, a reply's outer array (the order list's six packets) is read on two
+// threads: its first item here, the others beside it.
+constexpr size_t kSplitFrom = size_t(4) << 20;
+
+// The items of a big outer array, read into columns. A second thread finds where the items lie
+// and reads all but the first, each within its own bytes, while this thread reads the first:
+// the two biggest packets of a reply (the orders and their quotations) decode at once. Every
+// item is read as strictly as in one pass, and must end where the scan found its end.
+VariantList readArrayBeside(Reader &in, int depth)
+{
+    std::vector<std::pair<const char *, const char *>> items;
+    const char *close = in.scanItems(items);
+    if (!close)
+        in.fail(QStringLiteral("lista sem fim"));
+    const auto readItem = [&](size_t i) {
+        Reader r(in.begin(), items[i].first, items[i].second);
+        Variant v = readVariant(r, depth + 1, true);
+        if (!r.atEnd())
+            r.fail(QStringLiteral("esperado ',' ou ']'"));
+        return v;
+    };
+    VariantList rest;
+    std::exception_ptr restFault;
+    std::thread beside([&] {
+        try {
+            for (size_t i = 1; i < items.size(); ++i)
+                rest.append(readItem(i));
+        } catch (...) {
+            restFault = std::current_exception();
+        }
+    });
+    struct Join
+    {
+        std::thread &t;
+        ~Join()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join{beside};
+    VariantList list;
+    in.expect('[');
+    if (items.size() == 1 && in.take(']'))
+        return list; // [] (a lone item would have bytes before the ']')
+    list.append(readItem(0));
+    beside.join();
+    if (restFault)
+        std::rethrow_exception(restFault);
+    list.append(rest);
+    in.seek(close);
+    in.expect(']');
+    return list;
+}
+
 // The value of a tagged value whose type is known, read where the reader stands.
 Variant readTyped(Reader &in, const QString &type, int depth, bool columns)
 {
@@ -1196,6 +1298,10 @@ Variant readTyped(Reader &in, const QString &type, int depth, bool columns)
     } else if (type == QLatin1String("array")) {
         if (c != '[')
             expected(Variant::Type::Array);
+        if (columns && depth == 0 && in.remaining() >= kSplitFrom) {
+            out = readArrayBeside(in, depth);
+            return out;
+        }
         in.expect('[');
         VariantList list;
         if (!in.take(']')) {

@@ -1,0 +1,116 @@
+// A big reply's outer array is read on two threads (its first item here, the rest beside it):
+// the values must be the ones a single pass gives, in order, and every fault anywhere in the
+// body must still raise PacketError.
+#include "data/packetcodec.h"
+
+#include <gtest/gtest.h>
+
+using namespace sup;
+
+namespace {
+
+// Texts that a bracket scan must not take for structure: brackets, braces, commas, quotes and
+// backslashes inside texts, and multi-byte UTF-8.
+const char *const kTricky[] = {"a]b", "{x}", "[[", "\"q\"", "c:\\", "\\\"", ",", "ação €", "]}],{"};
+
+DataPacket bigPacket(int rows, int salt)
+{
+    DataPacket p;
+    p.fields = {{"K", FieldType::Integer}, {"T", FieldType::String, 60}, {"D", FieldType::DateTime}};
+    for (int i = 0; i < rows; ++i)
+        p.rows.append({qint64(i * 7 + salt),
+                       QString::fromUtf8(kTricky[(i + salt) % std::size(kTricky)]) +
+                           QStringLiteral(" linha %1 do pacote %2").arg(i).arg(salt),
+                       i % 5 ? Variant(DateTime::fromQDateTime(
+                                   QDateTime(QDate(2026, 1 + i % 12, 1 + i % 28), QTime(8, 30))))
+                             : Variant()});
+    return p;
+}
+
+VariantList replyItems()
+{
+    DataPacket small;
+    small.fields = {{"N", FieldType::Integer}};
+    small.rows = {{qint64(1)}, {qint64(2)}};
+    DataPacket empty;
+    empty.fields = {{"X", FieldType::String, 3}};
+    return {Variant(bigPacket(40000, 1)),
+            Variant(small),
+            Variant(QStringLiteral("a],\"b")),
+            Variant(VariantList{Variant(qint64(3)), Variant()}),
+            Variant(empty),
+            Variant(),
+            Variant(bigPacket(30000, 2))};
+}
+
+QByteArray replyOf(const QByteArray &result)
+{
+    return R"({"result":)" + result + R"(,"refs":[{"index":1,"value":{"type":"integer","value":9}}]})";
+}
+
+} // namespace
+
+TEST(BigReply, ReadAcrossThreadsGivesTheItemsOfOnePass)
+{
+    const VariantList items = replyItems();
+    const QByteArray result = encodeVariant(Variant(items));
+    ASSERT_GT(result.size(), 4 << 20); // big enough to be read beside
+    const QByteArray body = replyOf(result);
+
+    ReplyBody r;
+    ASSERT_TRUE(readReplyBody(body, r));
+    ASSERT_EQ(r.result.type(), Variant::Type::Array);
+    const VariantList got = r.result.toArray();
+    ASSERT_EQ(got.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i], items[i]);
+    }
+    EXPECT_NE(got.first().packetColumns(), nullptr);
+    EXPECT_NE(got.last().packetColumns(), nullptr);
+    ASSERT_EQ(r.refs.size(), 1);
+    EXPECT_EQ(r.refs[0].second, Variant(qint64(9)));
+
+    // The same array with blanks around its items, and as a whole document of columns.
+    QByteArray spaced = result;
+    spaced.replace("},{\"type\"", "} ,\n {\"type\"");
+    EXPECT_EQ(decodeVariantColumns(spaced), Variant(items));
+
+    // An empty outer array with a big value after it.
+    const QByteArray big = encodeVariant(items.first());
+    ReplyBody e;
+    ASSERT_TRUE(readReplyBody(
+        R"({"result":{"type":"array","value":[ ]},"refs":[{"index":0,"value":)" + big + "}]}", e));
+    EXPECT_EQ(e.result, Variant(VariantList{}));
+    ASSERT_EQ(e.refs.size(), 1);
+    EXPECT_EQ(e.refs[0].second, items.first());
+}
+
+TEST(BigReply, FaultsAnywhereRaiseAcrossThreads)
+{
+    const QByteArray result = encodeVariant(Variant(replyItems()));
+    const qsizetype secondItem = result.indexOf("},{\"type\"") + 1;
+    const qsizetype lastText = result.lastIndexOf("linha");
+    const qsizetype firstText = result.indexOf("linha");
+    ASSERT_GT(secondItem, 0);
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"cut inside the last item", result.left(result.size() - 100)},
+        {"cut before the closing bracket", result.left(result.size() - 1)},
+        {"no separator between items", QByteArray(result).remove(secondItem, 1)},
+        {"garbage after an item", QByteArray(result).insert(secondItem, " x")},
+        {"empty item", QByteArray(result).insert(secondItem, ",")},
+        {"invalid UTF-8 in the last packet", QByteArray(result).replace(lastText, 1, "\xff")},
+        {"invalid UTF-8 in the first packet", QByteArray(result).replace(firstText, 1, "\xc3")},
+        {"content after the array", result + " ]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(decodeVariantColumns(c.body), PacketError);
+        ReplyBody r;
+        EXPECT_THROW(readReplyBody(replyOf(c.body), r), PacketError);
+    }
+}
