@@ -2,6 +2,7 @@
 #include "data/packetcodec.h"
 
 #include "data/columntable.h"
+#include "data/jsonescape.h"
 
 #include <charconv>
 #include <cmath>
@@ -99,38 +100,7 @@ public:
                     *w++ = char(c);
                     continue;
                 }
-                *w++ = '\\';
-                switch (c) {
-                case '"':
-                    *w++ = '"';
-                    break;
-                case '\\':
-                    *w++ = '\\';
-                    break;
-                case '\n':
-                    *w++ = 'n';
-                    break;
-                case '\r':
-                    *w++ = 'r';
-                    break;
-                case '\t':
-                    *w++ = 't';
-                    break;
-                case '\b':
-                    *w++ = 'b';
-                    break;
-                case '\f':
-                    *w++ = 'f';
-                    break;
-                default: {
-                    static const char hex[] = "0123456789abcdef";
-                    *w++ = 'u';
-                    *w++ = '0';
-                    *w++ = '0';
-                    *w++ = hex[c >> 4];
-                    *w++ = hex[c & 15];
-                }
-                }
+                w = jsonEscapeAscii(w, static_cast<unsigned char>(c));
                 continue;
             }
             if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)

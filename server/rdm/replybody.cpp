@@ -1,5 +1,6 @@
 #include "rdm/replybody.h"
 
+#include "data/jsonescape.h"
 #include "data/packetcodec.h"
 
 #include <algorithm>
@@ -37,43 +38,6 @@ void ReplyBody::prepend(std::string_view head)
 }
 
 namespace {
-constexpr const char *kHex = "0123456789abcdef";
-
-// Escapes one byte below 0x80 that JSON does not take as it is; gives the end of what it wrote.
-char *escape(char *w, unsigned char c)
-{
-    *w++ = '\\';
-    switch (c) {
-    case '"':
-        *w++ = '"';
-        break;
-    case '\\':
-        *w++ = '\\';
-        break;
-    case '\n':
-        *w++ = 'n';
-        break;
-    case '\r':
-        *w++ = 'r';
-        break;
-    case '\t':
-        *w++ = 't';
-        break;
-    case '\b':
-        *w++ = 'b';
-        break;
-    case '\f':
-        *w++ = 'f';
-        break;
-    default:
-        *w++ = 'u';
-        *w++ = '0';
-        *w++ = '0';
-        *w++ = kHex[c >> 4];
-        *w++ = kHex[c & 15];
-    }
-    return w;
-}
 
 // Length of the UTF-8 sequence that starts at p (within n bytes), 0 when it is not valid UTF-8
 // (overlong forms, surrogates and values above U+10FFFF included).
@@ -116,7 +80,7 @@ bool ValueWriter::textCell(std::string_view utf8, int maxUnits)
             if (c >= 0x20 && c != '"' && c != '\\')
                 *w++ = char(c);
             else
-                w = escape(w, c);
+                w = jsonEscapeAscii(w, c);
             ++p;
             ++units;
             continue;
