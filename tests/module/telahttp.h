@@ -14,6 +14,7 @@
 #include "framework/promptscript.h"
 #include "net/httptransport.h"
 #include "shell/sup036.h"
+#include "telaprincipal.h"
 
 #include <gtest/gtest.h>
 
@@ -91,11 +92,7 @@ protected:
     }
     void abreTelaPrincipal()
     {
-        tela = sup::createForm<Cli_sup03600::TfrmCtrlPedColeta>();
-        Cli_sup03600::frmCtrlPedColeta = tela;
-        Cli_sup03600::boStCriado = true;
-        tela->show();
-        QApplication::setActiveWindow(tela);
+        tela = telaprincipal::mostra();
         ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
     }
 

@@ -374,20 +374,7 @@ TEST(HttpConcurrency, SixteenClientsGetTheSameAnswersAsAlone)
     const int port = server.port();
 
     const auto makeArgs = [] {
-        return ArgList{VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       DateTime::fromDate(2026, 11, 1),
-                       DateTime::fromDate(2027, 1, 31),
-                       VarRef(QStringLiteral("GN")),
-                       VarRef(QStringLiteral("_A_R_N_S")),
-                       VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       QString(),
-                       QString(),
-                       VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
+        return benchdata::getPedColetaArgs(DateTime::fromDate(2026, 11, 1), DateTime::fromDate(2027, 1, 31));
     };
     auto connect = [port] {
         auto net = std::make_unique<TNetConnection>(std::make_shared<HttpTransport>());
