@@ -101,20 +101,7 @@ double median(std::vector<double> v)
 
 ArgList orderArgs()
 {
-    return {VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            DateTime::fromDate(2026, 1, 1),
-            DateTime::fromDate(2026, 3, 1),
-            VarRef(QStringLiteral("GN")),
-            VarRef(QStringLiteral("_A_R_N_S")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            QString(),
-            QString(),
-            VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
+    return benchdata::getPedColetaArgs(DateTime::fromDate(2026, 1, 1), DateTime::fromDate(2026, 3, 1));
 }
 
 struct Loaded

@@ -9,6 +9,7 @@
 // The server runs as its own process (sup036-server), so the client's peak memory is the
 // client's alone: the peak resident size of this process while the call runs and the order list
 // dataset loads, read from /proc/self/status (VmHWM, reset before each phase).
+#include "../orderlist.h"
 #include "../procstatus.h"
 #include "core/packet.h"
 #include "data/clientdataset.h"
@@ -192,20 +193,7 @@ RawTimes readRaw(sqlite3 *db, const Period &p, long allOrders)
 
 ArgList orderArgs(const Period &p)
 {
-    return {VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            DateTime::fromQDate(p.ini),
-            DateTime::fromQDate(p.fin),
-            VarRef(QStringLiteral("GN")),
-            VarRef(QStringLiteral("_A_R_N_S")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            QString(),
-            QString(),
-            VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
+    return benchdata::getPedColetaArgs(DateTime::fromQDate(p.ini), DateTime::fromQDate(p.fin));
 }
 
 double median(std::vector<double> v)

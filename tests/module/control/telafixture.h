@@ -3,6 +3,7 @@
 // look-ups, a server connection over the scripted transport (or another one a test installs),
 // the prompt script, and helpers that build the server's packets and move the focus as a user
 // does.
+#include "../telaprincipal.h"
 #include "control/Cli_sup03600.h"
 #include "core/dados.h"
 #include "framework/adoibquery.h"
@@ -162,11 +163,7 @@ protected:
     void abre(const QString &mercadum = QStringLiteral("N"))
     {
         transporte->expect(QStringLiteral("GetParamGeral"), paramGeral(mercadum));
-        tela = sup::createForm<Cli_sup03600::TfrmCtrlPedColeta>();
-        Cli_sup03600::frmCtrlPedColeta = tela;
-        Cli_sup03600::boStCriado = true;
-        tela->show();
-        QApplication::setActiveWindow(tela);
+        tela = telaprincipal::mostra();
         ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
     }
 

@@ -3,7 +3,7 @@
 // and see them in the item grid, duplicate two orders into next week with the duplication dialog
 // and find them in the list, flag an item for renegotiation with an observation that is there
 // when the dialog opens again; and all of it one after the other, as a buyer's morning.
-#include "../../server/rdm/liveserver.h"
+#include "../telahttp.h"
 #include "control/Cli_sup03600.h"
 #include "core/format.h"
 #include "core/listapedidos.h"
@@ -74,62 +74,31 @@ struct Item
     double quantidade = 0, preco = 0, objetivo = 0;
 };
 
-class TelaHttp : public testing::Test
+class TelaHttp : public telahttp::TelaPrincipalHttp
 {
 protected:
+    TelaHttp() : TelaPrincipalHttp(QDate(2026, 12, 1)) {}
+
     void SetUp() override
     {
-        SupModuleInitialize();
-        store = testes::lojaDemo(dir, hoje, kSenhaSmtp);
-        servidor = std::make_unique<sup::test::LiveServer>(*store, sup::test::LiveServer::Options{});
-        sup::dtmDBGeral()->setDatabase(&store->database());
-        anterior = sup::session();
-        sup::KavrelSession k = anterior;
-        k.operador = QStringLiteral("DEMO");
-        k.filiProc = QStringLiteral("0001");
-        k.productPicture = QStringLiteral("99.999.9999;1;_");
-        k.webUrl = QStringLiteral("127.0.0.1");
-        k.webPort = servidor->port();
-        sup::setSession(k);
+        ASSERT_NO_FATAL_FAILURE(abreLoja(kSenhaSmtp));
+        sobeServidor();
         // The main screen's connection and the duplication dialog's own both log in over HTTP.
-        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
-            net.setTransport(std::make_shared<sup::HttpTransport>());
-            net.setHost(sup::WebURL());
-            net.setPort(sup::WebPort());
-            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
-        });
-        tela = sup::createForm<TfrmCtrlPedColeta>();
-        Cli_sup03600::frmCtrlPedColeta = tela;
-        tela->show();
-        QApplication::setActiveWindow(tela);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+        entra(servidor->port(),
+              [](sup::KavrelSession &k) { k.productPicture = QStringLiteral("99.999.9999;1;_"); });
+        ASSERT_NO_FATAL_FAILURE(abreTelaPrincipal());
     }
     void TearDown() override
     {
         if (Cli_sup03613::frmDuplica)
             Cli_sup03613::frmDuplica->free();
         sup::flushDeferredDeletes();
-        delete tela;
-        Cli_sup03600::frmCtrlPedColeta = nullptr;
-        sup::flushDeferredDeletes();
-        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
-        sup::dtmDBGeral()->setDatabase(nullptr);
-        sup::setSession(anterior);
-        servidor.reset();
-        store.reset();
-        SupModuleFinalize();
+        TelaPrincipalHttp::TearDown();
     }
 
-    QDate segunda() const { return hoje.addDays(1 - hoje.dayOfWeek()); }
     // The validity filter on the week of the Monday; leaving the filters loads the list.
-    void carregaSemana(const QDate &inicio)
-    {
-        tela->depDataIni->SetDate(sup::DateTime::fromQDate(inicio));
-        tela->depDataFin->SetDate(sup::DateTime::fromQDate(inicio.addDays(6)));
-        tela->chbAceito->setFocus(Qt::MouseFocusReason);
-        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
-    }
-    void carregaSemana() { carregaSemana(segunda()); }
+    void carregaSemana(const QDate &inicio) { carregaValidade(inicio, inicio.addDays(6)); }
+    void carregaSemana() { carregaSemana(segunda); }
 
     // The first column of the first row of a query on the store.
     QVariant valor(const QString &sql, const QVariantList &v)
@@ -513,14 +482,6 @@ protected:
                   1);
         EXPECT_TRUE(script.done());
     }
-
-    const QDate hoje{2026, 12, 1};
-    QTemporaryDir dir;
-    std::unique_ptr<sup::store::Store> store;
-    std::unique_ptr<sup::test::LiveServer> servidor;
-    sup::KavrelSession anterior;
-    sup::PromptScript script;
-    TfrmCtrlPedColeta *tela = nullptr;
 };
 
 TEST_F(TelaHttp, ExcluiUmPedidoMarcado)
@@ -542,7 +503,7 @@ TEST_F(TelaHttp, DuplicaDoisPedidosParaASemanaSeguinteEOsEncontraNaLista)
     carregaSemana();
     const auto [a, b] = doisPedidosDeRequisicoesDiferentes();
     ASSERT_FALSE(a.nrPedColeta.isEmpty());
-    duplicaParaASemana(a, b, segunda().addDays(7));
+    duplicaParaASemana(a, b, segunda.addDays(7));
 }
 
 TEST_F(TelaHttp, ObservacaoGuardadaVoltaAoAbrirODialogo)
@@ -557,7 +518,7 @@ TEST_F(TelaHttp, DuplicacaoComExpiracaoDepoisDaValidadeRecusadaPeloServidor)
     const auto [a, b] = doisPedidosDeRequisicoesDiferentes();
     ASSERT_FALSE(a.nrPedColeta.isEmpty());
     const qint64 antes = conta(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA"), {});
-    const QDate ini = segunda().addDays(7);
+    const QDate ini = segunda.addDays(7);
     TfrmDuplica *d = nullptr;
     ASSERT_NO_FATAL_FAILURE(d = abreDuplicacao(a, b));
     ASSERT_NO_FATAL_FAILURE(preencheEConfirma(d, ini.addDays(7), ini, ini.addDays(6)));
@@ -581,7 +542,7 @@ TEST_F(TelaHttp, DaDemoExcluiCalculaDuplicaEObserva)
     ASSERT_FALSE(a.nrPedColeta.isEmpty());
     ASSERT_NO_FATAL_FAILURE(calculaQuantidades(a, b));
     // The computed quantities are the ones the copies carry.
-    ASSERT_NO_FATAL_FAILURE(duplicaParaASemana(a, b, segunda().addDays(7)));
+    ASSERT_NO_FATAL_FAILURE(duplicaParaASemana(a, b, segunda.addDays(7)));
     observaUmItem();
 }
 
@@ -1160,12 +1121,7 @@ TEST_F(TelaHttp, GeraCotacaoDeUmPedidoAceitoComItemSemPreco)
     ASSERT_TRUE(q.exec());
 
     tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
-    const QPoint celula = tela->dbgPadrao
-                              ->visualRect(tela->dbgPadrao->model()->index(
-                                  linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
-                              .center();
-    QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
-    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+    marcaComDuploClique(linha);
     ASSERT_EQ(f("IDMARCADO"), QStringLiteral("S"));
 
     sup::PromptScript script;

@@ -2,6 +2,7 @@
 // with its marketplace address on the simulator (scripts/marketplace-sim.py), both on loopback
 // and both stopped by their process ids. The marked order comes back updated in the store and
 // in the list; with the simulator stopped the screen gives its error and nothing changes.
+#include "../telahttp.h"
 #include "control/Cli_sup03600.h"
 #include "framework/adoibquery.h"
 #include "framework/dbgrid.h"
@@ -36,18 +37,18 @@ using Cli_sup03600::TfrmCtrlPedColeta;
 
 namespace {
 
-class TelaMercadum : public testing::Test
+class TelaMercadum : public telahttp::TelaPrincipalHttp
 {
 protected:
+    TelaMercadum() : TelaPrincipalHttp(QDate(2026, 12, 1)) {}
+
     void SetUp() override
     {
-        SupModuleInitialize();
-        ASSERT_TRUE(dir.isValid());
-        store = testes::lojaDemo(dir, hoje);
+        ASSERT_NO_FATAL_FAILURE(abreLoja());
         const int portaSimulador = simulador.port();
         ASSERT_GT(portaSimulador, 0);
 
-        servidor.start(QStringLiteral(SUP_SERVER_EXE),
+        processo.start(QStringLiteral(SUP_SERVER_EXE),
                        {QStringLiteral("--sqlite"), dir.filePath(QStringLiteral("demo.db")),
                         QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--marketplace-url"),
                         QStringLiteral("http://127.0.0.1:%1").arg(portaSimulador),
@@ -55,49 +56,23 @@ protected:
         const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
         QString saida;
         int porta = 0;
-        servidor.setReadChannel(QProcess::StandardError);
-        for (int i = 0; i < 100 && porta == 0 && servidor.state() != QProcess::NotRunning; ++i) {
-            servidor.waitForReadyRead(200);
-            saida += QString::fromUtf8(servidor.readAllStandardError());
+        processo.setReadChannel(QProcess::StandardError);
+        for (int i = 0; i < 100 && porta == 0 && processo.state() != QProcess::NotRunning; ++i) {
+            processo.waitForReadyRead(200);
+            saida += QString::fromUtf8(processo.readAllStandardError());
             const auto m = re.match(saida);
             if (m.hasMatch())
                 porta = m.captured(1).toInt();
         }
         ASSERT_GT(porta, 0) << saida.toStdString();
 
-        sup::dtmDBGeral()->setDatabase(&store->database());
-        anterior = sup::session();
-        sup::KavrelSession k = anterior;
-        k.operador = QStringLiteral("DEMO");
-        k.filiProc = QStringLiteral("0001");
-        k.productPicture = QStringLiteral("99.999.9999;1;_");
-        k.webUrl = QStringLiteral("127.0.0.1");
-        k.webPort = porta;
-        sup::setSession(k);
-        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
-            net.setTransport(std::make_shared<sup::HttpTransport>());
-            net.setHost(sup::WebURL());
-            net.setPort(sup::WebPort());
-            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
-        });
-        tela = sup::createForm<TfrmCtrlPedColeta>();
-        Cli_sup03600::frmCtrlPedColeta = tela;
-        tela->show();
-        QApplication::setActiveWindow(tela);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+        entra(porta, [](sup::KavrelSession &k) { k.productPicture = QStringLiteral("99.999.9999;1;_"); });
+        ASSERT_NO_FATAL_FAILURE(abreTelaPrincipal());
     }
-    void TearDown() override
+    void paraServidores() override
     {
-        delete tela;
-        Cli_sup03600::frmCtrlPedColeta = nullptr;
-        sup::flushDeferredDeletes();
-        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
-        sup::dtmDBGeral()->setDatabase(nullptr);
-        sup::setSession(anterior);
-        sup::test::stopChild(servidor);
+        sup::test::stopChild(processo);
         simulador.stop();
-        store.reset();
-        SupModuleFinalize();
     }
 
     void escreveLeiloes(const QJsonObject &o) { simulador.write(QJsonDocument(o).toJson()); }
@@ -112,11 +87,7 @@ protected:
     // The week's list; the first accepted order without a quotation, marked with a double click.
     int marcaUmAceito()
     {
-        const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
-        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
-        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-        tela->chbAceito->setFocus(Qt::MouseFocusReason);
-        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+        carregaValidade(segunda, segunda.addDays(6));
         sup::ClientDataSet *ds = tela->cdsPedColeta;
         int linha = -1;
         for (ds->first(); !ds->eof() && linha < 0; ds->next()) {
@@ -132,23 +103,13 @@ protected:
         EXPECT_GE(linha, 0) << "the demo week has an accepted order without a quotation";
         if (linha < 0)
             return -1;
-        const QPoint celula = tela->dbgPadrao
-                                  ->visualRect(tela->dbgPadrao->model()->index(
-                                      linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
-                                  .center();
-        QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
-        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+        marcaComDuploClique(linha);
         EXPECT_EQ(campo("IDMARCADO"), QStringLiteral("S"));
         return linha;
     }
 
-    QTemporaryDir dir;
-    const QDate hoje{2026, 12, 1};
-    std::unique_ptr<sup::store::Store> store;
     sup::test::MarketplaceSim simulador = sup::test::MarketplaceSim::fromJson("{}");
-    QProcess servidor;
-    sup::KavrelSession anterior;
-    TfrmCtrlPedColeta *tela = nullptr;
+    QProcess processo; // sup036-server with the simulator as its marketplace
 };
 
 TEST_F(TelaMercadum, AtualizaOPedidoMarcadoPeloSimuladorEFalhaComEleParado)

@@ -1,100 +1,55 @@
 #pragma once
-// The equalization as a buyer reaches it over the real HTTP transport: the demo store in a
-// temporary folder, the server's methods on loopback over it, the demo buyer's session and
-// connection, and the main screen shown and active. A test loads the orders of some weeks, marks
-// them with the space key and opens the equalization answering its questions. With an SMTP
-// password the store seals it for the branches and the workstation gets the store's key, so that
-// the screen deciphers the branch's account as it does in the demo.
-#include "../../server/rdm/liveserver.h"
+// The equalization as a buyer reaches it over the real HTTP transport, from the main screen of the
+// shared fixture (../telahttp.h). A test loads the orders of some weeks, marks them with the space
+// key and opens the equalization answering its questions. With an SMTP password the store seals it
+// for the branches and the workstation gets the store's key, so that the screen deciphers the
+// branch's account as it does in the demo.
 #include "../../support/smtpsink.h"
-#include "../control/lojademo.h"
-#include "control/Cli_sup03600.h"
+#include "../telahttp.h"
 #include "equalization/Cli_sup03601.h"
-#include "framework/adoibquery.h"
-#include "framework/kavrel.h"
 #include "framework/mailservices.h"
-#include "framework/promptscript.h"
-#include "net/httptransport.h"
-#include "shell/sup036.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QCheckBox>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTest>
-
-#include <functional>
-#include <memory>
 
 namespace equalizacao {
 
 using Cli_sup03600::TfrmCtrlPedColeta;
 using Cli_sup03601::TfrmEqualizacaoForn;
 
-class TelaHttp : public testing::Test
+class TelaHttp : public telahttp::TelaPrincipalHttp
 {
 protected:
-    explicit TelaHttp(QString senhaSmtp = {}) : m_senhaSmtp(std::move(senhaSmtp)) {}
+    explicit TelaHttp(QString senhaSmtp = {})
+        : TelaPrincipalHttp(QDate(2026, 11, 18)), m_senhaSmtp(std::move(senhaSmtp))
+    {
+    }
 
     void SetUp() override
     {
-        SupModuleInitialize();
         QByteArray chave;
-        store = testes::lojaDemo(dir, hoje, m_senhaSmtp, &chave);
+        ASSERT_NO_FATAL_FAILURE(abreLoja(m_senhaSmtp, &chave));
         if (!chave.isEmpty())
             sup::setCompanyKey(QString::fromLatin1(chave.toHex()));
-        servidor = std::make_unique<sup::test::LiveServer>(*store, sup::test::LiveServer::Options{});
-        sup::dtmDBGeral()->setDatabase(&store->database());
-        anterior = sup::session();
-        sup::KavrelSession k = anterior;
-        k.operador = QStringLiteral("DEMO");
-        k.filiProc = QStringLiteral("0001");
-        k.webUrl = QStringLiteral("127.0.0.1");
-        k.webPort = servidor->port();
+        sobeServidor();
         // Two weeks of the demo pass the default row limit; a company may raise it.
-        k.maxLinhasEqualizacao = 100000;
-        sup::setSession(k);
-        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
-            net.setTransport(std::make_shared<sup::HttpTransport>());
-            net.setHost(sup::WebURL());
-            net.setPort(sup::WebPort());
-            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
-        });
-        tela = sup::createForm<TfrmCtrlPedColeta>();
-        Cli_sup03600::frmCtrlPedColeta = tela;
-        Cli_sup03600::boStCriado = true;
-        tela->show();
-        QApplication::setActiveWindow(tela);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+        entra(servidor->port(), [](sup::KavrelSession &k) { k.maxLinhasEqualizacao = 100000; });
+        ASSERT_NO_FATAL_FAILURE(abreTelaPrincipal());
     }
     void TearDown() override
     {
         Cli_sup03601::LiberaEqualizacaoForn();
-        delete tela;
-        Cli_sup03600::frmCtrlPedColeta = nullptr;
-        sup::flushDeferredDeletes();
-        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
-        sup::dtmDBGeral()->setDatabase(nullptr);
-        sup::setSession(anterior);
+        TelaPrincipalHttp::TearDown();
         sup::clearCompanyKey();
         sup::setSendMailSettings({});
-        servidor.reset();
-        store.reset();
-        SupModuleFinalize();
     }
 
     // The orders from semanasAntes weeks before the reference week to its end, loaded as the buyer
     // loads them (leaving the filter panel for the list), every one marked with the space key.
     void carregaEMarca(int semanasAntes)
     {
-        const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
-        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7 * semanasAntes)));
-        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-        tela->chbAceito->setFocus(Qt::MouseFocusReason);
-        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+        carregaValidade(segunda.addDays(-7 * semanasAntes), segunda.addDays(6));
         ASSERT_FALSE(tela->cdsPedColeta->isEmpty());
         alternaMarcas(tela->cdsPedColeta->recordCount());
     }
@@ -180,14 +135,6 @@ protected:
             v << ds.valueAt(i, c).toString().trimmed();
         return v;
     }
-
-    const QDate hoje{2026, 11, 18};
-    QTemporaryDir dir;
-    std::unique_ptr<sup::store::Store> store;
-    std::unique_ptr<sup::test::LiveServer> servidor;
-    sup::KavrelSession anterior;
-    sup::PromptScript script;
-    TfrmCtrlPedColeta *tela = nullptr;
 
 private:
     QString m_senhaSmtp;

@@ -3,8 +3,8 @@
 // reports 1 and 2 over the rows GetColeta returns through the real HTTP transport; each preview
 // saved as a PDF, or printed through the printer dialog to a PDF file, and read back with
 // pdftotext.
-#include "../../server/rdm/liveserver.h"
 #include "../control/lojademo.h"
+#include "../telahttp.h"
 #include "control/Cli_sup03600.h"
 #include "core/format.h"
 #include "core/packet.h"
@@ -133,28 +133,17 @@ void clicaNoRotulo(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
 }
 
-class RelatoriosHttp : public testing::Test
+class RelatoriosHttp : public telahttp::TelaPrincipalHttp
 {
 protected:
+    RelatoriosHttp() : TelaPrincipalHttp(QDate(2026, 11, 18)) {}
+
+    // The main screen opens when a test asks for it.
     void SetUp() override
     {
-        SupModuleInitialize();
-        store = testes::lojaDemo(dir, hoje);
-        servidor = std::make_unique<sup::test::LiveServer>(*store, sup::test::LiveServer::Options{});
-        sup::dtmDBGeral()->setDatabase(&store->database());
-        anterior = sup::session();
-        sup::KavrelSession k = anterior;
-        k.operador = QStringLiteral("DEMO");
-        k.filiProc = QStringLiteral("0001");
-        k.webUrl = QStringLiteral("127.0.0.1");
-        k.webPort = servidor->port();
-        sup::setSession(k);
-        TfrmCtrlPedColeta::setPreparaConexao([](sup::TNetConnection &net) {
-            net.setTransport(std::make_shared<sup::HttpTransport>());
-            net.setHost(sup::WebURL());
-            net.setPort(sup::WebPort());
-            net.login(QStringLiteral("DEMO"), testes::kSenhaDemo);
-        });
+        ASSERT_NO_FATAL_FAILURE(abreLoja());
+        sobeServidor();
+        entra(servidor->port());
         // The shipped definitions of the repository, as the build copies them beside the client.
         engine = std::make_shared<sup::HostReportEngine>(sup::ReportStore(
             QStringLiteral(SUP_TEST_SOURCE_DIR "/reports"), dir.filePath(QStringLiteral("user"))));
@@ -169,25 +158,8 @@ protected:
         if (Cli_sup03607::frmRelInconsistencia)
             delete Cli_sup03607::frmRelInconsistencia;
         Cli_sup03607::frmRelInconsistencia = nullptr;
-        delete tela;
-        Cli_sup03600::frmCtrlPedColeta = nullptr;
-        sup::flushDeferredDeletes();
+        TelaPrincipalHttp::TearDown();
         sup::ReportDesigner::setDefaultEngine(nullptr);
-        TfrmCtrlPedColeta::setPreparaConexao(nullptr);
-        sup::dtmDBGeral()->setDatabase(nullptr);
-        sup::setSession(anterior);
-        servidor.reset();
-        store.reset();
-        SupModuleFinalize();
-    }
-    void abreTelaPrincipal()
-    {
-        tela = sup::createForm<TfrmCtrlPedColeta>();
-        Cli_sup03600::frmCtrlPedColeta = tela;
-        Cli_sup03600::boStCriado = true;
-        tela->show();
-        QApplication::setActiveWindow(tela);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
     }
     // The control report, from the main screen's print button.
     void abreRelatorio(TfrmRelCtrlPedColeta *&rel)
@@ -199,13 +171,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(rel));
     }
     // The week of the reference date as the validity; leaving the filters loads the list.
-    void carregaASemana()
-    {
-        tela->depDataIni->SetDate(sup::DateTime::fromQDate(segunda));
-        tela->depDataFin->SetDate(sup::DateTime::fromQDate(segunda.addDays(6)));
-        tela->chbAceito->setFocus(Qt::MouseFocusReason);
-        tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
-    }
+    void carregaASemana() { carregaValidade(segunda, segunda.addDays(6)); }
     // The orders of the central 0001 whose validity overlaps the period, read straight from the store.
     QStringList pedidosDoPeriodo(const QDate &ini, const QDate &fin)
     {
@@ -222,15 +188,7 @@ protected:
         return out;
     }
 
-    const QDate hoje{2026, 11, 18};
-    const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
-    QTemporaryDir dir;
-    std::unique_ptr<sup::store::Store> store;
-    std::unique_ptr<sup::test::LiveServer> servidor;
     std::shared_ptr<sup::HostReportEngine> engine;
-    sup::KavrelSession anterior;
-    sup::PromptScript script;
-    TfrmCtrlPedColeta *tela = nullptr;
 };
 
 // Report 0 over a period of one day, the last day of last week's orders: an order valid until that
@@ -738,12 +696,7 @@ TEST_F(RelatoriosHttp, AposAGeracaoOsItensDeixadosDeForaViramPdf)
     // store as it was before the generation.
     q.finish();
 
-    const QPoint celula = tela->dbgPadrao
-                              ->visualRect(tela->dbgPadrao->model()->index(
-                                  linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
-                              .center();
-    QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
-    QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula);
+    marcaComDuploClique(linha);
     ASSERT_EQ(f("IDMARCADO"), QStringLiteral("S"));
 
     const QString pdf = dir.filePath(QStringLiteral("inconsistencias.pdf"));
@@ -811,12 +764,6 @@ TEST_F(RelatoriosHttp, DaDemoAtualizaGeraCotacoesEVeAsInconsistencias)
     carregaASemana();
     sup::ClientDataSet *ds = tela->cdsPedColeta;
     const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
-    const auto celula = [this](int linha) {
-        return tela->dbgPadrao
-            ->visualRect(
-                tela->dbgPadrao->model()->index(linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
-            .center();
-    };
     // The run's orders, marked with a double click each, in list order.
     const QStringList leiloes{"DEMO-0001", "DEMO-0002", "DEMO-0003", "DEMO-0004"};
     QList<QStringList> chaves; // CDFILIAL, NRPEDCOLETA, CDREGIAO, CDFORNECED, NMFANTFORN, NRPEDIDOCOL
@@ -824,8 +771,7 @@ TEST_F(RelatoriosHttp, DaDemoAtualizaGeraCotacoesEVeAsInconsistencias)
         const int linha = ds->findRow(QStringLiteral("CDLEILAO"), {l});
         ASSERT_GE(linha, 0) << l.toStdString();
         tela->dbgPadrao->scrollTo(tela->dbgPadrao->model()->index(linha, 0));
-        QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(linha));
-        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(linha));
+        marcaComDuploClique(linha);
         ASSERT_EQ(f("CDLEILAO"), l);
         ASSERT_EQ(f("IDMARCADO"), QStringLiteral("S"));
         ASSERT_EQ(f("IDSITUPEDCOLETA"), QStringLiteral("NA"));
@@ -908,7 +854,7 @@ TEST_F(RelatoriosHttp, DaDemoAtualizaGeraCotacoesEVeAsInconsistencias)
         const int linha = ds->findRow(QStringLiteral("CDLEILAO"), {leiloes.at(i)});
         ASSERT_GE(linha, 0);
         tela->dbgPadrao->scrollTo(tela->dbgPadrao->model()->index(linha, 0));
-        QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celula(linha));
+        QTest::mouseClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, celulaDaRegiao(linha));
         ASSERT_EQ(f("CDLEILAO"), leiloes.at(i));
         EXPECT_EQ(f("IDMARCADO"), QStringLiteral("N"));
         EXPECT_EQ(f("IDSITUENVPEDMCD"), QStringLiteral("S"));

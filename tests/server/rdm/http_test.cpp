@@ -1,5 +1,6 @@
 // The protocol over real HTTP on loopback: TNetConnection with the HTTP transport against the
 // server's HTTP front and dispatcher, on the fixture store (fixture.h).
+#include "../../../bench/orderlist.h"
 #include "fixture.h"
 #include "liveserver.h"
 
@@ -94,20 +95,8 @@ protected:
 ArgList orderArgs(const QString &fornFlag = QStringLiteral("T"),
                   const QString &fornList = QStringLiteral("T"))
 {
-    return {VarRef(fornList),
-            VarRef(fornFlag),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            DateTime::fromDate(2026, 11, 1),
-            DateTime::fromDate(2026, 11, 30),
-            VarRef(QStringLiteral("GN")),
-            VarRef(QStringLiteral("_A_R_N_S")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            VarRef(QStringLiteral("T")),
-            QString(),
-            QString(),
-            VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
+    return benchdata::getPedColetaArgs(DateTime::fromDate(2026, 11, 1), DateTime::fromDate(2026, 11, 30),
+                                       fornList, fornFlag);
 }
 
 TEST_F(HttpTest, RoundTripOfReferencesDatesAndPackets)
@@ -385,20 +374,7 @@ TEST(HttpConcurrency, SixteenClientsGetTheSameAnswersAsAlone)
     const int port = server.port();
 
     const auto makeArgs = [] {
-        return ArgList{VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       DateTime::fromDate(2026, 11, 1),
-                       DateTime::fromDate(2027, 1, 31),
-                       VarRef(QStringLiteral("GN")),
-                       VarRef(QStringLiteral("_A_R_N_S")),
-                       VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       VarRef(QStringLiteral("T")),
-                       QString(),
-                       QString(),
-                       VarRef(QStringLiteral("_SA_SR_SN_NA_SA_NR_SR_NN_SN"))};
+        return benchdata::getPedColetaArgs(DateTime::fromDate(2026, 11, 1), DateTime::fromDate(2027, 1, 31));
     };
     auto connect = [port] {
         auto net = std::make_unique<TNetConnection>(std::make_shared<HttpTransport>());
