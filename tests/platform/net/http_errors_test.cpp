@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 using namespace sup;
@@ -159,11 +160,11 @@ bool requestComplete(const QByteArray &request)
            request.size() >= head + 4 + request.mid(cl + 15, 12).split('\r').first().trimmed().toInt();
 }
 
-// A loopback peer that answers every request with one status and body.
-class CannedPeer
+// A loopback peer that gathers each request whole and hands the socket to its answer.
+class LoopbackPeer
 {
 public:
-    CannedPeer(int status, QByteArray body) : m_status(status), m_body(std::move(body))
+    explicit LoopbackPeer(std::function<void(QTcpSocket *)> answer) : m_answer(std::move(answer))
     {
         m_listener.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_listener, &QTcpServer::newConnection, [this] {
@@ -172,10 +173,8 @@ public:
                     m_request += s->readAll();
                     if (!requestComplete(m_request))
                         return;
-                    s->write("HTTP/1.1 " + QByteArray::number(m_status) +
-                             " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                             QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
                     m_request.clear();
+                    m_answer(s);
                 });
         });
     }
@@ -183,9 +182,22 @@ public:
 
 private:
     QTcpServer m_listener;
-    int m_status;
-    QByteArray m_body;
+    std::function<void(QTcpSocket *)> m_answer;
     QByteArray m_request;
+};
+
+// A loopback peer that answers every request with one status and body.
+class CannedPeer : public LoopbackPeer
+{
+public:
+    CannedPeer(int status, QByteArray body)
+        : LoopbackPeer([status, body = std::move(body)](QTcpSocket *s) {
+              s->write("HTTP/1.1 " + QByteArray::number(status) +
+                       " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
+          })
+    {
+    }
 };
 
 } // namespace
@@ -245,29 +257,20 @@ namespace {
 
 // A loopback peer that answers one request with a 200 call reply written in pieces, one per turn
 // of the event loop, with or without Content-Length (then the connection's end ends the body).
-class DribblingPeer
+class DribblingPeer : public LoopbackPeer
 {
 public:
     DribblingPeer(QByteArray body, int pieces, bool announced)
-        : m_body(std::move(body)), m_pieces(pieces), m_announced(announced)
+        : LoopbackPeer([this](QTcpSocket *s) {
+              QByteArray h = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+              h += m_announced ? "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n"
+                               : QByteArray("Connection: close\r\n");
+              s->write(h + "\r\n");
+              writePiece(s, 0);
+          }),
+          m_body(std::move(body)), m_pieces(pieces), m_announced(announced)
     {
-        m_listener.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *s = m_listener.nextPendingConnection())
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    m_request += s->readAll();
-                    if (!requestComplete(m_request))
-                        return;
-                    m_request.clear();
-                    QByteArray h = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-                    h += m_announced ? "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n"
-                                     : QByteArray("Connection: close\r\n");
-                    s->write(h + "\r\n");
-                    writePiece(s, 0);
-                });
-        });
     }
-    int port() const { return m_listener.serverPort(); }
 
 private:
     void writePiece(QTcpSocket *s, int k)
@@ -281,11 +284,9 @@ private:
             s->disconnectFromHost();
     }
 
-    QTcpServer m_listener;
     QByteArray m_body;
     int m_pieces;
     bool m_announced;
-    QByteArray m_request;
 };
 
 } // namespace
