@@ -291,18 +291,44 @@ public:
     }
     // The bytes [from, to) of a document that starts at begin (fault offsets count from there).
     Reader(const char *begin, const char *from, const char *to) : m_begin(begin), m_p(from), m_end(to) {}
+    // Bytes still arriving: at the end of what is here, the reader waits for more.
+    explicit Reader(ArrivingBytes &arriving)
+        : m_begin(arriving.begin()), m_p(m_begin), m_end(m_begin), m_arriving(&arriving)
+    {
+    }
     const char *begin() const { return m_begin; }
-    size_t remaining() const { return size_t(m_end - m_p); }
+    // What is left to read, once it is all here; 0 while bytes still arrive.
+    size_t remainingWhole()
+    {
+        const char *end = nullptr;
+        if (m_arriving && m_arriving->finished(&end)) {
+            m_end = end;
+            m_arriving = nullptr;
+        }
+        return m_arriving ? 0 : size_t(m_end - m_p);
+    }
 
     [[noreturn]] void fail(const QString &what) const
     {
         bad(QStringLiteral("JSON malformado (%1, byte %2)").arg(what).arg(m_p - m_begin));
     }
 
+    // Every token starts here, so this is where an arriving body is waited for: the bytes it
+    // gives end at a token boundary, so no token is ever cut by m_end.
     void ws()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
+        for (;;) {
+            while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+                ++m_p;
+            if (m_p < m_end || !m_arriving)
+                return;
+            const char *end = m_arriving->more(m_end);
+            if (end == m_end) {
+                m_arriving = nullptr; // over
+                return;
+            }
+            m_end = end;
+        }
     }
 
     char peek()
@@ -765,6 +791,7 @@ private:
     const char *m_begin;
     const char *m_p;
     const char *m_end;
+    ArrivingBytes *m_arriving = nullptr;
 };
 
 qint64 integerCell(Reader &in, const QString &field)
@@ -1268,7 +1295,7 @@ Variant readTyped(Reader &in, const QString &type, int depth, bool columns)
     } else if (type == QLatin1String("array")) {
         if (c != '[')
             expected(Variant::Type::Array);
-        if (columns && depth == 0 && in.remaining() >= kSplitFrom) {
+        if (columns && depth == 0 && in.remainingWhole() >= kSplitFrom) {
             out = readArrayBeside(in, depth);
             return out;
         }
@@ -1387,9 +1414,10 @@ Variant decodeVariantColumns(QByteArrayView bytes)
     return v;
 }
 
-bool readReplyBody(QByteArrayView bytes, ReplyBody &out)
+namespace {
+
+bool readReply(Reader &in, ReplyBody &out)
 {
-    Reader in(bytes);
     if (in.peek() != '{')
         return false;
     in.expect('{');
@@ -1455,6 +1483,96 @@ bool readReplyBody(QByteArrayView bytes, ReplyBody &out)
     }
     finish(in);
     return haveResult;
+}
+
+} // namespace
+
+bool readReplyBody(QByteArrayView bytes, ReplyBody &out)
+{
+    Reader in(bytes);
+    return readReply(in, out);
+}
+
+bool readReplyBody(ArrivingBytes &bytes, ReplyBody &out)
+{
+    Reader in(bytes);
+    return readReply(in, out);
+}
+
+void ArrivingBytes::arrived(const char *end)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_arrived = end;
+    }
+    m_wake.notify_one();
+}
+
+void ArrivingBytes::finish()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_wake.notify_one();
+}
+
+bool ArrivingBytes::finished(const char **end)
+{
+    std::lock_guard lock(m_mutex);
+    *end = m_arrived;
+    return m_done;
+}
+
+const char *ArrivingBytes::more(const char *end)
+{
+    for (;;) {
+        const char *arrived;
+        bool done;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_done || m_arrived > m_scanned; });
+            arrived = m_arrived;
+            done = m_done;
+        }
+        // The new bytes, followed through texts (with their escapes) to the last place between
+        // two tokens: just past a bracket, brace, comma or colon outside a text.
+        const char *p = m_scanned;
+        if (m_escaped && p < arrived) {
+            ++p;
+            m_escaped = false;
+        }
+        while (p < arrived) {
+            if (m_inText) {
+                while (p < arrived && *p != '"' && *p != '\\')
+                    ++p;
+                if (p == arrived)
+                    break;
+                if (*p == '\\') {
+                    if (p + 1 == arrived) {
+                        m_escaped = true;
+                        p = arrived;
+                        break;
+                    }
+                    p += 2;
+                    continue;
+                }
+                m_inText = false;
+                ++p;
+                continue;
+            }
+            const char c = *p++;
+            if (c == '"')
+                m_inText = true;
+            else if (c == ',' || c == ']' || c == '}' || c == '[' || c == '{' || c == ':')
+                m_whole = p;
+        }
+        m_scanned = p;
+        if (done)
+            return arrived; // all of it: a cut token then fails as malformed
+        if (m_whole > end)
+            return m_whole;
+    }
 }
 
 QList<QPair<QString, QByteArrayView>> jsonObjectMembers(QByteArrayView bytes)

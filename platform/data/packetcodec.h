@@ -10,6 +10,8 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QPair>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace sup {
@@ -42,6 +44,46 @@ struct ReplyBody
     QList<QPair<int, Variant>> refs;
 };
 SUP_DATA_EXPORT bool readReplyBody(QByteArrayView bytes, ReplyBody &out);
+
+// A body still arriving, read on another thread while it comes. The receiver writes the bytes
+// into memory that does not move and tells arrived(); the reader, at the end of what it has,
+// waits in more() for the next bytes up to the end of a whole token (a text or number cut by
+// the end of a piece is held back until its rest is here).
+class SUP_DATA_EXPORT ArrivingBytes
+{
+public:
+    explicit ArrivingBytes(const char *begin)
+        : m_begin(begin), m_arrived(begin), m_scanned(begin), m_whole(begin)
+    {
+    }
+    const char *begin() const { return m_begin; }
+
+    // The receiver: the bytes up to end are written.
+    void arrived(const char *end);
+    // The receiver: nothing more comes (also when the body was cut off).
+    void finish();
+
+    // The reader: waits until there are whole tokens past end, or nothing more comes; gives the
+    // new end (end itself once the body is over). The one reader thread only.
+    const char *more(const char *end);
+    // Whether the body is all here, with its end.
+    bool finished(const char **end);
+
+private:
+    const char *const m_begin;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    const char *m_arrived; // under m_mutex
+    bool m_done = false;   // under m_mutex
+    // The reader's own: how far it looked, and whether that was inside a text.
+    const char *m_scanned;
+    const char *m_whole; // just past the last token boundary seen
+    bool m_inText = false;
+    bool m_escaped = false;
+};
+
+// A reply read as readReplyBody() reads it, while its bytes arrive.
+SUP_DATA_EXPORT bool readReplyBody(ArrivingBytes &bytes, ReplyBody &out);
 
 // The members of a JSON object document as raw texts, in document order, so that an envelope
 // can hand a big member to decodeVariant or decodePacket without building a tree.

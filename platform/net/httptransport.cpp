@@ -1,5 +1,6 @@
 #include "net/httptransport.h"
 
+#include "data/packetcodec.h"
 #include "wire/wire.h"
 
 #include <QEventLoop>
@@ -11,8 +12,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
 
 namespace sup {
 
@@ -92,7 +96,9 @@ public:
     char *room(size_t more)
     {
         const size_t need = m_size + more;
-        if (need > m_cap)
+        if (m_fixed && need > m_usable)
+            open(need);
+        else if (need > m_cap)
             grow(std::max(need, m_cap * 2));
         return m_data + m_size;
     }
@@ -101,13 +107,48 @@ public:
         if (n > m_cap)
             grow(n);
     }
+    // From now on the bytes never move (they are read while more arrive): address space for
+    // the longest answer taken is set aside now and made usable as the answer grows. False when
+    // the system gives no such space, and then nothing changed. Only before the first byte.
+    bool keepInPlace()
+    {
+        if (m_size || m_fixed)
+            return m_fixed;
+        void *m = ::mmap(nullptr, kLongest, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m == MAP_FAILED)
+            return false;
+        release();
+        m_data = static_cast<char *>(m);
+        m_cap = kLongest;
+        m_usable = 0;
+        m_mapped = m_fixed = true;
+        return true;
+    }
     void commit(size_t n) { m_size += n; }
+    const char *data() const { return m_data ? m_data : ""; }
+    const char *end() const { return data() + m_size; }
     // The bytes without a copy, valid while this lives.
     QByteArray view() const { return QByteArray::fromRawData(m_data ? m_data : "", qsizetype(m_size)); }
     QByteArray copy() const { return QByteArray(m_data ? m_data : "", qsizetype(m_size)); }
 
 private:
     static constexpr size_t kMapFrom = size_t(1) << 20;
+    static constexpr size_t kLongest = size_t(4) << 30;
+
+    // Makes the set-aside space usable up to at least need bytes (doubling, page-rounded).
+    void open(size_t need)
+    {
+        if (need > m_cap)
+            throw TransportError(
+                QStringLiteral("Resposta do servidor de aplicação grande demais (acima de %1 MB).")
+                    .arg(qint64(m_cap >> 20)));
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        size_t to = std::min(m_cap, std::max({need, m_usable * 2, size_t(1) << 20}));
+        to = std::min(m_cap, (to + page - 1) / page * page);
+        if (::mprotect(m_data + m_usable, to - m_usable, PROT_READ | PROT_WRITE) != 0)
+            throw std::bad_alloc();
+        m_usable = to;
+    }
 
     void grow(size_t cap)
     {
@@ -143,19 +184,71 @@ private:
     char *m_data = nullptr;
     size_t m_size = 0;
     size_t m_cap = 0;
+    size_t m_usable = 0; // kept in place: how much of m_cap can be written
     bool m_mapped = false;
+    bool m_fixed = false;
+};
+
+// A successful reply that the server sends while it is still writing it (in chunks, without a
+// length: only big ones) is read on a thread of its own as it arrives, so that reading it
+// overlaps the server's work instead of following it.
+class ReadWhileArriving
+{
+public:
+    ReadWhileArriving() = default;
+    ReadWhileArriving(const ReadWhileArriving &) = delete;
+    ReadWhileArriving &operator=(const ReadWhileArriving &) = delete;
+    ~ReadWhileArriving() { finish(nullptr); }
+
+    bool started() const { return m_arriving != nullptr; }
+    void start(const char *begin)
+    {
+        m_arriving = std::make_unique<ArrivingBytes>(begin);
+        m_thread = std::thread([this] {
+            try {
+                m_ok = readReplyBody(*m_arriving, m_read);
+            } catch (...) {
+                m_fault = std::current_exception(); // a fault is named by the strict read
+            }
+        });
+    }
+    void arrived(const char *end)
+    {
+        if (m_arriving)
+            m_arriving->arrived(end);
+    }
+    // Ends the read; with end, the body's last bytes are there. Gives whether the reply was read.
+    bool finish(const char *end)
+    {
+        if (!m_arriving)
+            return false;
+        if (end)
+            m_arriving->arrived(end);
+        m_arriving->finish();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_ok && !m_fault;
+    }
+    ReplyBody &read() { return m_read; }
+
+private:
+    std::unique_ptr<ArrivingBytes> m_arriving;
+    std::thread m_thread;
+    ReplyBody m_read;
+    bool m_ok = false;
+    std::exception_ptr m_fault;
 };
 
 std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteArray &body,
                                                const QString &token)
 {
     AnswerBytes answer;
-    const int status = exchange(path, body, token, answer);
+    const int status = exchange(path, body, token, answer, nullptr);
     return {status, answer.copy()};
 }
 
 int HttpTransport::exchange(const QString &path, const QByteArray &body, const QString &token,
-                            AnswerBytes &answer)
+                            AnswerBytes &answer, ReadWhileArriving *reader)
 {
     if (!m_nam)
         throw TransportError(QStringLiteral("Não conectado ao servidor de aplicação."));
@@ -176,12 +269,20 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
             return;
         if (!sized) {
             sized = true;
-            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (announced > 0 && announced <= (qint64(1) << 30)) // else grown as it comes
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            const qint64 announced = length.toLongLong();
+            const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            // A body sent in chunks is one the server sends while writing it (a big one); a
+            // body of announced length is here at once and read whole, which splits it.
+            if (reader && ok && !length.isValid() && answer.keepInPlace())
+                reader->start(answer.data());
+            else if (announced > 0 && announced <= (qint64(1) << 30)) // else grown as it comes
                 answer.reserve(size_t(announced));
         }
         const qint64 n = reply->read(answer.room(size_t(ready)), ready);
         answer.commit(size_t(std::max<qint64>(0, n)));
+        if (reader)
+            reader->arrived(answer.end());
     };
     // Qt stops reading the socket while this much waits unread, so a fast peer cannot pile a
     // second copy of the body up in the reply.
@@ -194,7 +295,10 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
     }
     drain();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    // A 200 answer cut off midway (the server ends the connection when it fails after it began
+    // sending) is a failure of the call, not a short body.
+    const bool cut = status.toInt() == 200 && reply->error() != QNetworkReply::NoError;
+    if (!status.isValid() || cut) {
         // The user reads why in Portuguese; Qt's own text is for the log (no token in it: the
         // token travels in a header, not in the address).
         qCWarning(lcHttpTransport).noquote() << QStringLiteral("%1 %2: erro %3: %4")
@@ -233,7 +337,10 @@ void HttpTransport::logout(const QString &token)
 CallReply HttpTransport::call(const QString &token, const CallRequest &request)
 {
     AnswerBytes answer;
-    const int status = exchange(QStringLiteral("/call"), encodeCallRequest(request), token, answer);
+    ReadWhileArriving reader; // reads answer's bytes, so it ends before them
+    const int status = exchange(QStringLiteral("/call"), encodeCallRequest(request), token, answer, &reader);
+    if (reader.started() && reader.finish(answer.end()))
+        return callReplyOf(std::move(reader.read()));
     const QByteArray body = answer.view(); // read in place; the replies copy what they keep
     // A 200 reply is read once, by the reply decoder (which also takes an error body); only
     // other statuses are looked at as error bodies.

@@ -15,6 +15,7 @@ class QNetworkAccessManager;
 namespace sup {
 
 class AnswerBytes;
+class ReadWhileArriving;
 
 // Why a call did not get through, in the user's words: refused, timed out, name not found, TLS.
 // The transport writes Qt's own text of the failure to the log category "sup.net.http".
@@ -43,8 +44,9 @@ public:
 private:
     QUrl url(const QString &path) const;
     // POSTs body to path and reads the answer into `answer`; gives the HTTP status.
-    int exchange(const QString &path, const QByteArray &body, const QString &token,
-                 class AnswerBytes &answer);
+    // With reader, a big successful answer is read while it arrives (see ReadWhileArriving).
+    int exchange(const QString &path, const QByteArray &body, const QString &token, class AnswerBytes &answer,
+                 class ReadWhileArriving *reader);
     std::unique_ptr<QNetworkAccessManager> m_nam;
     QString m_host;
     int m_port = 0;

@@ -244,20 +244,24 @@ QByteArray encodeCallReply(const CallReply &reply)
     return out;
 }
 
+CallReply callReplyOf(ReplyBody &&read)
+{
+    CallReply r;
+    r.ok = true;
+    r.result = std::move(read.result);
+    for (auto &[index, value] : read.refs)
+        r.refs.append({index, std::move(value)});
+    return r;
+}
+
 CallReply decodeCallReply(const QByteArray &body)
 {
     // The usual reply in one pass, its packets straight into the columns client datasets take;
     // an error body or a fault is read again below, which names it as before.
     try {
         ReplyBody fast;
-        if (readReplyBody(body, fast)) {
-            CallReply r;
-            r.ok = true;
-            r.result = std::move(fast.result);
-            for (auto &[index, value] : fast.refs)
-                r.refs.append({index, std::move(value)});
-            return r;
-        }
+        if (readReplyBody(body, fast))
+            return callReplyOf(std::move(fast));
     } catch (const PacketError &) {
     } catch (const ConversionError &) {
     }

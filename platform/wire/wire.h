@@ -3,6 +3,7 @@
 // requests and replies, error bodies. Values and packets use the codec of data/packetcodec.h.
 // A body that is not JSON, or JSON of the wrong shape, raises WireError with the error code
 // (errc::Json or errc::Request) and a text for the user.
+#include "data/packetcodec.h"
 #include "wire/transport.h"
 #include "wire/wire_export.h"
 
@@ -32,6 +33,8 @@ SUP_WIRE_EXPORT CallRequest decodeCallRequest(const QByteArray &body);
 // An ok reply gives {"result": ..., "refs": [...]}, a failed one the error body.
 SUP_WIRE_EXPORT QByteArray encodeCallReply(const CallReply &reply);
 SUP_WIRE_EXPORT CallReply decodeCallReply(const QByteArray &body);
+// The usual ok reply already read (readReplyBody, data/packetcodec.h) into its result and refs.
+SUP_WIRE_EXPORT CallReply callReplyOf(ReplyBody &&read);
 
 SUP_WIRE_EXPORT QByteArray encodeErrorBody(const QString &code, const QString &message);
 // True when body is an error body; code and message are filled.

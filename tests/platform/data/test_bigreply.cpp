@@ -1,9 +1,13 @@
-// A big reply's outer array is read on two threads (its first item here, the rest beside it):
-// the values must be the ones a single pass gives, in order, and every fault anywhere in the
-// body must still raise PacketError.
+// A big reply's outer array is read on two threads (its first item here, the rest beside it),
+// and a reply still arriving is read while it comes: the values must be the ones a single pass
+// over the whole body gives, in order, and every fault anywhere in the body must still raise
+// PacketError.
 #include "data/packetcodec.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 using namespace sup;
 
@@ -113,4 +117,92 @@ TEST(BigReply, FaultsAnywhereRaiseAcrossThreads)
         ReplyBody r;
         EXPECT_THROW(readReplyBody(replyOf(c.body), r), PacketError);
     }
+}
+
+namespace {
+
+// Reads body as it arrives: another thread hands it over in pieces of the given sizes (in turn),
+// up to `upTo` bytes, then says it is over. Gives whether the reply was read; a PacketError
+// counts as not read.
+bool readArriving(const QByteArray &body, const std::vector<qsizetype> &pieces, ReplyBody &out,
+                  qsizetype upTo = -1)
+{
+    const qsizetype total = upTo < 0 ? body.size() : upTo;
+    ArrivingBytes arriving(body.constData());
+    std::thread sender([&] {
+        qsizetype at = 0;
+        for (size_t k = 0; at < total; ++k) {
+            at = std::min(total, at + pieces[k % pieces.size()]);
+            arriving.arrived(body.constData() + at);
+            if (k % 3 == 0)
+                std::this_thread::yield();
+        }
+        arriving.finish();
+    });
+    bool ok = false;
+    try {
+        ok = readReplyBody(arriving, out);
+    } catch (const PacketError &) {
+    }
+    sender.join();
+    return ok;
+}
+
+// A reply whose texts hold escapes and multi-byte characters, with numbers, nulls and booleans,
+// small enough to be handed over a byte at a time.
+QByteArray smallReply()
+{
+    DataPacket p = bigPacket(300, 3);
+    p.fields.append({"V", FieldType::Float});
+    p.fields.append({"B", FieldType::Boolean});
+    for (qsizetype i = 0; i < p.rows.size(); ++i) {
+        p.rows[i].append(i % 4 ? Variant(-12345.0625 * double(i)) : Variant());
+        p.rows[i].append(Variant(i % 2 == 0));
+    }
+    p.rows[7][1] = QStringLiteral("tab\t aspas \" barra \\ nova\nlinha \x01 fim");
+    return replyOf(encodeVariant(Variant(VariantList{Variant(p), Variant(QStringLiteral("\\\"")),
+                                                     Variant(qint64(-987654321)), Variant(true)})));
+}
+
+} // namespace
+
+// Wherever the pieces end (inside a text, an escape, a UTF-8 sequence, a number or a literal),
+// the reply read while it arrives is the reply read whole.
+TEST(BigReply, ReadWhileArrivingGivesTheWholeRead)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        std::vector<qsizetype> pieces;
+    } cases[] = {
+        {"a byte at a time", smallReply(), {1}},
+        {"odd pieces", smallReply(), {2, 3, 5, 7, 11}},
+        {"big reply, pages", replyOf(encodeVariant(Variant(replyItems()))), {4093, 65536, 17}},
+        {"big reply, at once", replyOf(encodeVariant(Variant(replyItems()))), {qsizetype(1) << 30}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyBody whole;
+        ASSERT_TRUE(readReplyBody(c.body, whole));
+        ReplyBody r;
+        ASSERT_TRUE(readArriving(c.body, c.pieces, r));
+        EXPECT_EQ(r.result, whole.result);
+        ASSERT_EQ(r.refs.size(), 1);
+        EXPECT_EQ(r.refs[0].second, Variant(qint64(9)));
+        EXPECT_NE(r.result[0].packetColumns(), nullptr);
+    }
+}
+
+// A body that stops short, wherever it stops, is never read as a reply.
+TEST(BigReply, CutWhileArrivingIsNotAReply)
+{
+    const QByteArray body = smallReply();
+    for (qsizetype at = 0; at < body.size(); at += 211) {
+        SCOPED_TRACE(at);
+        ReplyBody r;
+        EXPECT_FALSE(readArriving(body, {64}, r, at));
+    }
+    ReplyBody r;
+    EXPECT_FALSE(readArriving(body, {64}, r, body.size() - 1));
 }

@@ -255,20 +255,28 @@ TEST(HttpReply, StatusAndBodyGiveTheReplyOrTheRightFailure)
 
 namespace {
 
+// How a dribbled body is framed: its length announced, ended by the connection's end, in
+// chunks, or in chunks cut off before the last one (the connection then ends).
+enum class Framing { Length, UntilClosed, Chunked, ChunkedCut };
+
 // A loopback peer that answers one request with a 200 call reply written in pieces, one per turn
-// of the event loop, with or without Content-Length (then the connection's end ends the body).
+// of the event loop.
 class DribblingPeer : public LoopbackPeer
 {
 public:
-    DribblingPeer(QByteArray body, int pieces, bool announced)
+    DribblingPeer(QByteArray body, int pieces, Framing framing)
         : LoopbackPeer([this](QTcpSocket *s) {
               QByteArray h = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-              h += m_announced ? "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n"
-                               : QByteArray("Connection: close\r\n");
+              if (m_framing == Framing::Length)
+                  h += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
+              else if (m_framing == Framing::UntilClosed)
+                  h += "Connection: close\r\n";
+              else
+                  h += "Transfer-Encoding: chunked\r\n";
               s->write(h + "\r\n");
               writePiece(s, 0);
           }),
-          m_body(std::move(body)), m_pieces(pieces), m_announced(announced)
+          m_body(std::move(body)), m_pieces(pieces), m_framing(framing)
     {
     }
 
@@ -276,23 +284,28 @@ private:
     void writePiece(QTcpSocket *s, int k)
     {
         const qsizetype step = m_body.size() / m_pieces + 1;
-        s->write(m_body.mid(k * step, step));
+        const QByteArray piece = m_body.mid(k * step, step);
+        const bool chunked = m_framing == Framing::Chunked || m_framing == Framing::ChunkedCut;
+        s->write(chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece);
         s->flush();
-        if ((k + 1) * step < m_body.size())
+        if ((k + 2) * step < m_body.size() ||
+            ((k + 1) * step < m_body.size() && m_framing != Framing::ChunkedCut))
             QTimer::singleShot(0, s, [this, s, k] { writePiece(s, k + 1); });
-        else if (!m_announced)
+        else if (m_framing == Framing::Chunked)
+            s->write("0\r\n\r\n");
+        else if (m_framing != Framing::Length)
             s->disconnectFromHost();
     }
 
     QByteArray m_body;
     int m_pieces;
-    bool m_announced;
+    Framing m_framing;
 };
 
 } // namespace
 
 // A big reply that arrives in many pieces is read whole and exact, into the columns a dataset
-// takes, with or without its length announced.
+// takes, however it is framed; one cut off before its last chunk is a failure of the call.
 TEST(HttpReply, BigReplyInPiecesArrivesWhole)
 {
     DataPacket p;
@@ -302,9 +315,9 @@ TEST(HttpReply, BigReplyInPiecesArrivesWhole)
                        i % 5 ? Variant(i * 0.25) : Variant()});
     const CallReply sent{true, Variant(VariantList{Variant(p), Variant("fim")}), {{3, Variant("S")}}, {}, {}};
     const QByteArray body = encodeCallReply(sent);
-    for (const bool announced : {true, false}) {
-        SCOPED_TRACE(announced ? "Content-Length" : "until closed");
-        DribblingPeer peer(body, 40, announced);
+    for (const Framing framing : {Framing::Length, Framing::UntilClosed, Framing::Chunked}) {
+        SCOPED_TRACE(int(framing));
+        DribblingPeer peer(body, 40, framing);
         HttpTransport t;
         t.setTimeoutMs(20000);
         t.open(QStringLiteral("127.0.0.1"), peer.port());
@@ -318,5 +331,27 @@ TEST(HttpReply, BigReplyInPiecesArrivesWhole)
         ASSERT_EQ(r.refs.size(), 1);
         EXPECT_EQ(r.refs[0].first, 3);
         EXPECT_EQ(r.refs[0].second, Variant("S"));
+    }
+}
+
+TEST(HttpReply, ChunkedReplyCutOffIsAFailure)
+{
+    DataPacket p;
+    p.fields = {{"NR", FieldType::String, 10}};
+    for (int i = 0; i < 30000; ++i)
+        p.rows.append({QString::number(100000 + i)});
+    const QByteArray body = encodeCallReply(CallReply{true, Variant(p), {}, {}, {}});
+    DribblingPeer peer(body, 40, Framing::ChunkedCut);
+    HttpTransport t;
+    t.setTimeoutMs(20000);
+    t.open(QStringLiteral("127.0.0.1"), peer.port());
+    try {
+        t.call(QStringLiteral("0123456789abcdef"),
+               {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
+        ADD_FAILURE() << "a cut reply was taken";
+    } catch (const TransportError &e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Falha de comunicação com o servidor de aplicação")))
+            << e.message().toStdString();
     }
 }
