@@ -7,7 +7,9 @@
 // Over HTTP: a child process (fork) answers the call with the encoded reply on loopback, so this
 // process holds only what the client holds; its peak resident size while the call runs and the
 // datasets load (VmHWM, reset before each run) is set against the reply body. Kept: the heap the
-// six datasets hold once the call's result is gone, against the six packets' own JSON.
+// six datasets hold once the call's result is gone, against the six packets' own JSON. "chunk":
+// the same body sent in 512 KiB chunks, as the server sends a big reply, but all at once (so the
+// client's read while it arrives is timed at its slowest, with nothing to overlap).
 // In-process, beside it: the same body read into rows of values and loaded from them (the
 // former path) and read straight into columns, time and peak, from one run.
 #include "core/packet.h"
@@ -57,12 +59,27 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Answers every request on the listening socket with the body, until the client goes away.
-[[noreturn]] void serve(int listener, const QByteArray &body)
+bool writeAll(int c, const char *p, size_t n)
 {
-    const std::string head =
-        "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n";
+    while (n > 0) {
+        const ssize_t k = ::write(c, p, n);
+        if (k <= 0)
+            return false;
+        p += k;
+        n -= size_t(k);
+    }
+    return true;
+}
+
+// Answers every request on the listening socket with the body, until the client goes away: with
+// its length, or in chunks of 512 KiB as the server sends a big reply, as fast as the socket
+// takes them.
+[[noreturn]] void serve(int listener, const QByteArray &body, bool chunked)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n" +
+                             (chunked ? std::string("Transfer-Encoding: chunked")
+                                      : "Content-Length: " + std::to_string(body.size())) +
+                             "\r\n\r\n";
     for (;;) {
         const int c = ::accept(listener, nullptr, nullptr);
         if (c < 0)
@@ -79,14 +96,19 @@ double median(std::vector<double> v)
                     end + 4 + (cl == std::string::npos ? 0 : std::stoul(lower.substr(cl + 15)));
                 if (in.size() >= need) {
                     in.erase(0, need);
-                    if (::write(c, head.data(), head.size()) < 0)
-                        break;
-                    for (qsizetype off = 0; off < body.size();) {
-                        const ssize_t n = ::write(c, body.constData() + off, size_t(body.size() - off));
-                        if (n <= 0)
-                            break;
-                        off += n;
+                    bool ok = writeAll(c, head.data(), head.size());
+                    const qsizetype piece = chunked ? 512 * 1024 : body.size();
+                    for (qsizetype off = 0; ok && off < body.size(); off += piece) {
+                        const size_t n = size_t(std::min(piece, body.size() - off));
+                        char size[32];
+                        const int sn = std::snprintf(size, sizeof size, "%zx\r\n", n);
+                        ok = (!chunked || writeAll(c, size, size_t(sn))) &&
+                             writeAll(c, body.constData() + off, n) && (!chunked || writeAll(c, "\r\n", 2));
                     }
+                    if (ok && chunked)
+                        ok = writeAll(c, "0\r\n\r\n", 5);
+                    if (!ok)
+                        break;
                     continue;
                 }
             }
@@ -155,9 +177,9 @@ int main(int argc, char **argv)
     if (sizes.empty())
         sizes = {1000, 10000, 100000};
 
-    std::printf("%8s %9s %9s | %9s %9s %7s %9s %7s | %9s %9s | %9s %9s\n", "orders", "body MB", "packets",
-                "http ms", "peak MB", "/body", "kept MB", "/pack", "rows ms", "rows pk", "cols ms",
-                "cols pk");
+    std::printf("%8s %9s %9s | %9s %9s %7s %9s %7s | %9s %9s %7s | %9s %9s | %9s %9s\n", "orders", "body MB",
+                "packets", "http ms", "peak MB", "/body", "kept MB", "/pack", "chunk ms", "chunk pk", "/body",
+                "rows ms", "rows pk", "cols ms", "cols pk");
     for (const int n : sizes) {
         QByteArray body;
         double packetBytes = 0;
@@ -176,44 +198,55 @@ int main(int argc, char **argv)
         });
         const Figures cols = measure(reps, [&](Loaded &l) { loadSix(l, decodeCallReply(body).result); });
 
-        // Over HTTP from a child process.
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(listener, reinterpret_cast<sockaddr *>(&addr), len) != 0 || ::listen(listener, 4) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-            std::fprintf(stderr, "no loopback socket\n");
-            return 1;
+        // Over HTTP from child processes, one sending the body with its length, one in chunks.
+        int ports[2] = {0, 0};
+        pid_t children[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof addr;
+            if (::bind(listener, reinterpret_cast<sockaddr *>(&addr), len) != 0 ||
+                ::listen(listener, 4) != 0 ||
+                ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+                std::fprintf(stderr, "no loopback socket\n");
+                return 1;
+            }
+            children[k] = ::fork();
+            if (children[k] == 0)
+                serve(listener, body, k == 1);
+            ::close(listener);
+            ports[k] = ntohs(addr.sin_port);
         }
         const double bodyBytes = double(body.size());
-        const pid_t child = ::fork();
-        if (child == 0)
-            serve(listener, body);
-        ::close(listener);
         body = QByteArray(); // the client holds no copy of its own
-        Figures http;
-        {
+        Figures over[2];
+        for (int k = 0; k < 2; ++k) {
             TNetConnection net(std::make_shared<HttpTransport>());
-            net.setPort(ntohs(addr.sin_port));
+            net.setPort(ports[k]);
             net.setSessionToken(QString(64, QLatin1Char('a')));
             {
                 Loaded warm;
                 loadSix(warm,
                         CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs()), true, 0));
             }
-            http = measure(reps, [&](Loaded &l) {
+            over[k] = measure(reps, [&](Loaded &l) {
                 loadSix(l, CheckResultServ(net.call(QStringLiteral("GetPedColeta"), orderArgs()), true, 0));
             });
         }
-        ::kill(child, SIGTERM);
-        ::waitpid(child, nullptr, 0);
+        for (const pid_t child : children) {
+            ::kill(child, SIGTERM);
+            ::waitpid(child, nullptr, 0);
+        }
+        const Figures &http = over[0], &chunked = over[1];
 
-        std::printf("%8ld %9.1f %9.1f | %9.1f %9.1f %7.2f %9.1f %7.2f | %9.1f %9.1f | %9.1f %9.1f\n",
-                    http.rows, mb(bodyBytes), mb(packetBytes), http.ms, http.peakMb,
-                    http.peakMb / mb(bodyBytes), http.keptMb, http.keptMb / mb(packetBytes), rows.ms,
-                    rows.peakMb, cols.ms, cols.peakMb);
+        std::printf(
+            "%8ld %9.1f %9.1f | %9.1f %9.1f %7.2f %9.1f %7.2f | %9.1f %9.1f %7.2f | %9.1f %9.1f | %9.1f "
+            "%9.1f\n",
+            http.rows, mb(bodyBytes), mb(packetBytes), http.ms, http.peakMb, http.peakMb / mb(bodyBytes),
+            http.keptMb, http.keptMb / mb(packetBytes), chunked.ms, chunked.peakMb,
+            chunked.peakMb / mb(bodyBytes), rows.ms, rows.peakMb, cols.ms, cols.peakMb);
         std::fflush(stdout);
     }
     std::printf(
