@@ -297,6 +297,16 @@ public:
     {
     }
     const char *begin() const { return m_begin; }
+    // Between two rows of a packet: nothing before here is read again (a value read again is
+    // one met before its type, or rows before their fields, and those are skipped first, which
+    // never passes this), so an arriving body may give those bytes back, a megabyte at a time.
+    void passedRow()
+    {
+        if (!m_arriving || m_p < m_passNext)
+            return;
+        m_arriving->passed(m_p);
+        m_passNext = m_p + (1 << 20);
+    }
     // What is left to read, once it is all here; 0 while bytes still arrive.
     size_t remainingWhole()
     {
@@ -792,6 +802,7 @@ private:
     const char *m_p;
     const char *m_end;
     ArrivingBytes *m_arriving = nullptr;
+    const char *m_passNext = nullptr;
 };
 
 qint64 integerCell(Reader &in, const QString &field)
@@ -1060,6 +1071,7 @@ void readRowsWith(Reader &in, qsizetype width, Cell cell, EndRow endRow)
         if (n != width)
             bad(QStringLiteral("linha com %1 valores para %2 campos").arg(n).arg(width));
         endRow();
+        in.passedRow();
     } while (in.take(','));
     in.expect(']');
 }

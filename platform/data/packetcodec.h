@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
@@ -69,10 +70,20 @@ public:
     // Whether the body is all here, with its end.
     bool finished(const char **end);
 
+    // Called on the reader's thread, now and then, with a place it will not read below again:
+    // the bytes before it may be given back (the rows of a packet already in its columns).
+    void onPassed(std::function<void(const char *)> passed) { m_passed = std::move(passed); }
+    void passed(const char *p)
+    {
+        if (m_passed)
+            m_passed(p);
+    }
+
 private:
     const char *const m_begin;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::function<void(const char *)> m_passed;
     const char *m_arrived; // under m_mutex
     bool m_done = false;   // under m_mutex
     // The reader's own: how far it looked, and whether that was inside a text.

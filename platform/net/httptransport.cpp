@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <sys/mman.h>
 #include <thread>
@@ -125,6 +124,18 @@ public:
         return true;
     }
     void commit(size_t n) { m_size += n; }
+    // Kept in place: the whole pages before upTo are read and go back to the system (a later
+    // read of them gives zeros). From the reading thread; the receiver writes only past them.
+    void giveBack(const char *upTo)
+    {
+        if (!m_fixed)
+            return;
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t to = size_t(upTo - m_data) / page * page;
+        if (to > m_givenBack && ::madvise(m_data + m_givenBack, to - m_givenBack, MADV_DONTNEED) == 0)
+            m_givenBack = to;
+    }
+    bool givenBack() const { return m_givenBack > 0; }
     const char *data() const { return m_data ? m_data : ""; }
     const char *end() const { return data() + m_size; }
     // The bytes without a copy, valid while this lives.
@@ -184,7 +195,8 @@ private:
     char *m_data = nullptr;
     size_t m_size = 0;
     size_t m_cap = 0;
-    size_t m_usable = 0; // kept in place: how much of m_cap can be written
+    size_t m_usable = 0;    // kept in place: how much of m_cap can be written
+    size_t m_givenBack = 0; // kept in place: the first bytes, read and given back
     bool m_mapped = false;
     bool m_fixed = false;
 };
@@ -201,14 +213,16 @@ public:
     ~ReadWhileArriving() { finish(nullptr); }
 
     bool started() const { return m_arriving != nullptr; }
-    void start(const char *begin)
+    // Reads the answer kept in place in `bytes`, giving back what it has read as it goes.
+    void start(AnswerBytes &bytes)
     {
-        m_arriving = std::make_unique<ArrivingBytes>(begin);
+        m_arriving = std::make_unique<ArrivingBytes>(bytes.data());
+        m_arriving->onPassed([&bytes](const char *p) { bytes.giveBack(p); });
         m_thread = std::thread([this] {
             try {
                 m_ok = readReplyBody(*m_arriving, m_read);
-            } catch (...) {
-                m_fault = std::current_exception(); // a fault is named by the strict read
+            } catch (const std::exception &e) {
+                m_fault = QString::fromUtf8(e.what());
             }
         });
     }
@@ -227,16 +241,18 @@ public:
         m_arriving->finish();
         if (m_thread.joinable())
             m_thread.join();
-        return m_ok && !m_fault;
+        return m_ok && m_fault.isEmpty();
     }
     ReplyBody &read() { return m_read; }
+    // Why the read failed (empty when it did not raise).
+    const QString &fault() const { return m_fault; }
 
 private:
     std::unique_ptr<ArrivingBytes> m_arriving;
     std::thread m_thread;
     ReplyBody m_read;
     bool m_ok = false;
-    std::exception_ptr m_fault;
+    QString m_fault;
 };
 
 std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteArray &body,
@@ -275,7 +291,7 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
             // A body sent in chunks is one the server sends while writing it (a big one); a
             // body of announced length is here at once and read whole, which splits it.
             if (reader && ok && !length.isValid() && answer.keepInPlace())
-                reader->start(answer.data());
+                reader->start(answer);
             else if (announced > 0 && announced <= (qint64(1) << 30)) // else grown as it comes
                 answer.reserve(size_t(announced));
         }
@@ -341,6 +357,12 @@ CallReply HttpTransport::call(const QString &token, const CallRequest &request)
     const int status = exchange(QStringLiteral("/call"), encodeCallRequest(request), token, answer, &reader);
     if (reader.started() && reader.finish(answer.end()))
         return callReplyOf(std::move(reader.read()));
+    // Bytes read while they arrived are gone: the fault the reader met is the one to name.
+    if (answer.givenBack())
+        throw TransportError(QStringLiteral("Resposta inválida do servidor de aplicação: %1")
+                                 .arg(reader.fault().isEmpty()
+                                          ? QStringLiteral("não é uma resposta de chamada.")
+                                          : reader.fault()));
     const QByteArray body = answer.view(); // read in place; the replies copy what they keep
     // A 200 reply is read once, by the reply decoder (which also takes an error body); only
     // other statuses are looked at as error bodies.

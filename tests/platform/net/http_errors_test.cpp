@@ -334,24 +334,40 @@ TEST(HttpReply, BigReplyInPiecesArrivesWhole)
     }
 }
 
-TEST(HttpReply, ChunkedReplyCutOffIsAFailure)
+// A chunked answer cut off before its last chunk is a failed call; one whose rows turn bad after
+// a good part of it was read (and its memory given back) names the fault the reader met.
+TEST(HttpReply, ChunkedReplyCutOffOrBadIsAFailure)
 {
     DataPacket p;
-    p.fields = {{"NR", FieldType::String, 10}};
-    for (int i = 0; i < 30000; ++i)
-        p.rows.append({QString::number(100000 + i)});
+    p.fields = {{"NR", FieldType::String, 10}, {"VR", FieldType::Integer}};
+    for (int i = 0; i < 150000; ++i)
+        p.rows.append({QString::number(100000 + i), qint64(i)});
     const QByteArray body = encodeCallReply(CallReply{true, Variant(p), {}, {}, {}});
-    DribblingPeer peer(body, 40, Framing::ChunkedCut);
-    HttpTransport t;
-    t.setTimeoutMs(20000);
-    t.open(QStringLiteral("127.0.0.1"), peer.port());
-    try {
-        t.call(QStringLiteral("0123456789abcdef"),
-               {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
-        ADD_FAILURE() << "a cut reply was taken";
-    } catch (const TransportError &e) {
-        EXPECT_TRUE(
-            e.message().startsWith(QStringLiteral("Falha de comunicação com o servidor de aplicação")))
-            << e.message().toStdString();
+    QByteArray bad = body;
+    bad.replace(bad.lastIndexOf("149990"), 6, "14999x"); // a number that is not one, near the end
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        Framing framing;
+        const char *text;
+    } cases[] = {
+        {"cut off", body, Framing::ChunkedCut, "Falha de comunicação com o servidor de aplicação"},
+        {"bad near the end", bad, Framing::Chunked,
+         "Resposta inválida do servidor de aplicação: Pacote de dados inválido"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DribblingPeer peer(c.body, 40, c.framing);
+        HttpTransport t;
+        t.setTimeoutMs(20000);
+        t.open(QStringLiteral("127.0.0.1"), peer.port());
+        try {
+            t.call(QStringLiteral("0123456789abcdef"),
+                   {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
+            ADD_FAILURE() << "a cut or bad reply was taken";
+        } catch (const TransportError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.text))) << e.message().toStdString();
+        }
     }
 }
