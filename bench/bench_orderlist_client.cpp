@@ -8,8 +8,9 @@
 // process holds only what the client holds; its peak resident size while the call runs and the
 // datasets load (VmHWM, reset before each run) is set against the reply body. Kept: the heap the
 // six datasets hold once the call's result is gone, against the six packets' own JSON. "chunk":
-// the same body sent in 512 KiB chunks, as the server sends a big reply, but all at once (so the
-// client's read while it arrives is timed at its slowest, with nothing to overlap).
+// the same body sent in 512 KiB chunks every 10 ms, as the server sends a big reply while writing
+// it; "after" is how long after the last chunk left the datasets held it (the client's own part
+// of the time, the rest being the sender's pace).
 // In-process, beside it: the same body read into rows of values and loaded from them (the
 // former path) and read straight into columns, time and peak, from one run.
 #include "core/packet.h"
@@ -27,14 +28,17 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -71,9 +75,11 @@ bool writeAll(int c, const char *p, size_t n)
     return true;
 }
 
+constexpr int kChunkBytes = 512 * 1024;
+constexpr int kChunkEveryMs = 10; // ~52 MB/s, about the pace at which the server writes the list
+
 // Answers every request on the listening socket with the body, until the client goes away: with
-// its length, or in chunks of 512 KiB as the server sends a big reply, as fast as the socket
-// takes them.
+// its length, as fast as the socket takes it, or in chunks of 512 KiB at the server's pace.
 [[noreturn]] void serve(int listener, const QByteArray &body, bool chunked)
 {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n" +
@@ -84,6 +90,8 @@ bool writeAll(int c, const char *p, size_t n)
         const int c = ::accept(listener, nullptr, nullptr);
         if (c < 0)
             _exit(0);
+        const int one = 1; // as the server: each piece leaves when written
+        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::string in;
         char buf[65536];
         for (;;) {
@@ -97,8 +105,12 @@ bool writeAll(int c, const char *p, size_t n)
                 if (in.size() >= need) {
                     in.erase(0, need);
                     bool ok = writeAll(c, head.data(), head.size());
-                    const qsizetype piece = chunked ? 512 * 1024 : body.size();
+                    const qsizetype piece = chunked ? kChunkBytes : body.size();
+                    const auto start = std::chrono::steady_clock::now();
                     for (qsizetype off = 0; ok && off < body.size(); off += piece) {
+                        if (chunked)
+                            std::this_thread::sleep_until(
+                                start + std::chrono::milliseconds(off / piece * kChunkEveryMs));
                         const size_t n = size_t(std::min(piece, body.size() - off));
                         char size[32];
                         const int sn = std::snprintf(size, sizeof size, "%zx\r\n", n);
@@ -178,7 +190,7 @@ int main(int argc, char **argv)
         sizes = {1000, 10000, 100000};
 
     std::printf("%8s %9s %9s | %9s %9s %7s %9s %7s | %9s %9s %7s | %9s %9s | %9s %9s\n", "orders", "body MB",
-                "packets", "http ms", "peak MB", "/body", "kept MB", "/pack", "chunk ms", "chunk pk", "/body",
+                "packets", "http ms", "peak MB", "/body", "kept MB", "/pack", "after ms", "chunk pk", "/body",
                 "rows ms", "rows pk", "cols ms", "cols pk");
     for (const int n : sizes) {
         QByteArray body;
@@ -240,12 +252,14 @@ int main(int argc, char **argv)
             ::waitpid(child, nullptr, 0);
         }
         const Figures &http = over[0], &chunked = over[1];
+        const double chunkedAfter =
+            chunked.ms - double((qint64(bodyBytes) - 1) / kChunkBytes) * kChunkEveryMs;
 
         std::printf(
             "%8ld %9.1f %9.1f | %9.1f %9.1f %7.2f %9.1f %7.2f | %9.1f %9.1f %7.2f | %9.1f %9.1f | %9.1f "
             "%9.1f\n",
             http.rows, mb(bodyBytes), mb(packetBytes), http.ms, http.peakMb, http.peakMb / mb(bodyBytes),
-            http.keptMb, http.keptMb / mb(packetBytes), chunked.ms, chunked.peakMb,
+            http.keptMb, http.keptMb / mb(packetBytes), chunkedAfter, chunked.peakMb,
             chunked.peakMb / mb(bodyBytes), rows.ms, rows.peakMb, cols.ms, cols.peakMb);
         std::fflush(stdout);
     }
