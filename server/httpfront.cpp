@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -88,17 +89,159 @@ const char *reasonOf(int status)
     }
 }
 
+// The status line and headers; framing is the Content-Length or Transfer-Encoding header.
+std::string headOf(int status, const std::string &framing, bool close)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " + kJson +
+           "\r\n" + framing +
+           (close ? "\r\nConnection: close\r\n\r\n" : "\r\nConnection: keep-alive\r\n\r\n");
+}
+
 // The answer as it leaves: the head written into the room in front of the body, which is not
 // copied again.
 rdm::ReplyBody responseBytes(int status, rdm::ReplyBody body, bool close)
 {
-    const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
-                             "\r\nContent-Type: " + kJson +
-                             "\r\nContent-Length: " + std::to_string(body.bodySize()) +
-                             (close ? "\r\nConnection: close\r\n\r\n" : "\r\nConnection: keep-alive\r\n\r\n");
-    body.prepend(head);
+    body.prepend(headOf(status, "Content-Length: " + std::to_string(body.bodySize()), close));
     return body;
 }
+
+// The size line of a chunk, in hexadecimal.
+std::string chunkSize(size_t n)
+{
+    char hex[32];
+    return std::string(hex, static_cast<size_t>(std::snprintf(hex, sizeof hex, "%zx", n)));
+}
+
+// A call's answer sent while the method writes it (docs/protocol.md, HTTP): the worker hands
+// each piece of the body over as it is written, and the loop sends them in order, one chunk
+// each. The worker never waits for the client: pieces queue here while it is slow, at most the
+// whole body, as a body sent at the end would cost. Pieces sent go back to the worker to be
+// written into again.
+class Stream final : public rdm::PieceSink, public std::enable_shared_from_this<Stream>
+{
+public:
+    static constexpr size_t kPieceBytes = 512 * 1024;
+    // Room of a buffer: a piece and the end of the row that takes it past kPieceBytes.
+    static constexpr size_t kBufferBytes = kPieceBytes + kPieceBytes / 8;
+    static constexpr size_t kSpares = 4;
+
+    // tell: called with the stream when the loop has something new to take (any thread).
+    Stream(int fd, bool close, std::function<void(std::shared_ptr<Stream>)> tell)
+        : m_fd(fd), m_close(close), m_tell(std::move(tell))
+    {
+    }
+    int fd() const { return m_fd; }
+
+    // --- the worker's side ---
+
+    size_t pieceBytes() const override { return kPieceBytes; }
+    // The first piece goes with the head; each piece is one chunk, its size line in the room
+    // in front of it. The CRLF that ends a chunk goes in front of the next one.
+    void take(rdm::ReplyBody piece) override
+    {
+        const std::string size = chunkSize(piece.bodySize()) + "\r\n";
+        piece.prepend(m_started ? "\r\n" + size : headOf(200, "Transfer-Encoding: chunked", m_close) + size);
+        m_started = true;
+        push(std::move(piece), false, false);
+    }
+    rdm::ReplyBody fresh() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_spare.empty()) {
+                rdm::ReplyBody b = std::move(m_spare.back());
+                m_spare.pop_back();
+                return b;
+            }
+        }
+        rdm::ReplyBody b;
+        b.reserve(kBufferBytes);
+        return b;
+    }
+    // True once the head has gone: the answer can only go on as this stream.
+    bool started() const { return m_started; }
+    // The end of the answer: whole, the rest of the body as the last chunk and the empty chunk
+    // that ends the answer; otherwise the end of the last chunk sent, and the connection closes
+    // without the empty chunk, so that no client takes the cut body for a whole one.
+    void finish(rdm::ReplyBody rest, bool whole)
+    {
+        if (whole) {
+            if (rest.bodySize() > 0)
+                rest.prepend("\r\n" + chunkSize(rest.bodySize()) + "\r\n");
+            rest.append(std::string_view("\r\n0\r\n\r\n"));
+        } else {
+            rest = rdm::ReplyBody(QByteArrayView("\r\n"));
+        }
+        push(std::move(rest), true, !whole);
+    }
+
+    // --- the loop's side ---
+
+    struct Taken
+    {
+        std::deque<rdm::ReplyBody> pieces;
+        bool ended = false;
+        bool cut = false;
+    };
+    Taken takeNew()
+    {
+        std::lock_guard lock(m_mutex);
+        Taken t;
+        t.pieces.swap(m_queue);
+        t.ended = m_ended;
+        t.cut = m_cut;
+        m_told = false;
+        return t;
+    }
+    // A piece sent: its buffer goes back to the worker while it writes.
+    void sent(rdm::ReplyBody piece)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ended && !m_dropped && m_spare.size() < kSpares) {
+            piece.reuse();
+            m_spare.push_back(std::move(piece));
+        }
+    }
+    // The connection is gone: what is queued and whatever comes later is dropped.
+    void drop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_dropped = true;
+        m_queue.clear();
+        m_spare.clear();
+    }
+
+private:
+    void push(rdm::ReplyBody bytes, bool ended, bool cut)
+    {
+        bool tell = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_dropped)
+                return;
+            m_queue.push_back(std::move(bytes));
+            m_ended = ended;
+            m_cut = cut;
+            tell = !m_told;
+            m_told = true;
+        }
+        if (tell)
+            m_tell(shared_from_this());
+    }
+
+    const int m_fd;
+    const bool m_close;
+    const std::function<void(std::shared_ptr<Stream>)> m_tell;
+    bool m_started = false; // the worker's own
+
+    std::mutex m_mutex;
+    std::deque<rdm::ReplyBody> m_queue;
+    std::vector<rdm::ReplyBody> m_spare;
+    bool m_ended = false;
+    bool m_cut = false;
+    bool m_dropped = false;
+    bool m_told = false; // the loop has been told and has not taken the queue since
+};
 
 // A last answer before the server closes the connection, sent once without waiting: the
 // client may get it or not.
@@ -188,6 +331,7 @@ struct Request
     std::string method;
     std::string path;
     std::string authorization;
+    bool http11 = false;
     QByteArray body;
 };
 
@@ -200,7 +344,8 @@ struct Answer
     rdm::ReplyBody body;
 };
 
-enum class Phase { Idle, Head, Body, Busy, Write, Drain };
+// Busy: a worker runs the request; Stream: it does, and the answer's first pieces are leaving.
+enum class Phase { Idle, Head, Body, Busy, Stream, Write, Drain };
 
 struct Conn
 {
@@ -208,9 +353,11 @@ struct Conn
     std::string peer;
     Phase phase = Phase::Idle;
     std::string in;
-    rdm::ReplyBody out;
-    size_t outPos = 0;
-    Clock::time_point since; // start of the phase
+    std::deque<rdm::ReplyBody> out; // sent in order
+    size_t outPos = 0;              // bytes of out.front() sent
+    size_t outBytes = 0;            // bytes queued since `since`
+    std::shared_ptr<Stream> stream; // of the answer under way, when it is streamed
+    Clock::time_point since;        // start of the phase; of the sending while writing
     Clock::time_point deadline;
     size_t bodyNeed = 0;
     int served = 0;
@@ -277,6 +424,7 @@ struct HttpFront::Impl
     std::unordered_map<std::string, int> perAddress;
     std::mutex doneMutex;
     std::vector<std::pair<int, rdm::ReplyBody>> done; // answers of the workers, by socket
+    std::vector<std::shared_ptr<Stream>> streamed;    // streams with something new for the loop
     std::atomic<int> busy{0};
     bool listenPaused = false;
     size_t buffered = 0; // request bytes held for all connections (the loop's own)
@@ -348,7 +496,7 @@ struct HttpFront::Impl
         return {reply.ok ? 200 : httpStatusFor(reply.errorCode), encodeLoginReply(reply)};
     }
 
-    Answer call(const Request &req)
+    Answer call(const Request &req, rdm::PieceSink *pieces)
     {
         CallRequest call;
         try {
@@ -357,7 +505,7 @@ struct HttpFront::Impl
             return refusal("call", {}, e.code(), e.message());
         }
         try {
-            rdm::EncodedReply reply = dispatcher.callEncoded(bearerToken(req.authorization), call);
+            rdm::EncodedReply reply = dispatcher.callEncoded(bearerToken(req.authorization), call, pieces);
             return {reply.ok ? 200 : httpStatusFor(reply.errorCode), std::move(reply.body)};
         } catch (const std::exception &e) {
             rdm::CallLog l;
@@ -397,6 +545,8 @@ struct HttpFront::Impl
             return;
         epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
         ::close(fd);
+        if (it->second.stream)
+            it->second.stream->drop();
         auto pa = perAddress.find(it->second.peer);
         if (pa != perAddress.end() && --pa->second <= 0)
             perAddress.erase(pa);
@@ -419,15 +569,27 @@ struct HttpFront::Impl
         return since + std::chrono::seconds(settings.headerSeconds) + allowed;
     }
 
+    // Queues bytes to send. The client must take them at the minimum rate, counted from when
+    // the queue was last empty: a client is not hurried while a streamed answer is written.
+    void enqueue(Conn &c, rdm::ReplyBody bytes)
+    {
+        if (c.out.empty()) {
+            c.since = Clock::now();
+            c.outPos = 0;
+            c.outBytes = 0;
+        }
+        c.outBytes += bytes.size();
+        c.deadline = rateDeadline(c.since, c.outBytes);
+        c.out.push_back(std::move(bytes));
+    }
+
     // Starts sending an answer; the connection closes after it when asked.
     void answer(Conn &c, rdm::ReplyBody bytes, bool close)
     {
-        c.out = std::move(bytes);
-        c.outPos = 0;
+        c.out.clear();
+        enqueue(c, std::move(bytes));
         c.closeAfter = c.closeAfter || close;
         c.phase = Phase::Write;
-        c.since = Clock::now();
-        c.deadline = rateDeadline(c.since, c.out.size());
         watch(c.fd, EPOLLOUT, EPOLL_CTL_MOD);
         writeSome(c);
     }
@@ -440,19 +602,32 @@ struct HttpFront::Impl
 
     void writeSome(Conn &c)
     {
-        while (c.outPos < c.out.size()) {
-            const ssize_t n = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
-            if (n > 0) {
-                c.outPos += static_cast<size_t>(n);
-                c.deadline = std::max(c.deadline, rateDeadline(c.since, c.outPos));
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        while (!c.out.empty()) {
+            rdm::ReplyBody &b = c.out.front();
+            if (c.outPos < b.size()) {
+                const ssize_t n = ::send(c.fd, b.data() + c.outPos, b.size() - c.outPos, MSG_NOSIGNAL);
+                if (n > 0) {
+                    c.outPos += static_cast<size_t>(n);
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    return;
+                closeConn(c.fd);
                 return;
-            closeConn(c.fd);
+            }
+            if (c.stream)
+                c.stream->sent(std::move(b));
+            c.out.pop_front();
+            c.outPos = 0;
+        }
+        if (c.phase == Phase::Stream) {
+            // All sent while the worker writes on: nothing to wait for from the client, which
+            // is told nothing until the next piece (errors and hang-ups still wake the loop).
+            c.deadline = Clock::time_point::max();
+            watch(c.fd, 0, EPOLL_CTL_MOD);
             return;
         }
-        c.out.clear();
+        c.stream.reset();
         ++c.served;
         if (c.closeAfter || c.served >= kMaxRequestsPerConnection || stopRequested) {
             // Read on for a moment after the answer, so that unread request bytes do not turn
@@ -631,7 +806,8 @@ struct HttpFront::Impl
             return false;
         }
         c.req.path = target.substr(0, target.find('?'));
-        bool keepAlive = version == "HTTP/1.1";
+        c.req.http11 = version == "HTTP/1.1";
+        bool keepAlive = c.req.http11;
         bool lengthSeen = false;
         bool expectContinue = false;
         std::string length;
@@ -715,7 +891,25 @@ struct HttpFront::Impl
         epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
         const int fd = c.fd;
         const bool close = c.closeAfter;
-        auto finish = [this, fd, close](Answer a) {
+        // A call over HTTP/1.1 may be answered while it is written (chunked).
+        std::shared_ptr<Stream> stream;
+        if (route == "POST /call" && c.req.http11) {
+            stream = std::make_shared<Stream>(fd, close, [this](std::shared_ptr<Stream> s) {
+                {
+                    std::lock_guard lock(doneMutex);
+                    streamed.push_back(std::move(s));
+                }
+                wake();
+            });
+            c.stream = stream;
+        }
+        auto finish = [this, fd, close, stream](Answer a) {
+            if (stream && stream->started()) {
+                stream->finish(std::move(a.body), a.status == 200);
+                --busy;
+                wake();
+                return;
+            }
             rdm::ReplyBody bytes = responseBytes(a.status, std::move(a.body), close);
             {
                 std::lock_guard lock(doneMutex);
@@ -765,7 +959,7 @@ struct HttpFront::Impl
         }
         std::function<Answer()> f;
         if (route == "POST /call")
-            f = [this, req] { return call(req); };
+            f = [this, req, sink = stream.get()] { return call(req, sink); };
         else if (route == "POST /logout")
             f = [this, req] {
                 dispatcher.logout(bearerToken(req.authorization));
@@ -788,17 +982,43 @@ struct HttpFront::Impl
     void takeAnswers()
     {
         std::vector<std::pair<int, rdm::ReplyBody>> ready;
+        std::vector<std::shared_ptr<Stream>> news;
         {
             std::lock_guard lock(doneMutex);
             ready.swap(done);
+            news.swap(streamed);
         }
+        for (const auto &s : news)
+            takePieces(s);
         for (auto &[fd, bytes] : ready) {
             auto it = conns.find(fd);
             if (it == conns.end() || it->second.phase != Phase::Busy)
                 continue;
+            it->second.stream.reset(); // answered whole
             watch(fd, EPOLLOUT, EPOLL_CTL_ADD);
             answer(it->second, std::move(bytes), false);
         }
+    }
+
+    // The new pieces of a streamed answer; the first turns the connection to sending.
+    void takePieces(const std::shared_ptr<Stream> &s)
+    {
+        Stream::Taken t = s->takeNew();
+        auto it = conns.find(s->fd());
+        if (it == conns.end() || it->second.stream != s)
+            return; // the connection went away, and the stream with it
+        Conn &c = it->second;
+        if (c.phase != Phase::Busy && c.phase != Phase::Stream)
+            return;
+        watch(c.fd, EPOLLOUT, c.phase == Phase::Busy ? EPOLL_CTL_ADD : EPOLL_CTL_MOD);
+        c.phase = Phase::Stream;
+        for (rdm::ReplyBody &p : t.pieces)
+            enqueue(c, std::move(p));
+        if (t.ended) {
+            c.phase = Phase::Write;
+            c.closeAfter = c.closeAfter || t.cut;
+        }
+        writeSome(c);
     }
 
     void sweep()
@@ -843,9 +1063,12 @@ struct HttpFront::Impl
                 if (it == conns.end())
                     continue;
                 Conn &c = it->second;
-                if (c.phase == Phase::Write && (ev & EPOLLOUT))
+                if ((c.phase == Phase::Write || c.phase == Phase::Stream) && (ev & EPOLLOUT))
                     writeSome(c);
-                else if (ev & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+                else if (c.phase == Phase::Stream) {
+                    if (ev & (EPOLLHUP | EPOLLERR))
+                        closeConn(fd); // the client is gone while its answer is written
+                } else if (ev & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
                     readSome(c);
             }
             takeAnswers();
@@ -865,13 +1088,15 @@ struct HttpFront::Impl
         loginPool.reset();
         takeAnswers();
         for (int i = 0; i < 50; ++i) {
-            bool writing = false;
+            // By socket: a write that fails closes its connection.
+            std::vector<int> writing;
             for (auto &[fd, c] : conns)
-                if (c.phase == Phase::Write) {
-                    writeSome(c);
-                    writing = writing || c.phase == Phase::Write;
-                }
-            if (!writing)
+                if (c.phase == Phase::Write)
+                    writing.push_back(fd);
+            for (int fd : writing)
+                writeSome(conns[fd]);
+            if (std::none_of(conns.begin(), conns.end(),
+                             [](const auto &e) { return e.second.phase == Phase::Write; }))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -300,10 +300,10 @@ CallReply Dispatcher::call(const QString &token, const CallRequest &request)
     return dispatch(token, request, nullptr);
 }
 
-EncodedReply Dispatcher::callEncoded(const QString &token, const CallRequest &request)
+EncodedReply Dispatcher::callEncoded(const QString &token, const CallRequest &request, PieceSink *pieces)
 {
     EncodedReply r;
-    const CallReply reply = dispatch(token, request, &r.body);
+    const CallReply reply = dispatch(token, request, &r.body, pieces);
     r.ok = reply.ok;
     if (!reply.ok) {
         r.errorCode = reply.errorCode;
@@ -312,7 +312,8 @@ EncodedReply Dispatcher::callEncoded(const QString &token, const CallRequest &re
     return r;
 }
 
-CallReply Dispatcher::dispatch(const QString &token, const CallRequest &request, ReplyBody *out)
+CallReply Dispatcher::dispatch(const QString &token, const CallRequest &request, ReplyBody *out,
+                               PieceSink *pieces)
 {
     QElapsedTimer timer;
     timer.start();
@@ -347,7 +348,7 @@ CallReply Dispatcher::dispatch(const QString &token, const CallRequest &request,
                                            .arg(request.method.left(60), QString::fromLatin1(ServerName)));
         } else {
             log.method = m->name;
-            reply = run(operador, *m, request, log, out);
+            reply = run(operador, *m, request, log, out, pieces);
         }
     }
     log.outcome = reply.ok ? QStringLiteral("ok") : reply.errorCode;
@@ -357,7 +358,7 @@ CallReply Dispatcher::dispatch(const QString &token, const CallRequest &request,
 }
 
 CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const CallRequest &request,
-                          CallLog &log, ReplyBody *out)
+                          CallLog &log, ReplyBody *out, PieceSink *pieces)
 {
     if (request.args.size() != m.args.size())
         return CallReply::failure(errc::Arguments,
@@ -399,7 +400,21 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
     if (out)
         out->append(kResult);
     const size_t mark = body ? body->bodySize() : 0;
+    // Only a reading method's body leaves while it is written: a writing one may be written
+    // again from the start when the store is busy.
+    struct Pieces
+    {
+        ReplyBody *body;
+        ~Pieces()
+        {
+            if (body)
+                body->sendWhileWriting(nullptr);
+        }
+    };
     try {
+        const Pieces sending{out && pieces && m.write && m.access == Access::Read ? out : nullptr};
+        if (sending.body)
+            sending.body->sendWhileWriting(pieces);
         QSqlDatabase db = m_store.connection();
         const Dialect d = m_store.dialect();
         CallContext ctx{db, d, m_store, operador, args, {}, {}};

@@ -149,8 +149,11 @@ public:
     CallReply call(const QString &token, const CallRequest &request);
     // The same call with its reply written as the body the HTTP front sends: a method that
     // writes its result does so straight into it. Raises PacketError when a method's value
-    // cannot be encoded.
-    EncodedReply callEncoded(const QString &token, const CallRequest &request);
+    // cannot be encoded. With pieces, a reading method that writes its result sends the body
+    // while it writes it (ReplyBody::sendWhileWriting): what the sink took leaves before the
+    // call ends, and the reply's body is the rest; when the call then fails, the error body is
+    // not the answer any more (the sink has had pieces: the caller must cut the answer off).
+    EncodedReply callEncoded(const QString &token, const CallRequest &request, PieceSink *pieces = nullptr);
 
     // Called once per login, logout and call (from the calling thread).
     void setLogger(std::function<void(const CallLog &)> logger) { m_logger = std::move(logger); }
@@ -166,9 +169,10 @@ public:
 
 private:
     // With out, an ok reply is written there whole and its result and refs stay empty.
-    CallReply dispatch(const QString &token, const CallRequest &request, ReplyBody *out);
+    CallReply dispatch(const QString &token, const CallRequest &request, ReplyBody *out,
+                       PieceSink *pieces = nullptr);
     CallReply run(const QString &operador, const MethodDef &m, const CallRequest &request, CallLog &log,
-                  ReplyBody *out);
+                  ReplyBody *out, PieceSink *pieces);
     void report(const CallLog &log) const;
 
     store::Store &m_store;

@@ -20,6 +20,41 @@ void ReplyBody::grow(size_t n)
     m_cap = cap;
 }
 
+void ReplyBody::reserve(size_t n)
+{
+    if (m_begin + n > m_cap)
+        grow(m_begin + n - m_end);
+}
+
+void ReplyBody::swapBuffer(ReplyBody &other)
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_cap, other.m_cap);
+    std::swap(m_begin, other.m_begin);
+    std::swap(m_front, other.m_front);
+    std::swap(m_end, other.m_end);
+}
+
+void ReplyBody::sendWhileWriting(PieceSink *sink)
+{
+    m_sink = sink;
+    m_pieceBytes = sink ? sink->pieceBytes() : 0;
+    if (!sink)
+        return;
+    // Written on in a buffer of the sink's size from the start, so this one never grows.
+    ReplyBody next = sink->fresh();
+    next.append(body(), bodySize());
+    swapBuffer(next);
+}
+
+void ReplyBody::handOver()
+{
+    ReplyBody piece = m_sink->fresh();
+    swapBuffer(piece);
+    m_handed += piece.bodySize();
+    m_sink->take(std::move(piece));
+}
+
 void ReplyBody::prepend(std::string_view head)
 {
     if (head.size() <= m_front) {
@@ -34,7 +69,7 @@ void ReplyBody::prepend(std::string_view head)
     moved.append(head);
     moved.append(data(), size());
     moved.m_begin = moved.m_front + head.size() + (m_begin - m_front);
-    *this = std::move(moved);
+    swapBuffer(moved);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // The body of a reply written once, in place: methods that answer with big packets write their
 // values straight into it (ValueWriter), the dispatcher wraps it as the call reply, and the HTTP
 // front puts the status line and headers into the room kept in front of it, so the bytes that
-// leave the socket are the ones the method wrote, never copied into a second body.
+// leave the socket are the ones the method wrote, never copied into a second body. A big body
+// can leave while it is written: at row ends it goes in pieces to a PieceSink, each piece its
+// own buffer with the same room in front (for the chunk's size line).
 #include "core/packet.h"
 #include "core/variant.h"
 
@@ -14,6 +16,24 @@
 #include <string_view>
 
 namespace sup::rdm {
+
+class ReplyBody;
+
+// Takes the pieces of a body that is sent while it is written (ReplyBody::sendWhileWriting);
+// called on the writing thread.
+class PieceSink
+{
+public:
+    // The body written since the last piece, handed over as a body of its own.
+    virtual void take(ReplyBody piece) = 0;
+    // An empty body to write on in: the buffer of a piece already sent, or a new one.
+    virtual ReplyBody fresh() = 0;
+    // A piece goes at the first row end with at least this many bytes written.
+    virtual size_t pieceBytes() const = 0;
+
+protected:
+    ~PieceSink() = default;
+};
 
 class ReplyBody
 {
@@ -59,15 +79,38 @@ public:
     size_t size() const { return m_end - m_front; }
     bool empty() const { return size() == 0; }
     void clear() { *this = ReplyBody(); }
+    // Room for n bytes of body in all, so that writing up to them moves nothing.
+    void reserve(size_t n);
+    // Empty again, keeping the buffer (with its pages) for the next body.
+    void reuse() { m_begin = m_front = m_end = kHeadRoom; }
+
+    // From now on a row end (rowEnd()) with at least sink->pieceBytes() bytes of body hands
+    // them to sink as one piece, and writing goes on in sink->fresh(); the bytes written so
+    // far go on there too. A null sink stops it: the rest stays here. truncate() and body()
+    // then concern the part not handed over.
+    void sendWhileWriting(PieceSink *sink);
+    void rowEnd()
+    {
+        if (m_sink && bodySize() >= m_pieceBytes)
+            handOver();
+    }
+    // Bytes of the body handed over as pieces.
+    size_t handedOver() const { return m_handed; }
 
 private:
     void grow(size_t n);
+    void handOver();
+    // Exchanges the buffers and what they hold, not the sink.
+    void swapBuffer(ReplyBody &other);
 
     std::unique_ptr<char[]> m_data;
     size_t m_cap = 0;
     size_t m_begin = kHeadRoom; // start of the body
     size_t m_front = kHeadRoom; // start of what is sent (the head, once prepended)
     size_t m_end = kHeadRoom;
+    PieceSink *m_sink = nullptr;
+    size_t m_pieceBytes = 0;
+    size_t m_handed = 0;
 };
 
 // Tagged values (the wire codec's form, byte for byte) written into a body as they come:
@@ -92,7 +135,11 @@ public:
         if (column)
             m_out.append(',');
     }
-    void endRow() { m_out.append(']'); }
+    void endRow()
+    {
+        m_out.append(']');
+        m_out.rowEnd();
+    }
 
     // Cells as the codec writes them for their field's type.
     void nullCell() { m_out.append(std::string_view("null")); }

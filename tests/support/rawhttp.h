@@ -1,7 +1,7 @@
 #pragma once
 // A bare HTTP/1.1 client over one loopback socket, for tests and benchmarks that need what a
 // library client hides: half-sent requests, exact headers, a chosen source address in 127/8,
-// answers read one by one on a kept-alive connection.
+// answers read one by one on a kept-alive connection, chunked answers with their chunks.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -12,20 +12,25 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sup::test {
 
 class RawHttp
 {
 public:
-    // Connects to 127.0.0.1:port, from the loopback address `from` when given ("127.0.0.2").
-    explicit RawHttp(int port, const char *from = nullptr)
+    // Connects to 127.0.0.1:port, from the loopback address `from` when given ("127.0.0.2"),
+    // with a receive buffer of receiveBuffer bytes when given (a client that reads nothing
+    // then holds little of an answer).
+    explicit RawHttp(int port, const char *from = nullptr, int receiveBuffer = 0)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_fd < 0)
             return;
         const int one = 1;
         setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (receiveBuffer > 0)
+            setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         if (from) {
             sockaddr_in src{};
             src.sin_family = AF_INET;
@@ -79,6 +84,11 @@ public:
         std::string headers; // lower-case names
         std::string body;
         bool keepAlive = false; // the server keeps the connection open
+        // Transfer-Encoding: chunked: the sizes of the data chunks, in order (body holds them
+        // joined); cut when the connection ended before the last chunk (status then 0).
+        bool chunked = false;
+        std::vector<size_t> chunks;
+        bool cut = false;
     };
 
     // One answer; status 0 when none arrives whole within timeoutMs.
@@ -94,6 +104,9 @@ public:
         for (char &c : r.headers)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
+        if (r.headers.find("\r\ntransfer-encoding: chunked\r\n") != std::string::npos ||
+            r.headers.ends_with("\r\ntransfer-encoding: chunked"))
+            return readChunks(r, headEnd + 4, until);
         const size_t cl = r.headers.find("\r\ncontent-length:");
         const size_t length =
             cl == std::string::npos ? 0 : std::strtoul(r.headers.c_str() + cl + 17, nullptr, 10);
@@ -105,6 +118,16 @@ public:
         r.keepAlive = r.headers.find("\r\nconnection: close") == std::string::npos;
         m_in.erase(0, headEnd + 4 + length);
         return r;
+    }
+
+    // Waits until n bytes of answer have arrived (or the connection ended, or timeoutMs); gives
+    // how many are here.
+    size_t awaitBytes(size_t n, int timeoutMs)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (m_in.size() < n && fill(until)) {
+        }
+        return m_in.size();
     }
 
     Reply exchange(const std::string &request, int timeoutMs = 10000)
@@ -139,6 +162,48 @@ public:
     }
 
 private:
+    // The chunks from `at` to the empty one that ends them (no trailer fields). A size line
+    // that is not hexadecimal, or a chunk not followed by CRLF, leaves status 0.
+    Reply readChunks(Reply &r, size_t at, std::chrono::steady_clock::time_point until)
+    {
+        r.chunked = true;
+        const auto need = [&](size_t bytes) {
+            while (m_in.size() < bytes)
+                if (!fill(until))
+                    return false;
+            return true;
+        };
+        for (;;) {
+            size_t lineEnd;
+            while ((lineEnd = m_in.find("\r\n", at)) == std::string::npos)
+                if (!fill(until)) {
+                    r.cut = m_eof;
+                    return r;
+                }
+            const std::string line = m_in.substr(at, lineEnd - at);
+            char *end = nullptr;
+            const size_t n = std::strtoul(line.c_str(), &end, 16);
+            if (line.empty() || *end != '\0')
+                return r;
+            at = lineEnd + 2;
+            if (!need(at + n + 2)) {
+                r.cut = m_eof;
+                return r;
+            }
+            if (m_in.compare(at + n, 2, "\r\n") != 0)
+                return r;
+            if (n == 0)
+                break;
+            r.body.append(m_in, at, n);
+            r.chunks.push_back(n);
+            at += n + 2;
+        }
+        r.status = std::atoi(m_in.c_str() + 9);
+        r.keepAlive = r.headers.find("\r\nconnection: close") == std::string::npos;
+        m_in.erase(0, at + 2);
+        return r;
+    }
+
     bool fill(std::chrono::steady_clock::time_point until)
     {
         if (m_fd < 0 || m_eof)

@@ -268,4 +268,67 @@ TEST(ReplyBody, TheHeadGoesInFrontOfTheBodyWhateverItsLength)
     EXPECT_EQ(empty.bodySize(), 0u);
 }
 
+// A body sent while it is written: pieces go at the first row end past the sink's size, each
+// the very buffer that was written into (handed over, not copied), and they join with the rest
+// to the body written whole.
+TEST(ReplyBody, PiecesGoAtRowEndsAndJoinToTheWholeBody)
+{
+    struct Sink final : rdm::PieceSink
+    {
+        std::vector<rdm::ReplyBody> pieces;
+        std::vector<const char *> buffers; // the bodies fresh() gave, in order
+        void take(rdm::ReplyBody piece) override { pieces.push_back(std::move(piece)); }
+        rdm::ReplyBody fresh() override
+        {
+            rdm::ReplyBody b;
+            b.reserve(4096);
+            buffers.push_back(b.body());
+            return b;
+        }
+        size_t pieceBytes() const override { return 1000; }
+    };
+    const auto write = [](rdm::ReplyBody &body, rdm::PieceSink *sink) {
+        body.append(std::string_view("{\"result\":"));
+        body.sendWhileWriting(sink);
+        ValueWriter w(body);
+        w.beginArray();
+        w.beginPacket({textField("TEXTO", 0), integerField("NR")});
+        for (int i = 0; i < 400; ++i) {
+            w.beginRow();
+            w.textCell(std::string(size_t(i % 90), char('a' + i % 26)) + "ção", 0);
+            w.cellSeparator(1);
+            w.integerCell(i);
+            w.endRow();
+        }
+        w.endPacket();
+        w.value(Variant(QStringLiteral("fim")));
+        w.endArray();
+        body.sendWhileWriting(nullptr);
+        body.append(std::string_view(",\"refs\":[]}"));
+    };
+    rdm::ReplyBody whole;
+    write(whole, nullptr);
+    EXPECT_EQ(whole.handedOver(), 0u);
+
+    Sink sink;
+    rdm::ReplyBody rest;
+    write(rest, &sink);
+    ASSERT_GE(sink.pieces.size(), 10u);
+    ASSERT_EQ(sink.buffers.size(), sink.pieces.size() + 1);
+    std::string joined;
+    for (size_t i = 0; i < sink.pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        const rdm::ReplyBody &p = sink.pieces[i];
+        EXPECT_EQ(p.body(), sink.buffers[i]);
+        EXPECT_GE(p.bodySize(), 1000u);
+        EXPECT_LT(p.bodySize(), 1000u + 300u); // one row past the size at most
+        EXPECT_EQ(p.body()[p.bodySize() - 1], ']');
+        joined.append(p.body(), p.bodySize());
+    }
+    EXPECT_EQ(rest.body(), sink.buffers.back());
+    EXPECT_EQ(rest.handedOver(), joined.size());
+    joined.append(rest.body(), rest.bodySize());
+    EXPECT_EQ(joined, whole.toByteArray().toStdString());
+}
+
 } // namespace
