@@ -160,18 +160,22 @@ public:
     }
     // True once the head has gone: the answer can only go on as this stream.
     bool started() const { return m_started; }
-    // The end of the answer: whole, the rest of the body as the last chunk and the empty chunk
-    // that ends the answer; otherwise the end of the last chunk sent, and the connection closes
-    // without the empty chunk, so that no client takes the cut body for a whole one.
+    // The end of the answer, as its last chunk and then the empty chunk that ends it: whole, the
+    // rest of the body; failed midway, a NUL byte and the error body in place of the rest. No
+    // JSON text holds a NUL, so no client takes the cut body for a whole one, and a client that
+    // knows the mark shows the error. The connection then closes. (Ending the answer by closing
+    // alone is not enough: Qt's client waits for its time limit on a chunked answer that stops.)
     void finish(rdm::ReplyBody rest, bool whole)
     {
-        if (whole) {
-            if (rest.bodySize() > 0)
-                rest.prepend("\r\n" + chunkSize(rest.bodySize()) + "\r\n");
-            rest.append(std::string_view("\r\n0\r\n\r\n"));
-        } else {
-            rest = rdm::ReplyBody(QByteArrayView("\r\n"));
+        if (!whole) {
+            rdm::ReplyBody marked;
+            marked.append('\0');
+            marked.append(rest.body(), rest.bodySize());
+            rest = std::move(marked);
         }
+        if (rest.bodySize() > 0)
+            rest.prepend("\r\n" + chunkSize(rest.bodySize()) + "\r\n");
+        rest.append(std::string_view("\r\n0\r\n\r\n"));
         push(std::move(rest), true, !whole);
     }
 

@@ -302,7 +302,8 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
     };
     // Qt stops reading the socket while this much waits unread, so a fast peer cannot pile a
     // second copy of the body up in the reply.
-    reply->setReadBufferSize(qint64(1) << 20);
+    if (!getenv("EXPNOBUF"))
+        reply->setReadBufferSize(qint64(1) << 20);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
     if (!reply->isFinished()) {
         QEventLoop loop;
@@ -357,6 +358,17 @@ CallReply HttpTransport::call(const QString &token, const CallRequest &request)
     const int status = exchange(QStringLiteral("/call"), encodeCallRequest(request), token, answer, &reader);
     if (reader.started() && reader.finish(answer.end()))
         return callReplyOf(std::move(reader.read()));
+    // A call that failed after its answer began sending ends the body with a NUL byte and its
+    // error body (docs/protocol.md): the error the user reads.
+    if (reader.started() && answer.end() > answer.data()) {
+        const char *const begin = answer.data(), *const end = answer.end();
+        if (const void *mark = ::memrchr(begin, 0, size_t(end - begin))) {
+            const char *from = static_cast<const char *>(mark) + 1;
+            QString code, message;
+            if (decodeErrorBody(QByteArray::fromRawData(from, qsizetype(end - from)), &code, &message))
+                return CallReply::failure(code, message);
+        }
+    }
     // Bytes read while they arrived are gone: the fault the reader met is the one to name.
     if (answer.givenBack())
         throw TransportError(QStringLiteral("Resposta inválida do servidor de aplicação: %1")

@@ -371,3 +371,28 @@ TEST(HttpReply, ChunkedReplyCutOffOrBadIsAFailure)
         }
     }
 }
+
+// A call that fails after its answer began ends the chunked body with a NUL byte and the error
+// body: the caller gets the server's error, whatever of the body it had read already.
+TEST(HttpReply, ChunkedReplyEndingInAnErrorGivesTheError)
+{
+    DataPacket p;
+    p.fields = {{"NR", FieldType::String, 10}, {"VR", FieldType::Integer}};
+    for (int i = 0; i < 150000; ++i)
+        p.rows.append({QString::number(100000 + i), qint64(i)});
+    const QByteArray whole = encodeCallReply(CallReply{true, Variant(p), {}, {}, {}});
+    const QByteArray error = encodeErrorBody(
+        QStringLiteral("banco"), QStringLiteral("Falha ao acessar o banco de dados no método X."));
+    // Cut where a row ends, well into the body.
+    const qsizetype cut = whole.indexOf("],[", whole.size() * 3 / 4) + 1;
+    DribblingPeer peer(whole.left(cut) + '\0' + error, 40, Framing::Chunked);
+    HttpTransport t;
+    t.setTimeoutMs(20000);
+    t.open(QStringLiteral("127.0.0.1"), peer.port());
+    const CallReply r =
+        t.call(QStringLiteral("0123456789abcdef"),
+               {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorCode, QStringLiteral("banco"));
+    EXPECT_EQ(r.errorMessage, QStringLiteral("Falha ao acessar o banco de dados no método X."));
+}

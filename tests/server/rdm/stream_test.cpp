@@ -1,5 +1,5 @@
 // Big answers sent while the method writes them (docs/protocol.md, HTTP): chunked over HTTP/1.1,
-// byte for byte the body the dispatcher writes in process, cut off without the last chunk when
+// byte for byte the body the dispatcher writes in process, ended by a NUL and the error body when
 // the call fails midway. Over bare sockets (support/rawhttp.h) where the wire matters, and
 // through Qt's client, against a real front on loopback over the fixture store (fixture.h).
 #include "../../../bench/orderlist.h"
@@ -262,9 +262,9 @@ TEST_F(StreamFrontTest, OnlyReadingCallsOverHttp11AreChunked)
     }
 }
 
-// A failure after the first piece: the pieces sent are a beginning of the whole answer, the
-// connection closes without the empty last chunk, and the log line has the error. A failure
-// before any piece is today's error answer.
+// A failure after the first piece: the pieces sent are a beginning of the whole answer, a last
+// chunk holds a NUL and the error body, the connection closes after the empty chunk, and the log
+// line has the error. A failure before any piece is the usual error answer.
 TEST_F(StreamFrontTest, FailureMidwayCutsTheAnswerOff)
 {
     start();
@@ -298,16 +298,22 @@ TEST_F(StreamFrontTest, FailureMidwayCutsTheAnswerOff)
             EXPECT_TRUE(r.keepAlive);
             continue;
         }
-        EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.headers.starts_with("http/1.1 200 ok")) << r.headers;
+        // The pieces, then a last chunk of a NUL and the error body, the empty chunk, the close.
+        EXPECT_EQ(r.status, 200);
         EXPECT_TRUE(r.chunked);
-        EXPECT_TRUE(r.cut) << "the answer did not end with a close";
-        EXPECT_GE(r.chunks.size(), 1u);
-        for (const size_t n : r.chunks)
-            EXPECT_GE(n, kPiece);
-        EXPECT_GT(r.body.size(), 0u);
-        EXPECT_EQ(whole.compare(0, r.body.size(), r.body), 0) << "the pieces are not the answer's beginning";
-        EXPECT_LT(r.body.size(), whole.size());
+        ASSERT_GE(r.chunks.size(), 2u);
+        for (size_t i = 0; i + 1 < r.chunks.size(); ++i)
+            EXPECT_GE(r.chunks[i], kPiece);
+        const size_t mark = r.body.size() - r.chunks.back();
+        ASSERT_EQ(r.body[mark], '\0');
+        EXPECT_EQ(r.body.find('\0'), mark);
+        EXPECT_EQ(whole.compare(0, mark, r.body, 0, mark), 0) << "the pieces are not the answer's beginning";
+        EXPECT_LT(mark, whole.size());
+        QString code;
+        EXPECT_TRUE(decodeErrorBody(QByteArray::fromStdString(r.body.substr(mark + 1)), &code, nullptr))
+            << r.body.substr(mark + 1);
+        EXPECT_EQ(code, QString::fromLatin1(k.code));
+        EXPECT_EQ(c.exchange(post(rowsRequest({3, 10})), 3000).status, 0) << "the connection stayed open";
     }
 }
 
@@ -396,9 +402,9 @@ TEST_F(StreamFrontTest, OrderListAndQtClientReadChunkedAnswers)
     EXPECT_EQ(status, 200);
     EXPECT_TRUE(body.toStdString() == whole) << body.size() << " bytes against " << whole.size();
 
-    // Qt's client notices the close of a cut answer only at its transfer timeout: a short one.
+    // A failure midway reaches the caller as the server's error at once, not as a broken
+    // connection at the transfer time limit (the default one: a test that hangs fails here).
     auto transport = std::make_shared<HttpTransport>();
-    transport->setTimeoutMs(4000);
     TNetConnection net(transport);
     net.setHost(QStringLiteral("127.0.0.1"));
     net.setPort(server->port());
@@ -408,9 +414,18 @@ TEST_F(StreamFrontTest, OrderListAndQtClientReadChunkedAnswers)
         benchdata::getPedColetaArgs(DateTime::fromDate(2026, 11, 1), DateTime::fromDate(2026, 11, 30)));
     EXPECT_EQ(viaQt, decodeCallReply(QByteArray::fromStdString(whole)).result);
     EXPECT_EQ(viaQt[0].toPacket().rowCount(), 8006);
-
-    EXPECT_THROW(net.call(QStringLiteral("TestLinhas"), {qint64(3000), qint64(1000), qint64(2500), "banco"}),
-                 TransportError);
+    net.setThrowException(true);
+    try {
+        net.call(QStringLiteral("TestLinhas"), {qint64(3000), qint64(1000), qint64(2500), "banco"});
+        ADD_FAILURE() << "a failed call gave a result";
+    } catch (const ServerError &e) {
+        EXPECT_EQ(e.code(), QString::fromLatin1(errc::Database));
+        EXPECT_EQ(e.message(), QStringLiteral("Falha ao acessar o banco de dados no método TestLinhas."));
+    }
+    // The connection closed after it; the next call opens another.
+    EXPECT_EQ(
+        net.call(QStringLiteral("TestLinhas"), {qint64(3), qint64(10), qint64(0), ""}).toPacket().rowCount(),
+        3);
 }
 
 } // namespace
