@@ -503,6 +503,15 @@ void expectSpansFollowTheScroll(Analysis &scrolled, Analysis &whole, bool column
     }
 }
 
+// Presses a key on the grid as often as asked.
+std::function<void(TNewDecisionGrid &)> press(Qt::Key key, int times = 1, Qt::KeyboardModifiers mods = {})
+{
+    return [=](TNewDecisionGrid &g) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&g, key, mods);
+    };
+}
+
 // Clicks the scroll bar's arrow that scrolls on, as often as asked.
 void clickScrollArrow(QScrollBar *bar, int times)
 {
@@ -527,24 +536,15 @@ TEST(TNewDecisionGrid, ColumnLabelsStayOverTheirSpanWhileItShows)
     const std::vector<ScrollStep> steps = {
         {"start", [](TNewDecisionGrid &) {}, 0, {{0, 0, S::First}, {0, 4, S::Off}, {1, 0, S::First}}},
         {"Right twice",
-         [](TNewDecisionGrid &g) {
-             QTest::keyClick(&g, Qt::Key_Right);
-             QTest::keyClick(&g, Qt::Key_Right);
-         },
+         press(Qt::Key_Right, 2),
          1,
          {{0, 0, S::Rest}, {1, 0, S::Rest}, {1, 2, S::First}, {0, 4, S::Off}}},
         {"scroll bar arrow twice",
          [](TNewDecisionGrid &g) { clickScrollArrow(g.horizontalScrollBar(), 2); },
          3,
          {{0, 0, S::Rest}, {1, 0, S::Off}, {1, 2, S::Rest}, {0, 4, S::First}, {1, 5, S::First}}},
-        {"End",
-         [](TNewDecisionGrid &g) { QTest::keyClick(&g, Qt::Key_End); },
-         5,
-         {{0, 0, S::Off}, {0, 4, S::Rest}, {1, 4, S::Off}, {1, 5, S::First}}},
-        {"Home",
-         [](TNewDecisionGrid &g) { QTest::keyClick(&g, Qt::Key_Home); },
-         0,
-         {{0, 0, S::First}, {1, 0, S::First}, {0, 4, S::Off}}},
+        {"End", press(Qt::Key_End), 5, {{0, 0, S::Off}, {0, 4, S::Rest}, {1, 4, S::Off}, {1, 5, S::First}}},
+        {"Home", press(Qt::Key_Home), 0, {{0, 0, S::First}, {1, 0, S::First}, {0, 4, S::Off}}},
     };
     expectSpansFollowTheScroll(scrolled, whole, true, steps);
     // The cells themselves are as before: the label in the first cell of its span only.
@@ -568,22 +568,16 @@ TEST(TNewDecisionGrid, RowLabelsStayOverTheirSpanWhileItShows)
     using S = Seen;
     const std::vector<ScrollStep> steps = {
         {"Down twice",
-         [](TNewDecisionGrid &g) {
-             QTest::keyClick(&g, Qt::Key_Down);
-             QTest::keyClick(&g, Qt::Key_Down);
-         },
+         press(Qt::Key_Down, 2),
          1,
          {{0, 0, S::Rest}, {1, 0, S::Rest}, {1, 2, S::First}, {0, 4, S::Off}}},
-        {"Page Down",
-         [](TNewDecisionGrid &g) { QTest::keyClick(&g, Qt::Key_PageDown); },
-         3,
-         {{0, 0, S::Rest}, {1, 2, S::Rest}, {0, 4, S::First}}},
+        {"Page Down", press(Qt::Key_PageDown), 3, {{0, 0, S::Rest}, {1, 2, S::Rest}, {0, 4, S::First}}},
         {"scroll bar arrow twice",
          [](TNewDecisionGrid &g) { clickScrollArrow(g.verticalScrollBar(), 2); },
          5,
          {{0, 0, S::Off}, {0, 4, S::Rest}, {1, 5, S::First}}},
         {"Ctrl+Home",
-         [](TNewDecisionGrid &g) { QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier); },
+         press(Qt::Key_Home, 1, Qt::ControlModifier),
          0,
          {{0, 0, S::First}, {1, 0, S::First}, {0, 4, S::Off}}},
     };
