@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "framework/consiste.h"
+#include "framework/focuswatch.h"
 #include "framework/handlers.h"
 
 #include <QFocusEvent>
@@ -92,6 +93,8 @@ void TDateEditPlus::onTextChanged()
 void TDateEditPlus::focusOutEvent(QFocusEvent *event)
 {
     MaskEdit::focusOutEvent(event);
+    if (!leavesForAnotherControl(event, this))
+        return;
     runHandler([this] {
         CheckValidDate(true);
         emit exited();

@@ -1,8 +1,10 @@
 #pragma once
 // Date edit: typed as dd/mm/yyyy through a mask, a date without time part, valid dates drawn in
-// blue, the weekday name of the date. Leaving the edit checks its text first (CheckValidDate:
-// an invalid date keeps the focus here, shows "Data inválida." and stops), then emits exited()
-// for the screen's own exit handler. dateChanged() is the screens' OnDateChange: it fires
+// blue, the weekday name of the date. Leaving the edit for another control of its screen checks
+// its text first (CheckValidDate: an invalid date keeps the focus here, shows "Data inválida."
+// and stops), then emits exited() for the screen's own exit handler; the screen closing or being
+// hidden, or its window losing the focus, runs neither (leavesForAnotherControl), so a screen
+// with an invalid date typed still closes. dateChanged() is the screens' OnDateChange: it fires
 // whenever the date read from the text changes, by typing or by SetDate.
 #include "core/datetime.h"
 #include "framework/framework_export.h"

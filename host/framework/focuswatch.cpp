@@ -3,6 +3,7 @@
 #include "framework/handlers.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 
 namespace sup {
 
@@ -35,6 +36,20 @@ void FocusWatch::focusChanged(QWidget *old, QWidget *now)
     } else if (now && now->window() == window) {
         if (m_exit)
             runHandler(m_exit);
+    }
+}
+
+bool leavesForAnotherControl(const QEvent *event, const QWidget *screen)
+{
+    if (event->type() != QEvent::FocusOut || !screen->isVisible())
+        return false;
+    switch (static_cast<const QFocusEvent *>(event)->reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        return false;
+    default:
+        return true;
     }
 }
 

@@ -7,6 +7,7 @@
 // The handlers run through runHandler.
 #include "framework/framework_export.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -34,5 +35,12 @@ private:
 // Watches widget (the watch lives as long as the widget).
 SUP_FRAMEWORK_EXPORT FocusWatch *watchFocus(QWidget *widget, std::function<void()> onEnter,
                                             std::function<void()> onExit);
+
+// Whether event (seen by a control) is the focus leaving it for another control of its screen,
+// by Tab, Backtab, a click or the program: the moves on which a control's own exit check runs.
+// The window losing the focus (another window or application activated, a box shown), a popup
+// or the menu bar taking it, and the screen closing or being hidden (screen no longer visible)
+// are not; an exit check there would hold a screen the user is closing.
+SUP_FRAMEWORK_EXPORT bool leavesForAnotherControl(const QEvent *event, const QWidget *screen);
 
 } // namespace sup

@@ -334,21 +334,83 @@ DecisionDrawCell TNewDecisionGrid::drawnCell(int col, int row, const QRect &rect
     return cell;
 }
 
-void TNewDecisionGrid::paintCell(QPainter &p, int col, int row, const QRect &rect)
+void TNewDecisionGrid::paintCell(QPainter &p, const DecisionDrawCell &cell, Qt::Edges lines, bool withText)
 {
-    const DecisionDrawCell cell = drawnCell(col, row, rect);
+    const QRect &rect = cell.rect;
     p.fillRect(rect, cell.color);
-    p.setFont(cell.font);
-    p.setPen(cell.textColor);
-    p.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0), int(cell.alignment), cell.text);
+    if (withText)
+        paintText(p, cell, rect, rect);
     p.setPen(kGridLine);
-    p.drawLine(rect.topRight(), rect.bottomRight());
-    p.drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (lines.testFlag(Qt::RightEdge))
+        p.drawLine(rect.topRight(), rect.bottomRight());
+    if (lines.testFlag(Qt::BottomEdge))
+        p.drawLine(rect.bottomLeft(), rect.bottomRight());
     if (cell.state.testFlag(DecisionCellState::Selected)) {
         QPen pen(palette().color(QPalette::Highlight));
         pen.setWidth(2);
         p.setPen(pen);
         p.drawRect(rect.adjusted(1, 1, -2, -2));
+    }
+}
+
+void TNewDecisionGrid::paintText(QPainter &p, const DecisionDrawCell &cell, const QRect &layout,
+                                 const QRect &clip)
+{
+    if (cell.text.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(clip);
+    p.setFont(cell.font);
+    p.setPen(cell.textColor);
+    p.drawText(layout.adjusted(kTextMargin, 0, -kTextMargin, 0), int(cell.alignment), cell.text);
+    p.restore();
+}
+
+void TNewDecisionGrid::paintLabelLine(QPainter &p, bool columnLabels, int line, int first, int last)
+{
+    const int level = (columnLabels ? fixedRows() : fixedCols()) + line;
+    const int count = columnLabels ? columnCount() : rowCount();
+    const auto spanStart = [&](int i) {
+        return columnLabels ? m_source->columnSpanStart(level, i) : m_source->rowSpanStart(level, i);
+    };
+    const auto col = [&](int i) { return columnLabels ? i : line; };
+    const auto row = [&](int i) { return columnLabels ? line : i; };
+    // The line between two cells of one span is left out: the span reads as one cell.
+    const Qt::Edges across = columnLabels ? Qt::BottomEdge : Qt::RightEdge;
+    const Qt::Edges along = columnLabels ? Qt::RightEdge : Qt::BottomEdge;
+    for (int i = first; i <= last;) {
+        const int start = spanStart(i);
+        int end = i;
+        while (end < last && spanStart(end + 1) == start)
+            ++end;
+        const bool spanEnds = end + 1 >= count || spanStart(end + 1) != start;
+        QRect shown; // the part of the span in sight
+        DecisionDrawCell head;
+        bool headShown = false;
+        for (int j = i; j <= end; ++j) {
+            const QRect rect = cellRect(col(j), row(j));
+            if (rect.isEmpty())
+                continue;
+            const DecisionDrawCell cell = drawnCell(col(j), row(j), rect);
+            paintCell(p, cell, j == end && spanEnds ? across | along : across, j != start);
+            shown |= rect;
+            if (j == start) {
+                head = cell;
+                headShown = true;
+            }
+        }
+        i = end + 1;
+        shown &= viewport()->rect();
+        if (shown.isEmpty())
+            continue;
+        // The label is its first cell's, laid out from the first cell in sight on, along the
+        // rest of the span in sight (a label column's: in that first row).
+        QRect layout = shown;
+        if (!columnLabels)
+            layout.setHeight(m_rowHeight);
+        if (!headShown)
+            head = drawnCell(col(start), row(start), layout.intersected(shown));
+        paintText(p, head, layout, shown);
     }
 }
 
@@ -368,12 +430,14 @@ void TNewDecisionGrid::paintEvent(QPaintEvent *)
             for (int c = c0; c <= c1; ++c) {
                 const QRect rect = cellRect(c, r);
                 if (!rect.isEmpty())
-                    paintCell(p, c, r, rect);
+                    paintCell(p, drawnCell(c, r, rect), Qt::RightEdge | Qt::BottomEdge, true);
             }
     };
     paintRange(firstCol, lastCol, firstRow, lastRow);
-    paintRange(firstCol, lastCol, -fixedRows(), -1);
-    paintRange(-fixedCols(), -1, firstRow, lastRow);
+    for (int r = -fixedRows(); r < 0; ++r)
+        paintLabelLine(p, true, r, firstCol, lastCol);
+    for (int c = -fixedCols(); c < 0; ++c)
+        paintLabelLine(p, false, c, firstRow, lastRow);
     paintRange(-fixedCols(), -1, -fixedRows(), -1);
 }
 

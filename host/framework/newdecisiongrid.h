@@ -7,10 +7,14 @@
 // its last row gives the row dimensions' display names, its last column the column dimensions'
 // (the innermost column dimension's name gives way to the last row dimension's). Label rows and
 // columns stay in place while the data scrolls. A label that spans several cells is in the first
-// of them only.
+// of them only (cellText, the drawing hook); it is painted from the first cell of the span in
+// sight on, over the rest of the span in sight and clipped to it, so it stays readable while any
+// cell of its span shows. The cells of a span have no grid line between them.
 //
 // Every painted cell goes through onDecisionDrawCell (run through runHandler) with its default
 // text, font, colours, state and kind; the hook may change text, font, colours and alignment.
+// The first cell of a span goes through it for its label even when it is out of sight, its rect
+// then the part of the span where the label is painted.
 // The selection is one data cell, moved by the arrow keys, Home/End (Ctrl: first/last cell),
 // Page Up/Down, a click or GotoCell.
 #include "cube/decisionsource.h"
@@ -107,7 +111,7 @@ public:
     int rowCount() const;    // data rows
     int fixedRows() const;   // label rows above the data
     int fixedCols() const;   // label columns left of the data
-    // What a cell shows before the drawing hook: a label (in its first cell only), a caption,
+    // What a cell holds before the drawing hook: a label (in its first cell only), a caption,
     // or a data cell's sum ("" for an empty cell).
     QString cellText(int col, int row) const;
     DecisionCellKind cellKind(int col, int row) const;
@@ -153,7 +157,14 @@ private:
     int visibleDataRows() const;
     QString captionText(int col, int row) const;
     DecisionDrawCell drawnCell(int col, int row, const QRect &rect);
-    void paintCell(QPainter &p, int col, int row, const QRect &rect);
+    // The cell at cell.rect: its colour, its text unless withText is false, the grid lines
+    // on the given edges and the selection.
+    void paintCell(QPainter &p, const DecisionDrawCell &cell, Qt::Edges lines, bool withText);
+    // The cell's text laid out in layout, painted inside clip only.
+    void paintText(QPainter &p, const DecisionDrawCell &cell, const QRect &layout, const QRect &clip);
+    // One label row (columnLabels, row `line`) or label column (column `line`) over the data
+    // columns or rows first..last.
+    void paintLabelLine(QPainter &p, bool columnLabels, int line, int first, int last);
 
     QPointer<cube::DecisionSource> m_source;
     int m_colWidth = 130;

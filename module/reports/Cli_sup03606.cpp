@@ -6,6 +6,7 @@
 #include "framework/adoibquery.h"
 #include "framework/consiste.h"
 #include "framework/dateeditplus.h"
+#include "framework/focuswatch.h"
 #include "framework/form.h"
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
@@ -205,7 +206,7 @@ void TfrmPedColInt::FormClose(sup::CloseAction &action)
 bool TfrmPedColInt::eventFilter(QObject *watched, QEvent *event)
 {
     // An exit's message moves the focus to the other edit, which is not checked again.
-    if (!m_naSaida && sup036::saidaParaOutroCampo(event, this) &&
+    if (!m_naSaida && sup::leavesForAnotherControl(event, this) &&
         (watched == medCdProdIni || watched == medCdProdFin)) {
         m_naSaida = true;
         if (watched == medCdProdIni)

@@ -11,6 +11,7 @@
 #include "framework/adoibquery.h"
 #include "framework/consiste.h"
 #include "framework/dateeditplus.h"
+#include "framework/focuswatch.h"
 #include "framework/form.h"
 #include "framework/handlers.h"
 #include "framework/kavrel.h"
@@ -458,7 +459,7 @@ bool TfrmRelCtrlPedColeta::eventFilter(QObject *watched, QEvent *event)
             }
     }
     // An exit's message puts the focus back, which is an exit of the other edit: not checked again.
-    if (!m_naSaida && sup036::saidaParaOutroCampo(event, this) &&
+    if (!m_naSaida && sup::leavesForAnotherControl(event, this) &&
         (watched == medCdProdutoIni || watched == medCdProdutoFin)) {
         m_naSaida = true;
         if (watched == medCdProdutoIni)

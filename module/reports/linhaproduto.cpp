@@ -7,7 +7,6 @@
 #include "framework/maskedit.h"
 #include "framework/search.h"
 
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
@@ -85,14 +84,6 @@ void validaProduto(sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, sup:
     }
     // ValidEx leaves the list on the product found.
     nome->setText(qryProduto->FieldByName(QStringLiteral("NMPRODUTO")).asString());
-}
-
-bool saidaParaOutroCampo(const QEvent *event, const QWidget *tela)
-{
-    if (event->type() != QEvent::FocusOut || !tela->isVisible())
-        return false;
-    const Qt::FocusReason r = static_cast<const QFocusEvent *>(event)->reason();
-    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
 }
 
 void falha(QWidget *foco, const QString &texto)

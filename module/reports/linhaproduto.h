@@ -4,7 +4,6 @@
 // their range from it.
 #include <QString>
 
-class QEvent;
 class QGridLayout;
 class QLineEdit;
 class QObject;
@@ -46,10 +45,6 @@ QString codigo(const sup::MaskEdit *med);
 // the focus on `foco`. An empty code passes.
 void validaProduto(sup::DataSource *produtos, sup::TADOIBQuery *qryProduto, sup::MaskEdit *med,
                    QLineEdit *nome, QWidget *foco);
-
-// The focus left a control for another one of the same screen: not the window losing the focus
-// (another window, a menu) nor the screen closing, which check nothing.
-bool saidaParaOutroCampo(const QEvent *event, const QWidget *tela);
 
 // A validation failure: the focus on the control concerned, the message, and the operation stops.
 [[noreturn]] void falha(QWidget *foco, const QString &texto);

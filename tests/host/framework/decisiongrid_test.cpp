@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -15,7 +16,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 using namespace sup;
 using namespace sup::testing;
@@ -392,3 +395,191 @@ TEST(TNewDecisionGrid, FollowsTheCube)
 }
 
 } // namespace
+
+namespace {
+
+// How a span of labels shows in a scrolled grid: not at all, from its first cell, or only by
+// cells after its first.
+enum class Seen { Off, First, Rest };
+
+struct SpanSeen
+{
+    int level, first;
+    Seen seen;
+};
+
+// A scroll the person makes, the scroll bar's value it leads to and how some spans show then.
+struct ScrollStep
+{
+    const char *what;
+    std::function<void(TNewDecisionGrid &)> scroll;
+    int value;
+    std::vector<SpanSeen> spans;
+};
+
+// The labels the screen would give: a supplier's name too long for its columns, another one
+// blank, the rest as they come.
+const QString kLongo = QStringLiteral("ALFA COMERCIO E DISTRIBUICAO DE ALIMENTOS LTDA");
+QString rotulo(const QString &value)
+{
+    return value == kAlfa ? kLongo : value == kBeta ? QString() : value;
+}
+
+bool hasInk(const QImage &img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+// The part of a span of labels in sight: its cells' rectangles within the viewport.
+QRect shownPart(TNewDecisionGrid &g, bool columnLabels, int level, int first, int last)
+{
+    QRect r;
+    for (int i = first; i <= last; ++i)
+        r |= columnLabels ? g.cellRect(i, level - g.fixedRows()) : g.cellRect(level - g.fixedCols(), i);
+    return r & g.viewport()->rect();
+}
+
+// Scrolls `scrolled` step by step; after each step every span of labels along the data (the
+// label rows with columnLabels, else the label columns) must look, over its part in sight,
+// as the same span does from its first cell on in `whole`, where every cell shows.
+void expectSpansFollowTheScroll(Analysis &scrolled, Analysis &whole, bool columnLabels,
+                                const std::vector<ScrollStep> &steps)
+{
+    for (Analysis *a : {&scrolled, &whole})
+        a->grid->onDecisionDrawCell = [](DecisionDrawCell &c) {
+            if (c.kind == DecisionCellKind::Label)
+                c.text = rotulo(c.text);
+        };
+    TNewDecisionGrid &g = *scrolled.grid;
+    TNewDecisionGrid &w = *whole.grid;
+    cube::DecisionSource &s = scrolled.source;
+    QScrollBar *bar = columnLabels ? g.horizontalScrollBar() : g.verticalScrollBar();
+    const int levels = columnLabels ? s.columnLevels() : s.rowLevels();
+    const int count = columnLabels ? s.columnCount() : s.rowCount();
+    ASSERT_EQ((columnLabels ? w.horizontalScrollBar() : w.verticalScrollBar())->maximum(), 0)
+        << "every cell must show in the whole grid";
+    const auto spanStart = [&](int level, int i) {
+        return columnLabels ? s.columnSpanStart(level, i) : s.rowSpanStart(level, i);
+    };
+    const auto value = [&](int level, int i) {
+        return columnLabels ? s.columnValue(level, i) : s.rowValue(level, i);
+    };
+    const QImage all = w.viewport()->grab().toImage();
+    for (const ScrollStep &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.scroll(g);
+        ASSERT_EQ(bar->value(), step.value);
+        const QImage img = g.viewport()->grab().toImage();
+        std::map<std::pair<int, int>, Seen> seen;
+        for (int level = 0; level < levels; ++level)
+            for (int first = 0; first < count; ++first) {
+                if (spanStart(level, first) != first)
+                    continue;
+                int last = first;
+                while (last + 1 < count && spanStart(level, last + 1) == first)
+                    ++last;
+                SCOPED_TRACE(::testing::Message() << "level " << level << ", span " << first << ".." << last);
+                const QRect part = shownPart(g, columnLabels, level, first, last);
+                const QRect head = shownPart(g, columnLabels, level, first, first);
+                seen[{level, first}] = part.isEmpty() ? Seen::Off : head.isEmpty() ? Seen::Rest : Seen::First;
+                if (part.isEmpty())
+                    continue;
+                // The far edge is left out: a span cut there clips its label earlier, and its
+                // grid line is there only where the span ends.
+                const QSize size = columnLabels ? QSize(part.width() - 2, part.height())
+                                                : QSize(part.width(), part.height() - 1);
+                const QRect ref(shownPart(w, columnLabels, level, first, last).topLeft(), size);
+                const QImage here = img.copy(QRect(part.topLeft(), size));
+                EXPECT_EQ(hasInk(here), !rotulo(value(level, first)).isEmpty());
+                EXPECT_TRUE(here == all.copy(ref)) << "painted at " << part.x() << "," << part.y();
+            }
+        for (const SpanSeen &e : step.spans)
+            EXPECT_EQ(int(seen.at({e.level, e.first})), int(e.seen))
+                << "span " << e.level << "/" << e.first << " is not seen as the step means";
+    }
+}
+
+// Presses a key on the grid as often as asked.
+std::function<void(TNewDecisionGrid &)> press(Qt::Key key, int times = 1, Qt::KeyboardModifiers mods = {})
+{
+    return [=](TNewDecisionGrid &g) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&g, key, mods);
+    };
+}
+
+// Clicks the scroll bar's arrow that scrolls on, as often as asked.
+void clickScrollArrow(QScrollBar *bar, int times)
+{
+    const QPoint arrow = bar->orientation() == Qt::Horizontal ? QPoint(bar->width() - 4, bar->height() / 2)
+                                                              : QPoint(bar->width() / 2, bar->height() - 4);
+    for (int i = 0; i < times; ++i)
+        QTest::mouseClick(bar, Qt::LeftButton, {}, arrow);
+}
+
+} // namespace
+
+// Region over its suppliers and supplier over its columns: scrolled by keys and by the scroll bar,
+// a label stays over the part of its span still in sight.
+TEST(TNewDecisionGrid, ColumnLabelsStayOverTheirSpanWhileItShows)
+{
+    Analysis whole;
+    // Room for two and a half data columns beside the labels.
+    Analysis scrolled(QSize(670 + 2 * 130 + 65 + 20, 200));
+    ASSERT_EQ(scrolled.grid->horizontalScrollBar()->maximum(), 5);
+    // Spans: NORTE 0..3 over ALFA 0..1 and BETA 2..3, SUL 4..6 over BETA 4 and GAMA 5..6.
+    using S = Seen;
+    const std::vector<ScrollStep> steps = {
+        {"start", [](TNewDecisionGrid &) {}, 0, {{0, 0, S::First}, {0, 4, S::Off}, {1, 0, S::First}}},
+        {"Right twice",
+         press(Qt::Key_Right, 2),
+         1,
+         {{0, 0, S::Rest}, {1, 0, S::Rest}, {1, 2, S::First}, {0, 4, S::Off}}},
+        {"scroll bar arrow twice",
+         [](TNewDecisionGrid &g) { clickScrollArrow(g.horizontalScrollBar(), 2); },
+         3,
+         {{0, 0, S::Rest}, {1, 0, S::Off}, {1, 2, S::Rest}, {0, 4, S::First}, {1, 5, S::First}}},
+        {"End", press(Qt::Key_End), 5, {{0, 0, S::Off}, {0, 4, S::Rest}, {1, 4, S::Off}, {1, 5, S::First}}},
+        {"Home", press(Qt::Key_Home), 0, {{0, 0, S::First}, {1, 0, S::First}, {0, 4, S::Off}}},
+    };
+    expectSpansFollowTheScroll(scrolled, whole, true, steps);
+    // The cells themselves are as before: the label in the first cell of its span only.
+    EXPECT_EQ(scrolled.grid->cellText(1, -3), "");
+    EXPECT_EQ(scrolled.grid->cellText(0, -3), kNorte);
+}
+
+// The same down the label columns: regions, suppliers and types in the rows.
+TEST(TNewDecisionGrid, RowLabelsStayOverTheirSpanWhileItShows)
+{
+    Analysis whole(QSize(1650, 400));
+    Analysis scrolled;
+    for (Analysis *a : {&whole, &scrolled}) {
+        a->source.setLayout(QStringList{"COCPRODUTO"}, QStringList{"COCREGIAO", "COCFORNECED", "TIPO"});
+        a->grid->setFixedColumnWidth(150);
+    }
+    TNewDecisionGrid &g = *scrolled.grid;
+    // Room for two and a half data rows under the label row.
+    g.setFixedHeight(g.height() - g.viewport()->height() + 17 + 2 * 17 + 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.verticalScrollBar()->maximum() == 5; }));
+    using S = Seen;
+    const std::vector<ScrollStep> steps = {
+        {"Down twice",
+         press(Qt::Key_Down, 2),
+         1,
+         {{0, 0, S::Rest}, {1, 0, S::Rest}, {1, 2, S::First}, {0, 4, S::Off}}},
+        {"Page Down", press(Qt::Key_PageDown), 3, {{0, 0, S::Rest}, {1, 2, S::Rest}, {0, 4, S::First}}},
+        {"scroll bar arrow twice",
+         [](TNewDecisionGrid &g) { clickScrollArrow(g.verticalScrollBar(), 2); },
+         5,
+         {{0, 0, S::Off}, {0, 4, S::Rest}, {1, 5, S::First}}},
+        {"Ctrl+Home",
+         press(Qt::Key_Home, 1, Qt::ControlModifier),
+         0,
+         {{0, 0, S::First}, {1, 0, S::First}, {0, 4, S::Off}}},
+    };
+    expectSpansFollowTheScroll(scrolled, whole, false, steps);
+}

@@ -1,16 +1,24 @@
 // Edits as a person uses them: real focus, real keys.
 #include "framework/dateeditplus.h"
 #include "framework/focuswatch.h"
+#include "framework/form.h"
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/numberedit.h"
 #include "framework/promptscript.h"
 #include "framework/spinedit.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace sup;
 
@@ -209,27 +217,152 @@ TEST(DateEditPlus, TypedDateIsValidBlueAndHasItsWeekday)
     EXPECT_NE(w.edit->palette().color(QPalette::Text), QColor(Qt::blue));
 }
 
-TEST(DateEditPlus, LeavingAnInvalidDateKeepsTheFocusAndStops)
+namespace {
+
+// A screen with a date edit and a plain edit after it, shown on its own or as an MDI child.
+struct DateScreen
 {
-    EditWindow<TDateEditPlus> w;
-    w.focusEdit();
+    QMainWindow main;
+    QMdiArea *area = new QMdiArea(&main);
+    QPointer<Form> form = new Form;
+    TDateEditPlus *date = new TDateEditPlus(form);
+    QLineEdit *other = new QLineEdit(form);
     int exits = 0;
-    QObject::connect(w.edit, &TDateEditPlus::exited, [&] { ++exits; });
-    w.edit->home(false);
-    QTest::keyClicks(w.edit, "31022026");
-    EXPECT_FALSE(w.edit->IsDateValid());
+
+    explicit DateScreen(bool mdi = false)
     {
+        auto *l = new QVBoxLayout(form);
+        l->addWidget(date);
+        l->addWidget(other);
+        QObject::connect(date, &TDateEditPlus::exited, [this] { ++exits; });
+        QWidget *window = form;
+        if (mdi) {
+            main.menuBar()->addMenu(QStringLiteral("&Operações"))->addAction(QStringLiteral("Sair"));
+            main.setCentralWidget(area);
+            main.resize(600, 400);
+            main.show();
+            form->showMdiChild(area);
+            window = &main;
+        } else {
+            form->showNonModal();
+        }
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    ~DateScreen() { delete form.data(); }
+    // Clicks into the date edit and types a 31st of February.
+    void typeInvalidDate()
+    {
+        QTest::mouseClick(date, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return date->hasFocus(); }));
+        date->home(false);
+        QTest::keyClicks(date, "31022026");
+        EXPECT_FALSE(date->IsDateValid());
+    }
+};
+
+// The ways a person moves from the date edit to the other control of the screen.
+struct Leave
+{
+    const char *how;
+    std::function<void(DateScreen &)> leave;
+};
+const Leave kLeaves[] = {
+    {"Tab", [](DateScreen &s) { QTest::keyClick(s.date, Qt::Key_Tab); }},
+    {"Shift+Tab", [](DateScreen &s) { QTest::keyClick(s.date, Qt::Key_Backtab); }},
+    {"click", [](DateScreen &s) { QTest::mouseClick(s.other, Qt::LeftButton); }},
+};
+
+} // namespace
+
+TEST(DateEditPlus, LeavingAnInvalidDateForAnotherControlKeepsTheFocusAndStops)
+{
+    for (const Leave &l : kLeaves) {
+        SCOPED_TRACE(l.how);
+        DateScreen s;
+        s.typeInvalidDate();
+        {
+            PromptScript script;
+            script.expectError("Data inválida.");
+            l.leave(s);
+        }
+        EXPECT_TRUE(s.date->hasFocus());
+        EXPECT_EQ(s.exits, 0);
+
+        s.date->SetDate(DateTime::fromDate(2026, 2, 28));
+        l.leave(s);
+        EXPECT_EQ(s.exits, 1);
+        EXPECT_TRUE(s.other->hasFocus());
+    }
+}
+
+// Closing the screen, hiding it, going to another window or to the menu bar is no move to another
+// control: an invalid date neither shows its box nor holds the screen, and the screen's exit
+// handler waits.
+TEST(DateEditPlus, ClosingOrLeavingTheWindowChecksNothing)
+{
+    struct Case
+    {
+        const char *how;
+        bool mdi;
+        std::function<void(DateScreen &)> act;
+        bool closes;     // else the screen stays
+        bool keepsFocus; // the date edit has the focus again when the window does
+    };
+    QWidget elsewhere;
+    const Case cases[] = {
+        {"close()", false, [](DateScreen &s) { EXPECT_TRUE(s.form->close()); }, true, false},
+        {"closeScreen() of an MDI child", true, [](DateScreen &s) { EXPECT_TRUE(s.form->closeScreen()); },
+         true, false},
+        {"hide()", false, [](DateScreen &s) { s.form->hide(); }, false, false},
+        {"another window activated", false,
+         [&](DateScreen &) {
+             elsewhere.show();
+             elsewhere.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+         },
+         false, true},
+        {"the menu bar (Alt), left with Esc", true,
+         [](DateScreen &s) {
+             QTest::keyClick(s.date, Qt::Key_Alt);
+             EXPECT_TRUE(s.main.menuBar()->hasFocus());
+             QTest::keyClick(s.main.menuBar(), Qt::Key_Escape);
+         },
+         false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        DateScreen s(c.mdi);
+        s.typeInvalidDate();
+        const qint64 shown = Prompts::shownCount();
+        {
+            PromptScript script; // no box expected
+            c.act(s);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(Prompts::shownCount(), shown);
+        EXPECT_EQ(s.exits, 0);
+        if (c.closes) {
+            // Freed once the events pass, as a closed screen is.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.form.isNull(); }));
+            continue;
+        }
+        // Back on the screen, the date edit's check still holds.
+        elsewhere.hide();
+        s.form->show();
+        QApplication::setActiveWindow(s.form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s.form));
+        if (c.keepsFocus) {
+            EXPECT_TRUE(s.date->hasFocus());
+        } else {
+            QTest::mouseClick(s.date, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s.date->hasFocus(); }));
+        }
         PromptScript script;
         script.expectError("Data inválida.");
-        w.leave();
+        QTest::keyClick(s.date, Qt::Key_Tab);
+        EXPECT_TRUE(s.date->hasFocus());
     }
-    EXPECT_TRUE(w.edit->hasFocus());
-    EXPECT_EQ(exits, 0);
-
-    w.edit->SetDate(DateTime::fromDate(2026, 2, 28));
-    w.leave();
-    EXPECT_EQ(exits, 1);
-    EXPECT_TRUE(w.other->hasFocus());
 }
 
 TEST(SpinEdit, TypedValueStaysForTheHandlerAndCanBeBlank)

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <functional>
 
@@ -239,7 +240,12 @@ TEST_F(RelCtrl, ADataDaASemanaAoSair)
     EXPECT_TRUE(script.done());
     EXPECT_EQ(foco(), QStringLiteral("depDataInicial"));
     EXPECT_TRUE(rel->speSemIni->text().isEmpty());
-    rel->depDataInicial->clear(); // the screen closes after the test
+    // Closed with the invalid date still typed in the focused edit: no box, the screen closes.
+    const QPointer<QWidget> aberta(rel);
+    EXPECT_TRUE(rel->closeScreen());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(Cli_sup03608::frmRelCtrlPedColeta, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aberta.isNull(); }));
 }
 
 // F9 on a group's "Lista" opens its search; the rows picked are the list GetColeta receives.
@@ -550,7 +556,7 @@ TEST_P(ValidacoesPedColInt, MensagemEFoco)
         } else {
             EXPECT_EQ(engine->acoes, QStringList{botao});
         }
-        f->depDataIni->clear(); // no invalid date left for the close
+        // The screen closes as it is, an invalid date in the focused edit included.
     });
 }
 
