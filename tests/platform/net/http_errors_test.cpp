@@ -334,15 +334,36 @@ TEST(HttpReply, BigReplyInPiecesArrivesWhole)
     }
 }
 
-// A chunked answer cut off before its last chunk is a failed call; one whose rows turn bad after
-// a good part of it was read (and its memory given back) names the fault the reader met.
-TEST(HttpReply, ChunkedReplyCutOffOrBadIsAFailure)
+namespace {
+
+// A reply of 150 000 numbered rows (about 3 MB), big enough to be read while it arrives.
+QByteArray numberedReply()
 {
     DataPacket p;
     p.fields = {{"NR", FieldType::String, 10}, {"VR", FieldType::Integer}};
     for (int i = 0; i < 150000; ++i)
         p.rows.append({QString::number(100000 + i), qint64(i)});
-    const QByteArray body = encodeCallReply(CallReply{true, Variant(p), {}, {}, {}});
+    return encodeCallReply(CallReply{true, Variant(p), {}, {}, {}});
+}
+
+// The call of the order list, answered by a peer that dribbles body with framing.
+CallReply callDribbled(const QByteArray &body, Framing framing)
+{
+    DribblingPeer peer(body, 40, framing);
+    HttpTransport t;
+    t.setTimeoutMs(20000);
+    t.open(QStringLiteral("127.0.0.1"), peer.port());
+    return t.call(QStringLiteral("0123456789abcdef"),
+                  {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
+}
+
+} // namespace
+
+// A chunked answer cut off before its last chunk is a failed call; one whose rows turn bad after
+// a good part of it was read (and its memory given back) names the fault the reader met.
+TEST(HttpReply, ChunkedReplyCutOffOrBadIsAFailure)
+{
+    const QByteArray body = numberedReply();
     QByteArray bad = body;
     bad.replace(bad.lastIndexOf("149990"), 6, "14999x"); // a number that is not one, near the end
     const struct
@@ -358,13 +379,8 @@ TEST(HttpReply, ChunkedReplyCutOffOrBadIsAFailure)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        DribblingPeer peer(c.body, 40, c.framing);
-        HttpTransport t;
-        t.setTimeoutMs(20000);
-        t.open(QStringLiteral("127.0.0.1"), peer.port());
         try {
-            t.call(QStringLiteral("0123456789abcdef"),
-                   {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
+            callDribbled(c.body, c.framing);
             ADD_FAILURE() << "a cut or bad reply was taken";
         } catch (const TransportError &e) {
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.text))) << e.message().toStdString();
@@ -376,22 +392,12 @@ TEST(HttpReply, ChunkedReplyCutOffOrBadIsAFailure)
 // body: the caller gets the server's error, whatever of the body it had read already.
 TEST(HttpReply, ChunkedReplyEndingInAnErrorGivesTheError)
 {
-    DataPacket p;
-    p.fields = {{"NR", FieldType::String, 10}, {"VR", FieldType::Integer}};
-    for (int i = 0; i < 150000; ++i)
-        p.rows.append({QString::number(100000 + i), qint64(i)});
-    const QByteArray whole = encodeCallReply(CallReply{true, Variant(p), {}, {}, {}});
+    const QByteArray whole = numberedReply();
     const QByteArray error = encodeErrorBody(
         QStringLiteral("banco"), QStringLiteral("Falha ao acessar o banco de dados no método X."));
     // Cut where a row ends, well into the body.
     const qsizetype cut = whole.indexOf("],[", whole.size() * 3 / 4) + 1;
-    DribblingPeer peer(whole.left(cut) + '\0' + error, 40, Framing::Chunked);
-    HttpTransport t;
-    t.setTimeoutMs(20000);
-    t.open(QStringLiteral("127.0.0.1"), peer.port());
-    const CallReply r =
-        t.call(QStringLiteral("0123456789abcdef"),
-               {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
+    const CallReply r = callDribbled(whole.left(cut) + '\0' + error, Framing::Chunked);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorCode, QStringLiteral("banco"));
     EXPECT_EQ(r.errorMessage, QStringLiteral("Falha ao acessar o banco de dados no método X."));
