@@ -1,37 +1,10 @@
 #include "core/cacheitens.h"
 
+#include "core/hashbytes.h"
+
 #include <cstring>
 
 namespace Cli_sup03600 {
-
-namespace {
-
-std::uint64_t mistura(std::uint64_t h, std::uint64_t w)
-{
-    h ^= w;
-    h *= 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-}
-
-// Eight bytes at a time: the key is a few dozen bytes, so the hash costs a handful of multiplies.
-std::uint32_t hashBytes(const char *p, int n)
-{
-    std::uint64_t h = 0xC2B2AE3D27D4EB4Full ^ std::uint64_t(n);
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = mistura(h, w);
-    }
-    if (n > 0) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, size_t(n));
-        h = mistura(h, w);
-    }
-    h = mistura(h, 0);
-    return std::uint32_t(h ^ (h >> 32));
-}
-
-} // namespace
 
 CacheItens::Achatada CacheItens::achata(const ChavePedido &c)
 {
@@ -55,7 +28,8 @@ CacheItens::Achatada CacheItens::achata(const ChavePedido &c)
         if (a.tamanho < 0)
             break;
     }
-    a.hash = a.tamanho >= 0 ? hashBytes(a.bytes, a.tamanho) : std::uint32_t(qHash(c));
+    a.hash =
+        a.tamanho >= 0 ? std::uint32_t(sup::hashBytes(a.bytes, size_t(a.tamanho))) : std::uint32_t(qHash(c));
     return a;
 }
 

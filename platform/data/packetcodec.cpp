@@ -1410,6 +1410,13 @@ QByteArray encodeVariant(const Variant &value)
     return w.out.take();
 }
 
+QByteArray encodeCell(const Variant &value, FieldType type)
+{
+    Writer w;
+    w.cell(value, type);
+    return w.out.take();
+}
+
 Variant decodeVariant(QByteArrayView bytes)
 {
     Reader in(bytes);

@@ -29,6 +29,9 @@ public:
 SUP_DATA_EXPORT QByteArray encodePacket(const DataPacket &packet);
 SUP_DATA_EXPORT DataPacket decodePacket(QByteArrayView bytes);
 SUP_DATA_EXPORT QByteArray encodeVariant(const Variant &value);
+// One cell of a packet's row as the codec writes it for its field's type (null as null); raises
+// PacketError for a number that is not finite.
+SUP_DATA_EXPORT QByteArray encodeCell(const Variant &value, FieldType type);
 SUP_DATA_EXPORT Variant decodeVariant(QByteArrayView bytes);
 
 // As decodeVariant, but every packet comes as columns ready for client datasets

@@ -1,5 +1,7 @@
 #include "data/textpool.h"
 
+#include "core/hashbytes.h"
+
 #include <QLatin1StringView>
 #include <algorithm>
 #include <cstring>
@@ -9,29 +11,6 @@
 namespace sup::detail {
 
 namespace {
-
-// Eight bytes at a time (texts are short: codes, names).
-std::uint64_t hashBytes(const char *p, size_t n)
-{
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    const auto mix = [&h](std::uint64_t w) {
-        h ^= w;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    };
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        mix(w);
-    }
-    if (n > 0) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        mix(w);
-    }
-    mix(0);
-    return h;
-}
 
 std::uint64_t hashLatin1(const char *p, qsizetype n)
 {

@@ -167,34 +167,7 @@ void ValueWriter::dateTimeCell(DateTime v)
 
 void ValueWriter::variantCell(const Variant &v, FieldType type)
 {
-    if (v.isNull()) {
-        nullCell();
-        return;
-    }
-    switch (type) {
-    case FieldType::String:
-    case FieldType::FixedString:
-    case FieldType::Memo: {
-        // The codec's own text (a lone surrogate becomes U+FFFD there, "?" in Qt's UTF-8),
-        // without its tag: {"type":"string","value":TEXT}.
-        static constexpr qsizetype kTag = sizeof("{\"type\":\"string\",\"value\":") - 1;
-        const QByteArray tagged = encodeVariant(Variant(v.toString()));
-        m_out.append(QByteArrayView(tagged).sliced(kTag, tagged.size() - kTag - 1));
-        return;
-    }
-    case FieldType::Integer:
-        integerCell(v.toInt());
-        return;
-    case FieldType::Float:
-        realCell(v.toDouble());
-        return;
-    case FieldType::DateTime:
-        dateTimeCell(v.toDateTime());
-        return;
-    case FieldType::Boolean:
-        m_out.append(std::string_view(v.toBool() ? "true" : "false"));
-        return;
-    }
+    m_out.append(QByteArrayView(encodeCell(v, type)));
 }
 
 void ValueWriter::item()

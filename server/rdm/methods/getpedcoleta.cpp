@@ -6,6 +6,7 @@
 #include "rdm/packets.h"
 #include "rdm/rowwriter.h"
 
+#include "core/hashbytes.h"
 #include "db/sql.h"
 
 #include <algorithm>
@@ -131,22 +132,7 @@ private:
         quint32 size = 0;
     };
 
-    static quint64 hashOf(std::string_view k)
-    {
-        const char *p = k.data();
-        size_t n = k.size();
-        quint64 h = 0x9E3779B97F4A7C15ull ^ n;
-        for (; n >= 8; p += 8, n -= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ w) * 0xff51afd7ed558ccdull;
-            h ^= h >> 32;
-        }
-        quint64 w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
-        return h ^ (h >> 29);
-    }
+    static quint64 hashOf(std::string_view k) { return hashBytes(k.data(), k.size()); }
 
     // The slot holding k, or the empty one where it would go.
     size_t indexOf(quint64 h, std::string_view k) const
