@@ -472,7 +472,7 @@ private:
 
 // An answer that Qt ends as whole though its bytes stopped early is a failure of the connection,
 // not a malformed reply; a malformed one stays malformed and a whole one is read.
-TEST(HttpReply, AnswerEndedAsWholeButCutOffIsAConnectionFailure)
+TEST(HttpReply, ChunkedReplyCutOffButEndedAsWholeIsAConnectionFailure)
 {
     const QByteArray body = numberedReply();
     QByteArray bad = body;
