@@ -7,6 +7,7 @@
 // exists and has no quotation, since other buyers may have written meanwhile).
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
+#include "rdm/methods/quotation.h"
 
 #include "db/sql.h"
 #include "marketplace/marketplace.h"
@@ -34,8 +35,7 @@ void requireOrder(QSqlDatabase &db, const Pedido &p)
 
 bool quoted(QSqlDatabase &db, const Pedido &p)
 {
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA") + kWhere, p.key).toLongLong() > 0 ||
-           scalar(db, QStringLiteral("SELECT COUNT(*) FROM COLEPRECO") + kWhere, p.key).toLongLong() > 0;
+    return orderHasQuotation(db, p.key);
 }
 
 void writeAnswer(QSqlDatabase &db, const Pedido &p, const marketplace::OrderAnswer &a, const QDateTime &now)

@@ -2,6 +2,7 @@
 // docs/server-rules.md.
 #include "rdm/methods/mailaddresses.h"
 #include "rdm/methods/methods.h"
+#include "rdm/methods/quotation.h"
 #include "rdm/packets.h"
 
 #include "db/sql.h"
@@ -73,14 +74,7 @@ Variant setRetSituNRece(CallContext &ctx)
                                "carregado; nada foi gravado. Atualize os dados e tente novamente.")
                     .arg(values[0], values[1], values[2], values[3]));
         const QString request = o.value(0).toString();
-        const bool hasQuotation =
-            scalar(
-                ctx.db,
-                QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND "
-                               "CDFORNECED = :FO AND CDREGIAO = :R"),
-                p)
-                .toLongLong() > 0;
-        if (hasQuotation) {
+        if (orderHasQuotation(ctx.db, p)) {
             if (!quotedRequests.contains(request)) {
                 quotedRequests.insert(request);
                 quoted.rows << QList<Variant>{request};
