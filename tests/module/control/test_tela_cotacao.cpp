@@ -238,6 +238,46 @@ TEST_F(Cotacao, NaoAConfirmacaoLeParametrosSemGerar)
               QStringLiteral("P"));
 }
 
+// The server passes over an order quoted already with "N": the run goes on with the other
+// orders, the indicators read that "N" as the loop always does (the report question follows B's
+// "S"), the list is read again, and at the end the buyer hears which orders the list showed as
+// quoted. C, answered "N" too but unquoted in the list, is not named.
+TEST_F(Cotacao, PedidoJaCotadoNaoEncerraAGeracaoEEAvisadoNoFim)
+{
+    abre();
+    periodo();
+    const DataPacket cotados = cotacoes(
+        {{"0001", "R1", "00000100", "001", "F1", "M1", "P1"}, {"0001", "R3", "", "003", "F3", "M1", "P1"}});
+    carrega(resultado(pedidos({kA, kB, kC}), cotados));
+    for (int linha : {0, 1, 2}) {
+        if (linha != 0)
+            transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
+        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {},
+                           tela->dbgPadrao
+                               ->visualRect(tela->dbgPadrao->model()->index(
+                                   linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
+                               .center());
+    }
+    transporte->expect(QStringLiteral("GetParaSupri"), paraSupri());
+    script.yes(QStringLiteral("conforme os pedidos marcados")).no(QStringLiteral("lista de preços"));
+    for (const char *r : {"N", "S", "N"})
+        transporte->expect(QStringLiteral("SetGravaCotWeb"), Variant(QString::fromLatin1(r)));
+    script.no(kPergunta);
+    recarga({kA, kB, kC});
+    script.expectMessage(
+        sup::DialogType::Warning,
+        QStringLiteral("Os pedidos de coleta abaixo já possuíam cotação de preços e não foram "
+                       "cotados novamente:\r\n00000015 - Fornecedor F1 / Regiao 001"));
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(chamadas(QStringLiteral("SetGravaCotWeb")), 3);
+    EXPECT_EQ(chamadas(QStringLiteral("GetPedColeta")), 2);
+    EXPECT_EQ(tela->sPedInconsistentes, QStringLiteral("_") + chave(kA) + QStringLiteral("_") + chave(kB) +
+                                            QStringLiteral("_") + chave(kC) + QStringLiteral("_"));
+    EXPECT_FALSE(tela->panAnimacao->isVisible());
+    EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
+}
+
 TEST_F(Cotacao, ErroDoServidorNoMeioEncerraSemRecarregar)
 {
     carregaEMarca({kA, kB}, {0, 1});

@@ -1149,4 +1149,95 @@ TEST_F(TelaHttp, GeraCotacaoDeUmPedidoAceitoComItemSemPreco)
     EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
 }
 
+// A second run over an order that the first run quoted: the server passes it over, the other
+// marked order is quoted, the report is offered, the list is read again and the buyer is told
+// which order already had its quotation (the run used to stop at it with the server's error).
+TEST_F(TelaHttp, GeracaoSaltaPedidoJaCotadoEGeraOsOutros)
+{
+    // "Todos" in the quotation filter, clicked on its round mark.
+    QTest::mouseClick(tela->rbtTodos, Qt::LeftButton, {}, QPoint(8, tela->rbtTodos->height() / 2));
+    ASSERT_TRUE(tela->rbtTodos->isChecked());
+    carregaSemana();
+    sup::ClientDataSet *ds = tela->cdsPedColeta;
+    const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
+    QList<ChavePedido> aceitos;
+    for (ds->first(); !ds->eof() && aceitos.size() < 2; ds->next())
+        if (f("IDSITUPEDCOLETA") == QLatin1String("NA"))
+            aceitos << atual();
+    ASSERT_EQ(aceitos.size(), 2) << "the demo week has two accepted orders";
+    const ChavePedido a = aceitos.at(0), b = aceitos.at(1);
+    // Both unquoted and without price lists; every item of A can be quoted, B's first one has
+    // no price.
+    QSqlQuery q(store->connection());
+    for (const ChavePedido &k : aceitos)
+        for (const char *t : {"COLEPRECO", "COTPEDCOLETA", "INCONSCOTPED"}) {
+            q.prepare(QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRPEDCOLETA = ?")
+                          .arg(QLatin1String(t)));
+            q.addBindValue(k.cdFilial);
+            q.addBindValue(k.nrPedColeta);
+            ASSERT_TRUE(q.exec());
+        }
+    for (const char *t : {"ITLISTAPRECO", "LISTAPRECO", "HISTLISTAPRECO"})
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))));
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE PRODUTO SET IDATIVO = 'S'")));
+    q.prepare(QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 1 + VRITEMPEDCOL, QTDISPPRODMARC = 1 + "
+                             "QTDISPPRODMARC WHERE CDFILIAL = ? AND NRPEDCOLETA IN (?, ?)"));
+    for (const QString &v : {a.cdFilial, a.nrPedColeta, b.nrPedColeta})
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec());
+    q.prepare(
+        QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                       "CDPRODUTO = (SELECT MIN(CDPRODUTO) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                       "NRPEDCOLETA = ?)"));
+    for (const QString &v : {b.cdFilial, b.nrPedColeta, b.cdFilial, b.nrPedColeta})
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec());
+    ASSERT_EQ(a.cdFilial, b.cdFilial);
+
+    const auto gera = [&](bool pergunta) {
+        script.no(QStringLiteral("Deseja atualizar os pedidos de coleta no Mercadum?"))
+            .yes(QStringLiteral("Deseja gerar as cotações de preços conforme os pedidos marcados?"))
+            .no(QStringLiteral("Cotação entra na lista de preços?"));
+        if (pergunta)
+            script.no(QStringLiteral("Deseja visualizar relatório contendo as inconsistências?"));
+    };
+    const QString onde = QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = "
+                                        "? AND CDFORNECED = ? AND CDREGIAO = ?");
+    const auto cotacoes = [&](const ChavePedido &k) {
+        return conta(onde, {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao});
+    };
+
+    // First run: A alone.
+    ASSERT_NO_FATAL_FAILURE(vaiPara(a));
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
+    gera(false);
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    ASSERT_TRUE(script.done());
+    const qint64 deA = cotacoes(a);
+    ASSERT_GT(deA, 0);
+    ASSERT_EQ(cotacoes(b), 0);
+
+    // Second run: A again and B.
+    ASSERT_NO_FATAL_FAILURE(marca(a));
+    ASSERT_NO_FATAL_FAILURE(marca(b));
+    gera(true);
+    ASSERT_TRUE(ds->locate(QStringLiteral("CDFILIAL;NRPEDCOLETA;CDFORNECED;CDREGIAO"),
+                           sup::VariantList{a.cdFilial, a.nrPedColeta, a.cdForneced, a.cdRegiao}));
+    const QString linhaA =
+        f("NRPEDGRID") + QStringLiteral(" - ") + f("NMFANTFORN") + QStringLiteral(" / ") + f("NMREGIAO");
+    script.expectMessage(
+        sup::DialogType::Warning,
+        QStringLiteral("Os pedidos de coleta abaixo já possuíam cotação de preços e não foram "
+                       "cotados novamente:\r\n") +
+            linhaA);
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(cotacoes(a), deA);
+    EXPECT_GT(cotacoes(b), 0);
+    // The list was read again: nothing is marked any more.
+    for (ds->first(); !ds->eof(); ds->next())
+        EXPECT_NE(f("IDMARCADO"), QStringLiteral("S"));
+    EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
+}
+
 } // namespace
