@@ -432,6 +432,37 @@ TEST_P(CotacaoTest, AnOrderWhoseItemsWereAllLeftOutIsNotQuoted)
               QStringLiteral("2|1"));
 }
 
+// Orders without an auction code are not in the marketplace: they are left out of the update and
+// the others are updated; a request of such orders alone has nothing to update (empty result).
+TEST_P(CotacaoTest, OrdersWithoutAuctionAreLeftOutOfTheMarketplaceUpdate)
+{
+    auto sim = test::MarketplaceSim::fromJson(kLeiloes);
+    ASSERT_GT(sim.port(), 0);
+    marketplace::configure({sim.url(), 1000, 1500});
+    const QStringList o6{"0001", "001", "F1", "00000006", "00000009", "L6"};
+    const QStringList o7{"0002", "003", "F2", "00000007", "9", ""};
+    const QStringList o2{"0001", "001", "F2", "00000002", "00000010", "  "};
+    auto update = [&](const DataPacket &p) {
+        return net->call(QStringLiteral("GetAtualizaMercadum"), callArgs(u"GetAtualizaMercadum", {p}));
+    };
+    const QString untouched = QStringLiteral("SELECT NRPEDCOLETA, IDSITUPEDCOLETA, IDSITUENVPEDMCD FROM "
+                                             "PEDCOLETA WHERE NRPEDCOLETA IN ('00000002', "
+                                             "'00000007') ORDER BY 1");
+    const QString before = rowsOf(db(), untouched);
+
+    const Variant alone = update(request({o7, o2}));
+    EXPECT_TRUE(alone.isNull()) << alone.toString().toStdString();
+    EXPECT_EQ(rowsOf(db(), untouched), before);
+
+    const Variant r = update(request({o7, o6, o2}));
+    EXPECT_EQ(r.type(), Variant::Type::Integer) << r.toString().toStdString();
+    EXPECT_EQ(r.toInt(), 0);
+    EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("S"));
+    EXPECT_EQ(rowsOf(db(), untouched), before);
+    EXPECT_EQ(sim.count("pedido L6"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CotacaoTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto &i) { return std::string(sup::test::engineName(i.param)); });
 
