@@ -126,6 +126,22 @@ TEST_P(CotacaoTest, QuotedRowsAndLeftOutItemsWithTheirReason)
     EXPECT_EQ(CheckResultServ(r, true, 1).toString(), QStringLiteral("N"));
 }
 
+// A central branch without supply parameters (none in the fixture) answers an empty packet, and
+// the empty status the screen then sends gives the new price list the provisional status.
+TEST_P(CotacaoTest, ACentralWithoutSupplyParametersQuotesIntoAProvisionalList)
+{
+    const Variant para = net->call(QStringLiteral("GetParaSupri"), callArgs(u"GetParaSupri", {"0001"}));
+    ASSERT_EQ(errorOf(para), QString());
+    EXPECT_EQ(para.toPacket().rowCount(), 0);
+    const Variant r =
+        net->call(QStringLiteral("SetGravaCotWeb"),
+                  callArgs(u"SetGravaCotWeb", {"0001", "00000006", "001", "F1", 44, 44, "S", ""}));
+    ASSERT_EQ(errorOf(r), QString());
+    EXPECT_EQ(r.toString(), QStringLiteral("S"));
+    EXPECT_EQ(rows("SELECT IDSTATUSLISPR FROM LISTAPRECO WHERE DTINIVALLISPR = '2026-10-26'"),
+              QStringLiteral("P"));
+}
+
 TEST_P(CotacaoTest, DefinitiveListNowOrBeforeGivesQuestionMarkAndWritesNothing)
 {
     struct Case
