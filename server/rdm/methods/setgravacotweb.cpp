@@ -26,7 +26,15 @@ Variant setGravaCotWeb(CallContext &ctx)
     const QString filial = ctx.text(0).trimmed(), pedido = ctx.text(1).trimmed(),
                   regiao = ctx.text(2).trimmed(), fornecedor = ctx.text(3).trimmed();
     const qint64 semIni = ctx.arg(4).toInt(), semFin = ctx.arg(5).toInt();
-    const bool entraLista = ctx.text(6).trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+    // The price-list answer is a yes or a no; anything else is a wrong argument, not a "no".
+    const QString resposta = ctx.text(6).trimmed().toUpper();
+    if (resposta != QLatin1String("S") && resposta != QLatin1String("N"))
+        throw ConversionError(
+            QStringLiteral("o argumento 7 (entra na lista de preços) deve ser \"S\" ou \"N\"; "
+                           "recebido \"%1\".")
+                .arg(ctx.text(6).left(20))
+                .toStdString());
+    const bool entraLista = resposta == QLatin1String("S");
     QString status = ctx.text(7).trimmed().left(1);
     if (status.isEmpty())
         status = QStringLiteral("P");

@@ -142,6 +142,30 @@ TEST_P(CotacaoTest, ACentralWithoutSupplyParametersQuotesIntoAProvisionalList)
               QStringLiteral("P"));
 }
 
+// The price-list answer is "S" or "N" (letter case and blanks aside); any other value is a wrong
+// argument (code argumentos, HTTP 400) and nothing is written.
+TEST_P(CotacaoTest, APriceListAnswerOtherThanYesOrNoIsRefused)
+{
+    for (const char *answer : {"X", "", "SN", "sim"}) {
+        SCOPED_TRACE(answer);
+        const Variant r = quoteO6(*net, answer);
+        QString code, message;
+        ASSERT_TRUE(isServerErrorResult(r, &code, &message));
+        EXPECT_EQ(code, QStringLiteral("argumentos"));
+        EXPECT_EQ(message,
+                  QStringLiteral("Método SetGravaCotWeb: o argumento 7 (entra na lista de preços) deve "
+                                 "ser \"S\" ou \"N\"; recebido \"%1\".")
+                      .arg(QString::fromLatin1(answer)));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA"), QStringLiteral("0"));
+        EXPECT_EQ(quotationsO6(), QString());
+    }
+    QString back;
+    ASSERT_EQ(errorOf(quoteO6(*net, " s ", &back)), QString());
+    EXPECT_EQ(back, QStringLiteral(" s "));
+    EXPECT_EQ(rows("SELECT DISTINCT IDENTRALISPR FROM COLEPRECO WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("S"));
+}
+
 TEST_P(CotacaoTest, DefinitiveListNowOrBeforeGivesQuestionMarkAndWritesNothing)
 {
     struct Case
