@@ -32,6 +32,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -293,6 +294,27 @@ protected:
     void calculaQuantidades(const ChavePedido &a, const ChavePedido &b)
     {
         const QStringList foraAntes = quantidadesFora({a, b});
+        // What each item of the two holds now: a quoted order's items and a product without
+        // history keep it.
+        const auto quantidadeGuardada = [this](const ChavePedido &k, const QString &produto,
+                                               const QString &marca) {
+            return soma(QStringLiteral("SELECT QTPRODPEDCOL FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                       "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                        {k.cdFilial, k.nrPedColeta, produto, marca});
+        };
+        QHash<QString, double> antes;
+        for (const ChavePedido &k : {a, b}) {
+            QSqlQuery q(store->connection());
+            q.prepare(
+                QStringLiteral("SELECT CDPRODUTO, CDMARCA, QTPRODPEDCOL FROM ITPEDCOLETA WHERE CDFILIAL = ? "
+                               "AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"));
+            for (const QString &v : {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec());
+            while (q.next())
+                antes[k.nrPedColeta + QLatin1Char('|') + q.value(0).toString() + QLatin1Char('|') +
+                      q.value(1).toString()] = q.value(2).toDouble();
+        }
         ASSERT_NO_FATAL_FAILURE(marca(a));
         ASSERT_NO_FATAL_FAILURE(marca(b));
         script.expectMessage(
@@ -312,9 +334,25 @@ protected:
             ASSERT_NO_FATAL_FAILURE(vaiPara(k));
             const QList<Item> itens = itensNaGrade();
             ASSERT_FALSE(itens.isEmpty()) << k;
+            const bool cotado =
+                conta(QStringLiteral(
+                          "SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                          "CDFORNECED = ? AND CDREGIAO = ?"),
+                      {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao}) > 0;
             for (const Item &it : itens) {
-                const double q = quantidadeDaRegra(k, it.produto, ini, semanas);
-                comHistorico += q > 0;
+                const bool semHistorico =
+                    conta(QStringLiteral(
+                              "SELECT COUNT(*) FROM HISTCOMPRA WHERE CDFILIAL = ? AND CDREGIAO = ? AND "
+                              "CDPRODUTO = ? AND DTHISTCOMPRA >= ? AND DTHISTCOMPRA <= ?"),
+                          {k.cdFilial, k.cdRegiao, it.produto, ini.addDays(-56).toString(Qt::ISODate),
+                           ini.addDays(-1).toString(Qt::ISODate)}) == 0;
+                const double q = cotado || semHistorico
+                                     ? antes.value(k.nrPedColeta + QLatin1Char('|') + it.produto +
+                                                   QLatin1Char('|') + it.marca)
+                                     : quantidadeDaRegra(k, it.produto, ini, semanas);
+                comHistorico += !cotado && q > 0 && !semHistorico;
+                EXPECT_EQ(quantidadeGuardada(k, it.produto, it.marca), q)
+                    << k << " " << it.produto.toStdString();
                 EXPECT_EQ(it.quantidade, q) << k << " " << it.produto.toStdString();
                 EXPECT_EQ(it.quantidadeNaGrade, sup::FormatFloat(QStringLiteral("#0.000"), q))
                     << k << " " << it.produto.toStdString();
@@ -895,10 +933,17 @@ protected:
         EXPECT_EQ(linhasDoDialogo, QStringList{semEndereco.nome +
                                                QStringLiteral("|E-mail não cadastrado para o fornecedor.")});
 
-        // Every marked order is back to "NN" with the new expiry, in the store and in the list
-        // reloaded from it.
+        // Every marked order is back to not received ("NN", or "SN" while an item is in
+        // negotiation) with the new expiry, in the store and in the list reloaded from it.
         for (const Pedido &p : pedidos) {
             const ChavePedido &k = p.chave;
+            const QString situacao =
+                conta(QStringLiteral(
+                          "SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                          "CDFORNECED = ? AND CDREGIAO = ? AND IDITPEDPRIONEG = 'S'"),
+                      {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao}) > 0
+                    ? QStringLiteral("SN")
+                    : QStringLiteral("NN");
             QSqlQuery q(store->connection());
             q.prepare(
                 QStringLiteral("SELECT IDSITUPEDCOLETA, DTEXPIRAPEDCOL FROM PEDCOLETA WHERE CDFILIAL = ? AND "
@@ -906,10 +951,10 @@ protected:
             for (const QString &v : {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
                 q.addBindValue(v);
             ASSERT_TRUE(q.exec() && q.next()) << k;
-            EXPECT_EQ(q.value(0).toString(), QStringLiteral("NN")) << k;
+            EXPECT_EQ(q.value(0).toString(), situacao) << k;
             EXPECT_EQ(q.value(1).toDateTime(), expira) << k;
             ASSERT_NO_FATAL_FAILURE(vaiPara(k));
-            EXPECT_EQ(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"), QStringLiteral("NN")) << k;
+            EXPECT_EQ(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"), situacao) << k;
             EXPECT_EQ(
                 tela->cdsPedColeta->fieldByName(QStringLiteral("DTEXPIRAPEDCOL")).asDateTime().toQDateTime(),
                 expira)
