@@ -501,6 +501,76 @@ INSTANTIATE_TEST_SUITE_P(Casos, DialogoSemMarcador,
                              return std::string(i.param.nome);
                          });
 
+// The row stands for its product in every marked order: flagging it writes the observation to the
+// product's items in each marked order that holds it, also when the first marked order does not
+// (the toggle used to refuse that with a text of its own).
+TEST_F(PrecoObjetivo, NegociacaoValeParaOsPedidosMarcadosQueTemOProduto)
+{
+    listaMarcada({kA, kB, kC}, {0, 1, 2});
+    usaTela(doisPrecos(), [&](TfrmPrecoObjetivo *f) {
+        sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+        sup::DBGrid *g = f->dbgPadrao;
+        transporte->expect(QStringLiteral("GetObsItmPedCol"),
+                           pacote(Cli_sup03600::defineCdsObsItmPedCol, {}, {})); // not in A
+        transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 20.5));
+        transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 22.5));
+        transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QStringLiteral("antiga")));
+        transporte->expect(QStringLiteral("SetObsItmPedCol"), Variant(QStringLiteral("S")));
+        QString mostrada;
+        script.modal(QStringLiteral("frmObservProd"), [&mostrada](QWidget *w) {
+            auto *d = qobject_cast<TfrmObservProd *>(w);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            QTRY_VERIFY(!d->boPrimeiraAtivacao);
+            mostrada = d->memObserv->toPlainText();
+            d->memObserv->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(d->memObserv, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d->memObserv, QStringLiteral("baixar o valor"));
+            QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+        });
+        const QPoint p = celula(g, 1, QStringLiteral("IDITPEDPRIONEG"));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+        sup::flushDeferredDeletes();
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(mostrada, QStringLiteral("antiga"));
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(QStringLiteral("P2"))));
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("S"));
+        EXPECT_EQ(ds->changeCount(), 0);
+    });
+    EXPECT_TRUE(script.done());
+    // Read in every marked order, then the dialog's read in the first one that holds the product.
+    QList<QStringList> lidas;
+    for (const auto &c : transporte->calls())
+        if (c.method == QLatin1String("GetObsItmPedCol"))
+            lidas << QStringList{c.args.at(1).toString(), c.args.at(4).toString(), c.args.at(5).toString()};
+    EXPECT_EQ(lidas, (QList<QStringList>{{kA.numero, "P2", "M2"},
+                                         {kB.numero, "P2", "M2"},
+                                         {kC.numero, "P2", "M2"},
+                                         {kB.numero, "P2", "M2"}}));
+    const DataPacket enviado = ultima(QStringLiteral("SetObsItmPedCol")).args.at(0).toPacket();
+    ASSERT_EQ(enviado.rowCount(), 2);
+    const auto campo = [&enviado](int r, const char *n) {
+        return enviado.rows.at(r).at(enviado.fieldIndex(QString::fromLatin1(n))).toString();
+    };
+    for (int r = 0; r < 2; ++r) {
+        const Pedido &esperado = r == 0 ? kB : kC;
+        SCOPED_TRACE(esperado.numero.toStdString());
+        EXPECT_EQ(campo(r, "CDFILIAL"), esperado.filial);
+        EXPECT_EQ(campo(r, "NRPEDCOLETA"), esperado.numero);
+        EXPECT_EQ(campo(r, "CDFORNECED"), esperado.fornecedor);
+        EXPECT_EQ(campo(r, "CDREGIAO"), esperado.regiao);
+        EXPECT_EQ(campo(r, "NRPEDIDOCOL"), esperado.pedido);
+        EXPECT_EQ(campo(r, "CDPRODUTO"), QStringLiteral("P2"));
+        EXPECT_EQ(campo(r, "CDMARCA"), QStringLiteral("M2"));
+        EXPECT_EQ(campo(r, "IDITPEDPRIONEG"), QStringLiteral("S"));
+        EXPECT_EQ(campo(r, "DSOBSRENEGOCIA"), QStringLiteral("baixar o valor"));
+    }
+    const int fValor = enviado.fieldIndex(QStringLiteral("VRITEMPEDCOL"));
+    EXPECT_DOUBLE_EQ(enviado.rows.at(0).at(fValor).toDouble(), 20.5);
+    EXPECT_DOUBLE_EQ(enviado.rows.at(1).at(fValor).toDouble(), 22.5);
+}
+
 // Confirmed prices, then the close: the main screen's list is read again (after UpdItem), shows
 // what the server lists now and keeps no mark.
 TEST_F(PrecoObjetivo, FecharDepoisDeConfirmarRecarregaAListaPrincipal)
