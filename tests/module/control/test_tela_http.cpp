@@ -1058,6 +1058,97 @@ TEST_F(RetornoHttp, NadaMarcadoSoAvisa)
     EXPECT_TRUE(sink.messages().isEmpty());
 }
 
+// A general failure the server words as a text of its own (the branch's password that cannot be
+// opened, a server setting it cannot read) ends the return notice as one of its keys does: its
+// box, no error dialog, no already-quoted warning and no reload (the marks stay).
+class FalhaGeralHttp : public RetornoHttp
+{
+protected:
+    // The branch's mail setting and stored password (null: as it is), then a return of one order to
+    // tell and one already quoted, whose warning would follow a notice that went on.
+    void retornaComFalhaGeral(const char *servidor, const char *senha, const char *texto)
+    {
+        QSqlQuery q(store->connection());
+        q.prepare(
+            QStringLiteral("UPDATE ENDEFILI SET DSSMTPEMAILF = ?, CDSENHEMAILF = COALESCE(?, CDSENHEMAILF) "
+                           "WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"));
+        q.addBindValue(QString::fromLatin1(servidor));
+        q.addBindValue(senha ? QVariant(QString::fromLatin1(senha))
+                             : QVariant(QMetaType(QMetaType::QString)));
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+        carregaSemana();
+        // One order to tell and one already quoted, whose warning would follow a notice that went on.
+        const QList<Pedido> pedidos = escolhe(1);
+        ASSERT_GE(pedidos.size(), 1);
+        const ChavePedido &avisado = pedidos.first().chave;
+        // Another order of the list gets a quotation row.
+        ChavePedido cotado;
+        for (const ChavePedido &k : pedidosDaLista())
+            if (!(k == avisado)) {
+                cotado = k;
+                break;
+            }
+        ASSERT_FALSE(cotado.nrPedColeta.isEmpty());
+        q.prepare(QStringLiteral(
+            "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+            "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, ?, "
+            "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
+            "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
+        for (const QVariant &v :
+             QVariantList{QStringLiteral("9999999999"), QDateTime::currentDateTime(), cotado.cdFilial,
+                          cotado.nrPedColeta, cotado.cdForneced, cotado.cdRegiao})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+        ASSERT_NO_FATAL_FAILURE(marca(avisado));
+        ASSERT_NO_FATAL_FAILURE(marca(cotado));
+        script.modal(QStringLiteral("frmDtExpiracao"), [](QWidget *w) {
+            auto *f = qobject_cast<TfrmDtExpiracao *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+            f->depExpiracao->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(f->depExpiracao, Qt::Key_Home);
+            QTest::keyClicks(f->depExpiracao,
+                             QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
+            f->medHora->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(f->medHora, Qt::Key_Home);
+            QTest::keyClicks(f->medHora, QStringLiteral("0800"));
+            QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
+            QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+        });
+        script.expectError(QString::fromUtf8(texto));
+        QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
+        ASSERT_TRUE(script.done());
+        EXPECT_TRUE(sink.messages().isEmpty());
+        // The orders were returned on the server; the list on the screen was not read again.
+        EXPECT_GE(tela->cdsPedColeta->findRow(QStringLiteral("NRPEDCOLETA;IDMARCADO"),
+                                              {avisado.nrPedColeta, QStringLiteral("S")}),
+                  0);
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT SUBSTR(IDSITUPEDCOLETA, 2, 1) FROM PEDCOLETA WHERE CDFILIAL = ? "
+                                 "AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+                  {avisado.cdFilial, avisado.nrPedColeta, avisado.cdForneced, avisado.cdRegiao})
+                .toString(),
+            QStringLiteral("N"));
+    }
+};
+
+TEST_F(FalhaGeralHttp, SenhaQueNaoSeAbreEncerraOAviso)
+{
+    retornaComFalhaGeral(
+        "127.0.0.1:25", "nao-cifrada",
+        "A senha do servidor de mensagens enviadas(SMTP) da filial de processamento não pôde ser "
+        "decifrada; cadastre-a novamente.");
+}
+
+TEST_F(FalhaGeralHttp, ServidorInvalidoEncerraOAviso)
+{
+    retornaComFalhaGeral(
+        "smtp:porta", nullptr,
+        "Servidor de mensagens enviadas(SMTP) da filial de processamento inválido: smtp:porta.");
+}
+
 // An order that already has a price quotation: reported by RetornaErroCot, left as it was, no
 // message sent; the list is reloaded (the mark is gone).
 TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
