@@ -18,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -373,6 +374,7 @@ void TfrmPrecoObjetivo::alternaNegociacao()
     obs.setTag(0);
 
     sup::Field &flag = ds.fieldByName(kNegociacao);
+    const QString anterior = flag.asString();
     if (flag.asString() != QLatin1String("S")) {
         flag.setAsString(QStringLiteral("S"));
         m_nucleo.sMarcaObs = marca;
@@ -385,7 +387,7 @@ void TfrmPrecoObjetivo::alternaNegociacao()
     }
     if (obs.tag() == Cli_sup03600::kObsEnviar)
         estendeAsMarcas(obs);
-    bool enviado = true;
+    std::exception_ptr falha;
     if (obs.tag() == Cli_sup03600::kObsEnviar) {
         ds.post();
         try {
@@ -395,16 +397,22 @@ void TfrmPrecoObjetivo::alternaNegociacao()
                                      Cli_sup03600::argumentosSetObsItmPedCol(obs, sup::Operador())),
                                  true, 1);
         } catch (...) {
-            enviado = false;
-            dtsPadraoStateChange();
-            throw;
+            falha = std::current_exception();
         }
     } else {
         ds.fieldByName(kNegociacao).setAsString(QStringLiteral("N"));
         ds.post();
     }
-    if (enviado) {
-        // The flag is the server's now; the prices pending before stay pending.
+    if (falha) {
+        // Not saved: the row shows the flag the store still holds, and no confirm can carry the
+        // other one (the flag travels by SetObsItmPedCol alone).
+        ds.setRecNo(linha);
+        ds.edit();
+        ds.fieldByName(kNegociacao).setAsString(anterior);
+        ds.post();
+    }
+    {
+        // The flag is the server's; the prices pending before stay pending.
         ds.disableControls();
         for (const Pendente &p : pendente)
             if (ds.locate(QStringLiteral("CDPRODUTO;CDMARCA"), sup::VariantList{p.produto, p.marca})) {
@@ -423,6 +431,8 @@ void TfrmPrecoObjetivo::alternaNegociacao()
         ds.enableControls();
     }
     dtsPadraoStateChange();
+    if (falha)
+        std::rethrow_exception(falha);
 }
 
 void TfrmPrecoObjetivo::FormClose(sup::CloseAction &action)

@@ -571,6 +571,65 @@ TEST_F(PrecoObjetivo, NegociacaoValeParaOsPedidosMarcadosQueTemOProduto)
     EXPECT_DOUBLE_EQ(enviado.rows.at(1).at(fValor).toDouble(), 22.5);
 }
 
+// A flag whose observation the server did not save is not kept: the row shows the flag the store
+// holds and a later confirm carries only the prices (it used to keep "N" pending, sent by UpdItem,
+// which never writes flags). Both ways: unflagging without the dialog, flagging through it.
+TEST_F(PrecoObjetivo, FlagNaoGravadoVoltaAoQueOServidorTem)
+{
+    for (const bool flagado : {true, false}) {
+        SCOPED_TRACE(flagado ? "tirando da negociação" : "pondo em negociação");
+        transporte->clear();
+        delete tela;
+        tela = nullptr;
+        sup::flushDeferredDeletes();
+        listaMarcada({kA, kB, kC}, {0});
+        const DataPacket linhas =
+            precos({{"01.001.0001", "Arroz", "P1", "M1", "Marca 1", 10.0, "N"},
+                    {"01.001.0002", "Feijao", "P2", "M2", "Marca 2", 20.0, flagado ? "S" : "N"}});
+        usaTela(linhas, [&](TfrmPrecoObjetivo *f) {
+            sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+            sup::DBGrid *g = f->dbgPadrao;
+            digitaPreco(f, 0, QStringLiteral("11"));
+            ASSERT_TRUE(QTest::qWaitFor([ds] { return ds->changeCount() > 0; }));
+            transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 21.5));
+            if (!flagado) {
+                transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QString()));
+                script.modal(QStringLiteral("frmObservProd"), [](QWidget *w) {
+                    auto *d = qobject_cast<TfrmObservProd *>(w);
+                    ASSERT_NE(d, nullptr);
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+                    QTRY_VERIFY(!d->boPrimeiraAtivacao);
+                    QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+                });
+            }
+            transporte->expectError(QStringLiteral("SetObsItmPedCol"),
+                                    QStringLiteral("Servidor fora do ar."));
+            script.expectError(QStringLiteral("Servidor fora do ar."));
+            const QPoint p = celula(g, 1, QStringLiteral("IDITPEDPRIONEG"));
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+            sup::flushDeferredDeletes();
+            EXPECT_TRUE(script.done());
+            ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(QStringLiteral("P2"))));
+            EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(),
+                      flagado ? QStringLiteral("S") : QStringLiteral("N"));
+            EXPECT_EQ(ds->state(), sup::DataSetState::Browse);
+            // The typed price is the one change left; confirm sends it alone.
+            EXPECT_EQ(ds->changeCount(), 1);
+            transporte->expect(QStringLiteral("UpdItem"), itensGravados(1));
+            QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
+            ASSERT_EQ(chamadas(QStringLiteral("UpdItem")), 1);
+            const DataPacket delta = ultima(QStringLiteral("UpdItem")).args.at(1).toPacket();
+            ASSERT_EQ(delta.rowCount(), 2);
+            EXPECT_EQ(delta.rows.at(1).at(delta.fieldIndex(QStringLiteral("CDPRODUTO"))).toString(),
+                      QStringLiteral("P1"));
+            EXPECT_DOUBLE_EQ(
+                delta.rows.at(1).at(delta.fieldIndex(QStringLiteral("VRPRECOOBJETIVO"))).toDouble(), 11.0);
+        });
+        EXPECT_TRUE(script.done());
+    }
+}
+
 // Confirmed prices, then the close: the main screen's list is read again (after UpdItem), shows
 // what the server lists now and keeps no mark.
 TEST_F(PrecoObjetivo, FecharDepoisDeConfirmarRecarregaAListaPrincipal)
