@@ -68,11 +68,12 @@ protected:
     }
     // Opens the screen, loads the list and marks its rows by double clicks (each move to another
     // row loads that order's items).
-    void carregaEMarca(const QList<Pedido> &lista, const QList<int> &marcar, const QString &mercadum = "N")
+    void carregaEMarca(const QList<Pedido> &lista, const QList<int> &marcar, const QString &mercadum = "N",
+                       const DataPacket &cotacao = cotacoes({}))
     {
         abre(mercadum);
         periodo();
-        carrega(resultado(pedidos(lista)));
+        carrega(resultado(pedidos(lista), cotacao));
         int atual = 0;
         for (int linha : marcar) {
             if (linha != atual)
@@ -244,20 +245,9 @@ TEST_F(Cotacao, NaoAConfirmacaoLeParametrosSemGerar)
 // quoted. C, answered "N" too but unquoted in the list, is not named.
 TEST_F(Cotacao, PedidoJaCotadoNaoEncerraAGeracaoEEAvisadoNoFim)
 {
-    abre();
-    periodo();
-    const DataPacket cotados = cotacoes(
-        {{"0001", "R1", "00000100", "001", "F1", "M1", "P1"}, {"0001", "R3", "", "003", "F3", "M1", "P1"}});
-    carrega(resultado(pedidos({kA, kB, kC}), cotados));
-    for (int linha : {0, 1, 2}) {
-        if (linha != 0)
-            transporte->expect(QStringLiteral("GetItemPedCol"), umItem());
-        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {},
-                           tela->dbgPadrao
-                               ->visualRect(tela->dbgPadrao->model()->index(
-                                   linha, tela->dbgPadrao->columnOf(QStringLiteral("NMREGIAO"))))
-                               .center());
-    }
+    carregaEMarca({kA, kB, kC}, {0, 1, 2}, QStringLiteral("N"),
+                  cotacoes({{"0001", "R1", "00000100", "001", "F1", "M1", "P1"},
+                            {"0001", "R3", "", "003", "F3", "M1", "P1"}}));
     transporte->expect(QStringLiteral("GetParaSupri"), paraSupri());
     script.yes(QStringLiteral("conforme os pedidos marcados")).no(QStringLiteral("lista de preços"));
     for (const char *r : {"N", "S", "N"})

@@ -1017,6 +1017,41 @@ protected:
         EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL"), {}), 1);
     }
 
+    // A quotation row for the order's first item, as a generated quotation leaves it.
+    void cota(const ChavePedido &k)
+    {
+        QSqlQuery q(store->connection());
+        q.prepare(QStringLiteral(
+            "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+            "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, '9999999999', "
+            "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
+            "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
+        for (const QVariant &v :
+             QVariantList{QDateTime::currentDateTime(), k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    }
+    // The expiry dialog, when it opens, filled as a buyer types it (two days ahead at 08:00, SMTP
+    // ticked) and confirmed.
+    void expiraEmDoisDiasPeloSmtp()
+    {
+        script.modal(QStringLiteral("frmDtExpiracao"), [](QWidget *w) {
+            auto *f = qobject_cast<TfrmDtExpiracao *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+            f->depExpiracao->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(f->depExpiracao, Qt::Key_Home);
+            QTest::keyClicks(f->depExpiracao,
+                             QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
+            f->medHora->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(f->medHora, Qt::Key_Home);
+            QTest::keyClicks(f->medHora, QStringLiteral("0800"));
+            QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
+            QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+        });
+    }
+
     sup::test::SmtpSink sink{{QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp, {}, {}}};
 };
 
@@ -1090,33 +1125,10 @@ protected:
                 break;
             }
         ASSERT_FALSE(cotado.nrPedColeta.isEmpty());
-        q.prepare(QStringLiteral(
-            "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-            "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, ?, "
-            "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
-            "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
-        for (const QVariant &v :
-             QVariantList{QStringLiteral("9999999999"), QDateTime::currentDateTime(), cotado.cdFilial,
-                          cotado.nrPedColeta, cotado.cdForneced, cotado.cdRegiao})
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec());
-        ASSERT_EQ(q.numRowsAffected(), 1);
+        ASSERT_NO_FATAL_FAILURE(cota(cotado));
         ASSERT_NO_FATAL_FAILURE(marca(avisado));
         ASSERT_NO_FATAL_FAILURE(marca(cotado));
-        script.modal(QStringLiteral("frmDtExpiracao"), [](QWidget *w) {
-            auto *f = qobject_cast<TfrmDtExpiracao *>(w);
-            ASSERT_NE(f, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-            f->depExpiracao->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(f->depExpiracao, Qt::Key_Home);
-            QTest::keyClicks(f->depExpiracao,
-                             QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
-            f->medHora->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(f->medHora, Qt::Key_Home);
-            QTest::keyClicks(f->medHora, QStringLiteral("0800"));
-            QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
-            QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
-        });
+        expiraEmDoisDiasPeloSmtp();
         script.expectError(QString::fromUtf8(texto));
         QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
         ASSERT_TRUE(script.done());
@@ -1158,19 +1170,7 @@ TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
     const QList<ChavePedido> lista = pedidosDaLista();
     ASSERT_FALSE(lista.isEmpty());
     const ChavePedido cotado = lista.first();
-    {
-        QSqlQuery q(store->connection());
-        q.prepare(QStringLiteral(
-            "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-            "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, '9999999999', "
-            "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
-            "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
-        for (const QVariant &v : QVariantList{QDateTime::currentDateTime(), cotado.cdFilial,
-                                              cotado.nrPedColeta, cotado.cdForneced, cotado.cdRegiao})
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec());
-        ASSERT_EQ(q.numRowsAffected(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(cota(cotado));
     const auto situacao = [&] {
         return valor(QStringLiteral(
                          "SELECT IDSITUPEDCOLETA || '|' || COALESCE(DTEXPIRAPEDCOL, '') FROM PEDCOLETA "
@@ -1180,20 +1180,7 @@ TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
     };
     const QString antes = situacao();
     ASSERT_NO_FATAL_FAILURE(marca(cotado));
-    script.modal(QStringLiteral("frmDtExpiracao"), [](QWidget *w) {
-        auto *f = qobject_cast<TfrmDtExpiracao *>(w);
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-        f->depExpiracao->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(f->depExpiracao, Qt::Key_Home);
-        QTest::keyClicks(f->depExpiracao,
-                         QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
-        f->medHora->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(f->medHora, Qt::Key_Home);
-        QTest::keyClicks(f->medHora, QStringLiteral("0800"));
-        QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
-        QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
-    });
+    expiraEmDoisDiasPeloSmtp();
     script.expectMessage(
         sup::DialogType::Warning,
         QStringLiteral("Ocorreram erros durante a operação, pois um ou mais pedidos já possuem uma "

@@ -414,6 +414,32 @@ DataPacket observacaoGuardada(const QString &texto)
     return pacote(Cli_sup03600::defineCdsObsItmPedCol, {"DSOBSRENEGOCIA"}, {{texto}});
 }
 
+// A click and a double click on the "Negociação" cell of the row, as a buyer toggles it; the
+// dialogs it opened are gone afterwards.
+void duploCliqueNaNegociacao(sup::DBGrid *g, int linha)
+{
+    const QPoint p = celula(g, linha, QStringLiteral("IDITPEDPRIONEG"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+    sup::flushDeferredDeletes();
+}
+
+// The observation dialog, when it opens: once it has loaded, what it shows goes to *mostrada (when
+// given) and the buyer's step runs in it.
+void noDialogoDeObservacao(sup::PromptScript &script, QString *mostrada,
+                           const std::function<void(TfrmObservProd *)> &passo)
+{
+    script.modal(QStringLiteral("frmObservProd"), [mostrada, passo](QWidget *w) {
+        auto *d = qobject_cast<TfrmObservProd *>(w);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QTRY_VERIFY(!d->boPrimeiraAtivacao);
+        if (mostrada)
+            *mostrada = d->memObserv->toPlainText();
+        passo(d);
+    });
+}
+
 struct CasoSemMarcador
 {
     const char *nome;
@@ -441,18 +467,8 @@ TEST_P(DialogoSemMarcador, FlagVoltaANENadaEEnviado)
         transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 21.5));
         transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QStringLiteral("antiga")));
         QString mostrada;
-        script.modal(QStringLiteral("frmObservProd"), [&mostrada](QWidget *w) {
-            auto *d = qobject_cast<TfrmObservProd *>(w);
-            ASSERT_NE(d, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-            QTRY_VERIFY(!d->boPrimeiraAtivacao);
-            mostrada = d->memObserv->toPlainText();
-            d->close();
-        });
-        const QPoint p = celula(g, 1, QStringLiteral("IDITPEDPRIONEG"));
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-        sup::flushDeferredDeletes();
+        noDialogoDeObservacao(script, &mostrada, [](TfrmObservProd *d) { d->close(); });
+        duploCliqueNaNegociacao(g, 1);
         EXPECT_TRUE(script.done());
         EXPECT_EQ(mostrada, QStringLiteral("antiga"));
         EXPECT_EQ(Cli_sup03612::frmObservProd, nullptr);
@@ -517,21 +533,13 @@ TEST_F(PrecoObjetivo, NegociacaoValeParaOsPedidosMarcadosQueTemOProduto)
         transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QStringLiteral("antiga")));
         transporte->expect(QStringLiteral("SetObsItmPedCol"), Variant(QStringLiteral("S")));
         QString mostrada;
-        script.modal(QStringLiteral("frmObservProd"), [&mostrada](QWidget *w) {
-            auto *d = qobject_cast<TfrmObservProd *>(w);
-            ASSERT_NE(d, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-            QTRY_VERIFY(!d->boPrimeiraAtivacao);
-            mostrada = d->memObserv->toPlainText();
+        noDialogoDeObservacao(script, &mostrada, [](TfrmObservProd *d) {
             d->memObserv->setFocus(Qt::MouseFocusReason);
             QTest::keyClick(d->memObserv, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(d->memObserv, QStringLiteral("baixar o valor"));
             QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
         });
-        const QPoint p = celula(g, 1, QStringLiteral("IDITPEDPRIONEG"));
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-        sup::flushDeferredDeletes();
+        duploCliqueNaNegociacao(g, 1);
         EXPECT_TRUE(script.done());
         EXPECT_EQ(mostrada, QStringLiteral("antiga"));
         ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(QStringLiteral("P2"))));
@@ -594,21 +602,14 @@ TEST_F(PrecoObjetivo, FlagNaoGravadoVoltaAoQueOServidorTem)
             transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 21.5));
             if (!flagado) {
                 transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QString()));
-                script.modal(QStringLiteral("frmObservProd"), [](QWidget *w) {
-                    auto *d = qobject_cast<TfrmObservProd *>(w);
-                    ASSERT_NE(d, nullptr);
-                    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-                    QTRY_VERIFY(!d->boPrimeiraAtivacao);
+                noDialogoDeObservacao(script, nullptr, [](TfrmObservProd *d) {
                     QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
                 });
             }
             transporte->expectError(QStringLiteral("SetObsItmPedCol"),
                                     QStringLiteral("Servidor fora do ar."));
             script.expectError(QStringLiteral("Servidor fora do ar."));
-            const QPoint p = celula(g, 1, QStringLiteral("IDITPEDPRIONEG"));
-            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
-            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-            sup::flushDeferredDeletes();
+            duploCliqueNaNegociacao(g, 1);
             EXPECT_TRUE(script.done());
             ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(QStringLiteral("P2"))));
             EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(),

@@ -94,6 +94,20 @@ class PrecoObjetivoTest : public test::MethodTest
 {
 protected:
     PrecoObjetivoTest() : MethodTest("precoobjetivo") {}
+    // Target prices on O1 P1 (the fixture's 9.5), O1 P3, O2 and O4; none on O6.
+    void setTargets()
+    {
+        execDirect(db(),
+                   QStringLiteral(
+                       "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 12.34567 WHERE NRPEDCOLETA = '00000002'"));
+        execDirect(db(),
+                   QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 5 WHERE NRPEDCOLETA = '00000001' "
+                                  "AND CDPRODUTO = 'P3'"));
+        execDirect(db(), QStringLiteral(
+                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 3 WHERE NRPEDCOLETA = '00000004'"));
+        execDirect(db(), QStringLiteral(
+                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = NULL WHERE NRPEDCOLETA = '00000006'"));
+    }
     // Every item's target price: "order product brand price", in key order.
     QString targets()
     {
@@ -283,17 +297,7 @@ TEST_P(PrecoObjetivoTest, TheAdjustmentRaisesTheTargetPricesOfTheRange)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        execDirect(db(),
-                   QStringLiteral(
-                       "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 12.34567 WHERE NRPEDCOLETA = '00000002'"));
-        execDirect(db(), QStringLiteral(
-                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 5 WHERE NRPEDCOLETA = '00000001' AND "
-                             "CDPRODUTO = 'P3'"));
-        execDirect(db(), QStringLiteral(
-                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 3 WHERE NRPEDCOLETA = '00000004'"));
-        // O6 is not marked: its price stays.
-        execDirect(db(), QStringLiteral(
-                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = NULL WHERE NRPEDCOLETA = '00000006'"));
+        setTargets();
         const Variant r = call("AutomaticoPrecoObj", {Variant(c.percent), Variant(c.from), Variant(c.to),
                                                       orderList({"00000001", "00000002", "00000004"})});
         if (c.error)
@@ -344,14 +348,7 @@ TEST_P(PrecoObjetivoTest, TheAdjustmentChecksEveryNewPriceAndCountsTheChangedOne
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        execDirect(db(),
-                   QStringLiteral(
-                       "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 12.34567 WHERE NRPEDCOLETA = '00000002'"));
-        execDirect(db(), QStringLiteral(
-                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 3 WHERE NRPEDCOLETA = '00000004'"));
-        execDirect(db(),
-                   QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 5 WHERE NRPEDCOLETA = '00000001' "
-                                  "AND CDPRODUTO = 'P3'"));
+        setTargets();
         const QString before = targets();
         const Variant r = call("AutomaticoPrecoObj", {Variant(c.percent), Variant(QString()), Variant(zs),
                                                       orderList({"00000001", "00000002", "00000004"})});
