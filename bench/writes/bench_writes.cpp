@@ -314,8 +314,9 @@ struct Bench
     // A timestamp parameter where the statement cannot tell its type (a SELECT list).
     QString stamp(const char *name) const
     {
-        return dialect == Dialect::PostgreSQL ? QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(QLatin1String(name))
-                                              : QString::fromLatin1(name);
+        return dialect == Dialect::PostgreSQL
+                   ? QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(QLatin1String(name))
+                   : QString::fromLatin1(name);
     }
     QString dateParam(const char *name) const
     {
@@ -328,8 +329,8 @@ struct Client
 {
     int index = 0;
     const Fixture *fx = nullptr;
-    std::vector<OrderKey> targets; // pool orders of the methods that use one up per call
-    std::vector<QString> lists;    // DeleteLista's lists
+    std::vector<OrderKey> targets;   // pool orders of the methods that use one up per call
+    std::vector<QString> lists;      // DeleteLista's lists
     QHash<QString, QVariant> loaded; // what this client's screen loaded (prices)
     QVariant pending;                // the value the call in flight sets
     std::unique_ptr<RawHttp> http;
@@ -373,8 +374,9 @@ Kind inTransaction(QSqlDatabase &db, const std::function<Kind()> &f)
 QList<Item> itemsOf(QSqlDatabase &db, const OrderKey &k)
 {
     QList<Item> items;
-    QSqlQuery q = exec(db, sql("SELECT CDPRODUTO, CDMARCA FROM ITPEDCOLETA WHERE %1 ORDER BY CDPRODUTO, CDMARCA"),
-                       keyParams(k));
+    QSqlQuery q =
+        exec(db, sql("SELECT CDPRODUTO, CDMARCA FROM ITPEDCOLETA WHERE %1 ORDER BY CDPRODUTO, CDMARCA"),
+             keyParams(k));
     while (q.next())
         items << Item{q.value(0).toString(), q.value(1).toString()};
     return items;
@@ -393,21 +395,23 @@ void insertObservation(Bench &b, QSqlDatabase &db, const OrderKey &k, const Item
     p.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
     p.append({QStringLiteral(":NOW"), QDateTime::currentDateTime()});
     exec(db,
-         QStringLiteral("INSERT INTO OBSITPEDCOL (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
-                        "NRSEQOBS, NRPEDIDOCOL, DSOBSRENEGOCIA, CDOPERADOR, DTOBSRENEGOCIA) VALUES (:F, :N, :FO, "
-                        ":R, :PR, :M, :S, :P, :T, :OP, %1)")
+         QStringLiteral(
+             "INSERT INTO OBSITPEDCOL (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
+             "NRSEQOBS, NRPEDIDOCOL, DSOBSRENEGOCIA, CDOPERADOR, DTOBSRENEGOCIA) VALUES (:F, :N, :FO, "
+             ":R, :PR, :M, :S, :P, :T, :OP, %1)")
              .arg(b.stamp(":NOW")),
          p);
 }
 
 void readAddresses(QSqlDatabase &db, const OrderKey &k)
 {
-    QSqlQuery a = exec(db,
-                       QStringLiteral("SELECT P.DSMAILPEDCOLCOP, P.DSEMAILPEDCOLFO, F.DSMAILCOTCOP, F.DSEMAILCOT "
-                                      "FROM PEDCOLETA P LEFT JOIN FORNECEDOR F ON F.CDFORNECED = P.CDFORNECED "
-                                      "WHERE P.CDFILIAL = :F AND P.NRPEDCOLETA = :N AND P.CDFORNECED = :FO "
-                                      "AND P.CDREGIAO = :R"),
-                       keyParams(k));
+    QSqlQuery a =
+        exec(db,
+             QStringLiteral("SELECT P.DSMAILPEDCOLCOP, P.DSEMAILPEDCOLFO, F.DSMAILCOTCOP, F.DSEMAILCOT "
+                            "FROM PEDCOLETA P LEFT JOIN FORNECEDOR F ON F.CDFORNECED = P.CDFORNECED "
+                            "WHERE P.CDFILIAL = :F AND P.NRPEDCOLETA = :N AND P.CDFORNECED = :FO "
+                            "AND P.CDREGIAO = :R"),
+             keyParams(k));
     a.next();
 }
 
@@ -416,11 +420,12 @@ QList<OrderKey> duplicateRequest(Bench &b, QSqlDatabase &db, const QString &requ
 {
     QList<OrderKey> sources;
     {
-        QSqlQuery q = exec(db,
-                           QStringLiteral("SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL FROM "
-                                          "PEDCOLETA WHERE NRPEDIDOCOL = :P ORDER BY CDFILIAL, CDREGIAO, "
-                                          "CDFORNECED, NRPEDCOLETA"),
-                           {{QStringLiteral(":P"), request}});
+        QSqlQuery q =
+            exec(db,
+                 QStringLiteral("SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL FROM "
+                                "PEDCOLETA WHERE NRPEDIDOCOL = :P ORDER BY CDFILIAL, CDREGIAO, "
+                                "CDFORNECED, NRPEDCOLETA"),
+                 {{QStringLiteral(":P"), request}});
         while (q.next())
             sources << OrderKey{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                 q.value(3).toString(), q.value(4).toString()};
@@ -443,21 +448,23 @@ QList<OrderKey> duplicateRequest(Bench &b, QSqlDatabase &db, const QString &requ
         h.append({QStringLiteral(":X"), b.validFin.startOfDay()});
         h.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
         exec(db,
-             QStringLiteral("INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
-                            "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDLEILAO, "
-                            "IDSITUENVPEDMCD, CDCOMPRADOR, CDOPERADOR, DSEMAILPEDCOLFO, DSMAILPEDCOLCOP) "
-                            "SELECT CDFILIAL, :NN, CDFORNECED, CDREGIAO, :NP, %1, %2, %3, %4, 'NN', NULL, 'N', "
-                            "CDCOMPRADOR, :OP, DSEMAILPEDCOLFO, DSMAILPEDCOLCOP FROM PEDCOLETA WHERE %5")
+             QStringLiteral(
+                 "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                 "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDLEILAO, "
+                 "IDSITUENVPEDMCD, CDCOMPRADOR, CDOPERADOR, DSEMAILPEDCOLFO, DSMAILPEDCOLCOP) "
+                 "SELECT CDFILIAL, :NN, CDFORNECED, CDREGIAO, :NP, %1, %2, %3, %4, 'NN', NULL, 'N', "
+                 "CDCOMPRADOR, :OP, DSEMAILPEDCOLFO, DSMAILPEDCOLCOP FROM PEDCOLETA WHERE %5")
                  .arg(b.stamp(":NOW"), b.dateParam(":I"), b.dateParam(":E"), b.stamp(":X"),
                       QLatin1String(kOrderWhere)),
              h);
         exec(db,
-             QStringLiteral("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
-                            "CDMARCA, NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL, VRECONITPEDCOL, "
-                            "VRECONPIITPCOL, VRPERDESITM, IDSELELEILAO, VRPRECOOBJETIVO, IDITPEDPRIONEG, "
-                            "IDITEMPEDCOLALT, QTACOMPRAR) SELECT CDFILIAL, :NN, CDFORNECED, CDREGIAO, CDPRODUTO, "
-                            "CDMARCA, :NP, QTPRODPEDCOL, 0, 0, 0, 0, 0, 'N', VRPRECOOBJETIVO, 'N', 'N', QTACOMPRAR "
-                            "FROM ITPEDCOLETA WHERE %1")
+             QStringLiteral(
+                 "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+                 "CDMARCA, NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL, VRECONITPEDCOL, "
+                 "VRECONPIITPCOL, VRPERDESITM, IDSELELEILAO, VRPRECOOBJETIVO, IDITPEDPRIONEG, "
+                 "IDITEMPEDCOLALT, QTACOMPRAR) SELECT CDFILIAL, :NN, CDFORNECED, CDREGIAO, CDPRODUTO, "
+                 "CDMARCA, :NP, QTPRODPEDCOL, 0, 0, 0, 0, 0, 'N', VRPRECOOBJETIVO, 'N', 'N', QTACOMPRAR "
+                 "FROM ITPEDCOLETA WHERE %1")
                  .arg(QLatin1String(kOrderWhere)),
              p);
         made << OrderKey{s.fil, nr, s.forn, s.reg, newRequest};
@@ -468,7 +475,8 @@ QList<OrderKey> duplicateRequest(Bench &b, QSqlDatabase &db, const QString &requ
 QString makeList(Bench &b, QSqlDatabase &db, const Fixture &fx)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    exec(db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE DTLISTAPED < :L"), {{QStringLiteral(":L"), now.addDays(-1)}});
+    exec(db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE DTLISTAPED < :L"),
+         {{QStringLiteral(":L"), now.addDays(-1)}});
     const QString number = store::nextNumber(db, QStringLiteral("NRLISTAPED"));
     for (const Order &o : fx.orders) {
         SqlParams p = keyParams(o.k);
@@ -477,8 +485,9 @@ QString makeList(Bench &b, QSqlDatabase &db, const Fixture &fx)
         p.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
         p.append({QStringLiteral(":NOW"), now});
         exec(db,
-             QStringLiteral("INSERT INTO LISTAPEDIMP (NRLISTAPED, CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-                            "NRPEDIDOCOL, CDOPERADOR, DTLISTAPED) VALUES (:L, :F, :N, :FO, :R, :P, :OP, %1)")
+             QStringLiteral(
+                 "INSERT INTO LISTAPEDIMP (NRLISTAPED, CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+                 "NRPEDIDOCOL, CDOPERADOR, DTLISTAPED) VALUES (:L, :F, :N, :FO, :R, :P, :OP, %1)")
                  .arg(b.stamp(":NOW")),
              p);
     }
@@ -492,10 +501,11 @@ QVariant lowestTarget(QSqlDatabase &db, const Fixture &fx, const QString &prod)
     for (const Order &o : fx.orders) {
         SqlParams p = keyParams(o.k);
         p.append({QStringLiteral(":PR"), prod});
-        const QVariant v = scalar(db,
-                                  sql("SELECT MIN(CASE WHEN VRPRECOOBJETIVO > 0 THEN VRPRECOOBJETIVO END) FROM "
-                                      "ITPEDCOLETA WHERE %1 AND CDPRODUTO = :PR"),
-                                  p);
+        const QVariant v =
+            scalar(db,
+                   sql("SELECT MIN(CASE WHEN VRPRECOOBJETIVO > 0 THEN VRPRECOOBJETIVO END) FROM "
+                       "ITPEDCOLETA WHERE %1 AND CDPRODUTO = :PR"),
+                   p);
         if (!v.isNull() && (low.isNull() || v.toDouble() < low.toDouble()))
             low = v.toDouble();
     }
@@ -518,65 +528,73 @@ QList<Method> methods()
 {
     QList<Method> m;
 
-    m.append({QStringLiteral("SetObsItmPedCol"), false, false,
-              [](Bench &, Client &c, int i) {
-                  const Order &o = orderOf(c, i);
-                  const Item &it = o.items.first();
-                  const QString flag = (i / c.fx->orders.size()) % 2 == 0 ? QStringLiteral("S") : QStringLiteral("N");
-                  return QJsonArray{packet({{"CDFILIAL", "string", 4},
-                                            {"NRPEDCOLETA", "string", 10},
-                                            {"CDFORNECED", "string", 21},
-                                            {"CDREGIAO", "string", 3},
-                                            {"CDPRODUTO", "string", 10},
-                                            {"CDMARCA", "string", 5},
-                                            {"IDITPEDPRIONEG", "string", 1},
-                                            {"DSOBSRENEGOCIA", "string", 2000}},
-                                           {QJsonArray{o.k.fil, o.k.nr, o.k.forn, o.k.reg, it.prod, it.marca, flag,
-                                                       QStringLiteral("Observação %1-%2").arg(c.index).arg(i)}}),
-                                    text(QString::fromLatin1(kOperator))};
-              },
-              [](Bench &b, Client &c, int i, QSqlDatabase &db) {
-                  return inTransaction(db, [&] {
-                      const Order &o = orderOf(c, i);
-                      const Item &it = o.items.first();
-                      const QString flag =
-                          (i / c.fx->orders.size()) % 2 == 0 ? QStringLiteral("S") : QStringLiteral("N");
-                      const SqlParams p = itemParams(o.k, it);
-                      QSqlQuery q = exec(db, sql("SELECT IDITPEDPRIONEG FROM ITPEDCOLETA WHERE %1", kItemWhere), p);
-                      if (!q.next())
-                          return Kind::Conflict;
-                      if (q.value(0).toString() != flag) {
-                          SqlParams u = p;
-                          u.append({QStringLiteral(":G"), flag});
-                          u.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
-                          u.append({QStringLiteral(":NOW"), QDateTime::currentDateTime()});
-                          exec(db,
-                               sql("UPDATE ITPEDCOLETA SET IDITPEDPRIONEG = :G, CDOPERPRIONEG = :OP, DTALTPRIONEG = "
-                                   ":NOW WHERE %1",
-                                   kItemWhere),
-                               u);
-                      }
-                      insertObservation(b, db, o.k, it, QStringLiteral("Observação %1-%2").arg(c.index).arg(i));
-                      QSqlQuery s = exec(db,
-                                         sql("SELECT IDSITUPEDCOLETA, (SELECT COUNT(*) FROM ITPEDCOLETA I WHERE "
-                                             "I.CDFILIAL = :F AND I.NRPEDCOLETA = :N AND I.CDFORNECED = :FO AND "
-                                             "I.CDREGIAO = :R AND I.IDITPEDPRIONEG = 'S') FROM PEDCOLETA WHERE %1"),
-                                         keyParams(o.k));
-                      if (s.next()) {
-                          const QString code = s.value(0).toString();
-                          const QString next = (s.value(1).toInt() > 0 ? QStringLiteral("S") : QStringLiteral("N")) +
-                                               code.mid(1, 1);
-                          if (next != code) {
-                              SqlParams u = keyParams(o.k);
-                              u.append({QStringLiteral(":S"), next});
-                              u.append({QStringLiteral(":NOW"), QDateTime::currentDateTime()});
-                              exec(db, sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = :S, DTULTALTPEDCOL = :NOW WHERE %1"),
-                                   u);
-                          }
-                      }
-                      return Kind::Ok;
-                  });
-              }});
+    m.append(
+        {QStringLiteral("SetObsItmPedCol"), false, false,
+         [](Bench &, Client &c, int i) {
+             const Order &o = orderOf(c, i);
+             const Item &it = o.items.first();
+             const QString flag =
+                 (i / c.fx->orders.size()) % 2 == 0 ? QStringLiteral("S") : QStringLiteral("N");
+             return QJsonArray{packet({{"CDFILIAL", "string", 4},
+                                       {"NRPEDCOLETA", "string", 10},
+                                       {"CDFORNECED", "string", 21},
+                                       {"CDREGIAO", "string", 3},
+                                       {"CDPRODUTO", "string", 10},
+                                       {"CDMARCA", "string", 5},
+                                       {"IDITPEDPRIONEG", "string", 1},
+                                       {"DSOBSRENEGOCIA", "string", 2000}},
+                                      {QJsonArray{o.k.fil, o.k.nr, o.k.forn, o.k.reg, it.prod, it.marca, flag,
+                                                  QStringLiteral("Observação %1-%2").arg(c.index).arg(i)}}),
+                               text(QString::fromLatin1(kOperator))};
+         },
+         [](Bench &b, Client &c, int i, QSqlDatabase &db) {
+             return inTransaction(db, [&] {
+                 const Order &o = orderOf(c, i);
+                 const Item &it = o.items.first();
+                 const QString flag =
+                     (i / c.fx->orders.size()) % 2 == 0 ? QStringLiteral("S") : QStringLiteral("N");
+                 const SqlParams p = itemParams(o.k, it);
+                 QSqlQuery q =
+                     exec(db, sql("SELECT IDITPEDPRIONEG FROM ITPEDCOLETA WHERE %1", kItemWhere), p);
+                 if (!q.next())
+                     return Kind::Conflict;
+                 if (q.value(0).toString() != flag) {
+                     SqlParams u = p;
+                     u.append({QStringLiteral(":G"), flag});
+                     u.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
+                     u.append({QStringLiteral(":NOW"), QDateTime::currentDateTime()});
+                     exec(db,
+                          sql("UPDATE ITPEDCOLETA SET IDITPEDPRIONEG = :G, CDOPERPRIONEG = :OP, DTALTPRIONEG "
+                              "= "
+                              ":NOW WHERE %1",
+                              kItemWhere),
+                          u);
+                 }
+                 insertObservation(b, db, o.k, it, QStringLiteral("Observação %1-%2").arg(c.index).arg(i));
+                 QSqlQuery s =
+                     exec(db,
+                          sql("SELECT IDSITUPEDCOLETA, (SELECT COUNT(*) FROM ITPEDCOLETA I WHERE "
+                              "I.CDFILIAL = :F AND I.NRPEDCOLETA = :N AND I.CDFORNECED = :FO AND "
+                              "I.CDREGIAO = :R AND I.IDITPEDPRIONEG = 'S') FROM PEDCOLETA WHERE %1"),
+                          keyParams(o.k));
+                 if (s.next()) {
+                     const QString code = s.value(0).toString();
+                     const QString next =
+                         (s.value(1).toInt() > 0 ? QStringLiteral("S") : QStringLiteral("N")) +
+                         code.mid(1, 1);
+                     if (next != code) {
+                         SqlParams u = keyParams(o.k);
+                         u.append({QStringLiteral(":S"), next});
+                         u.append({QStringLiteral(":NOW"), QDateTime::currentDateTime()});
+                         exec(
+                             db,
+                             sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = :S, DTULTALTPEDCOL = :NOW WHERE %1"),
+                             u);
+                     }
+                 }
+                 return Kind::Ok;
+             });
+         }});
 
     m.append({QStringLiteral("SetRetSituNRece"), false, false,
               [](Bench &b, Client &c, int) {
@@ -627,12 +645,9 @@ QList<Method> methods()
                       numbers << o.k.nr;
                       suppliers << o.k.forn;
                   }
-                  return QJsonArray{text(codeList(products), true),
-                                    date(b.historyEnd.addDays(1)),
-                                    date(b.historyEnd.addDays(7)),
-                                    text(c.fx->orders.first().k.fil),
-                                    text(codeList(regions), true),
-                                    text(codeList(numbers), true),
+                  return QJsonArray{text(codeList(products), true), date(b.historyEnd.addDays(1)),
+                                    date(b.historyEnd.addDays(7)),  text(c.fx->orders.first().k.fil),
+                                    text(codeList(regions), true),  text(codeList(numbers), true),
                                     text(codeList(suppliers), true)};
               },
               [](Bench &b, Client &c, int, QSqlDatabase &db) {
@@ -642,13 +657,15 @@ QList<Method> methods()
                           SqlParams p = keyParams(o.k);
                           p.append({QStringLiteral(":A"), ini.addDays(-56)});
                           p.append({QStringLiteral(":B"), ini.addDays(-1)});
-                          QSqlQuery q = exec(db,
-                                             QStringLiteral("SELECT I.CDPRODUTO, I.CDMARCA, (SELECT SUM(H.QTCOMPRADA) FROM "
-                                                 "HISTCOMPRA H WHERE H.CDFILIAL = I.CDFILIAL AND H.CDREGIAO = "
-                                                 "I.CDREGIAO AND H.CDPRODUTO = I.CDPRODUTO AND H.DTHISTCOMPRA >= :A "
-                                                 "AND H.DTHISTCOMPRA <= :B) FROM ITPEDCOLETA I WHERE I.CDFILIAL = :F "
-                                                 "AND I.NRPEDCOLETA = :N AND I.CDFORNECED = :FO AND I.CDREGIAO = :R"),
-                                             p);
+                          QSqlQuery q =
+                              exec(db,
+                                   QStringLiteral(
+                                       "SELECT I.CDPRODUTO, I.CDMARCA, (SELECT SUM(H.QTCOMPRADA) FROM "
+                                       "HISTCOMPRA H WHERE H.CDFILIAL = I.CDFILIAL AND H.CDREGIAO = "
+                                       "I.CDREGIAO AND H.CDPRODUTO = I.CDPRODUTO AND H.DTHISTCOMPRA >= :A "
+                                       "AND H.DTHISTCOMPRA <= :B) FROM ITPEDCOLETA I WHERE I.CDFILIAL = :F "
+                                       "AND I.NRPEDCOLETA = :N AND I.CDFORNECED = :FO AND I.CDREGIAO = :R"),
+                                   p);
                           QList<std::pair<Item, double>> quantities;
                           while (q.next())
                               quantities.append({Item{q.value(0).toString(), q.value(1).toString()},
@@ -657,7 +674,9 @@ QList<Method> methods()
                               SqlParams u = itemParams(o.k, it);
                               u.append({QStringLiteral(":Q"), qty});
                               u.append({QStringLiteral(":Q2"), qty});
-                              exec(db, sql("UPDATE ITPEDCOLETA SET QTPRODPEDCOL = :Q, QTACOMPRAR = :Q2 WHERE %1", kItemWhere),
+                              exec(db,
+                                   sql("UPDATE ITPEDCOLETA SET QTPRODPEDCOL = :Q, QTACOMPRAR = :Q2 WHERE %1",
+                                       kItemWhere),
                                    u);
                           }
                       }
@@ -665,116 +684,124 @@ QList<Method> methods()
                   });
               }});
 
-    m.append({QStringLiteral("GetPrecoObjetivo"), false, false,
-              [](Bench &, Client &c, int) {
-                  return QJsonArray{markedOrders(c.fx->orders), text(QStringLiteral("N"), true)};
-              },
-              [](Bench &, Client &c, int, QSqlDatabase &db) {
-                  return inTransaction(db, [&] {
-                      // The group's lowest unit price above 0 over the orders, then the items
-                      // without a target price get it, then the groups are read.
-                      QHash<QString, double> lowest;
-                      QList<std::pair<OrderKey, Item>> missing;
-                      for (const Order &o : c.fx->orders) {
-                          QSqlQuery q = exec(db,
-                                             sql("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL, VRPRECOOBJETIVO FROM "
-                                                 "ITPEDCOLETA WHERE %1"),
-                                             keyParams(o.k));
-                          while (q.next()) {
-                              const double price = q.value(2).toDouble();
-                              const QString prod = q.value(0).toString();
-                              if (price > 0 && (!lowest.contains(prod) || price < lowest.value(prod)))
-                                  lowest.insert(prod, price);
-                              if (q.value(3).isNull() || q.value(3).toDouble() <= 0)
-                                  missing.append({o.k, Item{prod, q.value(1).toString()}});
-                          }
-                      }
-                      for (const auto &[k, it] : missing) {
-                          if (!lowest.contains(it.prod))
-                              continue;
-                          SqlParams u = itemParams(k, it);
-                          u.append({QStringLiteral(":V"), lowest.value(it.prod)});
-                          exec(db, sql("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = :V WHERE %1", kItemWhere), u);
-                      }
-                      for (const Order &o : c.fx->orders) {
-                          QSqlQuery q = exec(db,
-                                             QStringLiteral("SELECT I.CDPRODUTO, MIN(I.VRPRECOOBJETIVO), "
-                                                            "MAX(I.IDITPEDPRIONEG), MIN(PR.NMPRODUTO) FROM ITPEDCOLETA "
-                                                            "I LEFT JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO "
-                                                            "WHERE I.CDFILIAL = :F AND I.NRPEDCOLETA = :N AND "
-                                                            "I.CDFORNECED = :FO AND I.CDREGIAO = :R GROUP BY "
-                                                            "I.CDPRODUTO"),
-                                             keyParams(o.k));
-                          while (q.next()) {
-                          }
-                      }
-                      return Kind::Ok;
-                  });
-              }});
+    m.append(
+        {QStringLiteral("GetPrecoObjetivo"), false, false,
+         [](Bench &, Client &c, int) {
+             return QJsonArray{markedOrders(c.fx->orders), text(QStringLiteral("N"), true)};
+         },
+         [](Bench &, Client &c, int, QSqlDatabase &db) {
+             return inTransaction(db, [&] {
+                 // The group's lowest unit price above 0 over the orders, then the items
+                 // without a target price get it, then the groups are read.
+                 QHash<QString, double> lowest;
+                 QList<std::pair<OrderKey, Item>> missing;
+                 for (const Order &o : c.fx->orders) {
+                     QSqlQuery q = exec(db,
+                                        sql("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL, VRPRECOOBJETIVO FROM "
+                                            "ITPEDCOLETA WHERE %1"),
+                                        keyParams(o.k));
+                     while (q.next()) {
+                         const double price = q.value(2).toDouble();
+                         const QString prod = q.value(0).toString();
+                         if (price > 0 && (!lowest.contains(prod) || price < lowest.value(prod)))
+                             lowest.insert(prod, price);
+                         if (q.value(3).isNull() || q.value(3).toDouble() <= 0)
+                             missing.append({o.k, Item{prod, q.value(1).toString()}});
+                     }
+                 }
+                 for (const auto &[k, it] : missing) {
+                     if (!lowest.contains(it.prod))
+                         continue;
+                     SqlParams u = itemParams(k, it);
+                     u.append({QStringLiteral(":V"), lowest.value(it.prod)});
+                     exec(db, sql("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = :V WHERE %1", kItemWhere), u);
+                 }
+                 for (const Order &o : c.fx->orders) {
+                     QSqlQuery q =
+                         exec(db,
+                              QStringLiteral("SELECT I.CDPRODUTO, MIN(I.VRPRECOOBJETIVO), "
+                                             "MAX(I.IDITPEDPRIONEG), MIN(PR.NMPRODUTO) FROM ITPEDCOLETA "
+                                             "I LEFT JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO "
+                                             "WHERE I.CDFILIAL = :F AND I.NRPEDCOLETA = :N AND "
+                                             "I.CDFORNECED = :FO AND I.CDREGIAO = :R GROUP BY "
+                                             "I.CDPRODUTO"),
+                              keyParams(o.k));
+                     while (q.next()) {
+                     }
+                 }
+                 return Kind::Ok;
+             });
+         }});
 
     // UpdItem: the target price of the product of the client's first item, changed from what
     // its screen loaded.
     const auto updProduct = [](const Client &c) { return c.fx->orders.first().items.first().prod; };
-    m.append({QStringLiteral("UpdItem"), false, false,
-              [updProduct](Bench &, Client &c, int) {
-                  const QString prod = updProduct(c);
-                  const QVariant old = c.loaded.value(prod);
-                  const double next = old.isNull() ? 10.0 : std::round(old.toDouble() * 101.0) / 100.0;
-                  c.pending = next;
-                  return QJsonArray{markedOrders(c.fx->orders),
-                                    packet({{"CDPRODUTO", "string", 10},
-                                            {"CDMARCA", "string", 5},
-                                            {"VRPRECOOBJETIVO", "float", 0}},
-                                           {QJsonArray{prod, QString(), old.isNull() ? QJsonValue() : old.toDouble()},
-                                            QJsonArray{prod, QString(), next}},
-                                           {QStringLiteral("original"), QStringLiteral("modified")}, true)};
-              },
-              [updProduct](Bench &, Client &c, int, QSqlDatabase &db) {
-                  return inTransaction(db, [&] {
-                      const QString prod = updProduct(c);
-                      const QVariant old = c.loaded.value(prod);
-                      const double next = old.isNull() ? 10.0 : std::round(old.toDouble() * 101.0) / 100.0;
-                      const QVariant now = lowestTarget(db, *c.fx, prod);
-                      if (now.isNull() != old.isNull() || (!now.isNull() && std::fabs(now.toDouble() - old.toDouble()) > 1e-9))
-                          return Kind::Conflict;
-                      for (const Order &o : c.fx->orders) {
-                          SqlParams u = keyParams(o.k);
-                          u.append({QStringLiteral(":PR"), prod});
-                          u.append({QStringLiteral(":V"), next});
-                          exec(db, sql("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = :V WHERE %1 AND CDPRODUTO = :PR"), u);
-                      }
-                      c.pending = next;
-                      return Kind::Ok;
-                  });
-              },
-              [updProduct](Bench &, Client &c, const QJsonValue &) { c.loaded.insert(updProduct(c), c.pending); },
-              [updProduct](Bench &, Client &c, QSqlDatabase &db) {
-                  c.loaded.insert(updProduct(c), lowestTarget(db, *c.fx, updProduct(c)));
-              }});
+    m.append(
+        {QStringLiteral("UpdItem"), false, false,
+         [updProduct](Bench &, Client &c, int) {
+             const QString prod = updProduct(c);
+             const QVariant old = c.loaded.value(prod);
+             const double next = old.isNull() ? 10.0 : std::round(old.toDouble() * 101.0) / 100.0;
+             c.pending = next;
+             return QJsonArray{
+                 markedOrders(c.fx->orders),
+                 packet(
+                     {{"CDPRODUTO", "string", 10}, {"CDMARCA", "string", 5}, {"VRPRECOOBJETIVO", "float", 0}},
+                     {QJsonArray{prod, QString(), old.isNull() ? QJsonValue() : old.toDouble()},
+                      QJsonArray{prod, QString(), next}},
+                     {QStringLiteral("original"), QStringLiteral("modified")}, true)};
+         },
+         [updProduct](Bench &, Client &c, int, QSqlDatabase &db) {
+             return inTransaction(db, [&] {
+                 const QString prod = updProduct(c);
+                 const QVariant old = c.loaded.value(prod);
+                 const double next = old.isNull() ? 10.0 : std::round(old.toDouble() * 101.0) / 100.0;
+                 const QVariant now = lowestTarget(db, *c.fx, prod);
+                 if (now.isNull() != old.isNull() ||
+                     (!now.isNull() && std::fabs(now.toDouble() - old.toDouble()) > 1e-9))
+                     return Kind::Conflict;
+                 for (const Order &o : c.fx->orders) {
+                     SqlParams u = keyParams(o.k);
+                     u.append({QStringLiteral(":PR"), prod});
+                     u.append({QStringLiteral(":V"), next});
+                     exec(db, sql("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = :V WHERE %1 AND CDPRODUTO = :PR"),
+                          u);
+                 }
+                 c.pending = next;
+                 return Kind::Ok;
+             });
+         },
+         [updProduct](Bench &, Client &c, const QJsonValue &) { c.loaded.insert(updProduct(c), c.pending); },
+         [updProduct](Bench &, Client &c, QSqlDatabase &db) {
+             c.loaded.insert(updProduct(c), lowestTarget(db, *c.fx, updProduct(c)));
+         }});
 
-    m.append({QStringLiteral("AutomaticoPrecoObj"), false, false,
-              [](Bench &, Client &c, int i) {
-                  return QJsonArray{tagged("double", i % 2 == 0 ? 1.0 : -1.0), text(QString()),
-                                    text(QString(20, QLatin1Char('Z'))), markedOrders(c.fx->orders)};
-              },
-              [](Bench &b, Client &c, int i, QSqlDatabase &db) {
-                  return inTransaction(db, [&] {
-                      const double factor = 1.0 + (i % 2 == 0 ? 1.0 : -1.0) / 100.0;
-                      const QString adjusted =
-                          b.dialect == Dialect::PostgreSQL
-                              ? QStringLiteral("CAST(ROUND(CAST(VRPRECOOBJETIVO * :X AS NUMERIC), 5) AS DOUBLE PRECISION)")
-                              : QStringLiteral("ROUND(VRPRECOOBJETIVO * :X, 5)");
-                      for (const Order &o : c.fx->orders) {
-                          SqlParams u = keyParams(o.k);
-                          u.append({QStringLiteral(":X"), factor});
-                          exec(db,
-                               QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = %1 WHERE %2 AND VRPRECOOBJETIVO > 0")
-                                   .arg(adjusted, QLatin1String(kOrderWhere)),
-                               u);
-                      }
-                      return Kind::Ok;
-                  });
-              }});
+    m.append(
+        {QStringLiteral("AutomaticoPrecoObj"), false, false,
+         [](Bench &, Client &c, int i) {
+             return QJsonArray{tagged("double", i % 2 == 0 ? 1.0 : -1.0), text(QString()),
+                               text(QString(20, QLatin1Char('Z'))), markedOrders(c.fx->orders)};
+         },
+         [](Bench &b, Client &c, int i, QSqlDatabase &db) {
+             return inTransaction(db, [&] {
+                 const double factor = 1.0 + (i % 2 == 0 ? 1.0 : -1.0) / 100.0;
+                 const QString adjusted =
+                     b.dialect == Dialect::PostgreSQL
+                         ? QStringLiteral(
+                               "CAST(ROUND(CAST(VRPRECOOBJETIVO * :X AS NUMERIC), 5) AS DOUBLE PRECISION)")
+                         : QStringLiteral("ROUND(VRPRECOOBJETIVO * :X, 5)");
+                 for (const Order &o : c.fx->orders) {
+                     SqlParams u = keyParams(o.k);
+                     u.append({QStringLiteral(":X"), factor});
+                     exec(db,
+                          QStringLiteral(
+                              "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = %1 WHERE %2 AND VRPRECOOBJETIVO > 0")
+                              .arg(adjusted, QLatin1String(kOrderWhere)),
+                          u);
+                 }
+                 return Kind::Ok;
+             });
+         }});
 
     // SetAltAnalise: the unit price of the first item of one of the client's orders, changed
     // from what its screen loaded, with the history line.
@@ -782,72 +809,77 @@ QList<Method> methods()
         const Order &o = orderOf(c, i);
         return {o.k, o.items.first()};
     };
-    m.append({QStringLiteral("SetAltAnalise"), false, false,
-              [altItem](Bench &, Client &c, int i) {
-                  const auto [k, it] = altItem(c, i);
-                  const double old = c.loaded.value(itemId(k, it)).toDouble();
-                  const double next = std::round(old * 100.0 + 1.0) / 100.0;
-                  const QJsonArray base{k.fil, k.nr, k.forn, k.reg, it.prod, it.marca};
-                  QJsonArray was = base, now = base;
-                  for (QJsonArray *r : {&was, &now}) {
-                      r->append(r == &was ? old : next);
-                      r->append(QStringLiteral("Negociado"));
-                      r->append(k.reg + QStringLiteral("¤¤"));
-                      r->append(k.forn + QStringLiteral("¤¤"));
-                      r->append(QStringLiteral("¤¤") + it.prod + QStringLiteral("¥¥") + it.marca + QStringLiteral("¤¤"));
-                  }
-                  c.pending = next;
-                  return QJsonArray{packet({{"CDFILIAL", "string", 4},
-                                            {"NRPEDCOLETA", "string", 10},
-                                            {"CDFORNITMAP", "string", 21},
-                                            {"CDREGITMAP", "string", 3},
-                                            {"CDPRODITMAP", "string", 10},
-                                            {"CDMARCITMAP", "string", 5},
-                                            {"PRECOUNIT", "float", 0},
-                                            {"DSJUSTITPEDCOL", "string", 100},
-                                            {"COCREGIAO", "string", 35},
-                                            {"COCFORNECED", "string", 63},
-                                            {"COCPRODUTO", "string", 91}},
-                                           {was, now}, {QStringLiteral("original"), QStringLiteral("modified")}, true),
-                                    text(QString::fromLatin1(kOperator)),
-                                    text(QStringLiteral("Alteração de preço: de %s para %s"))};
-              },
-              [altItem](Bench &b, Client &c, int i, QSqlDatabase &db) {
-                  return inTransaction(db, [&] {
-                      const auto [k, it] = altItem(c, i);
-                      const double old = c.loaded.value(itemId(k, it)).toDouble();
-                      const double next = std::round(old * 100.0 + 1.0) / 100.0;
-                      SqlParams u = itemParams(k, it);
-                      u.append({QStringLiteral(":V"), next});
-                      u.append({QStringLiteral(":J"), QStringLiteral("Negociado")});
-                      u.append({QStringLiteral(":O"), old});
-                      QSqlQuery w = exec(db,
-                                         sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOLORI = COALESCE(VRITEMPEDCOLORI, "
-                                             "VRITEMPEDCOL), VRITEMPEDCOL = :V, IDITEMPEDCOLALT = 'S', DSJUSTITPEDCOL "
-                                             "= :J WHERE %1 AND ABS(VRITEMPEDCOL - :O) < 0.0000001",
-                                             kItemWhere),
-                                         u);
-                      if (w.numRowsAffected() != 1)
-                          return Kind::Conflict;
-                      insertObservation(b, db, k, it, QStringLiteral("Alteração de preço: de %1 para %2").arg(old).arg(next));
-                      readAddresses(db, k);
-                      c.pending = next;
-                      return Kind::Ok;
-                  });
-              },
-              [](Bench &, Client &c, const QJsonValue &) {
-                  // The call in flight named the item of its own index; pending holds its price.
-                  c.loaded.insert(c.loaded.value(QStringLiteral("#item")).toString(), c.pending);
-              },
-              [](Bench &, Client &c, QSqlDatabase &db) {
-                  for (const Order &o : c.fx->orders) {
-                      const Item &it = o.items.first();
-                      c.loaded.insert(itemId(o.k, it),
-                                      scalar(db, sql("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE %1", kItemWhere),
-                                             itemParams(o.k, it))
-                                          .toDouble());
-                  }
-              }});
+    m.append(
+        {QStringLiteral("SetAltAnalise"), false, false,
+         [altItem](Bench &, Client &c, int i) {
+             const auto [k, it] = altItem(c, i);
+             const double old = c.loaded.value(itemId(k, it)).toDouble();
+             const double next = std::round(old * 100.0 + 1.0) / 100.0;
+             const QJsonArray base{k.fil, k.nr, k.forn, k.reg, it.prod, it.marca};
+             QJsonArray was = base, now = base;
+             for (QJsonArray *r : {&was, &now}) {
+                 r->append(r == &was ? old : next);
+                 r->append(QStringLiteral("Negociado"));
+                 r->append(k.reg + QStringLiteral("¤¤"));
+                 r->append(k.forn + QStringLiteral("¤¤"));
+                 r->append(QStringLiteral("¤¤") + it.prod + QStringLiteral("¥¥") + it.marca +
+                           QStringLiteral("¤¤"));
+             }
+             c.pending = next;
+             return QJsonArray{packet({{"CDFILIAL", "string", 4},
+                                       {"NRPEDCOLETA", "string", 10},
+                                       {"CDFORNITMAP", "string", 21},
+                                       {"CDREGITMAP", "string", 3},
+                                       {"CDPRODITMAP", "string", 10},
+                                       {"CDMARCITMAP", "string", 5},
+                                       {"PRECOUNIT", "float", 0},
+                                       {"DSJUSTITPEDCOL", "string", 100},
+                                       {"COCREGIAO", "string", 35},
+                                       {"COCFORNECED", "string", 63},
+                                       {"COCPRODUTO", "string", 91}},
+                                      {was, now}, {QStringLiteral("original"), QStringLiteral("modified")},
+                                      true),
+                               text(QString::fromLatin1(kOperator)),
+                               text(QStringLiteral("Alteração de preço: de %s para %s"))};
+         },
+         [altItem](Bench &b, Client &c, int i, QSqlDatabase &db) {
+             return inTransaction(db, [&] {
+                 const auto [k, it] = altItem(c, i);
+                 const double old = c.loaded.value(itemId(k, it)).toDouble();
+                 const double next = std::round(old * 100.0 + 1.0) / 100.0;
+                 SqlParams u = itemParams(k, it);
+                 u.append({QStringLiteral(":V"), next});
+                 u.append({QStringLiteral(":J"), QStringLiteral("Negociado")});
+                 u.append({QStringLiteral(":O"), old});
+                 QSqlQuery w =
+                     exec(db,
+                          sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOLORI = COALESCE(VRITEMPEDCOLORI, "
+                              "VRITEMPEDCOL), VRITEMPEDCOL = :V, IDITEMPEDCOLALT = 'S', DSJUSTITPEDCOL "
+                              "= :J WHERE %1 AND ABS(VRITEMPEDCOL - :O) < 0.0000001",
+                              kItemWhere),
+                          u);
+                 if (w.numRowsAffected() != 1)
+                     return Kind::Conflict;
+                 insertObservation(b, db, k, it,
+                                   QStringLiteral("Alteração de preço: de %1 para %2").arg(old).arg(next));
+                 readAddresses(db, k);
+                 c.pending = next;
+                 return Kind::Ok;
+             });
+         },
+         [](Bench &, Client &c, const QJsonValue &) {
+             // The call in flight named the item of its own index; pending holds its price.
+             c.loaded.insert(c.loaded.value(QStringLiteral("#item")).toString(), c.pending);
+         },
+         [](Bench &, Client &c, QSqlDatabase &db) {
+             for (const Order &o : c.fx->orders) {
+                 const Item &it = o.items.first();
+                 c.loaded.insert(itemId(o.k, it),
+                                 scalar(db, sql("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE %1", kItemWhere),
+                                        itemParams(o.k, it))
+                                     .toDouble());
+             }
+         }});
 
     m.append({QStringLiteral("GetListaPed"), false, false,
               [](Bench &, Client &c, int) { return QJsonArray{markedOrders(c.fx->orders)}; },
@@ -858,48 +890,52 @@ QList<Method> methods()
                   });
               },
               [](Bench &b, Client &c, const QJsonValue &result) {
-                  const QString number = result.isObject() ? result.toObject().value(QStringLiteral("value")).toString()
-                                                           : c.pending.toString();
+                  const QString number = result.isObject()
+                                             ? result.toObject().value(QStringLiteral("value")).toString()
+                                             : c.pending.toString();
                   std::lock_guard lock(b.poolMutex);
                   b.listPool.push_back(number);
               }});
 
-    m.append({QStringLiteral("DeleteLista"), false, true,
-              [](Bench &, Client &c, int i) { return QJsonArray{text(c.lists.at(static_cast<size_t>(i)), true)}; },
-              [](Bench &, Client &c, int i, QSqlDatabase &db) {
-                  return inTransaction(db, [&] {
-                      exec(db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE DTLISTAPED < :L"),
-                           {{QStringLiteral(":L"), QDateTime::currentDateTime().addDays(-1)}});
-                      exec(db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE NRLISTAPED = :N"),
-                           {{QStringLiteral(":N"), c.lists.at(static_cast<size_t>(i))}});
-                      return Kind::Ok;
-                  });
-              }});
+    m.append(
+        {QStringLiteral("DeleteLista"), false, true,
+         [](Bench &, Client &c, int i) { return QJsonArray{text(c.lists.at(static_cast<size_t>(i)), true)}; },
+         [](Bench &, Client &c, int i, QSqlDatabase &db) {
+             return inTransaction(db, [&] {
+                 exec(db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE DTLISTAPED < :L"),
+                      {{QStringLiteral(":L"), QDateTime::currentDateTime().addDays(-1)}});
+                 exec(db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE NRLISTAPED = :N"),
+                      {{QStringLiteral(":N"), c.lists.at(static_cast<size_t>(i))}});
+                 return Kind::Ok;
+             });
+         }});
 
     m.append({QStringLiteral("ErroEnvioEmail"), false, false,
               [](Bench &, Client &c, int i) {
                   const Order &o = orderOf(c, i);
-                  return QJsonArray{packet({{"CDFILIAL", "string", 4},
-                                            {"NRPEDIDOCOL", "string", 10},
-                                            {"CDFORNECED", "string", 21},
-                                            {"IDTIPOEMAILPCOL", "fixed", 1},
-                                            {"DSASSUNTOPEDCOL", "string", 500},
-                                            {"DSMENSPEDCOL", "string", 2000},
-                                            {"DSEMAILPEDCOL", "string", 50},
-                                            {"DSRETORNOEMAIL", "string", 200}},
-                                           {QJsonArray{o.k.fil, o.k.pedido, o.k.forn, QStringLiteral("R"),
-                                                       QStringLiteral("Retorno do pedido"), QStringLiteral("Corpo"),
-                                                       QStringLiteral("fornecedor@exemplo.com.br"),
-                                                       QStringLiteral("550 caixa cheia")}})};
+                  return QJsonArray{
+                      packet({{"CDFILIAL", "string", 4},
+                              {"NRPEDIDOCOL", "string", 10},
+                              {"CDFORNECED", "string", 21},
+                              {"IDTIPOEMAILPCOL", "fixed", 1},
+                              {"DSASSUNTOPEDCOL", "string", 500},
+                              {"DSMENSPEDCOL", "string", 2000},
+                              {"DSEMAILPEDCOL", "string", 50},
+                              {"DSRETORNOEMAIL", "string", 200}},
+                             {QJsonArray{o.k.fil, o.k.pedido, o.k.forn, QStringLiteral("R"),
+                                         QStringLiteral("Retorno do pedido"), QStringLiteral("Corpo"),
+                                         QStringLiteral("fornecedor@exemplo.com.br"),
+                                         QStringLiteral("550 caixa cheia")}})};
               },
               [](Bench &b, Client &c, int i, QSqlDatabase &db) {
                   return inTransaction(db, [&] {
                       const Order &o = orderOf(c, i);
                       exec(db,
-                           QStringLiteral("INSERT INTO ERROEMAILPEDCOL (CDFILIAL, NRPEDIDOCOL, CDFORNECED, "
-                                          "IDTIPOEMAILPCOL, DSASSUNTOPEDCOL, DSMENSPEDCOL, DSEMAILPEDCOL, "
-                                          "DSRETORNOEMAIL, CDOPERADOR, DTERROEMAIL, IDSITUERROEMAIL) VALUES (:F, :P, "
-                                          ":FO, 'R', :A, :B, :E, :T, :OP, %1, 'P')")
+                           QStringLiteral(
+                               "INSERT INTO ERROEMAILPEDCOL (CDFILIAL, NRPEDIDOCOL, CDFORNECED, "
+                               "IDTIPOEMAILPCOL, DSASSUNTOPEDCOL, DSMENSPEDCOL, DSEMAILPEDCOL, "
+                               "DSRETORNOEMAIL, CDOPERADOR, DTERROEMAIL, IDSITUERROEMAIL) VALUES (:F, :P, "
+                               ":FO, 'R', :A, :B, :E, :T, :OP, %1, 'P')")
                                .arg(b.stamp(":NOW")),
                            {{QStringLiteral(":F"), o.k.fil},
                             {QStringLiteral(":P"), o.k.pedido},
@@ -933,96 +969,117 @@ QList<Method> methods()
                   return k;
               },
               [](Bench &b, Client &, const QJsonValue &result) {
-                  const QJsonArray rows = result.toObject().value(QStringLiteral("value")).toObject().value(QStringLiteral("rows")).toArray();
+                  const QJsonArray rows = result.toObject()
+                                              .value(QStringLiteral("value"))
+                                              .toObject()
+                                              .value(QStringLiteral("rows"))
+                                              .toArray();
                   std::lock_guard lock(b.poolMutex);
                   for (const QJsonValue &r : rows) {
                       const QJsonArray a = r.toArray();
-                      b.orderPool.push_back(OrderKey{a.at(0).toString(), a.at(1).toString(), a.at(2).toString(),
-                                                     a.at(3).toString(), a.at(4).toString()});
+                      b.orderPool.push_back(OrderKey{a.at(0).toString(), a.at(1).toString(),
+                                                     a.at(2).toString(), a.at(3).toString(),
+                                                     a.at(4).toString()});
                   }
               }});
 
-    m.append({QStringLiteral("SetGravaCotWeb"), true, false,
-              [](Bench &b, Client &c, int i) {
-                  const OrderKey &k = c.targets.at(static_cast<size_t>(i));
-                  return QJsonArray{text(k.fil), text(k.nr), text(k.reg), text(k.forn),
-                                    tagged("integer", b.validIni.weekNumber()), tagged("integer", b.validFin.weekNumber()),
-                                    text(QStringLiteral("N"), true), text(QStringLiteral("P"))};
-              },
-              [](Bench &b, Client &c, int i, QSqlDatabase &db) {
-                  return inTransaction(db, [&] {
-                      const OrderKey &k = c.targets.at(static_cast<size_t>(i));
-                      const SqlParams p = keyParams(k);
-                      QSqlQuery o = exec(db,
-                                         sql("SELECT NRPEDIDOCOL, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA FROM "
-                                             "PEDCOLETA WHERE %1"),
-                                         p);
-                      if (!o.next() || o.value(3).toString() != QLatin1String("NA"))
-                          return Kind::Conflict;
-                      const QVariant ini = o.value(1), fin = o.value(2);
-                      QSqlQuery l = exec(db,
-                                         QStringLiteral("SELECT NRLISTAPRECO, IDSTATUSLISPR FROM LISTAPRECO WHERE "
-                                                        "CDFILIAL = :F AND DTINIVALLISPR = :I AND DTFINVALLISPR = :E"),
-                                         {{QStringLiteral(":F"), k.fil}, {QStringLiteral(":I"), ini}, {QStringLiteral(":E"), fin}});
-                      while (l.next()) {
-                      }
-                      const QDateTime now = QDateTime::currentDateTime();
-                      SqlParams h = p;
-                      h.append({QStringLiteral(":P"), k.pedido});
-                      h.append({QStringLiteral(":NOW"), now});
-                      h.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
-                      exec(db,
-                           QStringLiteral("INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-                                          "NRPEDIDOCOL, DTCOTPEDCOL, IDENTRALISPR, CDOPERADOR) VALUES (:F, :N, :FO, "
-                                          ":R, :P, :NOW, 'N', :OP)"),
-                           h);
-                      if (scalar(db, sql("SELECT COUNT(*) FROM COLEPRECO WHERE %1"), p).toLongLong() > 0)
-                          return Kind::Conflict;
-                      QSqlQuery it = exec(db,
-                                          sql("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL FROM ITPEDCOLETA WHERE %1 ORDER "
-                                              "BY CDPRODUTO, CDMARCA"),
-                                          p);
-                      QList<std::pair<Item, double>> items;
-                      while (it.next())
-                          items.append({Item{it.value(0).toString(), it.value(1).toString()}, it.value(2).toDouble()});
-                      for (const auto &[item, price] : items) {
-                          SqlParams c2 = itemParams(k, item);
-                          c2.append({QStringLiteral(":NR"), store::nextNumber(db, QStringLiteral("NRCOLEPRECO"))});
-                          c2.append({QStringLiteral(":P"), k.pedido});
-                          c2.append({QStringLiteral(":V"), price});
-                          c2.append({QStringLiteral(":NOW"), now});
-                          c2.append({QStringLiteral(":I"), ini});
-                          c2.append({QStringLiteral(":E"), fin});
-                          c2.append({QStringLiteral(":SI"), b.validIni.weekNumber()});
-                          c2.append({QStringLiteral(":SF"), b.validFin.weekNumber()});
-                          c2.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
-                          exec(db,
-                               QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, "
-                                              "CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, DTCOLEPRECO, "
-                                              "DTINIVALCOLE, DTFINVALCOLE, NRSEMINICOLE, NRSEMFINCOLE, IDENTRALISPR, "
-                                              "CDOPERADOR) VALUES (:F, :NR, :P, :N, :FO, :R, :PR, :M, :V, :NOW, :I, "
-                                              ":E, :SI, :SF, 'N', :OP)"),
-                               c2);
-                      }
-                      SqlParams n = p;
-                      n.append({QStringLiteral(":Q"), static_cast<int>(items.size())});
-                      exec(db, sql("UPDATE COTPEDCOLETA SET QTITENSCOT = :Q, QTITENSINCONS = 0 WHERE %1"), n);
-                      return Kind::Ok;
-                  });
-              },
-              {},
-              {},
-              [](Bench &b, const std::vector<OrderKey> &orders) {
-                  // Accepted by the supplier, every item priced and available.
-                  QSqlDatabase db = b.store->connection();
-                  Transaction t(db);
-                  for (const OrderKey &k : orders) {
-                      exec(db, sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NA' WHERE %1"), keyParams(k));
-                      exec(db, sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 12.5, QTDISPPRODMARC = 10 WHERE %1"),
-                           keyParams(k));
-                  }
-                  t.commit();
-              }});
+    m.append(
+        {QStringLiteral("SetGravaCotWeb"),
+         true,
+         false,
+         [](Bench &b, Client &c, int i) {
+             const OrderKey &k = c.targets.at(static_cast<size_t>(i));
+             return QJsonArray{text(k.fil),
+                               text(k.nr),
+                               text(k.reg),
+                               text(k.forn),
+                               tagged("integer", b.validIni.weekNumber()),
+                               tagged("integer", b.validFin.weekNumber()),
+                               text(QStringLiteral("N"), true),
+                               text(QStringLiteral("P"))};
+         },
+         [](Bench &b, Client &c, int i, QSqlDatabase &db) {
+             return inTransaction(db, [&] {
+                 const OrderKey &k = c.targets.at(static_cast<size_t>(i));
+                 const SqlParams p = keyParams(k);
+                 QSqlQuery o =
+                     exec(db,
+                          sql("SELECT NRPEDIDOCOL, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA FROM "
+                              "PEDCOLETA WHERE %1"),
+                          p);
+                 if (!o.next() || o.value(3).toString() != QLatin1String("NA"))
+                     return Kind::Conflict;
+                 const QVariant ini = o.value(1), fin = o.value(2);
+                 QSqlQuery l =
+                     exec(db,
+                          QStringLiteral("SELECT NRLISTAPRECO, IDSTATUSLISPR FROM LISTAPRECO WHERE "
+                                         "CDFILIAL = :F AND DTINIVALLISPR = :I AND DTFINVALLISPR = :E"),
+                          {{QStringLiteral(":F"), k.fil},
+                           {QStringLiteral(":I"), ini},
+                           {QStringLiteral(":E"), fin}});
+                 while (l.next()) {
+                 }
+                 const QDateTime now = QDateTime::currentDateTime();
+                 SqlParams h = p;
+                 h.append({QStringLiteral(":P"), k.pedido});
+                 h.append({QStringLiteral(":NOW"), now});
+                 h.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
+                 exec(db,
+                      QStringLiteral(
+                          "INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+                          "NRPEDIDOCOL, DTCOTPEDCOL, IDENTRALISPR, CDOPERADOR) VALUES (:F, :N, :FO, "
+                          ":R, :P, :NOW, 'N', :OP)"),
+                      h);
+                 if (scalar(db, sql("SELECT COUNT(*) FROM COLEPRECO WHERE %1"), p).toLongLong() > 0)
+                     return Kind::Conflict;
+                 QSqlQuery it =
+                     exec(db,
+                          sql("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL FROM ITPEDCOLETA WHERE %1 ORDER "
+                              "BY CDPRODUTO, CDMARCA"),
+                          p);
+                 QList<std::pair<Item, double>> items;
+                 while (it.next())
+                     items.append(
+                         {Item{it.value(0).toString(), it.value(1).toString()}, it.value(2).toDouble()});
+                 for (const auto &[item, price] : items) {
+                     SqlParams c2 = itemParams(k, item);
+                     c2.append({QStringLiteral(":NR"), store::nextNumber(db, QStringLiteral("NRCOLEPRECO"))});
+                     c2.append({QStringLiteral(":P"), k.pedido});
+                     c2.append({QStringLiteral(":V"), price});
+                     c2.append({QStringLiteral(":NOW"), now});
+                     c2.append({QStringLiteral(":I"), ini});
+                     c2.append({QStringLiteral(":E"), fin});
+                     c2.append({QStringLiteral(":SI"), b.validIni.weekNumber()});
+                     c2.append({QStringLiteral(":SF"), b.validFin.weekNumber()});
+                     c2.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
+                     exec(db,
+                          QStringLiteral(
+                              "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, "
+                              "CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, DTCOLEPRECO, "
+                              "DTINIVALCOLE, DTFINVALCOLE, NRSEMINICOLE, NRSEMFINCOLE, IDENTRALISPR, "
+                              "CDOPERADOR) VALUES (:F, :NR, :P, :N, :FO, :R, :PR, :M, :V, :NOW, :I, "
+                              ":E, :SI, :SF, 'N', :OP)"),
+                          c2);
+                 }
+                 SqlParams n = p;
+                 n.append({QStringLiteral(":Q"), static_cast<int>(items.size())});
+                 exec(db, sql("UPDATE COTPEDCOLETA SET QTITENSCOT = :Q, QTITENSINCONS = 0 WHERE %1"), n);
+                 return Kind::Ok;
+             });
+         },
+         {},
+         {},
+         [](Bench &b, const std::vector<OrderKey> &orders) {
+             // Accepted by the supplier, every item priced and available.
+             QSqlDatabase db = b.store->connection();
+             Transaction t(db);
+             for (const OrderKey &k : orders) {
+                 exec(db, sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NA' WHERE %1"), keyParams(k));
+                 exec(db, sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 12.5, QTDISPPRODMARC = 10 WHERE %1"),
+                      keyParams(k));
+             }
+             t.commit();
+         }});
 
     m.append({QStringLiteral("SetDelPedColeta"), true, false,
               [](Bench &, Client &c, int i) {
@@ -1041,7 +1098,9 @@ QList<Method> methods()
                       if (scalar(db, sql("SELECT COUNT(*) FROM COLEPRECO WHERE %1"), p).toLongLong() > 0)
                           return Kind::Conflict;
                       for (const char *table : {"OBSITPEDCOL", "ITPEDCOLETA", "LISTAPEDIMP", "PEDCOLETA"})
-                          exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(table), QLatin1String(kOrderWhere)),
+                          exec(db,
+                               QStringLiteral("DELETE FROM %1 WHERE %2")
+                                   .arg(QLatin1String(table), QLatin1String(kOrderWhere)),
                                p);
                       return Kind::Ok;
                   });
@@ -1069,8 +1128,11 @@ Kind serverCall(Bench &b, Client &c, const Method &m, int i, QJsonValue *result,
     }
     const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
     const QString code = error.value(QStringLiteral("code")).toString();
-    *refusal = QStringLiteral("%1 %2: %3").arg(r.status).arg(code, error.value(QStringLiteral("message")).toString());
-    if (code == QLatin1String("banco") && error.value(QStringLiteral("message")).toString().contains(QLatin1String("ocupado")))
+    *refusal = QStringLiteral("%1 %2: %3")
+                   .arg(r.status)
+                   .arg(code, error.value(QStringLiteral("message")).toString());
+    if (code == QLatin1String("banco") &&
+        error.value(QStringLiteral("message")).toString().contains(QLatin1String("ocupado")))
         return Kind::Busy;
     if (code == QLatin1String("regra"))
         return Kind::Conflict;
@@ -1078,7 +1140,8 @@ Kind serverCall(Bench &b, Client &c, const Method &m, int i, QJsonValue *result,
 }
 
 // Takes n of a pool, refilling it through fill() while it holds fewer.
-template <class T> std::vector<T> take(Bench &b, std::deque<T> &pool, size_t n, const std::function<void()> &fill)
+template <class T>
+std::vector<T> take(Bench &b, std::deque<T> &pool, size_t n, const std::function<void()> &fill)
 {
     for (;;) {
         {
@@ -1106,8 +1169,8 @@ Figure runFigure(Bench &b, const Method &m, int clients, bool same, bool rawSql)
         long refill = 0;
         const auto fill = [&] {
             Transaction t(mainDb);
-            const QList<OrderKey> made =
-                duplicateRequest(b, mainDb, b.fixtures.at(static_cast<int>(refill++ % b.fixtures.size())).request);
+            const QList<OrderKey> made = duplicateRequest(
+                b, mainDb, b.fixtures.at(static_cast<int>(refill++ % b.fixtures.size())).request);
             t.commit();
             std::lock_guard lock(b.poolMutex);
             b.orderPool.insert(b.orderPool.end(), made.begin(), made.end());
@@ -1116,22 +1179,25 @@ Figure runFigure(Bench &b, const Method &m, int clients, bool same, bool rawSql)
         if (m.prepare)
             m.prepare(b, all);
         for (size_t c = 0; c < cs.size(); ++c)
-            cs[c].targets = same ? all : std::vector<OrderKey>(all.begin() + static_cast<long>(c * calls),
-                                                               all.begin() + static_cast<long>((c + 1) * calls));
+            cs[c].targets = same ? all
+                                 : std::vector<OrderKey>(all.begin() + static_cast<long>(c * calls),
+                                                         all.begin() + static_cast<long>((c + 1) * calls));
     }
     if (m.usesLists) {
         long refill = 0;
         const auto fill = [&] {
             Transaction t(mainDb);
-            const QString n = makeList(b, mainDb, b.fixtures.at(static_cast<int>(refill++ % b.fixtures.size())));
+            const QString n =
+                makeList(b, mainDb, b.fixtures.at(static_cast<int>(refill++ % b.fixtures.size())));
             t.commit();
             std::lock_guard lock(b.poolMutex);
             b.listPool.push_back(n);
         };
         const std::vector<QString> all = take(b, b.listPool, same ? calls : calls * cs.size(), fill);
         for (size_t c = 0; c < cs.size(); ++c)
-            cs[c].lists = same ? all : std::vector<QString>(all.begin() + static_cast<long>(c * calls),
-                                                            all.begin() + static_cast<long>((c + 1) * calls));
+            cs[c].lists = same ? all
+                               : std::vector<QString>(all.begin() + static_cast<long>(c * calls),
+                                                      all.begin() + static_cast<long>((c + 1) * calls));
     }
 
     std::vector<std::vector<std::pair<double, Kind>>> samples(cs.size());
@@ -1157,7 +1223,8 @@ Figure runFigure(Bench &b, const Method &m, int clients, bool same, bool rawSql)
             for (size_t i = 0; i < calls && Clock::now() < deadline(); ++i) {
                 const int at = static_cast<int>(i);
                 // SetAltAnalise's answer names no item: the client remembers which it sent.
-                c.loaded.insert(QStringLiteral("#item"), itemId(orderOf(c, at).k, orderOf(c, at).items.first()));
+                c.loaded.insert(QStringLiteral("#item"),
+                                itemId(orderOf(c, at).k, orderOf(c, at).items.first()));
                 QJsonValue result;
                 QString refusal;
                 const auto t0 = Clock::now();
@@ -1193,9 +1260,9 @@ QString refusedText(const Figure &f)
 
 void printHeader()
 {
-    std::printf("\n%-19s %3s %-8s | %6s %8s %9s %9s %-11s | %8s %9s %9s %-9s | %6s\n", "method", "cl", "orders",
-                "calls", "calls/s", "p50 ms", "p99 ms", "refused b/c/o", "sql/s", "p50 ms", "p99 ms", "refused",
-                "x sql");
+    std::printf("\n%-19s %3s %-8s | %6s %8s %9s %9s %-11s | %8s %9s %9s %-9s | %6s\n", "method", "cl",
+                "orders", "calls", "calls/s", "p50 ms", "p99 ms", "refused b/c/o", "sql/s", "p50 ms",
+                "p99 ms", "refused", "x sql");
 }
 
 void printRow(const QString &method, int clients, bool same, const Figure &s, const Figure &a)
@@ -1225,9 +1292,10 @@ void loginFlood(Bench &b)
             .toJson(QJsonDocument::Compact)
             .toStdString();
     const std::string writeBody =
-        QJsonDocument(QJsonObject{{QStringLiteral("server"), QLatin1String(kServer)},
-                                  {QStringLiteral("method"), QStringLiteral("DeleteLista")},
-                                  {QStringLiteral("args"), QJsonArray{text(QStringLiteral("99999999"), true)}}})
+        QJsonDocument(
+            QJsonObject{{QStringLiteral("server"), QLatin1String(kServer)},
+                        {QStringLiteral("method"), QStringLiteral("DeleteLista")},
+                        {QStringLiteral("args"), QJsonArray{text(QStringLiteral("99999999"), true)}}})
             .toJson(QJsonDocument::Compact)
             .toStdString();
     const auto writer = [&](std::atomic<bool> &stop) {
@@ -1290,9 +1358,10 @@ void loginFlood(Bench &b)
     std::array<long, 4> none{}, logins{};
     const Writer alone = timed(0, none);
     const Writer flooded = timed(40, logins);
-    std::printf("\nlogin flood (40 clients logging in with the right password; the writer calls DeleteLista), "
-                "%.0f s each\n",
-                b.opt.floodSeconds);
+    std::printf(
+        "\nlogin flood (40 clients logging in with the right password; the writer calls DeleteLista), "
+        "%.0f s each\n",
+        b.opt.floodSeconds);
     std::printf("%-24s %7s %9s %9s %8s %8s\n", "", "calls", "p50 ms", "p99 ms", "500s", "refused");
     std::printf("%-24s %7ld %9.2f %9.2f %8ld %8ld\n", "writer alone", alone.calls, alone.p50, alone.p99,
                 alone.errors500, alone.refused);
@@ -1311,7 +1380,8 @@ bool runProcess(const QString &exe, const QStringList &args, const QProcessEnvir
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(exe, args);
-    const bool ok = p.waitForFinished(3600 * 1000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok =
+        p.waitForFinished(3600 * 1000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     *output = QString::fromLocal8Bit(p.readAll());
     if (!ok)
         sup::test::stopChild(p);
@@ -1328,18 +1398,18 @@ QProcessEnvironment demoEnv()
 QList<Fixture> chooseFixtures(QSqlDatabase &db, int count, int perClient)
 {
     QList<Fixture> out;
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT P.NRPEDIDOCOL, P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO FROM "
-                                      "PEDCOLETA P WHERE NOT EXISTS (SELECT 1 FROM COLEPRECO C WHERE C.CDFILIAL = "
-                                      "P.CDFILIAL AND C.NRPEDCOLETA = P.NRPEDCOLETA AND C.CDFORNECED = P.CDFORNECED "
-                                      "AND C.CDREGIAO = P.CDREGIAO) AND EXISTS (SELECT 1 FROM ITPEDCOLETA I WHERE "
-                                      "I.CDFILIAL = P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND I.CDFORNECED = "
-                                      "P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO) ORDER BY P.NRPEDIDOCOL, P.CDFILIAL, "
-                                      "P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO"));
+    QSqlQuery q = exec(
+        db, QStringLiteral("SELECT P.NRPEDIDOCOL, P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO FROM "
+                           "PEDCOLETA P WHERE NOT EXISTS (SELECT 1 FROM COLEPRECO C WHERE C.CDFILIAL = "
+                           "P.CDFILIAL AND C.NRPEDCOLETA = P.NRPEDCOLETA AND C.CDFORNECED = P.CDFORNECED "
+                           "AND C.CDREGIAO = P.CDREGIAO) AND EXISTS (SELECT 1 FROM ITPEDCOLETA I WHERE "
+                           "I.CDFILIAL = P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND I.CDFORNECED = "
+                           "P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO) ORDER BY P.NRPEDIDOCOL, P.CDFILIAL, "
+                           "P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO"));
     Fixture cur;
     while (q.next() && out.size() < count) {
-        const OrderKey k{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
-                         q.value(0).toString()};
+        const OrderKey k{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                         q.value(4).toString(), q.value(0).toString()};
         if (k.pedido != cur.request) {
             if (cur.orders.size() >= perClient)
                 out << cur;
@@ -1360,8 +1430,9 @@ QList<Fixture> chooseFixtures(QSqlDatabase &db, int count, int perClient)
 int runEngine(const Options &opt, const QString &engine, const QString &sqlitePath, const QString &pgConnInfo,
               const QString &workDir)
 {
-    std::printf("\n=== %s, %s demo store, %d calls per client and figure (at most %.0f s), %d orders per client\n",
-                qPrintable(engine), qPrintable(opt.size), opt.calls, opt.maxSeconds, opt.orders);
+    std::printf(
+        "\n=== %s, %s demo store, %d calls per client and figure (at most %.0f s), %d orders per client\n",
+        qPrintable(engine), qPrintable(opt.size), opt.calls, opt.maxSeconds, opt.orders);
     std::fflush(stdout);
     auto st = store::Store::open(store::StoreSettings::from(sqlitePath, pgConnInfo));
     Bench b;
@@ -1387,8 +1458,8 @@ int runEngine(const Options &opt, const QString &engine, const QString &sqlitePa
     b.validFin = b.validIni.addDays(6);
 
     const QString log = QDir(workDir).filePath(engine + QStringLiteral("-server.log"));
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--max-per-address"),
-                     QStringLiteral("4000"), QStringLiteral("--log"), log};
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"),     QStringLiteral("--max-per-address"),
+                     QStringLiteral("4000"),   QStringLiteral("--log"), log};
     args << (sqlitePath.isEmpty() ? QStringList{QStringLiteral("--pg"), pgConnInfo}
                                   : QStringList{QStringLiteral("--sqlite"), sqlitePath});
     QProcess server;
@@ -1408,8 +1479,10 @@ int runEngine(const Options &opt, const QString &engine, const QString &sqlitePa
         code = 1;
     } else {
         RawHttp login(b.port);
-        const auto r = login.exchange(RawHttp::post(
-            "/login", QStringLiteral(R"({"operador":"%1","senha":"%2"})").arg(QLatin1String(kOperator), QLatin1String(kPassword)).toStdString()));
+        const auto r = login.exchange(
+            RawHttp::post("/login", QStringLiteral(R"({"operador":"%1","senha":"%2"})")
+                                        .arg(QLatin1String(kOperator), QLatin1String(kPassword))
+                                        .toStdString()));
         b.token = QJsonDocument::fromJson(QByteArray::fromStdString(r.body))
                       .object()
                       .value(QStringLiteral("token"))
@@ -1464,19 +1537,21 @@ int main(int argc, char **argv)
         return 2;
     QTemporaryDir work;
     // The cluster runs as the postgres user when the bench runs as root: it must reach its folder.
-    QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                           QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                           QFileDevice::ExeOther);
     int code = 0;
     for (const QString &engine : opt.engines) {
         QString out;
         if (engine == QLatin1String("sqlite")) {
-            const QString base = QDir(opt.storeDir).absoluteFilePath(QStringLiteral("bench-writes-%1.sqlite").arg(opt.size));
+            const QString base =
+                QDir(opt.storeDir).absoluteFilePath(QStringLiteral("bench-writes-%1.sqlite").arg(opt.size));
             if (!QFileInfo::exists(base)) {
                 std::printf("creating the %s demo store %s ...\n", qPrintable(opt.size), qPrintable(base));
                 std::fflush(stdout);
                 if (!runProcess(QStringLiteral(SUP_SERVER_EXE),
-                                {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--size"),
-                                 opt.size, QStringLiteral("--sqlite"), base},
+                                {QStringLiteral("--init-store"), QStringLiteral("--demo"),
+                                 QStringLiteral("--size"), opt.size, QStringLiteral("--sqlite"), base},
                                 demoEnv(), &out)) {
                     std::fprintf(stderr, "bench_writes: store not created: %s\n", qPrintable(out));
                     QFile::remove(base);
@@ -1495,28 +1570,29 @@ int main(int argc, char **argv)
             PgCluster pg;
             const QString dir = work.filePath(QStringLiteral("pg"));
             if (!runProcess(QStringLiteral(SUP_SOURCE_DIR "/scripts/pg-test-cluster"),
-                            {QStringLiteral("start"), dir, QStringLiteral("0")}, QProcessEnvironment::systemEnvironment(),
-                            &out)) {
+                            {QStringLiteral("start"), dir, QStringLiteral("0")},
+                            QProcessEnvironment::systemEnvironment(), &out)) {
                 std::fprintf(stderr, "bench_writes: no PostgreSQL cluster: %s\n", qPrintable(out));
                 code |= 1;
                 continue;
             }
             pg.dir = dir;
             const QString server = out.trimmed().split(QLatin1Char('\n')).constLast();
-            const std::string err =
-                sup::test::pgAdminExec(server.toStdString(),
-                                       "CREATE DATABASE bench ENCODING 'UTF8' LC_COLLATE 'C' TEMPLATE template0");
+            const std::string err = sup::test::pgAdminExec(
+                server.toStdString(),
+                "CREATE DATABASE bench ENCODING 'UTF8' LC_COLLATE 'C' TEMPLATE template0");
             if (!err.empty()) {
                 std::fprintf(stderr, "bench_writes: %s\n", err.c_str());
                 code |= 1;
                 continue;
             }
-            pg.connInfo = QString(server).replace(QStringLiteral("dbname=postgres"), QStringLiteral("dbname=bench"));
+            pg.connInfo =
+                QString(server).replace(QStringLiteral("dbname=postgres"), QStringLiteral("dbname=bench"));
             std::printf("creating the %s demo store on PostgreSQL ...\n", qPrintable(opt.size));
             std::fflush(stdout);
             if (!runProcess(QStringLiteral(SUP_SERVER_EXE),
-                            {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--size"), opt.size,
-                             QStringLiteral("--pg"), pg.connInfo},
+                            {QStringLiteral("--init-store"), QStringLiteral("--demo"),
+                             QStringLiteral("--size"), opt.size, QStringLiteral("--pg"), pg.connInfo},
                             demoEnv(), &out)) {
                 std::fprintf(stderr, "bench_writes: store not created: %s\n", qPrintable(out));
                 code |= 1;
