@@ -349,6 +349,8 @@ struct Method
     std::function<void(Bench &, Client &, QSqlDatabase &)> reload = {};
     // Untimed, before a figure, with the pool orders it will use.
     std::function<void(Bench &, const std::vector<OrderKey> &)> prepare = {};
+    // A method that answers its failures as a text: the text, when the result is one.
+    std::function<QString(const QJsonValue &)> failure = {};
 };
 
 // ---- raw SQL helpers ---------------------------------------------------------------------------
@@ -515,6 +517,32 @@ QVariant lowestTarget(QSqlDatabase &db, const Fixture &fx, const QString &prod)
 QString itemId(const OrderKey &k, const Item &i)
 {
     return QStringList{k.fil, k.nr, k.forn, k.reg, i.prod, i.marca}.join(QLatin1Char('|'));
+}
+
+// The auction code the marketplace simulator answers for order j of a fixture.
+QString auctionOf(const Fixture *fx, int j)
+{
+    return QStringLiteral("B%1-%2").arg(fx->request.right(6)).arg(j);
+}
+
+// The simulator's answers: every order of every fixture stays "NN" with its first item priced.
+QByteArray marketplaceAnswers(const QList<Fixture> &fixtures)
+{
+    QJsonObject all;
+    for (const Fixture &f : fixtures)
+        for (int j = 0; j < f.orders.size(); ++j) {
+            const Item &it = f.orders.at(j).items.first();
+            const QString code = auctionOf(&f, j);
+            all.insert(code, QJsonObject{{QStringLiteral("leilao"), code},
+                                         {QStringLiteral("situacao"), QStringLiteral("NN")},
+                                         {QStringLiteral("expira"), QJsonValue()},
+                                         {QStringLiteral("itens"),
+                                          QJsonArray{QJsonObject{{QStringLiteral("produto"), it.prod},
+                                                                 {QStringLiteral("marca"), it.marca},
+                                                                 {QStringLiteral("preco"), 12.5},
+                                                                 {QStringLiteral("disponivel"), 3}}}}});
+        }
+    return QJsonDocument(all).toJson(QJsonDocument::Compact);
 }
 
 // ---- the methods ---------------------------------------------------------------------------------
@@ -1105,6 +1133,59 @@ QList<Method> methods()
                       return Kind::Ok;
                   });
               }});
+    // GetAtualizaMercadum asks the marketplace simulator (scripts/marketplace-sim.py) for one of
+    // the client's orders and writes its answer; the raw SQL side is only that last write, so
+    // its ratio holds the marketplace's round trip too.
+    m.append({QStringLiteral("GetAtualizaMercadum"),
+              false,
+              false,
+              [](Bench &, Client &c, int i) {
+                  const Order &o = orderOf(c, i);
+                  return QJsonArray{packet({{"CDFILIAL", "string", 4},
+                                            {"CDREGIAO", "string", 3},
+                                            {"CDFORNECED", "string", 21},
+                                            {"NRPEDCOLETA", "string", 10},
+                                            {"NRPEDIDOCOL", "string", 10},
+                                            {"CDLEILAO", "string", 10}},
+                                           {QJsonArray{o.k.fil, o.k.reg, o.k.forn, o.k.nr, o.k.pedido,
+                                                       auctionOf(c.fx, i % c.fx->orders.size())}})};
+              },
+              [](Bench &, Client &c, int i, QSqlDatabase &db) {
+                  return inTransaction(db, [&] {
+                      const Order &o = orderOf(c, i);
+                      const SqlParams p = keyParams(o.k);
+                      if (scalar(db, sql("SELECT COUNT(*) FROM PEDCOLETA WHERE %1"), p).toLongLong() == 0)
+                          return Kind::Conflict;
+                      if (scalar(db, sql("SELECT COUNT(*) FROM COTPEDCOLETA WHERE %1"), p).toLongLong() > 0 ||
+                          scalar(db, sql("SELECT COUNT(*) FROM COLEPRECO WHERE %1"), p).toLongLong() > 0)
+                          return Kind::Ok;
+                      SqlParams u = p;
+                      u.append({QStringLiteral(":NOW"), QDateTime::currentDateTime()});
+                      exec(db,
+                           sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NN', IDSITUENVPEDMCD = 'S', "
+                               "DTULTALTPEDCOL = "
+                               ":NOW WHERE %1"),
+                           u);
+                      SqlParams q = itemParams(o.k, o.items.first());
+                      q.append({QStringLiteral(":V"), 12.5});
+                      q.append({QStringLiteral(":Q"), 3.0});
+                      exec(db,
+                           sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = :V, QTDISPPRODMARC = :Q WHERE %1",
+                               kItemWhere),
+                           q);
+                      return Kind::Ok;
+                  });
+              },
+              {},
+              {},
+              {},
+              [](const QJsonValue &result) {
+                  // 0 (written) or 200 (already quoted); a text names what failed.
+                  const QJsonObject o = result.toObject();
+                  return o.value(QStringLiteral("type")).toString() == QLatin1String("string")
+                             ? o.value(QStringLiteral("value")).toString()
+                             : QString();
+              }});
     return m;
 }
 
@@ -1124,6 +1205,11 @@ Kind serverCall(Bench &b, Client &c, const Method &m, int i, QJsonValue *result,
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
     if (r.status == 200) {
         *result = reply.value(QStringLiteral("result"));
+        if (m.failure)
+            if (const QString f = m.failure(*result); !f.isEmpty()) {
+                *refusal = QStringLiteral("200: ") + f;
+                return Kind::Other;
+            }
         return Kind::Ok;
     }
     const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
@@ -1460,9 +1546,45 @@ int runEngine(const Options &opt, const QString &engine, const QString &sqlitePa
     const QString log = QDir(workDir).filePath(engine + QStringLiteral("-server.log"));
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"),     QStringLiteral("--max-per-address"),
                      QStringLiteral("4000"),   QStringLiteral("--log"), log};
+    // The marketplace simulator says what it is asked on its output: a file, which nobody has to
+    // read for it to go on. Its first line is its port.
+    const QString answers = QDir(workDir).filePath(engine + QStringLiteral("-leiloes.json"));
+    const QString said = QDir(workDir).filePath(engine + QStringLiteral("-marketplace.out"));
+    {
+        QFile f(answers);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(marketplaceAnswers(b.fixtures)) < 0) {
+            std::fprintf(stderr, "bench_writes: cannot write %s\n", qPrintable(answers));
+            return 1;
+        }
+    }
+    QProcess marketplace;
+    marketplace.setStandardOutputFile(said);
+    marketplace.setStandardErrorFile(said + QStringLiteral(".err"));
+    marketplace.start(
+        QStringLiteral("python3"),
+        {QStringLiteral(SUP_SOURCE_DIR "/scripts/marketplace-sim.py"), QStringLiteral("--data"), answers});
+    int marketPort = 0;
+    const QRegularExpression portLine(QStringLiteral("^port (\\d+)"));
+    for (int i = 0; i < 400 && marketPort == 0 && marketplace.state() != QProcess::NotRunning; ++i) {
+        marketplace.waitForFinished(25);
+        QFile f(said);
+        if (f.open(QIODevice::ReadOnly))
+            if (const auto m = portLine.match(QString::fromUtf8(f.readLine())); m.hasMatch())
+                marketPort = m.captured(1).toInt();
+    }
+    if (marketPort == 0) {
+        std::fprintf(stderr, "bench_writes: the marketplace simulator did not start\n");
+        sup::test::stopChild(marketplace);
+        return 1;
+    }
+    args << QStringLiteral("--marketplace-url") << QStringLiteral("http://127.0.0.1:%1").arg(marketPort);
     args << (sqlitePath.isEmpty() ? QStringList{QStringLiteral("--pg"), pgConnInfo}
                                   : QStringList{QStringLiteral("--sqlite"), sqlitePath});
     QProcess server;
+    // Nothing reads the server's pipes while the clients run.
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(log + QStringLiteral(".err"));
     server.start(QStringLiteral(SUP_SERVER_EXE), args);
     const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
     // The server writes its address into its log once it listens.
@@ -1510,6 +1632,7 @@ int runEngine(const Options &opt, const QString &engine, const QString &sqlitePa
             loginFlood(b);
     }
     sup::test::stopChild(server, 30000);
+    sup::test::stopChild(marketplace);
     return code;
 }
 
