@@ -333,6 +333,7 @@ struct Client
     std::vector<QString> lists;      // DeleteLista's lists
     QHash<QString, QVariant> loaded; // what this client's screen loaded (prices)
     QVariant pending;                // the value the call in flight sets
+    QString item;                    // the item the call in flight changes
     std::unique_ptr<RawHttp> http;
 };
 
@@ -552,6 +553,18 @@ const Order &orderOf(const Client &c, int i)
     return c.fx->orders.at(i % c.fx->orders.size());
 }
 
+// An item goes in and out of negotiation on every round over the client's orders.
+QString negotiationFlag(const Client &c, int i)
+{
+    return (i / c.fx->orders.size()) % 2 == 0 ? QStringLiteral("S") : QStringLiteral("N");
+}
+
+// The target price a buyer types over the loaded one: 1 % more, or 10 where there is none.
+double nextTarget(const QVariant &old)
+{
+    return old.isNull() ? 10.0 : std::round(old.toDouble() * 101.0) / 100.0;
+}
+
 QList<Method> methods()
 {
     QList<Method> m;
@@ -561,8 +574,7 @@ QList<Method> methods()
          [](Bench &, Client &c, int i) {
              const Order &o = orderOf(c, i);
              const Item &it = o.items.first();
-             const QString flag =
-                 (i / c.fx->orders.size()) % 2 == 0 ? QStringLiteral("S") : QStringLiteral("N");
+             const QString flag = negotiationFlag(c, i);
              return QJsonArray{packet({{"CDFILIAL", "string", 4},
                                        {"NRPEDCOLETA", "string", 10},
                                        {"CDFORNECED", "string", 21},
@@ -579,8 +591,7 @@ QList<Method> methods()
              return inTransaction(db, [&] {
                  const Order &o = orderOf(c, i);
                  const Item &it = o.items.first();
-                 const QString flag =
-                     (i / c.fx->orders.size()) % 2 == 0 ? QStringLiteral("S") : QStringLiteral("N");
+                 const QString flag = negotiationFlag(c, i);
                  const SqlParams p = itemParams(o.k, it);
                  QSqlQuery q =
                      exec(db, sql("SELECT IDITPEDPRIONEG FROM ITPEDCOLETA WHERE %1", kItemWhere), p);
@@ -769,7 +780,7 @@ QList<Method> methods()
          [updProduct](Bench &, Client &c, int) {
              const QString prod = updProduct(c);
              const QVariant old = c.loaded.value(prod);
-             const double next = old.isNull() ? 10.0 : std::round(old.toDouble() * 101.0) / 100.0;
+             const double next = nextTarget(old);
              c.pending = next;
              return QJsonArray{
                  markedOrders(c.fx->orders),
@@ -783,7 +794,7 @@ QList<Method> methods()
              return inTransaction(db, [&] {
                  const QString prod = updProduct(c);
                  const QVariant old = c.loaded.value(prod);
-                 const double next = old.isNull() ? 10.0 : std::round(old.toDouble() * 101.0) / 100.0;
+                 const double next = nextTarget(old);
                  const QVariant now = lowestTarget(db, *c.fx, prod);
                  if (now.isNull() != old.isNull() ||
                      (!now.isNull() && std::fabs(now.toDouble() - old.toDouble()) > 1e-9))
@@ -841,6 +852,8 @@ QList<Method> methods()
         {QStringLiteral("SetAltAnalise"), false, false,
          [altItem](Bench &, Client &c, int i) {
              const auto [k, it] = altItem(c, i);
+             // The answer names no item: the client remembers which it sent.
+             c.item = itemId(k, it);
              const double old = c.loaded.value(itemId(k, it)).toDouble();
              const double next = std::round(old * 100.0 + 1.0) / 100.0;
              const QJsonArray base{k.fil, k.nr, k.forn, k.reg, it.prod, it.marca};
@@ -873,6 +886,7 @@ QList<Method> methods()
          [altItem](Bench &b, Client &c, int i, QSqlDatabase &db) {
              return inTransaction(db, [&] {
                  const auto [k, it] = altItem(c, i);
+                 c.item = itemId(k, it);
                  const double old = c.loaded.value(itemId(k, it)).toDouble();
                  const double next = std::round(old * 100.0 + 1.0) / 100.0;
                  SqlParams u = itemParams(k, it);
@@ -895,10 +909,7 @@ QList<Method> methods()
                  return Kind::Ok;
              });
          },
-         [](Bench &, Client &c, const QJsonValue &) {
-             // The call in flight named the item of its own index; pending holds its price.
-             c.loaded.insert(c.loaded.value(QStringLiteral("#item")).toString(), c.pending);
-         },
+         [](Bench &, Client &c, const QJsonValue &) { c.loaded.insert(c.item, c.pending); },
          [](Bench &, Client &c, QSqlDatabase &db) {
              for (const Order &o : c.fx->orders) {
                  const Item &it = o.items.first();
@@ -1308,9 +1319,6 @@ Figure runFigure(Bench &b, const Method &m, int clients, bool same, bool rawSql)
             auto &mine = samples[t];
             for (size_t i = 0; i < calls && Clock::now() < deadline(); ++i) {
                 const int at = static_cast<int>(i);
-                // SetAltAnalise's answer names no item: the client remembers which it sent.
-                c.loaded.insert(QStringLiteral("#item"),
-                                itemId(orderOf(c, at).k, orderOf(c, at).items.first()));
                 QJsonValue result;
                 QString refusal;
                 const auto t0 = Clock::now();
