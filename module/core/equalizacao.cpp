@@ -2,8 +2,8 @@
 
 #include "core/format.h"
 
-#include <QCollator>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace Cli_sup03601 {
@@ -241,15 +241,23 @@ int FindString(const QStringList &lista, const QString &texto)
     return -1;
 }
 
+int comparaCotacao(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+void OrdenaCotacao(QStringList &lista)
+{
+    std::sort(lista.begin(), lista.end(),
+              [](const QString &a, const QString &b) { return comparaCotacao(a, b) < 0; });
+}
+
 int PesqBinaria(const QStringList &lista, const QString &chave)
 {
-    QCollator ordem; // the locale's case-sensitive order
-    ordem.setCaseSensitivity(Qt::CaseSensitive);
-    const QString k = chave.toUpper();
     int lo = 0, hi = int(lista.size()) - 1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
-        const int c = ordem.compare(lista.at(mid).left(k.size()).toUpper(), k);
+        const int c = comparaCotacao(QStringView(lista.at(mid)).left(chave.size()), chave);
         if (c < 0) {
             lo = mid + 1;
         } else {

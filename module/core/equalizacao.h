@@ -96,7 +96,13 @@ SUP036CORE_EXPORT int linhaDaChave(const QStringList &lista, const QString &chav
 
 // The first line, from 0, that holds the text anywhere; -1 when none.
 SUP036CORE_EXPORT int FindString(const QStringList &lista, const QString &texto);
-// Halving on line prefixes compared in upper case; the first equal line the halving meets.
+// The quotation list's one order, for its sort and its halving alike: code points with letter
+// case folded, whatever the machine's locale. The halving compares line prefixes, which needs an
+// order in which a prefix sorts as its whole text does; a locale's collation is not one (it
+// weighs accents after letters and may skip punctuation), and the list is never shown.
+SUP036CORE_EXPORT int comparaCotacao(QStringView a, QStringView b);
+SUP036CORE_EXPORT void OrdenaCotacao(QStringList &lista);
+// Halving on line prefixes compared by comparaCotacao; the first equal line the halving meets.
 SUP036CORE_EXPORT int PesqBinaria(const QStringList &lista, const QString &chave);
 
 struct ValoresCotacao

@@ -305,7 +305,7 @@ void TfrmEqualizacaoForn::PreencheAltCotacao(bool recarrega)
         cdsStringList->setData(pacote);
         cdsAuxiliar->setData(pacote);
         stlCotacao = montaCotacao(*cdsAuxiliar);
-        stlCotacao.sort(Qt::CaseInsensitive);
+        OrdenaCotacao(stlCotacao);
         stlOldCotacao = stlCotacao;
         ActiveDecision(true);
         try {
