@@ -2,6 +2,8 @@
 
 #include "core/format.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -118,6 +120,23 @@ bool ehPseudoProduto(const QString &cocProduto)
 {
     return cocProduto.compare(kEscolhido, Qt::CaseInsensitive) == 0 ||
            cocProduto.compare(kTotal, Qt::CaseInsensitive) == 0;
+}
+
+int ordemProdutos(const QString &a, const QString &b)
+{
+    const auto posicao = [](const QString &p) {
+        if (p.compare(kEscolhido, Qt::CaseInsensitive) == 0)
+            return 1;
+        return p.compare(kTotal, Qt::CaseInsensitive) == 0 ? 2 : 0;
+    };
+    const int pa = posicao(a), pb = posicao(b);
+    if (pa != pb)
+        return pa - pb;
+    // The name the buyer reads first, then its code and brand.
+    static const QCollator ptBR(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const qsizetype fa = a.indexOf(kSepNome), fb = b.indexOf(kSepNome);
+    const int c = ptBR.compare(QStringView(a).left(fa), QStringView(b).left(fb));
+    return c != 0 ? c : ptBR.compare(a, b);
 }
 
 QString idCotAlter(const QString &idTipoApur, double precoUnit, double precoEcon, double precoEconPI,

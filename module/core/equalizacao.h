@@ -54,6 +54,10 @@ SUP036CORE_EXPORT void separaCodNome(const QString &cod, QString &codigo, QStrin
 SUP036CORE_EXPORT void separaProduto(const QString &cod, QString &nome, QString &cdProduto, QString &cdMarca,
                                      QString &nmMarca);
 SUP036CORE_EXPORT bool ehPseudoProduto(const QString &cocProduto);
+// The analysis grid's order of its product rows: every real product in pt-BR collation (accented
+// letters beside their plain ones, whatever locale the machine runs), then "Escolhido do
+// Fornecedor¤¤", then "TOTAL¤¤". Negative, 0 or positive, as for the cube's dimension order.
+SUP036CORE_EXPORT int ordemProdutos(const QString &a, const QString &b);
 
 // IDCOTALTER: "S" when the compared price (by IDTIPOAPUR) is not above MENORPRECO, "N" when it
 // is; empty for an unknown basis.

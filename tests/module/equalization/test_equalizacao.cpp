@@ -475,3 +475,35 @@ TEST(Equalizacao, ListaDeCotacaoOrdenadaEPesquisadaNaMesmaOrdem)
         QLocale::setDefault(antes);
     }
 }
+
+// The grid's product rows: pt-BR order for the products under either locale, the chosen-supplier
+// row and the grand total after all of them.
+TEST(Equalizacao, OrdemDosProdutosDaGrade)
+{
+    // By name first: a name sorts before a longer one that starts with it, whatever follows.
+    const QStringList esperada = {"AÇÚCAR¤¤P2¥¥M2¤¤B",
+                                  "AÇÚCAR¤¤P2¥¥M3¤¤A",
+                                  "ACUCAR MASCAVO¤¤P3¥¥M3¤¤C",
+                                  "ÁGUA MINERAL¤¤P1¥¥M1¤¤A",
+                                  "ÉCLAIR¤¤P4¥¥M4¤¤D",
+                                  "ESCOVA¤¤P5¥¥M5¤¤E",
+                                  "ÓLEO DE SOJA¤¤P6¥¥M6¤¤F",
+                                  "OVO¤¤P7¥¥M7¤¤G",
+                                  "PÃO¤¤P8¥¥M8¤¤H",
+                                  "PAPEL¤¤P9¥¥M9¤¤I",
+                                  "ZÍPER¤¤P10¥¥M10¤¤J",
+                                  kEscolhido,
+                                  kTotal};
+    for (const char *local : {"C", "pt_BR"}) {
+        const QLocale antes;
+        QLocale::setDefault(QLocale(QString::fromLatin1(local)));
+        QStringList l = esperada;
+        std::reverse(l.begin(), l.end());
+        std::sort(l.begin(), l.end(),
+                  [](const QString &a, const QString &b) { return ordemProdutos(a, b) < 0; });
+        EXPECT_EQ(l.join(" | ").toStdString(), esperada.join(" | ").toStdString()) << local;
+        EXPECT_LT(ordemProdutos("ZZZ¤¤", "escolhido do fornecedor¤¤"), 0);
+        EXPECT_EQ(ordemProdutos(kTotal, kTotal), 0);
+        QLocale::setDefault(antes);
+    }
+}

@@ -122,6 +122,48 @@ TEST_F(EqualizacaoHttp, MarcaPerguntaEMostraOsFornecedoresLadoALado)
     ASSERT_NE(Cli_sup03601::frmEqualizacaoForn, nullptr);
 }
 
+// The product rows of the demo analysis, as the grid lays them out: the products in pt-BR order
+// (ÁGUA MINERAL with the A's, ÓLEO DE SOJA with the O's, not after TOTAL), then "Escolhido do
+// Fornecedor" and "TOTAL" as the last two rows of every region's columns.
+TEST_F(EqualizacaoHttp, ProdutosEmOrdemPtBrEOsTotaisPorUltimo)
+{
+    // Letters without accents and case, as a Portuguese reader orders names at first sight.
+    const auto semAcento = [](const QString &t) {
+        QString r;
+        for (const QChar ch : t.normalized(QString::NormalizationForm_D))
+            if (ch.category() != QChar::Mark_NonSpacing)
+                r += ch.toUpper();
+        return r;
+    };
+    carregaEMarca();
+    abreEOlha([&](TfrmEqualizacaoForn *f) {
+        sup::cube::DecisionSource *s = f->desAnalise;
+        QStringList produtos;
+        for (int r = 0; r < s->rowCount(); ++r)
+            if (produtos.isEmpty() || produtos.last() != s->rowValue(0, r))
+                produtos << s->rowValue(0, r);
+        ASSERT_GT(produtos.size(), 3);
+        EXPECT_EQ(produtos.mid(produtos.size() - 2),
+                  QStringList({Cli_sup03601::kEscolhido, Cli_sup03601::kTotal}));
+        QStringList nomes;
+        int acentuados = 0;
+        for (const QString &p : produtos.mid(0, produtos.size() - 2)) {
+            EXPECT_FALSE(Cli_sup03601::ehPseudoProduto(p)) << p.toStdString();
+            nomes << p.left(p.indexOf(Cli_sup03601::kSepNome));
+            acentuados += nomes.last().at(0).unicode() > 127;
+        }
+        EXPECT_GT(acentuados, 0) << "the demo analysis has no product with an accented first letter";
+        for (int i = 1; i < nomes.size(); ++i)
+            EXPECT_LE(semAcento(nomes[i - 1]).compare(semAcento(nomes[i])), 0)
+                << nomes[i - 1].toStdString() << " before " << nomes[i].toStdString();
+        // The two rows read so in every column's painted labels, and no product row follows them.
+        const int ultima = s->rowCount() - 1;
+        EXPECT_EQ(f->degAnalise->drawnCell(-2, ultima).text.trimmed(), QStringLiteral("TOTAL"));
+        EXPECT_EQ(f->degAnalise->drawnCell(-2, ultima - 1).text.trimmed(),
+                  QStringLiteral("Escolhido do Fornecedor"));
+    });
+}
+
 // The label columns are as wide as their widest text in the label font (the product label carries
 // the brand and the quantity after the name), and the corner names the dimensions.
 TEST_F(EqualizacaoHttp, RotulosCabemNasColunasEOCantoNomeiaAsDimensoes)
