@@ -10,6 +10,21 @@
 
 namespace sup {
 
+namespace {
+
+// A FormatDateTime pattern, not a FormatFloat one: date or time letters, no digit placeholder.
+bool isDatePattern(const QString &pattern)
+{
+    if (pattern.isEmpty() || pattern.contains(QLatin1Char('#')) || pattern.contains(QLatin1Char('0')))
+        return false;
+    for (const QChar c : pattern)
+        if (QStringLiteral("dmyhnsDMYHNS").contains(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString reportValueText(const Variant &value, const QString &pattern)
 {
     switch (value.type()) {
@@ -29,8 +44,15 @@ QString reportValueText(const Variant &value, const QString &pattern)
     }
     case Variant::Type::Boolean:
         return value.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
-    default:
-        return value.toString();
+    default: {
+        // A store that keeps dates as text (SQLite) hands them over as text: a date pattern
+        // formats a text that reads as an ISO date, or date and time, as it does a date.
+        const QString text = value.toString();
+        DateTime d;
+        if (isDatePattern(pattern) && DateTime::fromIso(text.trimmed(), d))
+            return FormatDateTime(pattern, d);
+        return text;
+    }
     }
 }
 

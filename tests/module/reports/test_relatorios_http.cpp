@@ -227,6 +227,14 @@ TEST_F(RelatoriosHttp, OsPedidosDoPeriodoLeemSuaConsultaComAsDatasComoDatas)
         EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
     for (const QString &n : esperados)
         EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(n)))) << n.toStdString();
+    // The validity columns print as dd/mm/yyyy, as their definition says, although the store keeps
+    // them as text: the period's last day is every order's final or a later one.
+    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d"))))
+        << texto.toStdString();
+    EXPECT_GE(
+        texto.count(QRegularExpression(QStringLiteral("\\b\\d\\d/\\d\\d/\\d{4}\\s+\\d\\d/\\d\\d/\\d{4}\\b"))),
+        esperados.size())
+        << texto.toStdString();
     const QRegularExpressionMatch total =
         QRegularExpression(QStringLiteral("Total de pedidos:\\s+(\\d+)")).match(texto);
     ASSERT_TRUE(total.hasMatch()) << texto.toStdString();
@@ -626,6 +634,23 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
         EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(fora.at(0)))))
         << texto.toStdString();
+    // The operation date of each order as dd/mm/yyyy, though the store keeps it as text.
+    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d"))))
+        << texto.toStdString();
+    QSqlQuery datas(store->database().connection());
+    datas.prepare(QStringLiteral("SELECT DTPEDCOLETA FROM PEDCOLETA WHERE NRPEDCOLETA IN (?, ?)"));
+    datas.addBindValue(marcados.at(0));
+    datas.addBindValue(marcados.at(1));
+    ASSERT_TRUE(datas.exec());
+    int comData = 0;
+    while (datas.next()) {
+        sup::DateTime d;
+        ASSERT_TRUE(sup::DateTime::fromIso(datas.value(0).toString(), d))
+            << datas.value(0).toString().toStdString();
+        EXPECT_TRUE(texto.contains(d.date().toString(QStringLiteral("dd/MM/yyyy")))) << texto.toStdString();
+        ++comData;
+    }
+    EXPECT_EQ(comData, 2);
     const QRegularExpressionMatch total =
         QRegularExpression(QStringLiteral("Total de itens:\\s+(\\d+)")).match(texto);
     ASSERT_TRUE(total.hasMatch()) << texto.toStdString();

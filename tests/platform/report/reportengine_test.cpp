@@ -242,6 +242,48 @@ TEST(ReportLayout, GroupsOnANewPageAndLongTextsAreCutToTheirWidth)
     EXPECT_LT(cut->text.size(), 40);
 }
 
+// A store that keeps dates as text hands them over as text: a date pattern formats them as it
+// formats dates; a text that is no ISO date, and a number pattern, leave the text as it is.
+TEST(ReportLayout, DatePatternsFormatTextsThatHoldDates)
+{
+    const struct
+    {
+        const char *valor, *formato, *texto;
+    } casos[] = {
+        {"2026-10-30 08:00:00", "dd/mm/yyyy", "30/10/2026"},
+        {"2026-11-09", "dd/mm/yyyy", "09/11/2026"},
+        {"2026-10-30 08:05:00", "dd/mm/yyyy hh:nn", "30/10/2026 08:05"},
+        {"2026-10-30T08:05:00.000", "dd/mm/yy", "30/10/26"},
+        {"Lote 2026-11", "dd/mm/yyyy", "Lote 2026-11"},
+        {"2026-13-40", "dd/mm/yyyy", "2026-13-40"},
+        {"2026-11-09", "#,##0.00", "2026-11-09"},
+        {"2026-11-09", "", "2026-11-09"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor + std::string(" ") + c.formato);
+        ClientDataSet ds;
+        ds.addField("DTTEXTO", FieldType::String, 30);
+        ds.createDataSet();
+        ds.append();
+        ds.fieldByName("DTTEXTO").setValue(QString::fromUtf8(c.valor));
+        ds.post();
+        const QByteArray json =
+            QByteArray(
+                R"({"title": "Datas", "data": {"dataset": "cds"}, "bands": {"detail": {"height": 5, "items": [)"
+                R"({"type": "field", "x": 0, "y": 0, "width": 60, "height": 5, "field": "DTTEXTO", "format": ")") +
+            c.formato + R"("}]}}})";
+        ReportInput in;
+        in.data = &ds;
+        const LaidOutReport out = layoutReport(ReportDefinition::fromJson(json), in);
+        ASSERT_EQ(out.pages.size(), 1);
+        QStringList textos;
+        for (const PlacedItem &it : out.pages.at(0).items)
+            if (it.kind == ReportItem::Kind::Field)
+                textos << it.text;
+        EXPECT_EQ(textos, QStringList{QString::fromUtf8(c.texto)});
+    }
+}
+
 TEST(ReportLayout, UnknownFieldsAndMarkersStopWithTheirName)
 {
     Fixture fx;
