@@ -440,7 +440,10 @@ void TfrmRelCtrlPedColeta::defineDadosRel()
         cdsDadosRel->addField(QStringLiteral("NRINSJURFORN%1").arg(n), T::String, 20);
     }
     cdsDadosRel->addField(QStringLiteral("CDFILIAL"), T::String, 4);
+    // The reports read the rows page by page (a page is one group's ten suppliers), then by
+    // product and brand.
     cdsDadosRel->addIndex(QStringLiteral("PESQUISA"), QStringLiteral("NRPAGINA;CDPRODUTO;CDMARCA"));
+    cdsDadosRel->setIndexName(QStringLiteral("PESQUISA"));
 }
 
 bool TfrmRelCtrlPedColeta::eventFilter(QObject *watched, QEvent *event)

@@ -246,6 +246,7 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
         rg.header = r.band(g.value(QLatin1String("header")), font, at + QStringLiteral(".header"));
         rg.footer = r.band(g.value(QLatin1String("footer")), font, at + QStringLiteral(".footer"));
         rg.newPage = g.value(QLatin1String("newPage")).toBool(false);
+        rg.repeatHeader = g.value(QLatin1String("repeatHeader")).toBool(false);
         d.groups << rg;
     }
 

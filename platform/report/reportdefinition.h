@@ -60,7 +60,8 @@ struct ReportGroup
 {
     QString field;
     std::optional<ReportBand> header, footer;
-    bool newPage = false; // every group after the first starts a page
+    bool newPage = false;      // every group after the first starts a page
+    bool repeatHeader = false; // a page the group continues on starts with its header again
 };
 
 struct ReportQuery

@@ -73,7 +73,7 @@ public:
 
     LaidOutReport run()
     {
-        std::vector<int> groupStart(m_def.groups.size(), 0);
+        m_groupStart.assign(m_def.groups.size(), 0);
         newPage(-1, 0, 0);
         if (m_def.titleBand)
             place(*m_def.titleBand, 0, 0, 0);
@@ -87,22 +87,29 @@ public:
                     if (value(m_def.groups.at(g).field, row) != value(m_def.groups.at(g).field, row - 1))
                         changed = g;
             if (row > 0)
-                for (qsizetype g = m_def.groups.size() - 1; g >= changed; --g)
+                for (qsizetype g = m_def.groups.size() - 1; g >= changed; --g) {
                     if (m_def.groups.at(g).footer)
-                        place(*m_def.groups.at(g).footer, row - 1, groupStart[g], row);
+                        place(*m_def.groups.at(g).footer, row - 1, m_groupStart[g], row);
+                    m_open = int(g);
+                }
             for (qsizetype g = changed; g < m_def.groups.size(); ++g) {
-                groupStart[g] = row;
-                if (row > 0 && m_def.groups.at(g).newPage && g == changed)
-                    newPage(row - 1, groupStart[g], row);
+                m_groupStart[g] = row;
+                if (row > 0 && m_def.groups.at(g).newPage && g == changed) {
+                    newPage(row - 1, m_groupStart[g], row);
+                    repeatHeaders();
+                }
                 if (m_def.groups.at(g).header)
                     place(*m_def.groups.at(g).header, row, row, row + 1);
+                m_open = int(g) + 1;
             }
             place(*m_def.detail, row, row, row + 1);
         }
         if (m_rows > 0)
-            for (qsizetype g = m_def.groups.size() - 1; g >= 0; --g)
+            for (qsizetype g = m_def.groups.size() - 1; g >= 0; --g) {
                 if (m_def.groups.at(g).footer)
-                    place(*m_def.groups.at(g).footer, m_rows - 1, groupStart[g], m_rows);
+                    place(*m_def.groups.at(g).footer, m_rows - 1, m_groupStart[g], m_rows);
+                m_open = int(g);
+            }
         if (m_def.summary)
             place(*m_def.summary, m_rows - 1, 0, m_rows);
         finishPage(m_rows - 1, 0, m_rows);
@@ -209,10 +216,26 @@ private:
 
     void place(const ReportBand &band, int row, int from, int to)
     {
-        if (m_y + band.height > m_bottom + 1e-9)
+        if (m_y + band.height > m_bottom + 1e-9) {
             newPage(row, from, to);
+            repeatHeaders();
+        }
         put(band, m_y, row, from, to);
         m_y += band.height;
+    }
+
+    // On a page that continues open groups, the headers of those that repeat them, outermost
+    // first, with the values of each group's first row.
+    void repeatHeaders()
+    {
+        for (int g = 0; g < m_open; ++g) {
+            const ReportGroup &group = m_def.groups.at(g);
+            if (!group.repeatHeader || !group.header)
+                continue;
+            const int first = m_groupStart[size_t(g)];
+            put(*group.header, m_y, first, first, first + 1);
+            m_y += group.header->height;
+        }
     }
 
     void finishPage(int row, int from, int to)
@@ -259,6 +282,8 @@ private:
     LaidOutReport m_out;
     double m_y = 0, m_bottom = 0;
     int m_rows = 0;
+    int m_open = 0;                // groups whose header is placed and not yet closed
+    std::vector<int> m_groupStart; // first row of each group
 };
 
 QString mm(double v)

@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
@@ -318,6 +319,116 @@ TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
         }
         EXPECT_TRUE(texto.contains(QStringLiteral("página de fornecedores %1").arg(ultimaPagina)));
     }
+}
+
+// The prices by region over a week of its own: in the first region one product quoted by twelve
+// suppliers among 26 products of one supplier, in the second region two products. The region's
+// first ten suppliers print on one page of suppliers (two sheets, the second opening with
+// "Região:" and the column headers again), its 11th and 12th suppliers on the next page of
+// suppliers with that product alone, and the second region after it: the region never splits
+// around the product with twelve suppliers.
+TEST_F(RelatoriosHttp, PrecosPorRegiaoPaginamPorFornecedoresERepetemOCabecalho)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QDate ini(2027, 3, 1), fin(2027, 3, 7);
+    ASSERT_TRUE(pedidosDoPeriodo(ini, fin).isEmpty()) << "the week holds only this test's orders";
+    QSqlDatabase db = store->database().connection();
+    QSqlQuery q(db);
+    QStringList regioes, produtos;
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDREGIAO, NMREGIAO FROM REGIAO ORDER BY NMREGIAO")));
+    while (q.next() && regioes.size() < 2)
+        regioes << q.value(0).toString();
+    ASSERT_EQ(regioes.size(), 2);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDPRODUTO, CDARVPROD FROM PRODUTO ORDER BY CDPRODUTO")));
+    QHash<QString, QString> arvore;
+    while (q.next() && produtos.size() < 26) {
+        produtos << q.value(0).toString();
+        arvore.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    ASSERT_EQ(produtos.size(), 26);
+    const QString disputado = produtos.at(5);
+    int pedido = 0;
+    const auto insere = [&](const QString &forn, const QString &regiao, const QStringList &itens) {
+        const QString nr = QStringLiteral("97%1").arg(++pedido, 6, 10, QLatin1Char('0'));
+        QSqlQuery i(db);
+        i.prepare(QStringLiteral(
+            "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, DTPEDCOLETA, "
+            "DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR) VALUES ('0001', ?, ?, ?, "
+            "'97000000', "
+            "?, ?, ?, 'NA', 'DEMO')"));
+        for (const QVariant &v :
+             {QVariant(nr), QVariant(forn), QVariant(regiao), QVariant(QDate(2027, 2, 25)),
+              QVariant(ini.toString(Qt::ISODate)), QVariant(fin.toString(Qt::ISODate))})
+            i.addBindValue(v);
+        ASSERT_TRUE(i.exec()) << i.lastError().text().toStdString();
+        for (const QString &p : itens) {
+            i.prepare(
+                QStringLiteral("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+                               "CDPRODUTO, CDMARCA, NRPEDIDOCOL, VRITEMPEDCOL) VALUES ('0001', ?, ?, ?, ?, "
+                               "'', '97000000', 3.25)"));
+            for (const QString &v : {nr, forn, regiao, p})
+                i.addBindValue(v);
+            ASSERT_TRUE(i.exec()) << i.lastError().text().toStdString();
+        }
+    };
+    for (int n = 1; n <= 12; ++n) {
+        const QString forn = QStringLiteral("RELPAG%1").arg(n, 2, 10, QLatin1Char('0'));
+        QSqlQuery f(db);
+        f.prepare(
+            QStringLiteral("INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, "
+                           "NMRAZSOCFORN) VALUES (?, 'J', ?, ?, ?)"));
+        for (const QString &v : {forn, QStringLiteral("9900000000%1").arg(n, 4, 10, QLatin1Char('0')),
+                                 QStringLiteral("Pagina %1").arg(n, 2, 10, QLatin1Char('0')), forn})
+            f.addBindValue(v);
+        ASSERT_TRUE(f.exec()) << f.lastError().text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(insere(forn, regioes.at(0), n == 1 ? produtos : QStringList{disputado}));
+    }
+    ASSERT_NO_FATAL_FAILURE(insere(QStringLiteral("RELPAG01"), regioes.at(1), produtos.mid(0, 2)));
+
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(ini));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(fin));
+    rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(rel->cbbReportNames, Qt::Key_Home);
+    QTest::keyClick(rel->cbbReportNames, Qt::Key_Down);
+    ASSERT_EQ(rel->cbbReportNames->currentIndex(), 1);
+    const QString pdf = dir.filePath(QStringLiteral("paginas.pdf"));
+    salvaPdfDaPrevia(script, pdf, rel->cbbReportNames->currentText());
+    QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    ASSERT_TRUE(QFile::exists(pdf));
+    QStringList folhas = pdfText(pdf).split(QLatin1Char('\f'));
+    while (!folhas.isEmpty() && folhas.last().trimmed().isEmpty())
+        folhas.removeLast();
+
+    // Per sheet: its page of suppliers and the product codes it prints.
+    const QRegularExpression pagina(QStringLiteral("página de fornecedores (\\d+)"));
+    QList<int> paginas;
+    QList<QStringList> codigos;
+    for (const QString &folha : folhas) {
+        SCOPED_TRACE(folha.toStdString());
+        const QRegularExpressionMatch m = pagina.match(folha);
+        ASSERT_TRUE(m.hasMatch());
+        paginas << m.captured(1).toInt();
+        EXPECT_TRUE(folha.contains(QStringLiteral("Região:")));
+        EXPECT_TRUE(folha.contains(QStringLiteral("Produto / Marca")));
+        EXPECT_TRUE(folha.contains(QStringLiteral("Fornecedores e preço unitário")));
+        QStringList nesta;
+        for (const QString &p : produtos)
+            if (folha.contains(arvore.value(p)))
+                nesta << p;
+        codigos << nesta;
+    }
+    EXPECT_EQ(rel->cdsDadosRel->indexName(), QStringLiteral("PESQUISA"));
+    ASSERT_EQ(paginas, QList<int>({1, 1, 2, 3})) << folhas.join("\n=====\n").toStdString();
+    EXPECT_EQ(codigos.at(0).size() + codigos.at(1).size(), 26);
+    EXPECT_EQ(codigos.at(2), QStringList{disputado});
+    EXPECT_TRUE(folhas.at(2).contains(QStringLiteral("Pagina 11")) &&
+                folhas.at(2).contains(QStringLiteral("Pagina 12")));
+    EXPECT_FALSE(folhas.at(0).contains(QStringLiteral("Pagina 11")));
+    EXPECT_EQ(codigos.at(3), produtos.mid(0, 2));
 }
 
 // "Imprimir" from the control report: the printer dialog prints the report to a PDF file.

@@ -213,6 +213,46 @@ TEST(ReportLayout, PagesKeepHeaderAndFooterAndBandsNeverOverlapTheFooter)
     EXPECT_EQ(totals, expected);
 }
 
+// The Sudeste region crosses from page 1 to page 2: with repeatHeader its header opens page 2 again,
+// right under the page header and before the region's next row, with the region's values; without
+// it page 2 starts with the row. Every row is still placed once.
+TEST(ReportLayout, RepeatedHeadersOpenTheGroupsContinuationPage)
+{
+    for (const bool repete : {false, true}) {
+        SCOPED_TRACE(repete);
+        Fixture fx;
+        QByteArray json = readAll(sourcePath(kFixture));
+        if (repete)
+            json.replace(R"("field": "NMREGIAO",)", R"("field": "NMREGIAO", "repeatHeader": true,)");
+        const LaidOutReport out = layoutReport(ReportDefinition::fromJson(json), fx.input());
+        ASSERT_EQ(out.pages.size(), 2);
+        QStringList regioes[2];
+        int detalhes = 0;
+        double primeiraRegiao = -1, primeiroDetalhe = -1;
+        for (int p = 0; p < 2; ++p)
+            for (const PlacedItem &it : out.pages.at(p).items) {
+                if (it.text.startsWith(QStringLiteral("Região: "))) {
+                    regioes[p] << it.text;
+                    if (p == 1 && primeiraRegiao < 0)
+                        primeiraRegiao = it.rect.top();
+                }
+                if (it.kind == ReportItem::Kind::Field && it.rect.x() == 11 && it.text.startsWith("10")) {
+                    ++detalhes;
+                    if (p == 1 && primeiroDetalhe < 0)
+                        primeiroDetalhe = it.rect.top();
+                }
+            }
+        EXPECT_EQ(detalhes, 47);
+        EXPECT_EQ(regioes[0], QStringList({"Região: Nordeste", "Região: Sudeste"}));
+        if (repete) {
+            EXPECT_EQ(regioes[1], QStringList({"Região: Sudeste", "Região: Sul"}));
+            EXPECT_LT(primeiraRegiao, primeiroDetalhe);
+        } else {
+            EXPECT_EQ(regioes[1], QStringList({"Região: Sul"}));
+        }
+    }
+}
+
 TEST(ReportLayout, GroupsOnANewPageAndLongTextsAreCutToTheirWidth)
 {
     Fixture fx;
