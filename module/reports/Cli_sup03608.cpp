@@ -605,7 +605,13 @@ void TfrmRelCtrlPedColeta::MontaRel()
     const int posicao = cbbReportNames->currentIndex();
     if (posicao != 1 && posicao != 2)
         return;
+    MontaRel(posicao);
+}
+
+void TfrmRelCtrlPedColeta::MontaRel(int agrupamento)
+{
     Filtros f = filtros();
+    f.posicao = agrupamento;
     f.central = centralDe(qryCentComp);
     if (faixaVazia(f))
         medCdProdutoIni->clear();
@@ -631,8 +637,25 @@ void TfrmRelCtrlPedColeta::rpddPadraoBeforeGetQueryParams(sup::ReportParams &p)
 
 sup::ClientDataSet *TfrmRelCtrlPedColeta::rpddPadraoNeedData()
 {
-    if (!m_dadosProntos)
-        MontaRel();
+    if (m_dadosProntos)
+        return cdsDadosRel;
+    // A report of the list's first two positions groups as its position says; a copy the user
+    // saved (later positions) says it in its options, which it keeps from the report it copies.
+    const int posicao = cbbReportNames->currentIndex();
+    if (posicao < 1)
+        return cdsDadosRel; // the first report reads its own queries
+    int agrupamento = posicao;
+    if (posicao > 2) {
+        const QString a = rpddPadrao->dataOptions.value(QStringLiteral("agrupamento")).trimmed().toLower();
+        agrupamento = a == QLatin1String("regiao") ? 1 : a == QLatin1String("comprador") ? 2 : 0;
+    }
+    if (agrupamento == 0)
+        sup::MensErro(QStringLiteral("O relatório \"%1\" não informa o agrupamento dos seus dados "
+                                     "(\"agrupamento\": \"regiao\" ou \"comprador\" nas opções de \"data\").")
+                          .arg(cbbReportNames->currentText()),
+                      true);
+    MontaRel(agrupamento);
+    m_dadosProntos = true;
     return cdsDadosRel;
 }
 
@@ -646,7 +669,10 @@ void TfrmRelCtrlPedColeta::executa(bool completo, bool montaDados, const std::fu
     } fim{m_dadosProntos};
     if (montaDados) {
         MontaRel();
-        m_dadosProntos = true;
+        // Positions 1 and 2 are built before the base runs; any other report that reads the
+        // rows has them built when it asks.
+        const int posicao = cbbReportNames->currentIndex();
+        m_dadosProntos = posicao == 1 || posicao == 2;
     }
     rpddPadrao->onNeedData = [this](const QString &) { return rpddPadraoNeedData(); };
     base();

@@ -216,6 +216,9 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
 
     const QJsonObject data = root.value(QLatin1String("data")).toObject();
     d.dataset = r.string(data, "dataset", QStringLiteral("data"));
+    const QJsonObject options = data.value(QLatin1String("options")).toObject();
+    for (auto it = options.begin(); it != options.end(); ++it)
+        d.datasetOptions.insert(it.key(), it.value().toVariant().toString());
     const QJsonArray queries = data.value(QLatin1String("queries")).toArray();
     for (qsizetype i = 0; i < queries.size(); ++i) {
         const QString at = QStringLiteral("data.queries[%1]").arg(i);

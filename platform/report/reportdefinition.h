@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMap>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,9 @@ struct SUP_REPORT_EXPORT ReportDefinition
     // Data: the first query is the main data unless `dataset` names the screen's data set; the
     // other queries are read for their first row.
     QString dataset;
+    // What the screen needs to know to build that data set ("options" of `data`, texts), handed
+    // to its need-data hook; copies saved from a report keep them.
+    QMap<QString, QString> datasetOptions;
     QList<ReportQuery> queries;
     QStringList parameters; // declared besides those the query texts use
     QList<ReportGroup> groups;

@@ -431,6 +431,74 @@ TEST_F(RelatoriosHttp, PrecosPorRegiaoPaginamPorFornecedoresERepetemOCabecalho)
     EXPECT_EQ(codigos.at(3), produtos.mid(0, 2));
 }
 
+// A copy the buyer saved of a comparison report sits after the shipped ones in the list; previewed
+// right after the other comparison, it prints rows built for its own grouping (the copy keeps its
+// report's "agrupamento"), not the rows the other one left.
+TEST_F(RelatoriosHttp, CopiaSalvaDeUmComparativoMontaSeusProprioDados)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+    const auto escolhe = [&](int posicao) {
+        rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(rel->cbbReportNames, Qt::Key_Home);
+        for (int i = 0; i < posicao; ++i)
+            QTest::keyClick(rel->cbbReportNames, Qt::Key_Down);
+        ASSERT_EQ(rel->cbbReportNames->currentIndex(), posicao);
+    };
+    const auto visualiza = [&](const QString &pdf) {
+        salvaPdfDaPrevia(script, pdf, rel->cbbReportNames->currentText());
+        QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        return pdfText(pdf);
+    };
+    // The group fields the rows of cdsDadosRel fill.
+    const auto preenchidos = [&](const char *campo) {
+        int n = 0;
+        const int f = rel->cdsDadosRel->fieldByName(QString::fromLatin1(campo)).index();
+        for (int i = 0; i < rel->cdsDadosRel->recordCount(); ++i)
+            n += !rel->cdsDadosRel->valueAt(i, f).toString().trimmed().isEmpty();
+        return n;
+    };
+    const struct
+    {
+        int origem, outra;
+        const char *titulo, *rotulo, *campo, *vazio;
+    } casos[] = {{2, 1, "Comparativo por comprador meu", "Comprador:", "CDOPERADOR", "CDREGIAO"},
+                 {1, 2, "Comparativo por regiao meu", "Região:", "CDREGIAO", "CDOPERADOR"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.titulo);
+        ASSERT_NO_FATAL_FAILURE(escolhe(c.origem));
+        script.modal(QStringLiteral("frmTituloRelatorio"), [&](QWidget *w) {
+            auto *dlg = qobject_cast<sup::TfrmTituloRelatorio *>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->edtTitulo->setFocus();
+            QTest::keyClick(dlg->edtTitulo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dlg->edtTitulo, QString::fromUtf8(c.titulo));
+            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(rel->sbtSalvarComo, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        const int copia = rel->cbbReportNames->findText(QString::fromUtf8(c.titulo));
+        ASSERT_GE(copia, 3);
+
+        // The other comparison first: its rows are what cdsDadosRel holds.
+        ASSERT_NO_FATAL_FAILURE(escolhe(c.outra));
+        visualiza(dir.filePath(QStringLiteral("outra%1.pdf").arg(c.origem)));
+        ASSERT_GT(preenchidos(c.vazio), 0);
+        ASSERT_NO_FATAL_FAILURE(escolhe(copia));
+        const QString texto = visualiza(dir.filePath(QStringLiteral("copia%1.pdf").arg(c.origem)));
+        ASSERT_GT(rel->cdsDadosRel->recordCount(), 0);
+        EXPECT_EQ(preenchidos(c.campo), rel->cdsDadosRel->recordCount());
+        EXPECT_EQ(preenchidos(c.vazio), 0);
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(c.rotulo))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(c.titulo))) << texto.toStdString();
+    }
+}
+
 // "Imprimir" from the control report: the printer dialog prints the report to a PDF file.
 TEST_F(RelatoriosHttp, ImprimirPelaCaixaDaImpressoraGeraOPdf)
 {
