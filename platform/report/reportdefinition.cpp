@@ -112,6 +112,7 @@ public:
             else if (!agg.isEmpty())
                 fail(where, QStringLiteral("\"aggregate\" deve ser \"sum\" ou \"count\""));
         }
+        it.wrap = o.value(QLatin1String("wrap")).toBool(false);
         const QString align = string(o, "align", where);
         if (align == QLatin1String("right"))
             it.align = Qt::AlignRight;

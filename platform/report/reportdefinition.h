@@ -46,6 +46,7 @@ struct ReportItem
     QString format; // field items: FormatFloat or FormatDateTime pattern (empty: the field's own)
     Aggregate aggregate = Aggregate::None; // field items in group footers and the summary
     Qt::Alignment align = Qt::AlignLeft;
+    bool wrap = false; // text and field items: broken into the lines the height holds
     ReportFont font;
     double pen = 0.2; // lines and boxes
     QColor fill;      // boxes: invalid for none

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace sup {
 
@@ -204,6 +205,7 @@ private:
             p.rect = QRectF(m_def.marginLeft + it.x, top + it.y, it.width, it.height);
             p.font = it.font;
             p.align = it.align;
+            p.wrap = it.wrap;
             p.pen = it.pen;
             p.fill = it.fill;
             if (it.kind == ReportItem::Kind::Text)
@@ -256,6 +258,25 @@ private:
         }
     }
 
+    // The text broken at blanks into the lines that fit the width, as many as the height holds
+    // (at least one); what the last line cannot hold is cut with "…", as is a word wider than a line.
+    static QString wrapped(const QFontMetricsF &fm, const QString &text, double width, double height)
+    {
+        const int most = std::max(1, int((height + 1e-6) / fm.lineSpacing()));
+        QStringList lines;
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        qsizetype w = 0;
+        while (w < words.size() && lines.size() < most) {
+            const bool last = lines.size() == most - 1;
+            QString line = words.at(w++);
+            while (w < words.size() &&
+                   (last || fm.horizontalAdvance(line + QLatin1Char(' ') + words.at(w)) <= width))
+                line += QLatin1Char(' ') + words.at(w++);
+            lines << fm.elidedText(line, Qt::ElideRight, width);
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
     // The page count is known at the end; texts are cut to their width after it is in.
     void finishTexts()
     {
@@ -273,7 +294,9 @@ private:
                 font.setBold(p.font.bold);
                 font.setItalic(p.font.italic);
                 const QFontMetricsF fm(font, &device);
-                p.text = fm.elidedText(p.text, Qt::ElideRight, p.rect.width() * 72 / 25.4);
+                const double width = p.rect.width() * 72 / 25.4;
+                p.text = p.wrap ? wrapped(fm, p.text.simplified(), width, p.rect.height() * 72 / 25.4)
+                                : fm.elidedText(p.text, Qt::ElideRight, width);
             }
     }
 

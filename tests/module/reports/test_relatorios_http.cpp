@@ -22,6 +22,7 @@
 #include "net/netconnection.h"
 #include "operations/Cli_sup03607.h"
 #include "report/reportdefinition.h"
+#include "report/reportlayout.h"
 #include "report/reportrender.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
@@ -318,6 +319,28 @@ TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
             ultimaPagina = qMax(ultimaPagina, int(ds.valueAt(i, pagina).toInt()));
         }
         EXPECT_TRUE(texto.contains(QStringLiteral("página de fornecedores %1").arg(ultimaPagina)));
+        // Every supplier's trade name prints whole, over the lines its column holds.
+        QStringList nomes;
+        for (int i = 0; i < ds.recordCount(); ++i)
+            for (int n = 1; n <= 10; ++n) {
+                const QString nome =
+                    ds.valueAt(i, ds.fieldByName(QStringLiteral("NMFANTFORN%1").arg(n)).index()).toString();
+                if (!nome.isEmpty())
+                    nomes << nome.simplified();
+            }
+        ASSERT_FALSE(nomes.isEmpty());
+        sup::ReportDesigner designer;
+        designer.reportCode = QStringLiteral("LIB037");
+        designer.onNeedData = [&](const QString &) { return rel->cdsDadosRel; };
+        const sup::LaidOutReport montado = engine->build(designer, titulo);
+        QStringList impressos;
+        for (const sup::ReportPage &p : montado.pages)
+            for (const sup::PlacedItem &it : p.items)
+                if (it.wrap && !it.text.isEmpty()) // a column without a supplier prints nothing
+                    impressos << QString(it.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::sort(nomes.begin(), nomes.end());
+        std::sort(impressos.begin(), impressos.end());
+        EXPECT_EQ(impressos, nomes);
     }
 }
 

@@ -324,6 +324,48 @@ TEST(ReportLayout, DatePatternsFormatTextsThatHoldDates)
     }
 }
 
+// A wrapped field breaks at blanks into the lines its height holds, in a column as narrow as a
+// supplier's in the comparison reports (21.5 mm, 6 points: two lines in 5.5 mm); only what the
+// last line cannot hold is cut. Without wrap the same text is cut on one line.
+TEST(ReportLayout, WrappedFieldsUseTheLinesTheirHeightHolds)
+{
+    const struct
+    {
+        const char *nome;
+        bool wrap;
+        double altura;
+        const char *texto;
+    } casos[] = {
+        {"Alimentos Campo Verde", true, 5.5, "Alimentos Campo\nVerde"},
+        {"Distribuidora Faixa Azul", true, 5.5, "Distribuidora Faixa\nAzul"},
+        {"Curta", true, 5.5, "Curta"},
+        {"Alimentos Campo Verde", false, 5.5, "Alimentos Campo V…"},
+        {"Alimentos Campo Verde", true, 3, "Alimentos Campo V…"},
+        {"Distribuidora de Alimentos Campo Verde do Norte", true, 5.5,
+         "Distribuidora de\nAlimentos Campo V…"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.nome) + (c.wrap ? " wrap " : " ") + std::to_string(c.altura));
+        ClientDataSet ds;
+        ds.addField("NMFANTFORN", FieldType::String, 60);
+        ds.createDataSet();
+        ds.append();
+        ds.fieldByName("NMFANTFORN").setValue(QString::fromUtf8(c.nome));
+        ds.post();
+        const QByteArray json =
+            QByteArray(
+                R"({"title": "Nomes", "data": {"dataset": "cds"}, "bands": {"detail": {"height": 6, "items": [)"
+                R"({"type": "field", "x": 0, "y": 0, "width": 21.5, "font": {"size": 6}, "field": "NMFANTFORN", "height": )") +
+            QByteArray::number(c.altura) + (c.wrap ? R"(, "wrap": true)" : "") + "}]}}}";
+        ReportInput in;
+        in.data = &ds;
+        const LaidOutReport out = layoutReport(ReportDefinition::fromJson(json), in);
+        ASSERT_EQ(out.pages.size(), 1);
+        ASSERT_EQ(out.pages.at(0).items.size(), 1);
+        EXPECT_EQ(out.pages.at(0).items.at(0).text, QString::fromUtf8(c.texto));
+    }
+}
+
 TEST(ReportLayout, UnknownFieldsAndMarkersStopWithTheirName)
 {
     Fixture fx;
