@@ -182,6 +182,7 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
     setObjectName(QStringLiteral("frmRelCtrlPedColeta"));
     setWindowTitle(QStringLiteral("Controle de Pedido de Coleta Via Internet"));
     setScreenCode(QStringLiteral("SUP03608"));
+    setHelpContext(12803400);
     for (const Mensagem &m : kMensagens)
         msgPadrao->add(QString::fromLatin1(m.chave), QString::fromUtf8(m.texto));
 
@@ -522,8 +523,9 @@ void TfrmRelCtrlPedColeta::vd_TodasValidacoes(bool completo)
         falha(depDataInicial, msgPadrao->Msg(QStringLiteral("DateIni_Dv")));
     if (completo && depDataFinal->text().isEmpty())
         falha(depDataFinal, msgPadrao->Msg(QStringLiteral("DateFin_Dv")));
-    if (!depDataInicial->text().isEmpty() && !depDataFinal->text().isEmpty() &&
-        depDataFinal->GetDate() < depDataInicial->GetDate())
+    // In every mode: an empty date counts as the empty date 0, so an initial date without a final
+    // one is out of order, while a final date without an initial one is not.
+    if (depDataFinal->GetDate() < depDataInicial->GetDate())
         falha(depDataInicial, msgPadrao->Msg(QStringLiteral("Date_inv")));
 }
 
