@@ -1,5 +1,6 @@
 // SetRetSituNRece: marked orders back to "Não Recebido" with a new expiry. Rules in
 // docs/server-rules.md.
+#include "rdm/locks.h"
 #include "rdm/methods/mailaddresses.h"
 #include "rdm/methods/methods.h"
 #include "rdm/packets.h"
@@ -61,6 +62,7 @@ Variant setRetSituNRece(CallContext &ctx)
                           {QStringLiteral(":N"), values[1]},
                           {QStringLiteral(":FO"), values[2]},
                           {QStringLiteral(":R"), values[3]}};
+        lockOrders(ctx.db, ctx.dialect, {values});
         QSqlQuery o =
             exec(ctx.db,
                  QStringLiteral("SELECT NRPEDIDOCOL FROM PEDCOLETA WHERE CDFILIAL = :F AND NRPEDCOLETA = :N "

@@ -395,7 +395,7 @@ TEST_P(WritePathTest, AStoreBusyThroughEveryRunIsAClearErrorAndWritesNothing)
         r = call(QStringLiteral("GravaItens"), {Variant(Delta().price("P1", "M1", 10, 11).p), "N"});
     }
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errorCode, QString::fromLatin1(errc::Database));
+    EXPECT_EQ(r.errorCode, QString::fromLatin1(errc::Busy));
     EXPECT_EQ(r.errorMessage,
               QStringLiteral("O banco de dados está ocupado com outras gravações; nada foi gravado. "
                              "Tente novamente em instantes."));
