@@ -227,17 +227,6 @@ protected:
         return out.join(QLatin1Char(';'));
     }
 
-    // True while another writer of this store waits for a lock or its turn.
-    bool aWriterWaits()
-    {
-        if (GetParam() == Engine::SQLite)
-            return fixture->store().writeQueue().waiting() > 0;
-        return scalar(fixture->store().connection(),
-                      QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                     "AND wait_event_type = 'Lock'"))
-                   .toInt() > 0;
-    }
-
     // A's call runs its body and holds its transaction open; B's call then runs and either ends
     // or waits for A; then A's ends. Gives both replies.
     std::pair<CallReply, CallReply> aThenB(const QString &a, const QList<Variant> &argsA, const QString &b,
@@ -268,7 +257,7 @@ protected:
             std::unique_lock lock(m);
             while (!done) {
                 lock.unlock();
-                const bool waits = aWriterWaits();
+                const bool waits = test::aWriterWaits(fixture->store());
                 lock.lock();
                 if (waits || done)
                     break;

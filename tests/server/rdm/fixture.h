@@ -186,4 +186,15 @@ private:
     std::string m_skip;
 };
 
+// True while a writer of the store waits for its turn (SQLite's write queue) or for a lock
+// another transaction holds (PostgreSQL): lets a test line writers up without waiting on time.
+inline bool aWriterWaits(store::Store &s)
+{
+    if (s.dialect() == Dialect::SQLite)
+        return s.writeQueue().waiting() > 0;
+    return scalar(s.connection(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND wait_event_type = 'Lock'"))
+               .toInt() > 0;
+}
+
 } // namespace sup::test
