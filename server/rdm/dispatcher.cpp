@@ -461,7 +461,9 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
                 step();
                 tx.commit();
             };
-            ctx.write = [&](const std::function<Variant()> &step) { return write(db, d, step, &log.attempts); };
+            ctx.write = [&](const std::function<Variant()> &step) {
+                return write(db, d, step, &log.attempts);
+            };
             reply.result = m.run(ctx);
         } else {
             // Every run starts from the checked arguments: a busy run may have changed them.

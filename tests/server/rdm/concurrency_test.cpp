@@ -57,7 +57,8 @@ void addOrder(store::Store &s, int n)
         const SqlParams p{{QStringLiteral(":N"), orderNr(n)}, {QStringLiteral(":P"), requestNr(n)}};
         exec(db,
              QStringLiteral(
-                 "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, DTPEDCOLETA, "
+                 "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                 "DTPEDCOLETA, "
                  "DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, CDOPERADOR, "
                  "CDLEILAO, IDSITUENVPEDMCD) SELECT CDFILIAL, :N, CDFORNECED, CDREGIAO, :P, DTPEDCOLETA, "
                  "DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, CDOPERADOR, "
@@ -68,7 +69,8 @@ void addOrder(store::Store &s, int n)
                  "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
                  "NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, VRPRECOOBJETIVO) "
                  "SELECT CDFILIAL, :N, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, :P, QTPRODPEDCOL, "
-                 "QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, CASE WHEN CDPRODUTO = 'P1' THEN 10 ELSE 20 END "
+                 "QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, CASE WHEN CDPRODUTO = 'P1' THEN 10 ELSE 20 "
+                 "END "
                  "FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
              p);
     });
@@ -108,8 +110,8 @@ DataPacket observation(int n, const QString &text)
                           "IDITPEDPRIONEG", "DSOBSRENEGOCIA"})
         p.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 2000});
     p.rows.append({Variant(QStringLiteral("0001")), Variant(orderNr(n)), Variant(QStringLiteral("F1")),
-                   Variant(QStringLiteral("001")), Variant(QStringLiteral("P1")), Variant(QStringLiteral("M1")),
-                   Variant(QString()), Variant(text)});
+                   Variant(QStringLiteral("001")), Variant(QStringLiteral("P1")),
+                   Variant(QStringLiteral("M1")), Variant(QString()), Variant(text)});
     return p;
 }
 
@@ -125,8 +127,8 @@ QList<Variant> adjustArgs(int n, double percent)
 
 QList<Variant> duplicateArgs(int n)
 {
-    return {QStringLiteral("_") + requestNr(n), DateTime::fromDate(2026, 12, 1), DateTime::fromDate(2026, 12, 7),
-            DateTime::fromDate(2026, 12, 7)};
+    return {QStringLiteral("_") + requestNr(n), DateTime::fromDate(2026, 12, 1),
+            DateTime::fromDate(2026, 12, 7), DateTime::fromDate(2026, 12, 7)};
 }
 
 // A writing call that, once its body has run, waits inside its transaction until released.
@@ -172,9 +174,10 @@ protected:
 
     void open(int busyTimeoutMs = 30000)
     {
-        fixture = std::make_unique<test::FixtureStore>(GetParam(), "concurrency", [&](store::StoreSettings &s) {
-            s.connection.busyTimeoutMs = busyTimeoutMs;
-        });
+        fixture =
+            std::make_unique<test::FixtureStore>(GetParam(), "concurrency", [&](store::StoreSettings &s) {
+                s.connection.busyTimeoutMs = busyTimeoutMs;
+            });
         if (!fixture->ok())
             GTEST_SKIP() << fixture->skipReason();
         for (int n = 1; n <= 8; ++n)
@@ -295,22 +298,28 @@ const QList<PairCase> &otherOrderCases()
          "('09000001', '09000002') ORDER BY NRPEDCOLETA",
          "09000001|11;09000002|11"},
         {"target price change", "UpdItem",
-         [](int n) { return QList<Variant>{Variant(orderList({n})), Variant(targetDelta(10, 12))}; },
+         [](int n) {
+             return QList<Variant>{Variant(orderList({n})), Variant(targetDelta(10, 12))};
+         },
          "SELECT NRPEDCOLETA, VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDPRODUTO = 'P1' AND NRPEDCOLETA IN "
          "('09000001', '09000002') ORDER BY NRPEDCOLETA",
          "09000001|12;09000002|12"},
         {"observation", "SetObsItmPedCol",
-         [](int n) { return QList<Variant>{Variant(observation(n, QStringLiteral("ver frete"))), "OP1"}; },
+         [](int n) {
+             return QList<Variant>{Variant(observation(n, QStringLiteral("ver frete"))), "OP1"};
+         },
          "SELECT NRPEDCOLETA, DSOBSRENEGOCIA FROM OBSITPEDCOL ORDER BY NRPEDCOLETA",
          "09000001|ver frete;09000002|ver frete"},
         {"print list (a number each)", "GetListaPed",
          [](int n) { return QList<Variant>{Variant(orderList({n}))}; },
          "SELECT COUNT(DISTINCT NRLISTAPED), COUNT(*) FROM LISTAPEDIMP", "2|2"},
-        {"quotation into one price list of the validity", "SetGravaCotWeb", [](int n) { return quoteArgs(n); },
+        {"quotation into one price list of the validity", "SetGravaCotWeb",
+         [](int n) { return quoteArgs(n); },
          "SELECT (SELECT COUNT(*) FROM LISTAPRECO), (SELECT COUNT(*) FROM COTPEDCOLETA), (SELECT "
          "COUNT(DISTINCT NRLISTAPRECO) FROM ITLISTAPRECO)",
          "1|2|1"},
-        {"duplicate (numbers from the same numbering)", "DuplicaPedido", [](int n) { return duplicateArgs(n); },
+        {"duplicate (numbers from the same numbering)", "DuplicaPedido",
+         [](int n) { return duplicateArgs(n); },
          "SELECT COUNT(DISTINCT NRPEDIDOCOL), COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL > '2026-11-30'",
          "2|2"},
         {"deletion", "SetDelPedColeta", [](int n) { return QList<Variant>{Variant(orderList({n}))}; },
@@ -358,28 +367,20 @@ TEST_P(ConcurrencyTest, ConcurrentWritersOfOneOrderOneWinsTheOtherIsRefusedOrFol
          "depois de carregado; nada foi gravado.",
          "SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE NRPEDCOLETA = '09000001' AND CDPRODUTO = 'P1'",
          "12"},
-        {"two adjustments add up",
-         "AutomaticoPrecoObj",
-         "AutomaticoPrecoObj",
-         adjustArgs(1, 10),
-         adjustArgs(1, 10),
-         nullptr,
+        {"two adjustments add up", "AutomaticoPrecoObj", "AutomaticoPrecoObj", adjustArgs(1, 10),
+         adjustArgs(1, 10), nullptr,
          "SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE NRPEDCOLETA = '09000001' ORDER BY CDPRODUTO",
          "12.1;24.2"},
-        {"two quotations of one order",
-         "SetGravaCotWeb",
-         "SetGravaCotWeb",
-         quoteArgs(1, "N"),
-         quoteArgs(1, "N"),
-         "O pedido de coleta 09000001 já possui cotação de preços; nada foi gravado.",
-         "SELECT COUNT(*) FROM COTPEDCOLETA",
-         "1"},
+        {"two quotations of one order", "SetGravaCotWeb", "SetGravaCotWeb", quoteArgs(1, "N"),
+         quoteArgs(1, "N"), "O pedido de coleta 09000001 já possui cotação de preços; nada foi gravado.",
+         "SELECT COUNT(*) FROM COTPEDCOLETA", "1"},
         {"deleting an order while it is quoted",
          "SetGravaCotWeb",
          "SetDelPedColeta",
          quoteArgs(1, "N"),
          {Variant(orderList({1}))},
-         "O pedido de coleta 09000001 (pedido 09500001, fornecedor F1, região 001) já tem cotação gerada e não "
+         "O pedido de coleta 09000001 (pedido 09500001, fornecedor F1, região 001) já tem cotação gerada e "
+         "não "
          "pode ser excluído; nenhum pedido foi excluído.",
          "SELECT (SELECT COUNT(*) FROM PEDCOLETA WHERE NRPEDCOLETA = '09000001'), (SELECT COUNT(*) FROM "
          "COLEPRECO WHERE NRPEDCOLETA = '09000001')",
@@ -393,7 +394,8 @@ TEST_P(ConcurrencyTest, ConcurrentWritersOfOneOrderOneWinsTheOtherIsRefusedOrFol
         if (c.refusal) {
             EXPECT_FALSE(b.ok);
             EXPECT_EQ(b.errorCode, QString::fromLatin1(errc::Rule));
-            EXPECT_TRUE(b.errorMessage.contains(QString::fromUtf8(c.refusal))) << b.errorMessage.toStdString();
+            EXPECT_TRUE(b.errorMessage.contains(QString::fromUtf8(c.refusal)))
+                << b.errorMessage.toStdString();
         } else {
             EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
         }
@@ -461,7 +463,8 @@ TEST_P(ConcurrencyTest, ALoginNeedsNoWriteLock)
         } else {
             pg = PQconnectdb(c.pgConnInfo.toUtf8().constData());
             ASSERT_EQ(PQstatus(pg), CONNECTION_OK);
-            for (const char *s : {"BEGIN", "SELECT * FROM OPERADOR FOR UPDATE", "SELECT * FROM NUMERADOR FOR UPDATE"})
+            for (const char *s :
+                 {"BEGIN", "SELECT * FROM OPERADOR FOR UPDATE", "SELECT * FROM NUMERADOR FOR UPDATE"})
                 PQclear(PQexec(pg, s));
         }
         // The write queue's turn is held too.
@@ -513,7 +516,8 @@ TEST_P(SqliteWriteQueueConcurrencyTest, ConcurrentWritersTakeTheirTurnsInArrival
         x.join();
     // Each took the next number in the order it arrived.
     for (int i = 1; i < kWriters; ++i)
-        EXPECT_EQ(numbers[static_cast<size_t>(i)].toLongLong(), numbers[static_cast<size_t>(i) - 1].toLongLong() + 1)
+        EXPECT_EQ(numbers[static_cast<size_t>(i)].toLongLong(),
+                  numbers[static_cast<size_t>(i) - 1].toLongLong() + 1)
             << numbers[static_cast<size_t>(i)].toStdString();
 }
 
@@ -522,18 +526,21 @@ TEST_P(SqliteWriteQueueConcurrencyTest, AWriterWhoseTurnDoesNotComeIsRefusedAsBu
     if (IsSkipped())
         return;
     open(50);
-    const QString before = rows(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRLISTAPED'"));
+    const QString before =
+        rows(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRLISTAPED'"));
     {
         const store::WriteQueue::Turn held(fixture->store().writeQueue(), std::chrono::milliseconds(1000));
         ASSERT_TRUE(held.held());
         const CallReply r = call(QStringLiteral("GetListaPed"), {Variant(orderList({1}))});
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.errorCode, QString::fromLatin1(errc::Busy));
-        EXPECT_EQ(r.errorMessage, QStringLiteral("O banco de dados está ocupado com outras gravações; nada foi "
-                                                 "gravado. Tente novamente em instantes."));
+        EXPECT_EQ(r.errorMessage,
+                  QStringLiteral("O banco de dados está ocupado com outras gravações; nada foi "
+                                 "gravado. Tente novamente em instantes."));
         EXPECT_EQ(fixture->store().writeQueue().waiting(), 0u);
     }
-    EXPECT_EQ(rows(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRLISTAPED'")), before);
+    EXPECT_EQ(rows(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRLISTAPED'")),
+              before);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM LISTAPEDIMP")), QStringLiteral("0"));
     // With the turn free the same call goes through.
     EXPECT_TRUE(call(QStringLiteral("GetListaPed"), {Variant(orderList({1}))}).ok);
@@ -589,8 +596,8 @@ TEST_P(LoginFloodTest, ConcurrentLoginFloodBesideAWriterNeverAnswers500)
     test::LiveServer server(fixture.store(), {});
     auto login = [&](const std::string &op, const std::string &pw) {
         test::RawHttp c(server.port());
-        return c.exchange(test::RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":")" + pw + R"("})"),
-                          60000);
+        return c.exchange(
+            test::RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":")" + pw + R"("})"), 60000);
     };
     const auto first = login("OP1", "senha-op1");
     ASSERT_EQ(first.status, 200);
@@ -627,7 +634,8 @@ TEST_P(LoginFloodTest, ConcurrentLoginFloodBesideAWriterNeverAnswers500)
         for (int k = 0; k < kWrites; ++k) {
             const auto t0 = std::chrono::steady_clock::now();
             const auto r = c.exchange(test::RawHttp::post("/call", body, "Bearer " + token), 60000);
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             if (r.status == 200)
                 ++writesOk;
         }
