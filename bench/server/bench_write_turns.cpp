@@ -205,7 +205,7 @@ int main(int argc, char **argv)
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     for (int k = 0; Clock::now() < until; ++k) {
         const auto t0 = Clock::now();
-        const CallReply r = call(QStringLiteral("AutomaticoPrecoObj"), argsOf(QStringLiteral("AutomaticoPrecoObj"), 0, k));
+        const CallReply r = call(QStringLiteral("SetObsItmPedCol"), argsOf(QStringLiteral("SetObsItmPedCol"), 0, k));
         w.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (!r.ok)
             ++w.refused;
@@ -213,7 +213,7 @@ int main(int argc, char **argv)
     flooding = false;
     for (auto &x : flood)
         x.join();
-    std::printf("login flood (40 clients, %d logins, %d failed) beside a writer: AutomaticoPrecoObj %zu calls, "
+    std::printf("login flood (40 clients, %d logins, %d failed) beside a writer: SetObsItmPedCol %zu calls, "
                 "p50 %.2f ms, p99 %.2f ms, refused %d\n",
                 logins.load(), loginFailures.load(), w.ms.size(), pct(w.ms, 0.5), pct(w.ms, 0.99), w.refused);
     return 0;
