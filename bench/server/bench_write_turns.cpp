@@ -39,7 +39,8 @@ DataPacket orderList(const Order &o)
     DataPacket p;
     for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL", "IDMARCADO"})
         p.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 21});
-    p.rows.append({Variant(o.fil), Variant(o.nr), Variant(o.forn), Variant(o.reg), Variant(o.ped), Variant("S")});
+    p.rows.append(
+        {Variant(o.fil), Variant(o.nr), Variant(o.forn), Variant(o.reg), Variant(o.ped), Variant("S")});
     return p;
 }
 
@@ -50,8 +51,8 @@ DataPacket observation(const Order &o, const QString &prod, const QString &marca
     for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA",
                           "IDITPEDPRIONEG", "DSOBSRENEGOCIA"})
         p.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 2000});
-    p.rows.append({Variant(o.fil), Variant(o.nr), Variant(o.forn), Variant(o.reg), Variant(prod), Variant(marca),
-                   Variant(QString()), Variant(QStringLiteral("observação %1").arg(k))});
+    p.rows.append({Variant(o.fil), Variant(o.nr), Variant(o.forn), Variant(o.reg), Variant(prod),
+                   Variant(marca), Variant(QString()), Variant(QStringLiteral("observação %1").arg(k))});
     return p;
 }
 
@@ -85,8 +86,8 @@ int main(int argc, char **argv)
             pg = QString::fromLocal8Bit(argv[i + 1]);
     }
     QTemporaryDir dir;
-    auto st = store::Store::open(
-        store::StoreSettings::from(pg.isEmpty() ? dir.filePath(QStringLiteral("bench.sqlite")) : QString(), pg));
+    auto st = store::Store::open(store::StoreSettings::from(
+        pg.isEmpty() ? dir.filePath(QStringLiteral("bench.sqlite")) : QString(), pg));
     store::DemoOptions o;
     o.demoPassword = QStringLiteral("bench-pw");
     o.today = QDate(2026, 12, 18);
@@ -96,13 +97,14 @@ int main(int argc, char **argv)
     std::vector<Order> orders;
     std::vector<std::pair<QString, QString>> items;
     {
-        QSqlQuery q = exec(st->connection(),
-                           QStringLiteral("SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL, "
-                                          "MIN(I.CDPRODUTO) FROM PEDCOLETA P JOIN ITPEDCOLETA I ON I.CDFILIAL = "
-                                          "P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND I.CDFORNECED = "
-                                          "P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO GROUP BY P.CDFILIAL, "
-                                          "P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL ORDER BY "
-                                          "P.NRPEDCOLETA"));
+        QSqlQuery q =
+            exec(st->connection(),
+                 QStringLiteral("SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL, "
+                                "MIN(I.CDPRODUTO) FROM PEDCOLETA P JOIN ITPEDCOLETA I ON I.CDFILIAL = "
+                                "P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND I.CDFORNECED = "
+                                "P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO GROUP BY P.CDFILIAL, "
+                                "P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL ORDER BY "
+                                "P.NRPEDCOLETA"));
         QSet<QString> requests;
         while (q.next() && orders.size() < 32) {
             if (requests.contains(q.value(4).toString()))
@@ -119,15 +121,17 @@ int main(int argc, char **argv)
                               {QStringLiteral(":FO"), x.forn},
                               {QStringLiteral(":R"), x.reg},
                               {QStringLiteral(":P"), items[i].first}};
-            items[i].second = scalar(st->connection(),
-                                     QStringLiteral("SELECT MIN(CDMARCA) FROM ITPEDCOLETA WHERE CDFILIAL = :F AND "
-                                                    "NRPEDCOLETA = :N AND CDFORNECED = :FO AND CDREGIAO = :R AND "
-                                                    "CDPRODUTO = :P"),
-                                     k)
-                                  .toString();
+            items[i].second =
+                scalar(st->connection(),
+                       QStringLiteral("SELECT MIN(CDMARCA) FROM ITPEDCOLETA WHERE CDFILIAL = :F AND "
+                                      "NRPEDCOLETA = :N AND CDFORNECED = :FO AND CDREGIAO = :R AND "
+                                      "CDPRODUTO = :P"),
+                       k)
+                    .toString();
             exec(st->connection(),
-                 QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 10 WHERE CDFILIAL = :F AND NRPEDCOLETA = "
-                                ":N AND CDFORNECED = :FO AND CDREGIAO = :R"),
+                 QStringLiteral(
+                     "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 10 WHERE CDFILIAL = :F AND NRPEDCOLETA = "
+                     ":N AND CDFORNECED = :FO AND CDREGIAO = :R"),
                  SqlParams(k.begin(), k.begin() + 4));
         }
     }
@@ -164,8 +168,8 @@ int main(int argc, char **argv)
                     Figures &f = each[static_cast<size_t>(c)];
                     for (int k = 0; Clock::now() < until; ++k) {
                         const auto t0 = Clock::now();
-                        const CallReply r =
-                            call(QString::fromLatin1(method), argsOf(QString::fromLatin1(method), size_t(c), k));
+                        const CallReply r = call(QString::fromLatin1(method),
+                                                 argsOf(QString::fromLatin1(method), size_t(c), k));
                         f.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                         if (!r.ok && f.refused++ == 0)
                             f.firstRefusal = r.errorMessage;
@@ -205,7 +209,8 @@ int main(int argc, char **argv)
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     for (int k = 0; Clock::now() < until; ++k) {
         const auto t0 = Clock::now();
-        const CallReply r = call(QStringLiteral("SetObsItmPedCol"), argsOf(QStringLiteral("SetObsItmPedCol"), 0, k));
+        const CallReply r =
+            call(QStringLiteral("SetObsItmPedCol"), argsOf(QStringLiteral("SetObsItmPedCol"), 0, k));
         w.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (!r.ok)
             ++w.refused;

@@ -450,39 +450,15 @@ TEST_P(ConcurrencyTest, ALoginNeedsNoWriteLock)
     if (IsSkipped())
         return;
     open(50);
-    const ConnectionSettings &c = fixture->store().settings().connection;
-    const QString name = QStringLiteral("holder");
     {
-        QSqlDatabase other;
-        PGconn *pg = nullptr;
-        if (GetParam() == Engine::SQLite) {
-            other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            other.setDatabaseName(c.sqlitePath);
-            ASSERT_TRUE(other.open());
-            execDirect(other, QStringLiteral("BEGIN IMMEDIATE"));
-        } else {
-            pg = PQconnectdb(c.pgConnInfo.toUtf8().constData());
-            ASSERT_EQ(PQstatus(pg), CONNECTION_OK);
-            for (const char *s :
-                 {"BEGIN", "SELECT * FROM OPERADOR FOR UPDATE", "SELECT * FROM NUMERADOR FOR UPDATE"})
-                PQclear(PQexec(pg, s));
-        }
+        const test::LockHolder holder(fixture->store());
         // The write queue's turn is held too.
         const store::WriteQueue::Turn turn(fixture->store().writeQueue(), std::chrono::milliseconds(1000));
         ASSERT_TRUE(turn.held());
         const LoginReply r = dispatcher->login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
         EXPECT_TRUE(r.ok) << r.errorMessage.toStdString();
         EXPECT_FALSE(dispatcher->login(QStringLiteral("OP2"), QStringLiteral("errada")).ok);
-        if (pg) {
-            PQclear(PQexec(pg, "ROLLBACK"));
-            PQfinish(pg);
-        } else {
-            QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
-            other.close();
-        }
     }
-    if (GetParam() == Engine::SQLite)
-        QSqlDatabase::removeDatabase(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConcurrencyTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

@@ -302,50 +302,6 @@ TEST_P(WritePathTest, DeltasCheckTheirLoadedValuesAndWriteAllOrNothing)
     }
 }
 
-// Another connection holds the lock the call needs for the whole call.
-class LockHolder
-{
-public:
-    LockHolder(store::Store &s)
-    {
-        const ConnectionSettings &c = s.settings().connection;
-        if (c.engine == ConnectionSettings::Engine::SQLite) {
-            m_name = QStringLiteral("holder-%1").arg(reinterpret_cast<quintptr>(this));
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            db.setDatabaseName(c.sqlitePath);
-            EXPECT_TRUE(db.open());
-            execDirect(db, QStringLiteral("BEGIN IMMEDIATE"));
-        } else {
-            m_pg = PQconnectdb(c.pgConnInfo.toUtf8().constData());
-            EXPECT_EQ(PQstatus(m_pg), CONNECTION_OK);
-            for (const char *s :
-                 {"BEGIN", "SELECT * FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000001' FOR UPDATE"}) {
-                PGresult *r = PQexec(m_pg, s);
-                EXPECT_NE(PQresultStatus(r), PGRES_FATAL_ERROR) << PQerrorMessage(m_pg);
-                PQclear(r);
-            }
-        }
-    }
-    ~LockHolder()
-    {
-        if (m_pg) {
-            PQclear(PQexec(m_pg, "ROLLBACK"));
-            PQfinish(m_pg);
-        } else {
-            {
-                QSqlDatabase db = QSqlDatabase::database(m_name);
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(m_name);
-        }
-    }
-
-private:
-    QString m_name;
-    PGconn *m_pg = nullptr;
-};
-
 TEST_P(WritePathTest, AStoreBusyThroughEveryRunIsAClearErrorAndWritesNothing)
 {
     open(50);
@@ -360,7 +316,7 @@ TEST_P(WritePathTest, AStoreBusyThroughEveryRunIsAClearErrorAndWritesNothing)
     dispatcher->setWriteRetry(retry);
     CallReply r;
     {
-        LockHolder holder(fixture->store());
+        test::LockHolder holder(fixture->store());
         r = call(QStringLiteral("GravaItens"), {Variant(Delta().price("P1", "M1", 10, 11).p), "N"});
     }
     EXPECT_FALSE(r.ok);
@@ -409,7 +365,7 @@ TEST_P(WritePathTest, AWriterSucceedsThroughTheRetryWhenTheStoreFreesUp)
     open(50);
     if (IsSkipped())
         return;
-    auto holder = std::make_unique<LockHolder>(fixture->store());
+    auto holder = std::make_unique<test::LockHolder>(fixture->store());
     std::atomic<int> retries{0};
     rdm::WriteRetry retry;
     retry.attempts = 3;
