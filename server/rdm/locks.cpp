@@ -7,10 +7,10 @@
 
 namespace sup::rdm {
 
-int lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders)
+void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders)
 {
-    if (orders.isEmpty())
-        return 0;
+    if (orders.isEmpty() || d != Dialect::PostgreSQL)
+        return;
     QList<QStringList> keys;
     keys.reserve(orders.size());
     for (const QStringList &o : orders)
@@ -36,10 +36,8 @@ int lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders)
                                       "P.CDREGIAO%3")
                            .arg(source, where, lockClause(d, QStringLiteral("P"))),
                        b.params());
-    int n = 0;
-    while (q.next())
-        ++n;
-    return n;
+    while (q.next()) {
+    }
 }
 
 QString lockClause(Dialect d, const QString &alias)

@@ -16,9 +16,8 @@
 namespace sup::rdm {
 
 // Locks the orders (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO; extra values are ignored) in
-// key order until the transaction ends; orders that do not exist lock nothing. Gives the number
-// of orders locked (on SQLite, found).
-int lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders);
+// key order until the transaction ends; orders that do not exist lock nothing.
+void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders);
 
 // What a SELECT of rows of alias ends with to lock them so (empty on SQLite).
 QString lockClause(Dialect d, const QString &alias);

@@ -88,6 +88,14 @@ DataPacket orderList(const QList<int> &orders)
     return p;
 }
 
+// The order list's change log with order n marked (SetRetSituNRece reads the changed rows).
+DataPacket markedChanges(int n)
+{
+    DataPacket p = orderList({n});
+    p.kinds = {RowKind::Modified};
+    return p;
+}
+
 // UpdItem's delta: the target price of P1 (all brands) from `was` to `now`.
 DataPacket targetDelta(double was, double now)
 {
@@ -385,6 +393,15 @@ TEST_P(ConcurrencyTest, ConcurrentWritersOfOneOrderOneWinsTheOtherIsRefusedOrFol
          "SELECT (SELECT COUNT(*) FROM PEDCOLETA WHERE NRPEDCOLETA = '09000001'), (SELECT COUNT(*) FROM "
          "COLEPRECO WHERE NRPEDCOLETA = '09000001')",
          "1|2"},
+        {"an order back to not received while it is quoted",
+         "SetGravaCotWeb",
+         "SetRetSituNRece",
+         quoteArgs(1, "N"),
+         {Variant(markedChanges(1)), DateTime::fromDate(2026, 12, 20)},
+         nullptr,
+         "SELECT IDSITUPEDCOLETA, (SELECT COUNT(*) FROM COTPEDCOLETA) FROM PEDCOLETA WHERE NRPEDCOLETA = "
+         "'09000001'",
+         "NA|1"},
     };
     for (const SameCase &c : cases) {
         SCOPED_TRACE(c.name);
