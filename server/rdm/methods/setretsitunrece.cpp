@@ -45,6 +45,7 @@ Variant setRetSituNRece(CallContext &ctx)
 
     const QDateTime now = QDateTime::currentDateTime();
     QSet<QString> seen, quotedRequests;
+    QList<QStringList> orders; // the marked ones, each once, in the delta's order
     for (int r = 0; r < delta.rowCount(); ++r) {
         if (delta.kind(r) != RowKind::Modified)
             continue;
@@ -58,11 +59,15 @@ Variant setRetSituNRece(CallContext &ctx)
         if (seen.contains(id))
             continue;
         seen.insert(id);
+        orders << values;
+    }
+    // Whether an order has a quotation decides; a quotation begun meanwhile waits for this call.
+    lockOrders(ctx.db, ctx.dialect, orders);
+    for (const QStringList &values : orders) {
         const SqlParams p{{QStringLiteral(":F"), values[0]},
                           {QStringLiteral(":N"), values[1]},
                           {QStringLiteral(":FO"), values[2]},
                           {QStringLiteral(":R"), values[3]}};
-        lockOrders(ctx.db, ctx.dialect, {values});
         QSqlQuery o =
             exec(ctx.db,
                  QStringLiteral("SELECT NRPEDIDOCOL FROM PEDCOLETA WHERE CDFILIAL = :F AND NRPEDCOLETA = :N "
