@@ -387,6 +387,8 @@ int httpStatusFor(const QString &code)
         return 413;
     if (code == QLatin1String(errc::Rule))
         return 422;
+    if (code == QLatin1String(errc::Busy))
+        return 503;
     return 500;
 }
 

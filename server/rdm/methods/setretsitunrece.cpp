@@ -1,5 +1,6 @@
 // SetRetSituNRece: marked orders back to "Não Recebido" with a new expiry. Rules in
 // docs/server-rules.md.
+#include "rdm/locks.h"
 #include "rdm/methods/mailaddresses.h"
 #include "rdm/methods/methods.h"
 #include "rdm/methods/quotation.h"
@@ -45,6 +46,7 @@ Variant setRetSituNRece(CallContext &ctx)
 
     const QDateTime now = QDateTime::currentDateTime();
     QSet<QString> seen, quotedRequests;
+    QList<QStringList> orders; // the marked ones, each once, in the delta's order
     for (int r = 0; r < delta.rowCount(); ++r) {
         if (delta.kind(r) != RowKind::Modified)
             continue;
@@ -58,6 +60,11 @@ Variant setRetSituNRece(CallContext &ctx)
         if (seen.contains(id))
             continue;
         seen.insert(id);
+        orders << values;
+    }
+    // Whether an order has a quotation decides; a quotation begun meanwhile waits for this call.
+    lockOrders(ctx.db, ctx.dialect, orders);
+    for (const QStringList &values : orders) {
         const SqlParams p{{QStringLiteral(":F"), values[0]},
                           {QStringLiteral(":N"), values[1]},
                           {QStringLiteral(":FO"), values[2]},
