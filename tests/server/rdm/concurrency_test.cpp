@@ -379,9 +379,9 @@ TEST_P(ConcurrencyTest, ConcurrentWritersOfOneOrderOneWinsTheOtherIsRefusedOrFol
          adjustArgs(1, 10), nullptr,
          "SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE NRPEDCOLETA = '09000001' ORDER BY CDPRODUTO",
          "12.1;24.2"},
+        // The second finds the order quoted and passes over it ("N"), writing nothing.
         {"two quotations of one order", "SetGravaCotWeb", "SetGravaCotWeb", quoteArgs(1, "N"),
-         quoteArgs(1, "N"), "O pedido de coleta 09000001 já possui cotação de preços; nada foi gravado.",
-         "SELECT COUNT(*) FROM COTPEDCOLETA", "1"},
+         quoteArgs(1, "N"), nullptr, "SELECT COUNT(*) FROM COTPEDCOLETA", "1"},
         {"deleting an order while it is quoted",
          "SetGravaCotWeb",
          "SetDelPedColeta",
