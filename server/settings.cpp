@@ -36,6 +36,10 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         s.maxRequestBytes = toInt(key, value, 1024, 1024 * 1024 * 1024);
     else if (key == QLatin1String("threads"))
         s.threads = toInt(key, value, 1, 1024);
+    else if (key == QLatin1String("call-queue"))
+        s.callQueue = toInt(key, value, 1, 1000000);
+    else if (key == QLatin1String("keepalive-requests"))
+        s.maxRequestsPerConnection = toInt(key, value, 1, 100000000);
     else if (key == QLatin1String("header-timeout"))
         s.headerSeconds = toInt(key, value, 1, 600);
     else if (key == QLatin1String("idle-timeout"))
@@ -75,6 +79,8 @@ const QStringList kValued = {QStringLiteral("address"),
                              QStringLiteral("session-lifetime"),
                              QStringLiteral("max-request"),
                              QStringLiteral("threads"),
+                             QStringLiteral("call-queue"),
+                             QStringLiteral("keepalive-requests"),
                              QStringLiteral("demo-size"),
                              QStringLiteral("demo-password-env"),
                              QStringLiteral("config"),
@@ -100,6 +106,8 @@ QString ServerSettings::usage()
     return QStringLiteral(
         "usage: sup036-server [--config FILE] [--address A] [--port N] (--sqlite FILE | --pg CONNINFO)\n"
         "                     [--session-lifetime SECONDS] [--max-request BYTES] [--threads N]\n"
+        "                     [--call-queue N] [--keepalive-requests N]\n"
+        "                     [--call-queue N] [--keepalive-requests N]\n"
         "                     [--header-timeout S] [--idle-timeout S] [--min-body-rate BYTES/S]\n"
         "                     [--max-connections N] [--max-per-address N] [--max-buffered BYTES]\n"
         "                     [--login-threads N] [--login-queue N] [--login-failures-per-address N]\n"

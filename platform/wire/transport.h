@@ -60,6 +60,7 @@ inline constexpr const char *Login = "login";          // operator or password r
 inline constexpr const char *Session = "sessao";       // no token, unknown or expired session
 inline constexpr const char *Operator = "operador";    // operator code other than the session's
 inline constexpr const char *Rule = "regra";           // a method refused its input
+inline constexpr const char *Busy = "ocupado";         // every worker taken and the call queue full
 inline constexpr const char *Database = "banco";       // the store failed
 inline constexpr const char *Internal = "interno";     // anything else on the server
 } // namespace errc
