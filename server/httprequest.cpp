@@ -131,7 +131,8 @@ HttpRead readHead(std::string_view head, const HttpLimits &limits)
         return refused(411, QStringLiteral("Transfer-Encoding não aceito; envie Content-Length."));
     if (req.lengthGiven) {
         // Digits only: a sign, blanks inside or a number too long is malformed.
-        if (length.empty() || length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos)
+        if (length.empty() || length.size() > 18 ||
+            length.find_first_not_of("0123456789") != std::string::npos)
             return refused(400, QStringLiteral("Content-Length inválido."));
         const qint64 n = std::stoll(length);
         if (n > limits.maxRequestBytes) {
@@ -184,7 +185,8 @@ HttpRead readRequest(std::string_view in, const HttpLimits &limits)
 
 std::string writeRequest(const HttpRequest &request)
 {
-    std::string out = request.method + " " + request.path + (request.http11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
+    std::string out =
+        request.method + " " + request.path + (request.http11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
     if (!request.host.empty())
         out += "Host: " + request.host + "\r\n";
     if (!request.authorization.empty())
