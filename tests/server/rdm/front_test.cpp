@@ -723,3 +723,38 @@ TEST(FrontBusyTest, FullCallQueueAnswers503AtOnceAndTheClientShowsIt)
     // The same session goes on once the server has room again.
     EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
 }
+
+// Values may nest 64 levels of tagged arrays (each is two levels of plain JSON); one more is
+// refused for its depth, by a text that says so and does not call the JSON invalid.
+TEST_F(FrontTest, TaggedValuesNestToTheDocumentedLimit)
+{
+    start();
+    const std::string token = login();
+    ASSERT_EQ(token.size(), 64u);
+    auto nested = [](int levels) {
+        std::string v = R"({"type":"string","value":"x"})";
+        for (int i = 0; i < levels; ++i)
+            v = R"({"type":"array","value":[)" + v + "]}";
+        return R"({"server":"Sup03600.rdmCtrlPedColeta","method":"GetParamGeral","args":[)" + v + "]}";
+    };
+    struct Row
+    {
+        int levels;
+        const char *code; // the body is read whole, so the call fails only on its argument count
+    };
+    for (const Row &r : {Row{1, errc::Arguments}, Row{32, errc::Arguments}, Row{64, errc::Arguments},
+                         Row{65, errc::Request}, Row{200, errc::Request}}) {
+        SCOPED_TRACE(r.levels);
+        RawHttp c(server->port());
+        const auto reply = c.exchange(RawHttp::post("/call", nested(r.levels), "Bearer " + token), 3000);
+        QString code, message;
+        ASSERT_TRUE(decodeErrorBody(QByteArray::fromStdString(reply.body), &code, &message)) << reply.body;
+        EXPECT_EQ(code, QString::fromLatin1(r.code)) << message.toStdString();
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_FALSE(message.contains(QStringLiteral("JSON"))) << message.toStdString();
+        if (code == QLatin1String(errc::Request)) {
+            EXPECT_TRUE(message.contains(QStringLiteral("aninhamento profundo demais (mais de 64 níveis)")))
+                << message.toStdString();
+        }
+    }
+}
