@@ -1,7 +1,10 @@
 #include "server/settings.h"
 
+#include "db/database.h"
+
 #include <QFileInfo>
 #include <QSettings>
+#include <algorithm>
 
 namespace sup::server {
 
@@ -70,6 +73,19 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         s.demoPasswordEnv = value;
     else
         throw SettingsError(QStringLiteral("unknown setting \"%1\"").arg(key).toStdString());
+}
+
+// A libpq connection string with a password in it. One that does not parse is left to the
+// store, which refuses it with its own text.
+bool holdsPassword(const QString &conninfo)
+{
+    try {
+        const auto pairs = parseConnInfo(conninfo);
+        return std::any_of(pairs.begin(), pairs.end(),
+                           [](const auto &kv) { return kv.first == QLatin1String("password"); });
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 const QStringList kValued = {QStringLiteral("address"),
@@ -174,8 +190,14 @@ ServerSettings ServerSettings::parse(const QStringList &arguments)
             apply(s, k, ini.value(k).toString());
         ini.endGroup();
     }
-    for (const auto &[k, v] : given)
+    for (const auto &[k, v] : given) {
+        if (k == QLatin1String("pg") && holdsPassword(v))
+            throw SettingsError(
+                "--pg: the connection string holds a password, and a command line is readable by every "
+                "local user; give the password in PGPASSWORD, a password file (~/.pgpass or PGPASSFILE) or "
+                "a service file (PGSERVICEFILE with service=NAME in --pg) instead (docs/operations.md)");
         apply(s, k, v);
+    }
     if (s.help)
         return s;
     if (s.sqlitePath.isEmpty() == s.pgConnInfo.isEmpty())
