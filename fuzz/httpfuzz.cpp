@@ -20,8 +20,8 @@ const server::HttpLimits kWrittenLimits{64 * 1024, kLimits.maxRequestBytes};
 [[noreturn]] void fault(const std::string &what, std::string_view in)
 {
     std::string shown(in.substr(0, 200));
-    throw HttpFuzzFault(what + " (input: " + QByteArray::fromStdString(shown).toPercentEncoding().toStdString() +
-                        ")");
+    throw HttpFuzzFault(
+        what + " (input: " + QByteArray::fromStdString(shown).toPercentEncoding().toStdString() + ")");
 }
 
 bool protocolStatus(int status)

@@ -37,14 +37,16 @@ TEST(HttpRequestReader, HeadsAreTakenWaitedForOrRefused)
         {"bare LF", "POST /call HTTP/1.1\r\nHost: x\nContent-Length: 2\r\n\r\n{}", State::Refused, 400},
         {"two authorizations", call + "Authorization: a\r\nAUTHORIZATION: b\r\n\r\n{}", State::Refused, 400},
         {"two equal lengths", call + "Content-Length: 2\r\n\r\n{}", State::Refused, 400},
-        {"two framings", call + "Transfer-Encoding: chunked\r\ntransfer-encoding: x\r\n\r\n", State::Refused, 400},
+        {"two framings", call + "Transfer-Encoding: chunked\r\ntransfer-encoding: x\r\n\r\n", State::Refused,
+         400},
         {"two hosts", call + "Host: a\r\nHost: a\r\n\r\n{}", State::Refused, 400},
         {"chunked", "POST /call HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", State::Refused, 411},
         {"no length", "POST /call HTTP/1.1\r\n\r\n", State::Refused, 411},
         {"signed length", "POST /call HTTP/1.1\r\nContent-Length: +2\r\n\r\n{}", State::Refused, 400},
         {"too large", "POST /call HTTP/1.1\r\nContent-Length: 4097\r\n\r\n", State::Refused, 413},
         {"expect other", call + "Expect: nada\r\n\r\n{}", State::Refused, 417},
-        {"head too large", "GET / HTTP/1.1\r\nX: " + std::string(1100, 'x') + "\r\n\r\n", State::Refused, 431},
+        {"head too large", "GET / HTTP/1.1\r\nX: " + std::string(1100, 'x') + "\r\n\r\n", State::Refused,
+         431},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +71,8 @@ TEST(HttpRequestReader, HeadOfTheLargestSizeWaitsForItsBlankLine)
     const std::string whole = head + "\r\n\r\n";
     for (size_t cut = head.size(); cut < whole.size(); ++cut) {
         SCOPED_TRACE(cut);
-        EXPECT_EQ(server::readRequest(std::string_view(whole).substr(0, cut), kLimits).state, State::Incomplete);
+        EXPECT_EQ(server::readRequest(std::string_view(whole).substr(0, cut), kLimits).state,
+                  State::Incomplete);
     }
     EXPECT_EQ(server::readRequest(whole, kLimits).state, State::Complete);
     const HttpRead over = server::readRequest("GET /health HTTP/1.1\r\nX: x" + whole.substr(25), kLimits);
@@ -94,7 +97,8 @@ TEST(HttpRequestReader, FieldsOfTheRequest)
     EXPECT_EQ(r.request.length, 2u);
     EXPECT_EQ(r.request.body, QByteArrayLiteral("{}"));
     EXPECT_EQ(r.consumed, in.size() - 4); // the next request's bytes stay
-    EXPECT_FALSE(server::readRequest("GET / HTTP/1.1\r\nConnection: close\r\n\r\n", kLimits).request.keepAlive);
+    EXPECT_FALSE(
+        server::readRequest("GET / HTTP/1.1\r\nConnection: close\r\n\r\n", kLimits).request.keepAlive);
 }
 
 // Every seed is a whole request that the harness takes without a fault, and reads back to
@@ -105,7 +109,8 @@ TEST(HttpRequestReader, SeedsPassTheHarness)
     ASSERT_GE(seeds.size(), 6);
     for (const QByteArray &seed : seeds) {
         SCOPED_TRACE(seed.left(60).toStdString());
-        const HttpRead r = server::readRequest(std::string_view(seed.constData(), size_t(seed.size())), kLimits);
+        const HttpRead r =
+            server::readRequest(std::string_view(seed.constData(), size_t(seed.size())), kLimits);
         ASSERT_EQ(r.state, State::Complete);
         const HttpRead again = server::readRequest(server::writeRequest(r.request), kLimits);
         EXPECT_EQ(again.request, r.request);

@@ -146,7 +146,8 @@ TEST(ServerSettings, PasswordInPgOnTheCommandLineIsRefused)
             EXPECT_EQ(text.find("segredo"), std::string::npos) << text;
         }
     }
-    for (const char *conninfo : {"host=127.0.0.1 dbname=x user=sup036", "service=compras", "host=h passfile=/p"}) {
+    for (const char *conninfo :
+         {"host=127.0.0.1 dbname=x user=sup036", "service=compras", "host=h passfile=/p"}) {
         SCOPED_TRACE(conninfo);
         EXPECT_EQ(parse({"--pg", conninfo}).pgConnInfo, QString::fromLatin1(conninfo));
     }
