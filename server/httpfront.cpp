@@ -566,9 +566,9 @@ struct HttpFront::Impl
             };
         };
         // Answered here, without a worker: the socket is watched again for the answer.
-        auto answerHere = [this, &c, close](Answer a) {
+        auto answerHere = [this, &c, close](Answer a, const std::string &extraHeaders = {}) {
             watch(c.fd, EPOLLOUT, EPOLL_CTL_ADD);
-            answer(c, responseBytes(a.status, std::move(a.body), close), close);
+            answer(c, responseBytes(a.status, std::move(a.body), close, extraHeaders), close);
         };
         HttpRequest req = std::move(c.req);
         c.req = HttpRequest{};
@@ -617,16 +617,12 @@ struct HttpFront::Impl
             --busy;
             if (stream)
                 c.stream.reset();
-            Answer a =
-                refusal("http", QString::fromStdString(route).left(80), QString::fromLatin1(errc::Busy),
-                        QStringLiteral("Não foi possível atender a chamada agora: servidor "
-                                       "ocupado, tente novamente em alguns segundos."),
-                        503);
-            watch(c.fd, EPOLLOUT, EPOLL_CTL_ADD);
-            answer(c,
-                   responseBytes(a.status, std::move(a.body), close,
-                                 "Retry-After: " + std::to_string(kRetryAfter) + "\r\n"),
-                   close);
+            answerHere(refusal("http", QString::fromStdString(route).left(80),
+                               QString::fromLatin1(errc::Busy),
+                               QStringLiteral("Não foi possível atender a chamada agora: servidor "
+                                              "ocupado, tente novamente em alguns segundos."),
+                               503),
+                       "Retry-After: " + std::to_string(kRetryAfter) + "\r\n");
         }
     }
 

@@ -2,8 +2,9 @@
 // full, the list's load is refused at once; the buyer sees the server's text, the screen keeps
 // what was typed, and the same load works once the server has room again.
 #include "../telahttp.h"
-#include "support/rawhttp.h"
 #include "lojademo.h"
+#include "support/gate.h"
+#include "support/rawhttp.h"
 
 #include <gtest/gtest.h>
 
@@ -13,41 +14,13 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <thread>
 
 namespace {
 
+using sup::test::Gate;
 using sup::test::RawHttp;
-
-// A call that holds its worker until the test lets it go.
-struct Gate
-{
-    std::mutex m;
-    std::condition_variable cv;
-    int entered = 0;
-    bool open = false;
-    void pass()
-    {
-        std::unique_lock lock(m);
-        ++entered;
-        cv.notify_all();
-        cv.wait(lock, [this] { return open; });
-    }
-    void waitEntered(int n)
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return entered >= n; });
-    }
-    void release()
-    {
-        std::lock_guard lock(m);
-        open = true;
-        cv.notify_all();
-    }
-};
 
 class TelaOcupado : public telahttp::TelaPrincipalHttp
 {
@@ -82,8 +55,8 @@ protected:
     void ocupa()
     {
         RawHttp l(servidor->port());
-        const auto r = l.exchange(RawHttp::post(
-            "/login", R"({"operador":"DEMO","senha":")" + testes::kSenhaDemo.toStdString() + R"("})"));
+        const auto r = l.exchange(RawHttp::post("/login", R"({"operador":"DEMO","senha":")" +
+                                                              testes::kSenhaDemo.toStdString() + R"("})"));
         ASSERT_EQ(r.status, 200);
         const std::string auth = "Bearer " + QJsonDocument::fromJson(QByteArray::fromStdString(r.body))
                                                  .object()

@@ -9,6 +9,7 @@
 #include "net/httptransport.h"
 #include "net/netconnection.h"
 #include "store/schema.h"
+#include "support/gate.h"
 #include "support/rawhttp.h"
 #include "wire/wire.h"
 
@@ -20,10 +21,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -608,46 +607,15 @@ TEST_F(FrontTest, LastAnswerOfAConnectionSaysConnectionClose)
     EXPECT_TRUE(c.closedWithin(3000));
 }
 
-namespace {
-
-// A call that holds its worker until the test lets it go.
-struct Gate
-{
-    std::mutex m;
-    std::condition_variable cv;
-    int entered = 0;
-    bool open = false;
-    void pass()
-    {
-        std::unique_lock lock(m);
-        ++entered;
-        cv.notify_all();
-        cv.wait(lock, [this] { return open; });
-    }
-    void waitEntered(int n)
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return entered >= n; });
-    }
-    void release()
-    {
-        std::lock_guard lock(m);
-        open = true;
-        cv.notify_all();
-    }
-};
-
-} // namespace
-
 // With every worker taken and the queue of waiting calls full, a call is refused at once with
 // 503 and Retry-After; the client shows the server's text and its session goes on afterwards.
 TEST(FrontBusyTest, FullCallQueueAnswers503AtOnceAndTheClientShowsIt)
 {
     test::FixtureStore fixture(Engine::SQLite, "busy");
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<test::Gate>();
     struct Release
     {
-        std::shared_ptr<Gate> g;
+        std::shared_ptr<test::Gate> g;
         ~Release() { g->release(); }
     };
     test::LiveServer::Options o;
