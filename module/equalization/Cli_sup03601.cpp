@@ -112,6 +112,8 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
          {QStringLiteral("Muitos_Registros"),
           QStringLiteral("Número muito grande de registros. Remova alguns fornecedores ou produtos e "
                          "tente novamente.")},
+         {QStringLiteral("Descarta_Alt"),
+          QStringLiteral("Existem alterações não confirmadas. Deseja descartá-las?")},
          // Empty: the corner keeps the dimension names.
          {QStringLiteral("captionFR"), QString()}});
 

@@ -118,6 +118,7 @@ protected:
 
 protected:
     void FormActivate() override;
+    void FormCloseQuery(bool &canClose) override;
     void FormClose(sup::CloseAction &action) override;
     void FormDestroy() override;
 

@@ -61,6 +61,7 @@ protected:
 };
 
 const QString kCanc = QStringLiteral("Confirma cancelamento das alterações?");
+const QString kDescarta = QStringLiteral("Existem alterações não confirmadas. Deseja descartá-las?");
 
 } // namespace
 
@@ -202,6 +203,7 @@ TEST_F(Acoes, ImprimirNuncaComAlteracaoPendente)
         QTest::mouseClick(f->sbtImprimir, Qt::LeftButton);
         f->sbtImprimirClick(); // nor through the handler itself
         EXPECT_EQ(metodosDesde(inicio), QStringList());
+        script.yes(kDescarta); // the close drops the change
     });
 }
 
@@ -304,6 +306,42 @@ TEST_F(Acoes, FecharEscondeLimpaLiberaOPrecoUnitarioEEsvaziaOCache)
     // Without a unit-price dialog the close frees nothing.
     abreEUsa([&](TfrmEqualizacaoForn *f) { EXPECT_EQ(f, aberta); });
     EXPECT_EQ(Cli_sup03602::frmPrecoUnit, nullptr);
+}
+
+// A pending price change at the close: the buyer is asked; No keeps the screen open with the
+// change, Yes closes it (the close box and the close button alike).
+TEST_F(Acoes, FecharComAlteracaoPendentePerguntaAntes)
+{
+    const struct
+    {
+        const char *nome;
+        bool botao; // the toolbar's close button, else the window's close box
+    } casos[] = {{"botão fechar", true}, {"caixa da janela", false}};
+    carregaEMarca();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        abreEUsa([&](TfrmEqualizacaoForn *f) {
+            const auto fecha = [&] {
+                if (c.botao)
+                    QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
+                else
+                    f->close();
+            };
+            alteraPreco(f, R1, F2, PA, 10.1);
+            script.expectMessage(sup::DialogType::Confirmation, kDescarta, sup::ModalResult::No);
+            fecha();
+            EXPECT_TRUE(script.done());
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(f->cdsAltAnalise->changeCount(), 1);
+            EXPECT_TRUE(f->sbtConfirmar->isEnabled());
+            script.expectMessage(sup::DialogType::Confirmation, kDescarta, sup::ModalResult::Yes);
+            transporte->expect(QStringLiteral("GetItemPedCol"), tela::umItem());
+            fecha();
+            EXPECT_TRUE(script.done());
+            EXPECT_FALSE(f->isVisible());
+        });
+        EXPECT_EQ(chamadas(QStringLiteral("SetAltAnalise")), 0);
+    }
 }
 
 // --- Search ---------------------------------------------------------------------------------------
