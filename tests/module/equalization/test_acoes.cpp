@@ -10,6 +10,8 @@
 #include "reports/Cli_sup03606.h"
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <map>
 
@@ -342,6 +344,96 @@ TEST_F(Acoes, FecharComAlteracaoPendentePerguntaAntes)
         });
         EXPECT_EQ(chamadas(QStringLiteral("SetAltAnalise")), 0);
     }
+}
+
+// --- The main screen behind ----------------------------------------------------------------------
+
+// While the equalization is open, the main screen behind it shows the items of the row its list
+// highlights: the current order, not the first marked one.
+TEST_F(Acoes, TelaPrincipalAtrasMostraOsItensDaLinhaAtual)
+{
+    const tela::Pedido b{"0001", "00000078", "20", "002", "501", "NA"};
+    const tela::Pedido c{"0001", "00000079", "30", "003", "502", "NA"};
+    abre();
+    periodo();
+    carrega(tela::resultado(tela::pedidos({kPedido, b, c})));
+    sup::DBGrid *g = tela->dbgPadrao;
+    const auto clicaLinha = [g](int linha, bool duplo) {
+        const QPoint p = g->visualRect(g->model()->index(linha, g->columnOf("NMREGIAO"))).center();
+        if (duplo)
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+        else
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+    };
+    // The second and third orders marked (their items read as the list moves to them), then the
+    // first, unmarked, made current again.
+    transporte->expect(QStringLiteral("GetItemPedCol"),
+                       tela::itens({{"PB", "M1", "Feijao", 5.0, 6.0, "N", "N"}}));
+    clicaLinha(1, true);
+    transporte->expect(QStringLiteral("GetItemPedCol"),
+                       tela::itens({{"PC", "M1", "Milho", 5.0, 6.0, "N", "N"}}));
+    clicaLinha(2, true);
+    clicaLinha(0, false);
+    ASSERT_EQ(tela->cdsPedColeta->currentRow(), 0);
+    ASSERT_EQ(tela->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString(), QStringLiteral("P1"));
+    abreEUsa([&](TfrmEqualizacaoForn *) {
+        const int atual = tela->cdsPedColeta->currentRow();
+        EXPECT_EQ(g->currentIndex().row(), atual);
+        const QString produto = tela->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString();
+        EXPECT_EQ(produto, QStringList({"P1", "PB", "PC"}).value(atual))
+            << "the list highlights row " << atual << ", the items are of " << produto.toStdString();
+        EXPECT_EQ(atual, 0);
+    });
+}
+
+// --- Menu entries and captions ------------------------------------------------------------------
+
+// Confirm and cancel are menu entries too, enabled with their buttons; the cancel entry runs the
+// cancel as the button does.
+TEST_F(Acoes, ConfirmarECancelarTambemNoMenu)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        QMenu *operacoes = f->mnuPrincipal->findChild<QMenu *>(QStringLiteral("mnuOperacoes"));
+        ASSERT_NE(operacoes, nullptr);
+        EXPECT_TRUE(operacoes->actions().contains(f->mnuConfirmar));
+        EXPECT_TRUE(operacoes->actions().contains(f->mnuCancelar));
+        EXPECT_EQ(f->mnuConfirmar->text(), QStringLiteral("&Confirmar"));
+        EXPECT_EQ(f->mnuCancelar->text(), QStringLiteral("C&ancelar"));
+        EXPECT_FALSE(f->mnuConfirmar->isEnabled());
+        EXPECT_FALSE(f->mnuCancelar->isEnabled());
+        alteraPreco(f, R1, F2, PA, 10.1);
+        EXPECT_TRUE(f->mnuConfirmar->isEnabled());
+        EXPECT_TRUE(f->mnuCancelar->isEnabled());
+        // Opened from the menu bar and chosen with the keys, as the buyer does.
+        QTest::mouseClick(f->mnuPrincipal, Qt::LeftButton, {},
+                          f->mnuPrincipal->actionGeometry(operacoes->menuAction()).center());
+        QTRY_VERIFY(operacoes->isVisible());
+        operacoes->setActiveAction(f->mnuCancelar);
+        script.expectMessage(sup::DialogType::Confirmation, kCanc, sup::ModalResult::Yes);
+        QTest::keyClick(operacoes, Qt::Key_Return);
+        QTRY_VERIFY(script.done());
+        EXPECT_EQ(f->cdsAltAnalise->changeCount(), 0);
+        EXPECT_FALSE(f->mnuConfirmar->isEnabled());
+        EXPECT_FALSE(f->mnuCancelar->isEnabled());
+    });
+}
+
+// The previous-price dimension's name over its column is yellow and centred; the product's keeps
+// the label colour.
+TEST_F(Acoes, TituloPrecoAnteriorAmareloECentralizado)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        const sup::DecisionDrawCell anterior = f->degAnalise->drawnCell(-1, -1);
+        EXPECT_EQ(anterior.kind, sup::DecisionCellKind::Caption);
+        EXPECT_EQ(anterior.text, QStringLiteral("Preço Anterior"));
+        EXPECT_EQ(anterior.color, QColor(255, 255, 0));
+        EXPECT_EQ(anterior.alignment, Qt::AlignCenter);
+        const sup::DecisionDrawCell produto = f->degAnalise->drawnCell(-2, -1);
+        EXPECT_EQ(produto.text, QStringLiteral("Produto/Marca/Qtde."));
+        EXPECT_EQ(produto.color, sup::TNewDecisionGrid::clBtnFace);
+    });
 }
 
 // --- Search ---------------------------------------------------------------------------------------

@@ -114,6 +114,7 @@ TEST_F(EqualizacaoHttp, MarcaPerguntaEMostraOsFornecedoresLadoALado)
         EXPECT_NE(f->edtProduto->text(), antes);
         EXPECT_FALSE(f->sbtConfirmar->isEnabled());
         EXPECT_TRUE(f->sbtImprimir->isEnabled());
+        EXPECT_FALSE(f->lblParcial->isVisible()); // every row shown
     });
     EXPECT_EQ(tela->sConsideraMarca, QStringLiteral("N"));
     EXPECT_EQ(tela->sListaSubGrupo, QStringLiteral("T"));
@@ -377,9 +378,15 @@ TEST_F(EqualizacaoHttp, AnaliseAlemDoLimiteDaEmpresaERecusadaComAsLinhasLidas)
                    ASSERT_NE(f, nullptr);
                    QTRY_COMPARE(script.remaining(), 0);
                    EXPECT_GT(f->cdsStringList->recordCount(), maximo);
-                   // The rows before the limit stay in the tables.
+                   // The rows before the limit stay in the tables, and the screen says so.
                    EXPECT_EQ(f->tabelas.linhas(), maximo);
                    EXPECT_FALSE(f->primeiraAtivacao);
+                   EXPECT_TRUE(f->lblParcial->isVisible());
+                   EXPECT_EQ(f->lblParcial->text(), QStringLiteral("Exibindo as primeiras 40 linhas"));
+                   // Nothing changed yet: nothing to confirm or cancel.
+                   EXPECT_FALSE(f->sbtConfirmar->isEnabled());
+                   EXPECT_FALSE(f->sbtCancelar->isEnabled());
+                   EXPECT_TRUE(f->sbtImprimir->isEnabled());
                    viu = true;
                    f->closeScreen();
                })
