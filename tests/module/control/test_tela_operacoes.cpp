@@ -255,6 +255,8 @@ TEST_F(Operacoes, DuplicarAbreUmDialogoComAListaDosMarcados)
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->isShowingModal());
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Duplicar Pedido de Coleta"));
+    EXPECT_EQ(d->screenCode(), QStringLiteral("SUP03613"));
+    EXPECT_EQ(d->panCabecalho->lblCodTela->text(), QStringLiteral("SUP03613"));
     EXPECT_EQ(Cli_sup03613::stPedidos, QStringLiteral("_00000015_00000016"));
     // The list stays on the order it was on, with no items loaded meanwhile.
     EXPECT_EQ(tela->cdsPedColeta->recNo(), 2);
