@@ -268,14 +268,7 @@ void TfrmCtrlPedColeta::criaBarra()
     N1 = mnuManutencao->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     const auto gemeo = [this](const char *nome, const char *titulo, sup::TButtonFlat *b) {
-        QAction *a = mnuManutencao->addAction(QString::fromUtf8(titulo));
-        a->setObjectName(QString::fromLatin1(nome));
-        a->setEnabled(false);
-        connect(a, &QAction::triggered, b, [b] {
-            if (b->isEnabled())
-                b->click();
-        });
-        return a;
+        return sup::addButtonEntry(mnuManutencao, nome, QString::fromUtf8(titulo), b);
     };
     mnuGeraCot = gemeo("mnuGeraCot", "&Gerar Cotação de Preços", btnGeraCot);
     mnuEqualForn = gemeo("mnuEqualForn", "Equalização de &Fornecedores", btnEqualizacaoForn);

@@ -205,19 +205,10 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     criaHistorico();
     // Confirm and cancel are also menu entries, ahead of the history's.
     QMenu *operacoes = mnuPrincipal->findChild<QMenu *>(QStringLiteral("mnuOperacoes"));
-    const auto entrada = [&](const char *nome, const char *texto, sup::SpeedButton *botao) {
-        auto *a = new QAction(QString::fromUtf8(texto), operacoes);
-        a->setObjectName(QString::fromLatin1(nome));
-        a->setEnabled(false);
-        operacoes->insertAction(mnuHistorico, a);
-        connect(a, &QAction::triggered, botao, [botao] {
-            if (botao->isEnabled())
-                botao->click();
-        });
-        return a;
-    };
-    mnuConfirmar = entrada("mnuConfirmar", "&Confirmar", sbtConfirmar);
-    mnuCancelar = entrada("mnuCancelar", "C&ancelar", sbtCancelar);
+    mnuConfirmar = sup::addButtonEntry(operacoes, "mnuConfirmar", QStringLiteral("&Confirmar"), sbtConfirmar,
+                                       mnuHistorico);
+    mnuCancelar =
+        sup::addButtonEntry(operacoes, "mnuCancelar", QStringLiteral("C&ancelar"), sbtCancelar, mnuHistorico);
     operacoes->insertSeparator(mnuHistorico);
     resize(1100, 600);
     criaConfirmacao();
