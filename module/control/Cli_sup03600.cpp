@@ -998,8 +998,14 @@ void TfrmCtrlPedColeta::marcaTodos(bool colunaMarcador)
     boCtrlAftScroll = false;
     try {
         sup::Hourglass ampulheta;
-        if (colunaMarcador && cdsPedColeta->active())
+        if (colunaMarcador && cdsPedColeta->active()) {
+            // The pass ends back on the order it started from, whose items and totals are shown
+            // (on the last row the list would highlight one order over another's items).
+            const int linha = cdsPedColeta->recNo();
             marcaTodasLinhas(*cdsPedColeta, Cli_sup03600::marcaTodos(boMarcaTodos));
+            if (linha > 0)
+                cdsPedColeta->setRecNo(linha);
+        }
         boMarcaTodos = !boMarcaTodos;
     } catch (...) {
         boCtrlAftScroll = true;

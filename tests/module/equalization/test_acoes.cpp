@@ -386,6 +386,34 @@ TEST_F(Acoes, TelaPrincipalAtrasMostraOsItensDaLinhaAtual)
     });
 }
 
+// Every order marked at once (Ctrl+space) from the first: the list stays on that order, whose
+// items are the ones shown, while the equalization is open over it.
+TEST_F(Acoes, MarcarTodasMantemALinhaDosItensMostrados)
+{
+    const tela::Pedido b{"0001", "00000078", "20", "002", "501", "NA"};
+    const tela::Pedido c{"0001", "00000079", "30", "003", "502", "NA"};
+    abre();
+    periodo();
+    carrega(tela::resultado(tela::pedidos({kPedido, b, c})));
+    sup::DBGrid *g = tela->dbgPadrao;
+    g->setFocus(Qt::MouseFocusReason);
+    // The action alternates unmarking and marking every order: pressed until all are marked.
+    for (int i = 0; i < 2 && tela->cdsPedColeta->fieldByName(QStringLiteral("IDMARCADO")).asString() != "S";
+         ++i)
+        QTest::keyClick(g, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("IDMARCADO")).asString(), QStringLiteral("S"));
+    EXPECT_EQ(tela->cdsPedColeta->currentRow(), 0);
+    EXPECT_EQ(g->currentIndex().row(), 0);
+    abreEUsa([&](TfrmEqualizacaoForn *) {
+        EXPECT_EQ(tela->cdsPedColeta->currentRow(), 0);
+        EXPECT_EQ(g->currentIndex().row(), 0);
+        EXPECT_EQ(tela->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString(),
+                  QStringLiteral("P1"));
+    });
+    // Only the first order's items were ever read (and again after the close).
+    EXPECT_EQ(chamadas(QStringLiteral("GetItemPedCol")), 2);
+}
+
 // --- Menu entries and captions ------------------------------------------------------------------
 
 // Confirm and cancel are menu entries too, enabled with their buttons; the cancel entry runs the
