@@ -1,5 +1,8 @@
 #include "framework/buttons.h"
 
+#include <QAction>
+#include <QMenu>
+
 namespace sup {
 
 SpeedButton::SpeedButton(QWidget *parent) : QToolButton(parent)
@@ -28,6 +31,20 @@ void TButtonFlat::SetDown(bool down)
 {
     setCheckable(true);
     setChecked(down);
+}
+
+QAction *addButtonEntry(QMenu *menu, const char *name, const QString &text, QToolButton *button,
+                        QAction *before)
+{
+    auto *a = new QAction(text, menu);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setEnabled(false);
+    menu->insertAction(before, a);
+    QObject::connect(a, &QAction::triggered, button, [button] {
+        if (button->isEnabled())
+            button->click();
+    });
+    return a;
 }
 
 } // namespace sup

@@ -5,6 +5,9 @@
 
 #include <QToolButton>
 
+class QAction;
+class QMenu;
+
 namespace sup {
 
 class SUP_FRAMEWORK_EXPORT SpeedButton : public QToolButton
@@ -30,5 +33,10 @@ public:
     void SetDown(bool down);
     bool down() const { return isChecked(); }
 };
+
+// A menu entry that runs the button's click while the button is enabled, inserted before the
+// entry given (else added last); it starts disabled, for the screen to enable with the button.
+SUP_FRAMEWORK_EXPORT QAction *addButtonEntry(QMenu *menu, const char *name, const QString &text,
+                                             QToolButton *button, QAction *before = nullptr);
 
 } // namespace sup

@@ -428,6 +428,35 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
         runHandler([this] { onDblClick(); });
 }
 
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && !m_editorOpen && state() == QAbstractItemView::EditingState) {
+        m_editorOpen = true;
+        emit editorOpenChanged(true);
+    }
+    return opened;
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (m_editorOpen && state() != QAbstractItemView::EditingState) {
+        m_editorOpen = false;
+        emit editorOpenChanged(false);
+    }
+}
+
+void DBGrid::reset()
+{
+    QTableView::reset();
+    // A reset drops an open editor without closing it.
+    if (m_editorOpen) {
+        m_editorOpen = false;
+        emit editorOpenChanged(false);
+    }
+}
+
 void DBGrid::paintEvent(QPaintEvent *event)
 {
     if (const ClientDataSet *ds = dataSet(); ds && ds->controlsDisabled())

@@ -107,7 +107,17 @@ public:
     std::function<void(const DBGridColumn &column, int index)> onTitleClick;
     std::function<void()> onDblClick;
 
+    // A cell editor is open: what is typed in it reaches the dataset only when it commits.
+    bool editorOpen() const { return m_editorOpen; }
+    void reset() override;
+
+signals:
+    // A cell editor opened or closed (after a commit has reached the dataset).
+    void editorOpenChanged(bool open);
+
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -124,6 +134,7 @@ private:
     class DBGridModel *m_model = nullptr;
     QList<DBGridColumn> m_columns;
     bool m_editing = false;
+    bool m_editorOpen = false;
     bool m_syncing = false;
     bool m_alwaysShowSelection = true;
     bool m_autoColumns = true;

@@ -9,8 +9,40 @@
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 
 namespace sup {
+
+QWidget *screenOf(QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (qobject_cast<Form *>(p))
+            return p;
+    return w ? w->window() : nullptr;
+}
+
+QWidget *currentScreen()
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return screenOf(focus);
+    return QApplication::activeWindow();
+}
+
+void centreOver(QWidget *window, QWidget *over)
+{
+    QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    QRect r(QPoint(0, 0), window->size().boundedTo(desk.size()));
+    window->resize(r.size());
+    if (!over)
+        return;
+    r.moveCenter(QRect(over->mapToGlobal(QPoint(0, 0)), over->size()).center());
+    r.moveRight(qMin(r.right(), desk.right()));
+    r.moveBottom(qMin(r.bottom(), desk.bottom()));
+    r.moveLeft(qMax(r.left(), desk.left()));
+    r.moveTop(qMax(r.top(), desk.top()));
+    window->move(r.topLeft());
+}
 
 Form::Form(QWidget *parent) : QWidget(parent, Qt::Window), msgPadrao(new TMessages(this))
 {
@@ -77,6 +109,7 @@ int Form::runModal()
     QEventLoop loop;
     m_loop = &loop;
     setWindowModality(Qt::ApplicationModal);
+    placeOverOpener();
     show();
     raise();
     activateWindow();
@@ -101,9 +134,24 @@ void Form::setModalResult(int result)
     }
 }
 
+void Form::placeOverOpener()
+{
+    if (isVisible() || !isWindow() || (testAttribute(Qt::WA_Moved) && !m_selfPlaced))
+        return;
+    QWidget *opener = currentScreen();
+    if (!opener || opener == this || !opener->isVisible())
+        return;
+    // The size the show would give it, so that the centre is the centre of what opens.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    centreOver(this, opener);
+    m_selfPlaced = true;
+}
+
 void Form::showNonModal()
 {
     create();
+    placeOverOpener();
     show();
     raise();
     activateWindow();

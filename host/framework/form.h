@@ -82,6 +82,8 @@ protected:
 private:
     int m_helpContext = 0;
     int runModal();
+    // Centres the screen over the window it is opened from, unless its own code placed it.
+    void placeOverOpener();
     void activated();
     void destroyForm();
     void scheduleFree();
@@ -89,10 +91,18 @@ private:
     bool m_created = false;
     bool m_destroyed = false;
     bool m_freeAfterModal = false;
+    bool m_selfPlaced = false; // the last place was the opener's centre, not the screen's own
     int m_modalResult = 0;
     QEventLoop *m_loop = nullptr;
     QPointer<QMdiSubWindow> m_sub;
 };
+
+// The screen a widget belongs to: its nearest base screen (an MDI child is one), else its window.
+SUP_FRAMEWORK_EXPORT QWidget *screenOf(QWidget *w);
+// The screen the user works on now: the one with the focus, else the active window.
+SUP_FRAMEWORK_EXPORT QWidget *currentScreen();
+// Puts a window centred over another, within the desktop, at most as large as it.
+SUP_FRAMEWORK_EXPORT void centreOver(QWidget *window, QWidget *over);
 
 template <class T, class... A> T *createForm(A &&...args)
 {

@@ -63,16 +63,19 @@ unsigned SendMail(const QString &subject, const QString &body, const QString &re
                   SendMailOptions)
 {
     const SendMailSettings s = sendMailSettings();
-    // "Name<a,b>": the name is for the reader only; the addresses inside the brackets go.
-    QString list = recipient;
+    // "Name<a,b>": the addresses inside the brackets, each shown with the name in the To header.
+    QString list = recipient, name;
     static const QRegularExpression named(QStringLiteral(R"(^\s*(.*?)\s*<(.*)>\s*$)"));
     const auto m = named.match(recipient);
-    if (m.hasMatch())
+    if (m.hasMatch()) {
+        name = m.captured(1);
         list = m.captured(2);
+    }
     const QString seps = separator.isEmpty() ? QStringLiteral(";,") : separator + QStringLiteral(";,");
     mail::MailMessage msg;
     msg.from = s.from.isEmpty() ? QStringLiteral("remetente@localhost") : s.from;
     msg.to = splitOn(list, seps);
+    msg.toName = name;
     msg.cc = splitOn(copies, seps);
     msg.subject = subject;
     msg.body = body;

@@ -41,7 +41,9 @@ SUP_FRAMEWORK_EXPORT void setSendMailSettings(const SendMailSettings &s);
 // The option ordinals the senders pass as a set (bit n for ordinal n); they change nothing here.
 using SendMailOptions = unsigned;
 
-// recipient: "Name<a,b>" or a plain list; copies: a list separated by separator (";" or ",").
+// recipient: "Name<a,b>" or a plain list; the To header shows every address after the name
+// ("Name <a>, Name <b>", the name quoted or encoded as it needs); copies: a list separated by
+// separator (";" or ",").
 // The two empty arguments of the senders (reserved) are ignored.
 SUP_FRAMEWORK_EXPORT unsigned SendMail(const QString &subject, const QString &body, const QString &recipient,
                                        const QString &copies, const QString &reserved1,

@@ -544,7 +544,19 @@ void TNewDecisionGrid::mouseDoubleClickEvent(QMouseEvent *event)
 void TNewDecisionGrid::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // The selected cell, whole in view at the old size, stays so: a panel shown under the grid or
+    // a scroll bar appearing would otherwise cut the row the cursor is on.
+    const QSize old = event->oldSize();
+    bool visivel = false;
+    if (old.isValid() && m_curCol >= 0 && m_curRow >= 0) {
+        const int linhas = std::max(1, (old.height() - fixedHeight()) / m_rowHeight);
+        const int colunas = std::max(1, (old.width() - fixedWidth()) / m_colWidth);
+        const int v = verticalScrollBar()->value(), h = horizontalScrollBar()->value();
+        visivel = m_curRow >= v && m_curRow < v + linhas && m_curCol >= h && m_curCol < h + colunas;
+    }
     updateScrollBars();
+    if (visivel)
+        ensureVisible(m_curCol, m_curRow);
 }
 
 void TNewDecisionGrid::scrollContentsBy(int, int)

@@ -2,6 +2,7 @@
 
 #include "data/clientdataset.h"
 #include "framework/consiste.h"
+#include "framework/form.h"
 #include "framework/kavrel.h"
 #include "framework/prompts.h"
 #include "report/reportdesigner.h"
@@ -31,9 +32,31 @@ namespace sup {
 
 namespace {
 
+// Puts a dialog, as it shows, centred over the screen that opened it: the report screen itself,
+// also when that is an MDI child (a dialog centres over its parent's top-level window by itself).
+class CentreOnShow : public QObject
+{
+public:
+    CentreOnShow(QWidget *dialog, QWidget *over) : QObject(dialog), m_over(over)
+    {
+        dialog->installEventFilter(this);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && m_over && m_over->isVisible())
+            centreOver(static_cast<QWidget *>(o), m_over);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_over;
+};
+
 // Runs a dialog through the prompt service; true when it was accepted.
 bool runDialog(QDialog &dlg)
 {
+    if (QWidget *p = dlg.parentWidget())
+        new CentreOnShow(&dlg, screenOf(p));
     return Prompts::modal(
                &dlg, [&] { return dlg.exec() == QDialog::Accepted ? ModalResult::Ok : ModalResult::Cancel; },
                [&](int r) {

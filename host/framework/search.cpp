@@ -34,15 +34,6 @@ QString defaultEmptyText()
     return QStringLiteral("Não há dados a serem listados.");
 }
 
-// The screen a widget belongs to: its nearest base screen (an MDI child is one), else its window.
-QWidget *screenOf(QWidget *w)
-{
-    for (QWidget *p = w; p; p = p->parentWidget())
-        if (qobject_cast<Form *>(p))
-            return p;
-    return w ? w->window() : nullptr;
-}
-
 // The screen that asked for a search: the one that holds the data source, else the one with the
 // focus, else the active window.
 QWidget *askingScreen(const QObject *source)
@@ -50,30 +41,11 @@ QWidget *askingScreen(const QObject *source)
     for (const QObject *o = source; o; o = o->parent())
         if (o->isWidgetType())
             return screenOf(const_cast<QWidget *>(static_cast<const QWidget *>(o)));
-    if (QWidget *focus = QApplication::focusWidget())
-        return screenOf(focus);
-    return QApplication::activeWindow();
+    return currentScreen();
 }
 
 // Rows measured for the width of a column: enough to see the longest texts of a list.
 constexpr int kMeasuredRows = 500;
-
-// Puts a dialog centred over the asking screen, within the desktop, at most as large as it.
-void centreOver(QWidget *dialog, QWidget *asking)
-{
-    QScreen *screen = asking ? asking->screen() : QGuiApplication::primaryScreen();
-    const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    QRect r(QPoint(0, 0), dialog->size().boundedTo(desk.size()));
-    dialog->resize(r.size());
-    if (!asking)
-        return;
-    r.moveCenter(QRect(asking->mapToGlobal(QPoint(0, 0)), asking->size()).center());
-    r.moveRight(qMin(r.right(), desk.right()));
-    r.moveBottom(qMin(r.bottom(), desk.bottom()));
-    r.moveLeft(qMax(r.left(), desk.left()));
-    r.moveTop(qMax(r.top(), desk.top()));
-    dialog->move(r.topLeft());
-}
 
 // Widens each column to its title and its texts, then the dialog to its columns, and centres
 // it over the asking screen.

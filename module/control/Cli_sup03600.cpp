@@ -268,14 +268,7 @@ void TfrmCtrlPedColeta::criaBarra()
     N1 = mnuManutencao->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     const auto gemeo = [this](const char *nome, const char *titulo, sup::TButtonFlat *b) {
-        QAction *a = mnuManutencao->addAction(QString::fromUtf8(titulo));
-        a->setObjectName(QString::fromLatin1(nome));
-        a->setEnabled(false);
-        connect(a, &QAction::triggered, b, [b] {
-            if (b->isEnabled())
-                b->click();
-        });
-        return a;
+        return sup::addButtonEntry(mnuManutencao, nome, QString::fromUtf8(titulo), b);
     };
     mnuGeraCot = gemeo("mnuGeraCot", "&Gerar Cotação de Preços", btnGeraCot);
     mnuEqualForn = gemeo("mnuEqualForn", "Equalização de &Fornecedores", btnEqualizacaoForn);
@@ -1005,8 +998,14 @@ void TfrmCtrlPedColeta::marcaTodos(bool colunaMarcador)
     boCtrlAftScroll = false;
     try {
         sup::Hourglass ampulheta;
-        if (colunaMarcador && cdsPedColeta->active())
+        if (colunaMarcador && cdsPedColeta->active()) {
+            // The pass ends back on the order it started from, whose items and totals are shown
+            // (on the last row the list would highlight one order over another's items).
+            const int linha = cdsPedColeta->recNo();
             marcaTodasLinhas(*cdsPedColeta, Cli_sup03600::marcaTodos(boMarcaTodos));
+            if (linha > 0)
+                cdsPedColeta->setRecNo(linha);
+        }
         boMarcaTodos = !boMarcaTodos;
     } catch (...) {
         boCtrlAftScroll = true;

@@ -32,6 +32,9 @@ void TfrmCtrlPedColeta::sbtRetPedNaoRecClick()
                               sup::DialogButton::Ok);
         return;
     }
+    // To the first order before the list's display is suspended: its highlight and the items
+    // shown behind the dialogs are of the same order.
+    cdsPedColeta->first();
     cdsPedColeta->disableControls();
     struct Fim
     {
@@ -42,7 +45,6 @@ void TfrmCtrlPedColeta::sbtRetPedNaoRecClick()
             ds->enableControls();
         }
     } fim{cdsPedColeta};
-    cdsPedColeta->first();
 
     const Cli_sup03605::DadosExpiracao &d = Cli_sup03605::CriaDtExpiracao();
     if (!d.confirmado)

@@ -16,6 +16,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QVBoxLayout>
 
 namespace Cli_sup03601 {
@@ -33,6 +35,7 @@ const QColor kVermelho(255, 0, 0);
 const QColor kAmarelo(255, 255, 0);
 const QColor kVerde(0, 255, 0);
 constexpr int kLarguraRotulo = 335; // the label columns' least width
+const QString kRotuloPrecoAnterior = QStringLiteral("Preço Anterior");
 
 QColor corDe(CorCelula c)
 {
@@ -112,6 +115,9 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
          {QStringLiteral("Muitos_Registros"),
           QStringLiteral("Número muito grande de registros. Remova alguns fornecedores ou produtos e "
                          "tente novamente.")},
+         {QStringLiteral("Exibindo_Parcial"), QStringLiteral("Exibindo as primeiras %1 linhas")},
+         {QStringLiteral("Descarta_Alt"),
+          QStringLiteral("Existem alterações não confirmadas. Deseja descartá-las?")},
          // Empty: the corner keeps the dimension names.
          {QStringLiteral("captionFR"), QString()}});
 
@@ -155,6 +161,15 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     sbtHistorico->setCheckable(true);
 
     auto *lay = qobject_cast<QVBoxLayout *>(panClient->layout());
+    lblParcial = new QLabel(panClient);
+    lblParcial->setObjectName(QStringLiteral("lblParcial"));
+    QFont negrito = lblParcial->font();
+    negrito.setBold(true);
+    lblParcial->setFont(negrito);
+    QPalette vermelho = lblParcial->palette();
+    vermelho.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    lblParcial->setPalette(vermelho);
+    lblParcial->hide();
     degAnalise = new sup::TNewDecisionGrid(panClient);
     degAnalise->setObjectName(QStringLiteral("degAnalise"));
     degAnalise->setDefaultColumnWidth(130);
@@ -164,7 +179,7 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     degAnalise->setLabelColor(sup::TNewDecisionGrid::clBtnFace);
     degAnalise->setLabelFont(QFont(QStringLiteral("Courier New"), 9));
     degAnalise->setDimensionDisplayName(QStringLiteral("COCPRODUTO"), QStringLiteral("Produto/Marca/Qtde."));
-    degAnalise->setDimensionDisplayName(QStringLiteral("ANTERIORDIME"), QStringLiteral("Preço Anterior"));
+    degAnalise->setDimensionDisplayName(QStringLiteral("ANTERIORDIME"), kRotuloPrecoAnterior);
     ligaPrecoUnit();
     connect(degAnalise, &sup::TNewDecisionGrid::currentCellChanged, this, [this](int c, int r) {
         if (cdsStringList->active() && c >= 0 && r >= 0)
@@ -184,10 +199,18 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     nedQtde = numeroPainel(painel, g, "nedQtde", "Quantidade", 3, 0);
     nedDiferenca = numeroPainel(painel, g, "nedDiferenca", "Preço com Desconto", 3, 2);
     if (lay) {
+        lay->addWidget(lblParcial);
         lay->addWidget(degAnalise, 1);
         lay->addWidget(painel);
     }
     criaHistorico();
+    // Confirm and cancel are also menu entries, ahead of the history's.
+    QMenu *operacoes = mnuPrincipal->findChild<QMenu *>(QStringLiteral("mnuOperacoes"));
+    mnuConfirmar = sup::addButtonEntry(operacoes, "mnuConfirmar", QStringLiteral("&Confirmar"), sbtConfirmar,
+                                       mnuHistorico);
+    mnuCancelar =
+        sup::addButtonEntry(operacoes, "mnuCancelar", QStringLiteral("C&ancelar"), sbtCancelar, mnuHistorico);
+    operacoes->insertSeparator(mnuHistorico);
     resize(1100, 600);
     criaConfirmacao();
 }
@@ -207,6 +230,8 @@ void TfrmEqualizacaoForn::FormActivate()
     stlCotacao.clear();
     stlOldCotacao.clear();
     primeiraAtivacao = false;
+    for (QAction *a : {mnuConfirmar, mnuCancelar})
+        a->setEnabled(false);
     sbtConfirmar->setEnabled(false);
     sbtCancelar->setEnabled(false);
     panVisual->setVisible(sbtHistorico->isChecked());
@@ -321,8 +346,13 @@ void TfrmEqualizacaoForn::PreencheAltCotacao(bool recarrega)
         for (int nivel = 0; nivel < degAnalise->fixedCols(); ++nivel)
             degAnalise->fitLabelColumnWidth(nivel, kLarguraRotulo);
     }
-    if (excedeu)
+    lblParcial->setText(msgPadrao->Msg(QStringLiteral("Exibindo_Parcial")).arg(tabelas.linhas()));
+    lblParcial->setVisible(excedeu);
+    if (excedeu) {
+        // What was read is the base: nothing to confirm or cancel until the buyer changes a price.
+        BarraFerramenta();
         sup::MensErro(msgPadrao->Msg(QStringLiteral("Muitos_Registros")), true);
+    }
 }
 
 QString TfrmEqualizacaoForn::RetornaVlr(const QString &tipo, bool aspas) const
@@ -344,6 +374,8 @@ void TfrmEqualizacaoForn::BarraFerramenta()
     const bool alterado = cdsAltAnalise->active() && cdsAltAnalise->changeCount() > 0;
     sbtConfirmar->setEnabled(alterado);
     sbtCancelar->setEnabled(alterado);
+    mnuConfirmar->setEnabled(alterado);
+    mnuCancelar->setEnabled(alterado);
     sbtImprimir->setEnabled(!alterado);
     sbtProcurar->setEnabled(true);
     mnuHistorico->setEnabled(true);
@@ -403,6 +435,11 @@ void TfrmEqualizacaoForn::degAnaliseDecisionDrawCell(sup::DecisionDrawCell &cell
         const QString texto = msgPadrao->Msg(QStringLiteral("captionFR"));
         if (!texto.isEmpty())
             cell.text = texto;
+        // The previous-price dimension's name, yellow and centred as its labels.
+        if (cell.text == kRotuloPrecoAnterior) {
+            cell.color = kAmarelo;
+            cell.alignment = Qt::AlignCenter;
+        }
         return;
     }
     case sup::DecisionCellKind::Label:

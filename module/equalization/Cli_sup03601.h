@@ -16,6 +16,7 @@
 
 class QAction;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QMenuBar;
 
@@ -41,6 +42,8 @@ public:
     sup::cube::DecisionCube *decAnalise;
     sup::cube::DecisionSource *desAnalise;
     sup::TNewDecisionGrid *degAnalise;
+    // Shown when the load stopped at the row limit: the grid holds only the rows read.
+    QLabel *lblParcial;
     sup::TADOIBQuery *qryVerProduto;
     sup::TMessages *msgEqualizacao;
     sup::SpeedButton *sbtProcurar, *sbtImprimir, *sbtHistorico;
@@ -103,6 +106,7 @@ public:
     sup::ClientDataSet *cdsHistorico, *cdsUltCompra, *cdsDadosHistForn, *cdsDadosHistTotForn;
     QMenuBar *mnuPrincipal;
     QAction *mnuHistorico;
+    QAction *mnuConfirmar, *mnuCancelar; // beside their buttons, enabled with them
     // Loads the history of the selected cell from the server (GetHistorico) and fills the panel.
     void Historico();
     void sbtHistoricoClick();
@@ -118,6 +122,7 @@ protected:
 
 protected:
     void FormActivate() override;
+    void FormCloseQuery(bool &canClose) override;
     void FormClose(sup::CloseAction &action) override;
     void FormDestroy() override;
 

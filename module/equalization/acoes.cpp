@@ -108,6 +108,16 @@ void TfrmEqualizacaoForn::sbtImprimirClick()
         std::rethrow_exception(falhaRelatorio);
 }
 
+void TfrmEqualizacaoForn::FormCloseQuery(bool &canClose)
+{
+    sup::TfrmPadraoSimples::FormCloseQuery(canClose);
+    // The close drops the pending price changes with the analysis: only when the buyer says so.
+    if (canClose && cdsAltAnalise->active() && cdsAltAnalise->changeCount() > 0)
+        canClose =
+            msgPadrao->ShowMsg(QStringLiteral("Descarta_Alt"), sup::DialogType::Confirmation,
+                               sup::DialogButton::Yes | sup::DialogButton::No) == sup::ModalResult::Yes;
+}
+
 void TfrmEqualizacaoForn::FormClose(sup::CloseAction &action)
 {
     sup::TfrmPadraoSimples::FormClose(action);

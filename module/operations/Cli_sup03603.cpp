@@ -4,7 +4,10 @@
 #include "data/datasource.h"
 #include "framework/dbgrid.h"
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
@@ -44,7 +47,8 @@ TfrmErroEmailForn::TfrmErroEmailForn(QWidget *parent) : sup::TfrmRotiGeral(paren
     setObjectName(QStringLiteral("frmErroEmailForn"));
     setWindowTitle(QStringLiteral("Erro"));
     setScreenCode(QStringLiteral("SUP03603"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+    // Resizable: a failure text may be long (a server address, the mail system's own sentence).
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     msgPadrao->add(QStringLiteral("Oper_bloq"),
                    QStringLiteral("Erro ao enviar e-mail(s) para o(s) fornecedor(es)."));
@@ -74,6 +78,18 @@ TfrmErroEmailForn::TfrmErroEmailForn(QWidget *parent) : sup::TfrmRotiGeral(paren
     dbgPadrao->addColumn(QStringLiteral("ERRO"), QStringLiteral("ERRO"), 330);
     dbgPadrao->applyColumns();
     dbgPadrao->setDataSource(dtsErro);
+    // The failure column takes the width the dialog has and wraps what does not fit; each row is
+    // as tall as its text.
+    dbgPadrao->horizontalHeader()->setStretchLastSection(true);
+    dbgPadrao->setWordWrap(true);
+    dbgPadrao->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Ctrl+C copies the whole row, not only the cell the view would copy.
+    dbgPadrao->onKeyDown = [this](int &key, Qt::KeyboardModifiers m) {
+        if (key == Qt::Key_C && (m & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            copiaLinha();
+            key = 0;
+        }
+    };
     btnOk = new QPushButton(QStringLiteral("&OK"), panClient);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
@@ -85,11 +101,21 @@ TfrmErroEmailForn::TfrmErroEmailForn(QWidget *parent) : sup::TfrmRotiGeral(paren
     l->addWidget(btnOk, 2, 0, 1, 2, Qt::AlignHCenter);
     static_cast<QBoxLayout *>(panClient->layout())->addLayout(l);
     resize(640, 300);
-    setFixedSize(size());
+}
+
+void TfrmErroEmailForn::copiaLinha()
+{
+    const sup::ClientDataSet *ds = dtsErro->dataSet();
+    if (!ds || !ds->active() || ds->isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(ds->fieldByName(QStringLiteral("COCFORNECED")).asString() +
+                                          QLatin1Char('\t') +
+                                          ds->fieldByName(QStringLiteral("ERRO")).asString());
 }
 
 void TfrmErroEmailForn::keyPressEvent(QKeyEvent *event)
 {
+
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         btnOk->click();

@@ -36,6 +36,10 @@ public:
 protected:
     // Enter anywhere in the dialog (the grid passes it on) presses the default button.
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // The current row's supplier and whole failure text, tab-separated, to the clipboard.
+    void copiaLinha();
 };
 
 namespace Cli_sup03603 {

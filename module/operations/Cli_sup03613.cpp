@@ -82,7 +82,7 @@ TfrmDuplica::TfrmDuplica(QWidget *parent) : sup::TfrmRotiGeral(parent)
 {
     setObjectName(QStringLiteral("frmDuplica"));
     setWindowTitle(QStringLiteral("Duplicar Pedido de Coleta"));
-    setScreenCode(QStringLiteral(" 0"));
+    setScreenCode(QStringLiteral("SUP03613"));
     for (const auto &m : kMensagens)
         msgPadrao->add(QString::fromUtf8(m.chave), QString::fromUtf8(m.texto));
 

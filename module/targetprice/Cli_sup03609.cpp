@@ -95,12 +95,14 @@ TfrmPrecoObjetivo::TfrmPrecoObjetivo(Cli_sup03600::NucleoCtrlPedColeta &nucleo, 
     setWindowTitle(QStringLiteral("Preço Objetivo do Pedido de Coleta"));
     setScreenCode(QStringLiteral("SUP03609"));
     resize(640, 460);
-    msgPadrao = new sup::TMessages({{"GetPrecoObjetivo", "Recebendo preço objetivo do servidor..."},
-                                    {"CONF", textoConf()},
-                                    {"SetUpdate", "Alterando preço objetivo no servidor..."},
-                                    {"Canc", "Cancelar operação?"},
-                                    {"Preco_Maior_Zero", "Preço Objetivo deve ser maior que zero."}},
-                                   this);
+    msgPadrao =
+        new sup::TMessages({{"GetPrecoObjetivo", "Recebendo preço objetivo do servidor..."},
+                            {"CONF", textoConf()},
+                            {"SetUpdate", "Alterando preço objetivo no servidor..."},
+                            {"Canc", "Cancelar operação?"},
+                            {"Preco_Maior_Zero", "Preço Objetivo deve ser maior que zero."},
+                            {"Descarta_Alt", "Existem alterações não confirmadas. Deseja descartá-las?"}},
+                           this);
     msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
 
     cdsPrecoObjetivo = new sup::ClientDataSet(this);
@@ -133,6 +135,9 @@ TfrmPrecoObjetivo::TfrmPrecoObjetivo(Cli_sup03600::NucleoCtrlPedColeta &nucleo, 
     dbgPadrao->applyColumns();
     connect(dbgPadrao->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this] { sup::runHandler([this] { dbgPadraoColEnter(); }); });
+    // A price being typed is a change too: the automatic adjustment would reload over it.
+    connect(dbgPadrao, &sup::DBGrid::editorOpenChanged, this,
+            [this] { sup::runHandler([this] { dtsPadraoStateChange(); }); });
 
     sbtAutomatico = panBotoes->addButton("sbtAutomatico", "Cadastramento Automático",
                                          QStyle::SP_MediaSeekForward, [this] { sbtAutomaticoClick(); });
@@ -199,11 +204,23 @@ void TfrmPrecoObjetivo::dtsPadraoStateChange()
     enableCommand(sbtImprimir, mnuImprimir, false);
     if (!cdsPrecoObjetivo)
         return; // still being built
-    const bool ocupado = cdsPrecoObjetivo->active() && (cdsPrecoObjetivo->changeCount() > 0 ||
-                                                        cdsPrecoObjetivo->state() == sup::DataSetState::Edit);
+    const bool ocupado = alteracaoPendente();
     enableCommand(sbtConfirmar, mnuConfirmar, ocupado);
     enableCommand(sbtCancelar, mnuCancelar, ocupado);
-    enableCommand(sbtAutomatico, mnuAltAut, !ocupado);
+    enableCommand(sbtAutomatico, mnuAltAut, !ocupado && !dbgPadrao->editorOpen());
+}
+
+bool TfrmPrecoObjetivo::alteracaoPendente() const
+{
+    return cdsPrecoObjetivo->active() &&
+           (cdsPrecoObjetivo->changeCount() > 0 || cdsPrecoObjetivo->state() == sup::DataSetState::Edit);
+}
+
+void TfrmPrecoObjetivo::FormCloseQuery(bool &canClose)
+{
+    sup::TfrmPadraoGrid::FormCloseQuery(canClose);
+    if (canClose && alteracaoPendente())
+        canClose = confirmaSimNao(msgPadrao->Msg(QStringLiteral("Descarta_Alt")));
 }
 
 void TfrmPrecoObjetivo::dbgPadraoColEnter()

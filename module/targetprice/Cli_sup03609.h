@@ -38,6 +38,7 @@ public:
 protected:
     void FormCreate() override;
     void FormActivate() override;
+    void FormCloseQuery(bool &canClose) override;
     void FormClose(sup::CloseAction &action) override;
     void FormDestroy() override;
     void sbtVerificarClick() override;
@@ -52,6 +53,8 @@ protected:
     void dbgPadraoColEnter();
 
 private:
+    // A price posted and not confirmed, or a row being edited.
+    bool alteracaoPendente() const;
     void Valida_Preco_Objetivo();
     void focaPreco();
     void alternaNegociacao();

@@ -26,15 +26,24 @@ QString oneLine(const QString &text)
     return out;
 }
 
-QByteArray addressList(const QStringList &addresses)
+// The addresses, each after the display name when there is one.
+QByteArray addressList(const QStringList &addresses, const QString &name = QString())
 {
+    const QByteArray phrase = encodeDisplayName(name);
     QByteArray out;
     for (const QString &a : addresses) {
         if (!out.isEmpty())
             out += QByteArray(",") + kCrlf + " ";
-        out += a.toLatin1();
+        out += phrase.isEmpty() ? a.toLatin1() : phrase + " <" + a.toLatin1() + ">";
     }
     return out;
+}
+
+// A word of a phrase that needs no quoting: RFC 5322 atext.
+bool isAtomText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~ -]*$)"));
+    return re.match(text).hasMatch();
 }
 
 QByteArray domainOf(const QString &address)
@@ -98,6 +107,24 @@ QByteArray rfc5322Date(const QDateTime &date)
         .toLatin1();
 }
 
+QByteArray encodeDisplayName(const QString &name)
+{
+    const QString line = oneLine(name).simplified();
+    if (line.isEmpty())
+        return {};
+    if (!isPlainAscii(line))
+        return encodeHeaderText(line);
+    if (isAtomText(line))
+        return line.toLatin1();
+    QByteArray quoted = "\"";
+    for (QChar c : line) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += '\\';
+        quoted += char(c.unicode());
+    }
+    return quoted + "\"";
+}
+
 QByteArray encodeHeaderText(const QString &text)
 {
     const QString line = oneLine(text);
@@ -131,12 +158,9 @@ QByteArray composeMessage(const MailMessage &message, const QString &messageId, 
         out += kCrlf;
     };
     header("Date", rfc5322Date(date));
-    QByteArray from = message.from.toLatin1();
-    if (!message.fromName.trimmed().isEmpty())
-        from = encodeHeaderText(message.fromName.trimmed()) + " <" + from + ">";
-    header("From", from);
+    header("From", addressList({message.from}, message.fromName));
     if (!message.to.isEmpty())
-        header("To", addressList(message.to));
+        header("To", addressList(message.to, message.toName));
     if (!message.cc.isEmpty())
         header("Cc", addressList(message.cc));
     header("Subject", encodeHeaderText(message.subject));

@@ -15,11 +15,16 @@ struct MailMessage
     QString from;     // the sender's address
     QString fromName; // shown beside it, may be empty
     QStringList to;
+    QString toName; // shown beside every address of to, may be empty
     QStringList cc;
     QStringList bcc;
     QString subject;
     QString body;
 };
+
+// A display name as a header's phrase: as it is when it is plain words, a quoted string when it
+// holds separators or quotes, encoded words (RFC 2047) when it is not ASCII.
+SUP_MAIL_EXPORT QByteArray encodeDisplayName(const QString &name);
 
 // Whether the text is a plain address (local@domain) that can go into a header and an SMTP
 // command as it is: no spaces, line breaks, angle brackets or other separators.

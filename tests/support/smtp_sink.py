@@ -49,6 +49,7 @@ class Handler:
             "login": session.auth_data if isinstance(session.auth_data, str) else None,
             "from": str(msg["From"]),
             "to": [a for _, a in email.utils.getaddresses(msg.get_all("To", []))],
+            "to_names": [n for n, _ in email.utils.getaddresses(msg.get_all("To", []))],
             "cc": [a for _, a in email.utils.getaddresses(msg.get_all("Cc", []))],
             "bcc_header": msg["Bcc"] is not None,
             "subject": str(msg["Subject"]),

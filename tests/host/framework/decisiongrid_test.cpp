@@ -337,6 +337,36 @@ TEST(TNewDecisionGrid, GotoCellScrollsTheDataUnderFixedLabels)
     EXPECT_EQ(g.verticalScrollBar()->value(), 0);
 }
 
+// The selected cell stays whole in view when the grid gets smaller (a panel shown under it, a
+// scroll bar appearing, the window resized), if it was in view before; a cell the user scrolled
+// away from stays away.
+TEST(TNewDecisionGrid, SelectedCellStaysInViewWhenTheGridShrinks)
+{
+    // Every row fits, with a row to spare.
+    Analysis a(QSize(1650, 3 * 17 + 4 * 17 + 40));
+    TNewDecisionGrid &g = *a.grid;
+    ASSERT_TRUE(g.GotoCell(0, 2));
+    ASSERT_EQ(g.verticalScrollBar()->value(), 0);
+    const auto inteira = [&g](int col, int row) {
+        const QRect r = g.cellRect(col, row);
+        return !r.isEmpty() && g.viewport()->rect().contains(r);
+    };
+    ASSERT_TRUE(inteira(0, 2));
+    // Smaller by two rows: the last row would be cut.
+    a.window.resize(a.window.width(), a.window.height() - 2 * 17);
+    QTRY_VERIFY(g.viewport()->height() < 3 * 17 + 3 * 17);
+    EXPECT_TRUE(inteira(0, 2)) << "scroll " << g.verticalScrollBar()->value() << ", viewport "
+                               << g.viewport()->height();
+    EXPECT_EQ(std::pair(g.col(), g.row()), std::pair(0, 2));
+    // Scrolled away by the user, the cell is left out of view when the grid shrinks again.
+    g.verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inteira(0, 2));
+    const int altura = g.viewport()->height();
+    a.window.resize(a.window.width(), a.window.height() - 10);
+    QTRY_VERIFY(g.viewport()->height() < altura);
+    EXPECT_EQ(g.verticalScrollBar()->value(), 0);
+}
+
 // A double click on a cell that shows only in part, as a window system delivers it (press,
 // release, press, double click, release): its first press selects the cell and scrolls it into
 // view, and the double click still acts on it, not on the cell that slid under the pointer.

@@ -5,6 +5,7 @@
 #include "support/smtpsink.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -83,6 +84,52 @@ TEST_F(SendMailTest, HandsTheMessageToTheMailSystem)
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.at(0).trimmed(), QStringLiteral("Sr. Fornecedor,"));
     EXPECT_EQ(lines.at(2).trimmed(), QStringLiteral("Número:  00000010"));
+}
+
+// The supplier's trade name goes into the To header beside each address, quoted or encoded as it
+// needs, so that a mail reader shows it and the addresses stay the ones given.
+TEST_F(SendMailTest, ToHeaderCarriesTheTradeName)
+{
+    use(msmtpCommand(dir, sink->port()));
+    const struct
+    {
+        const char *recipient; // as the senders build it
+        QString name;          // as a mail reader shows it
+        QStringList to;
+        const char *header; // in the raw To header; empty: not checked
+    } cases[] = {
+        {"Alfa Distribuidora<a@f.test,b@f.test>",
+         QStringLiteral("Alfa Distribuidora"),
+         {"a@f.test", "b@f.test"},
+         "To: Alfa Distribuidora <a@f.test>,\r\n Alfa Distribuidora <b@f.test>\r\n"},
+        {"Campo Verde, \"Matriz\" & Cia.<c@f.test>",
+         QStringLiteral("Campo Verde, \"Matriz\" & Cia."),
+         {"c@f.test"},
+         "To: \"Campo Verde, \\\"Matriz\\\" & Cia.\" <c@f.test>\r\n"},
+        {"Laticínios São José<d@f.test>", QStringLiteral("Laticínios São José"), {"d@f.test"}, ""},
+        {"<e@f.test>", QString(), {"e@f.test"}, "To: e@f.test\r\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.recipient);
+        ASSERT_EQ(SendMail(QStringLiteral("Assunto"), QStringLiteral("Corpo"), QString::fromUtf8(c.recipient),
+                           QString(), QString(), QString(), QStringLiteral(";"), 1u << 2),
+                  0u);
+        const QList<QJsonObject> got = sink->messages();
+        ASSERT_EQ(got.size(), n + 1);
+        const QJsonObject m = got.at(n);
+        EXPECT_EQ(m.value("to").toVariant().toStringList(), c.to);
+        QStringList names;
+        for (int i = 0; i < c.to.size(); ++i)
+            names << c.name;
+        EXPECT_EQ(m.value("to_names").toVariant().toStringList(), names);
+        EXPECT_TRUE(m.value("defects").toArray().isEmpty());
+        if (*c.header) {
+            const QByteArray raw = sink->raw(n);
+            EXPECT_TRUE(raw.contains(c.header)) << raw.left(raw.indexOf("\r\n\r\n")).toStdString();
+        }
+        ++n;
+    }
 }
 
 TEST_F(SendMailTest, FailuresBecomeTheirResultCodes)

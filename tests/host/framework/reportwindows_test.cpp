@@ -16,6 +16,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -246,6 +248,32 @@ TEST_F(ReportScreen, TheEditorChecksPreviewsAndSavesToTheUsersFolder)
     QFile user(m_store->userFolder("LIB099") + "/0-pedidos.json");
     ASSERT_TRUE(user.open(QIODevice::ReadOnly));
     EXPECT_EQ(ReportDefinition::fromJson(user.readAll()).title, "Pedidos revistos");
+}
+
+// The preview opens centred over the report screen, also when that screen is an MDI child away
+// from the middle of the host window.
+TEST_F(ReportScreen, ThePreviewOpensOverTheReportScreen)
+{
+    QMdiArea area;
+    area.setGeometry(0, 0, 780, 580);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    m_frm->showMdiChild(&area);
+    m_frm->mdiSubWindow()->setGeometry(300, 180, 460, 380);
+    QApplication::setActiveWindow(&area);
+    const QPoint tela = QRect(m_frm->mapToGlobal(QPoint(0, 0)), m_frm->size()).center();
+    PromptScript script;
+    QPoint previa;
+    script.modal("frmVisualizarRelatorio", [&](QWidget *w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        previa = w->geometry().center();
+        w->close();
+    });
+    QTest::mouseClick(m_frm->sbtVisualizar, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_LE((previa - tela).manhattanLength(), 4)
+        << previa.x() << "," << previa.y() << " over " << tela.x() << "," << tela.y();
+    m_frm->free();
 }
 
 TEST_F(ReportScreen, ThePreviewSavesAPdf)

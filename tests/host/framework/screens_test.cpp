@@ -113,6 +113,82 @@ TEST(Screens, EscapeCancelsAndHideKeepsTheScreen)
     EXPECT_EQ(g_destroyRuns, 1);
 }
 
+// Where screens open: centred over the screen the user works on (an MDI child away from the
+// middle, or a dialog itself opened over it); a screen hidden and opened again goes over whichever
+// screen opens it then; a non-modal screen shown again stays where the user put it.
+TEST(Screens, OpenCentredOverTheScreenThatOpensThem)
+{
+    const auto centre = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).center(); };
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 4; };
+    QMdiArea area;
+    area.setGeometry(0, 0, 780, 580);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QPointer<TfrmTeste> tela = createForm<TfrmTeste>();
+    tela->showMdiChild(&area);
+    tela->mdiSubWindow()->setGeometry(330, 190, 420, 360);
+    QApplication::setActiveWindow(&area);
+    tela->edtNome->setFocus();
+
+    QPointer<TfrmTeste> dialogo = createForm<TfrmTeste>(true); // hidden by its close, opened again
+    QPointer<TfrmTeste> interno = createForm<TfrmTeste>();
+    interno->setObjectName("frmInterno");
+    PromptScript script;
+    QPoint sobreTela, sobreDialogo, deNovo;
+    script
+        .modal("frmTeste",
+               [&](QWidget *w) {
+                   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+                   sobreTela = w->geometry().center();
+                   // The user drags it aside and opens a dialog from it.
+                   w->move(20, 30);
+                   dialogo->edtNome->setFocus();
+                   QTRY_VERIFY(dialogo->edtNome->hasFocus());
+                   interno->showModal();
+                   sobreDialogo = interno->geometry().center();
+                   QTest::keyClick(w, Qt::Key_Escape);
+               })
+        .modal("frmInterno",
+               [&](QWidget *w) {
+                   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+                   EXPECT_TRUE(near(w->geometry().center(), centre(dialogo)))
+                       << w->geometry().center().x() << "," << w->geometry().center().y();
+               })
+        .modal("frmTeste", [&](QWidget *w) { deNovo = w->geometry().center(); });
+    const QPoint centroTela = centre(tela);
+    dialogo->showModal();
+    EXPECT_TRUE(near(sobreTela, centroTela))
+        << sobreTela.x() << "," << sobreTela.y() << " over " << centroTela.x() << "," << centroTela.y();
+    EXPECT_FALSE(near(sobreTela, QRect(QPoint(0, 0), area.size()).center()));
+    ASSERT_TRUE(dialogo);
+    EXPECT_FALSE(dialogo->isVisible());
+
+    // The screen moved; the hidden dialog opens over it where it is now.
+    tela->mdiSubWindow()->setGeometry(30, 40, 420, 360);
+    QApplication::setActiveWindow(&area);
+    tela->edtNome->setFocus();
+    dialogo->showModal();
+    EXPECT_TRUE(near(deNovo, centre(tela))) << deNovo.x() << "," << deNovo.y();
+    EXPECT_TRUE(script.done());
+
+    // Non-modal: over the screen at the first show, left where the user put it afterwards.
+    QPointer<TfrmTeste> janela = createForm<TfrmTeste>();
+    QApplication::setActiveWindow(&area);
+    tela->edtNome->setFocus();
+    janela->showNonModal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    EXPECT_TRUE(near(janela->geometry().center(), centre(tela)))
+        << janela->geometry().center().x() << "," << janela->geometry().center().y();
+    janela->move(15, 25);
+    tela->edtNome->setFocus();
+    janela->showNonModal();
+    EXPECT_EQ(janela->pos(), QPoint(15, 25));
+    janela->free();
+    dialogo->free();
+    tela->free();
+    flushDeferredDeletes();
+}
+
 TEST(Screens, FreedWhileModalEndsTheModalRun)
 {
     QPointer<TfrmTeste> frm = createForm<TfrmTeste>();

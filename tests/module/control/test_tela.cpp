@@ -364,8 +364,10 @@ TEST_F(Tela, TituloDoMarcadorAlternaDesmarcarEMarcarTodos)
         clicaTitulo(tela->dbgPadrao, QString::fromLatin1(p.titulo));
         EXPECT_EQ(marcas(tela), QString::fromLatin1(p.depois)) << p.titulo;
     }
-    // The pass ends on the last row without loading its items.
-    EXPECT_EQ(tela->cdsPedColeta->recNo(), 3);
+    // The pass ends back on the row it started from, whose items are the ones shown: nothing is
+    // read again, and the list highlights that row.
+    EXPECT_EQ(tela->cdsPedColeta->recNo(), 1);
+    EXPECT_EQ(tela->dbgPadrao->currentIndex().row(), 0);
     EXPECT_EQ(chamadas(QStringLiteral("GetItemPedCol")), 1);
 }
 

@@ -112,6 +112,29 @@ protected:
         return q.value(0);
     }
     qint64 conta(const QString &sql, const QVariantList &v) { return valor(sql, v).toLongLong(); }
+    // The list's highlight is on its current row and the item grid shows that order's items.
+    void itensSeguemALinhaAtual(const char *onde)
+    {
+        SCOPED_TRACE(onde);
+        sup::ClientDataSet &p = *tela->cdsPedColeta;
+        EXPECT_EQ(tela->dbgPadrao->currentIndex().row(), p.currentRow());
+        QSqlQuery q(store->connection());
+        q.prepare(QStringLiteral(
+            "SELECT DISTINCT CDPRODUTO FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? "
+            "AND CDFORNECED = ? AND CDREGIAO = ? ORDER BY CDPRODUTO"));
+        for (const char *c : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"})
+            q.addBindValue(p.fieldByName(QString::fromLatin1(c)).asString());
+        ASSERT_TRUE(q.exec());
+        QStringList naLoja, naTela;
+        while (q.next())
+            naLoja << q.value(0).toString();
+        const int f = tela->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).index();
+        for (int r = 0; r < tela->cdsItemPedCol->recordCount(); ++r)
+            naTela << tela->cdsItemPedCol->valueAt(r, f).toString();
+        naTela.removeDuplicates();
+        naTela.sort();
+        EXPECT_EQ(naTela, naLoja) << "items of another order under row " << p.currentRow();
+    }
     double soma(const QString &sql, const QVariantList &v) { return valor(sql, v).toDouble(); }
     QSet<QString> numerosDePedido()
     {
@@ -900,6 +923,7 @@ protected:
                 QTest::keyClick(e, Qt::Key_Home);
                 QTest::keyClicks(e, texto);
             };
+            itensSeguemALinhaAtual("atrás do diálogo de expiração");
             digita(f->depExpiracao, data.toString(QStringLiteral("ddMMyyyy")));
             digita(f->medHora, QStringLiteral("1030"));
             if (smtp)
@@ -914,6 +938,7 @@ protected:
             ASSERT_NE(f, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowActive(f));
             rotulo = f->lblErro->text();
+            itensSeguemALinhaAtual("atrás do diálogo de erro");
             QAbstractItemModel *m = f->dbgPadrao->model();
             const int nome = f->dbgPadrao->columnOf(QStringLiteral("COCFORNECED"));
             const int erro = f->dbgPadrao->columnOf(QStringLiteral("ERRO"));

@@ -5,6 +5,9 @@
 
 #include "framework/search.h"
 #include "framework/usersettings.h"
+#include "operations/Cli_sup03605.h"
+#include "operations/Cli_sup03612.h"
+#include "operations/Cli_sup03613.h"
 
 #include <QHeaderView>
 #include <QMainWindow>
@@ -238,6 +241,53 @@ TEST_F(TelaNaArea, DialogoFechadoNaoEntraNoPainel)
     QApplication::processEvents();
     EXPECT_TRUE(script.done());
     listaIntacta();
+}
+
+// The dialogs of the main screen open centred over it, wherever its window sits in the host:
+// the expiry and the observation (modal) and the duplication (modeless).
+TEST_F(TelaNaArea, DialogosAbremNoCentroDaTela)
+{
+    abreNaArea();
+    janela()->setGeometry(250, 120, 520, 420);
+    QApplication::setActiveWindow(host);
+    listaComDuasMarcadas();
+    const auto centro = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).center(); };
+    const auto confere = [&](QWidget *d) {
+        const QPoint c = d->geometry().center(), t = centro(tela);
+        EXPECT_LE((c - t).manhattanLength(), 4) << d->objectName().toStdString() << " at " << c.x() << ","
+                                                << c.y() << ", screen at " << t.x() << "," << t.y();
+    };
+    script.modal(QStringLiteral("frmDtExpiracao"), [&](QWidget *w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        confere(w);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    clica(tela->sbtRetPedNaoRec);
+    EXPECT_TRUE(script.done());
+
+    // The host window is active again once the dialog has closed.
+    QApplication::setActiveWindow(host);
+    transporte->expect(QStringLiteral("GetObsItmPedCol"),
+                       pacote(Cli_sup03600::defineCdsObsItmPedCol, {"DSOBSRENEGOCIA"}, {{"guardada"}}));
+    script.modal(QStringLiteral("frmObservProd"), [&](QWidget *w) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        confere(w);
+        w->close(); // its close box: nothing is sent
+    });
+    sup::DBGrid *itens = tela->dbgItemPedCol;
+    QTest::mouseDClick(itens->viewport(), Qt::LeftButton, {},
+                       itens->visualRect(itens->model()->index(0, itens->columnOf("NMPRODUTO"))).center());
+    EXPECT_TRUE(script.done());
+
+    QApplication::setActiveWindow(host);
+    tela->dbgPadrao->setFocus(Qt::MouseFocusReason);
+    script.yes(QStringLiteral("Deseja duplicar os pedidos selecionados?"));
+    clica(tela->sbtDuplicar);
+    ASSERT_NE(Cli_sup03613::frmDuplica, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Cli_sup03613::frmDuplica));
+    confere(Cli_sup03613::frmDuplica);
+    Cli_sup03613::frmDuplica->free();
+    EXPECT_TRUE(script.done());
 }
 
 TEST_F(TelaNaArea, TabDoUsuarioAindaSaiDoPainel)

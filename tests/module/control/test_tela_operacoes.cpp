@@ -3,13 +3,17 @@
 // scripted server.
 #include "telafixture.h"
 
+#include "core/email.h"
 #include "core/weeks.h"
 #include "framework/dateeditplus.h"
 #include "framework/progressanimation.h"
 #include "framework/spinedit.h"
+#include "operations/Cli_sup03603.h"
 #include "operations/Cli_sup03612.h"
 #include "operations/Cli_sup03613.h"
 
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -251,6 +255,8 @@ TEST_F(Operacoes, DuplicarAbreUmDialogoComAListaDosMarcados)
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->isShowingModal());
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Duplicar Pedido de Coleta"));
+    EXPECT_EQ(d->screenCode(), QStringLiteral("SUP03613"));
+    EXPECT_EQ(d->panCabecalho->lblCodTela->text(), QStringLiteral("SUP03613"));
     EXPECT_EQ(Cli_sup03613::stPedidos, QStringLiteral("_00000015_00000016"));
     // The list stays on the order it was on, with no items loaded meanwhile.
     EXPECT_EQ(tela->cdsPedColeta->recNo(), 2);
@@ -694,6 +700,59 @@ TEST_F(Operacoes, ObservacaoTemNoMaximo300Caracteres)
     QTest::keyClick(tela->dbgItemPedCol, Qt::Key_Space);
     EXPECT_EQ(campo(ultima(QStringLiteral("SetObsItmPedCol")).args.at(0).toPacket(), 0, "DSOBSRENEGOCIA"),
               QString(300, QLatin1Char('x')));
+    EXPECT_TRUE(script.done());
+}
+
+// --- The e-mail error dialog ---------------------------------------------------------------------
+
+// A long failure text can be read whole: the dialog resizes, the text column takes the width and
+// wraps what does not fit in a row as tall as the text, and Ctrl+C copies the supplier and the
+// whole text; Enter closes it.
+TEST_F(Tela, DialogoDeErroDeEmailMostraECopiaOTextoInteiro)
+{
+    abre();
+    const QString erro = QStringLiteral(
+        "Falha ao conectar ao servidor de mensagens 127.0.0.1:2525 (conexão recusada). One or more "
+        "unspecified errors occurred; no message was sent.");
+    Cli_sup03600::limpaFalhasEmail(*tela->cdsErroEmailForn, *tela->cdsErroEnvioEmail);
+    Cli_sup03600::FalhaEmail f;
+    f.cdFilial = QStringLiteral("0001");
+    f.nrPedidoCol = QStringLiteral("500");
+    f.cdForneced = QStringLiteral("10");
+    f.tipo = QStringLiteral("R");
+    f.nome = QStringLiteral("Alimentos Campo Verde Distribuidora");
+    f.erro = erro;
+    Cli_sup03600::registraFalhaEmail(*tela->cdsErroEmailForn, *tela->cdsErroEnvioEmail, f);
+    bool viu = false;
+    script.modal(QStringLiteral("frmErroEmailForn"), [&](QWidget *w) {
+        auto *d = qobject_cast<TfrmErroEmailForn *>(w);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        EXPECT_NE(d->minimumSize(), d->maximumSize()) << "the dialog cannot be resized";
+        EXPECT_FALSE(d->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+        sup::DBGrid *g = d->dbgPadrao;
+        const int cErro = g->columnOf(QStringLiteral("ERRO"));
+        const auto textoCabe = [&] {
+            const QRect cel = g->visualRect(g->model()->index(0, cErro));
+            const QRect precisa =
+                g->fontMetrics().boundingRect(QRect(0, 0, cel.width() - 8, 10000), Qt::TextWordWrap, erro);
+            return cel.height() >= precisa.height() && g->viewport()->rect().contains(cel);
+        };
+        EXPECT_TRUE(textoCabe()) << "the failure text is cut";
+        const int antes = g->columnWidth(cErro);
+        d->resize(d->width() + 200, d->height() + 60);
+        QTRY_VERIFY(g->columnWidth(cErro) >= antes + 150);
+        EXPECT_TRUE(textoCabe());
+        QGuiApplication::clipboard()->clear();
+        g->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), f.nome + QLatin1Char('\t') + erro);
+        QTest::keyClick(g, Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+        viu = true;
+    });
+    Cli_sup03603::CriaErroEmailForn(QStringLiteral("1"));
+    EXPECT_TRUE(viu);
     EXPECT_TRUE(script.done());
 }
 

@@ -812,4 +812,111 @@ INSTANTIATE_TEST_SUITE_P(Casos, Reajuste,
                              return std::string(i.param.nome);
                          });
 
+// --- A price being typed, and prices not confirmed at the close ---------------------------------
+
+// A price typed into a cell and not yet entered: the automatic adjustment, which reloads the rows,
+// is off until the editor closes; Return leaves the price pending (still off), Esc drops it (on
+// again).
+struct CasoDigitando
+{
+    const char *nome;
+    Qt::Key fecha;
+    int pendentes;
+};
+
+class Digitando : public PrecoObjetivo, public testing::WithParamInterface<CasoDigitando>
+{
+};
+
+TEST_P(Digitando, AutomaticoDesligadoEnquantoOPrecoEDigitado)
+{
+    const CasoDigitando &k = GetParam();
+    listaMarcada({kA, kB, kC}, {0});
+    usaTela(doisPrecos(), [&](TfrmPrecoObjetivo *f) {
+        sup::DBGrid *g = f->dbgPadrao;
+        ASSERT_TRUE(f->sbtAutomatico->isEnabled());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula(g, 1, QStringLiteral("VRPRECOOBJETIVO")));
+        QTest::keyClick(g, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, g);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("99"));
+        EXPECT_FALSE(f->sbtAutomatico->isEnabled());
+        EXPECT_FALSE(f->mnuAltAut->isEnabled());
+        // The click does nothing (no dialog is expected): the 99 stays in the editor.
+        QTest::mouseClick(f->sbtAutomatico, Qt::LeftButton);
+        EXPECT_EQ(chamadas(QStringLiteral("AutomaticoPrecoObj")), 0);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        QTest::keyClick(editor, k.fecha);
+        ASSERT_TRUE(QTest::qWaitFor([g] { return !g->editorOpen(); }));
+        EXPECT_EQ(f->cdsPrecoObjetivo->changeCount(), k.pendentes);
+        EXPECT_EQ(f->sbtAutomatico->isEnabled(), k.pendentes == 0);
+        EXPECT_EQ(f->mnuAltAut->isEnabled(), k.pendentes == 0);
+        if (k.pendentes == 0)
+            return;
+        ASSERT_TRUE(
+            f->cdsPrecoObjetivo->locate(QStringLiteral("CDPRODUTO"), sup::Variant(QStringLiteral("P2"))));
+        EXPECT_DOUBLE_EQ(f->cdsPrecoObjetivo->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), 99.0);
+        script.yes(QStringLiteral("Cancelar operação?"));
+        QTest::mouseClick(f->sbtCancelar, Qt::LeftButton);
+        EXPECT_TRUE(f->sbtAutomatico->isEnabled());
+    });
+    EXPECT_TRUE(script.done());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Digitando,
+                         testing::Values(CasoDigitando{"enterDeixaPendente", Qt::Key_Return, 1},
+                                         CasoDigitando{"escDescarta", Qt::Key_Escape, 0}),
+                         [](const testing::TestParamInfo<CasoDigitando> &i) {
+                             return std::string(i.param.nome);
+                         });
+
+// Closing with a price posted and not confirmed, or a row in edit: the buyer is asked; No keeps
+// the screen open with the change, Yes closes without sending it.
+struct CasoFechaPendente
+{
+    const char *nome;
+    bool emEdicao; // the row left in edit by the alter button, else a price entered
+};
+
+class FechaPendente : public PrecoObjetivo, public testing::WithParamInterface<CasoFechaPendente>
+{
+};
+
+TEST_P(FechaPendente, PerguntaAntesDeDescartar)
+{
+    const CasoFechaPendente &k = GetParam();
+    const QString pergunta = QStringLiteral("Existem alterações não confirmadas. Deseja descartá-las?");
+    listaMarcada({kA, kB, kC}, {0});
+    usaTela(doisPrecos(), [&](TfrmPrecoObjetivo *f) {
+        sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+        if (k.emEdicao) {
+            QTest::mouseClick(f->sbtAlterar, Qt::LeftButton);
+            ASSERT_EQ(ds->state(), sup::DataSetState::Edit);
+            ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).setValue(33.0);
+        } else {
+            digitaPreco(f, 1, QStringLiteral("33"));
+            ASSERT_TRUE(QTest::qWaitFor([ds] { return ds->changeCount() > 0; }));
+        }
+        script.expectMessage(sup::DialogType::Confirmation, pergunta, sup::ModalResult::No);
+        QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("VRPRECOOBJETIVO")).asFloat(), 33.0);
+        EXPECT_TRUE(f->sbtConfirmar->isEnabled());
+        // The close that follows is answered Yes.
+        script.expectMessage(sup::DialogType::Confirmation, pergunta, sup::ModalResult::Yes);
+    });
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(Cli_sup03609::frmPrecoObjetivo, nullptr);
+    EXPECT_EQ(chamadas(QStringLiteral("UpdItem")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FechaPendente,
+                         testing::Values(CasoFechaPendente{"precoLancado", false},
+                                         CasoFechaPendente{"linhaEmEdicao", true}),
+                         [](const testing::TestParamInfo<CasoFechaPendente> &i) {
+                             return std::string(i.param.nome);
+                         });
+
 } // namespace

@@ -10,6 +10,8 @@
 #include "reports/Cli_sup03606.h"
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <map>
 
@@ -61,6 +63,7 @@ protected:
 };
 
 const QString kCanc = QStringLiteral("Confirma cancelamento das alterações?");
+const QString kDescarta = QStringLiteral("Existem alterações não confirmadas. Deseja descartá-las?");
 
 } // namespace
 
@@ -202,6 +205,7 @@ TEST_F(Acoes, ImprimirNuncaComAlteracaoPendente)
         QTest::mouseClick(f->sbtImprimir, Qt::LeftButton);
         f->sbtImprimirClick(); // nor through the handler itself
         EXPECT_EQ(metodosDesde(inicio), QStringList());
+        script.yes(kDescarta); // the close drops the change
     });
 }
 
@@ -304,6 +308,160 @@ TEST_F(Acoes, FecharEscondeLimpaLiberaOPrecoUnitarioEEsvaziaOCache)
     // Without a unit-price dialog the close frees nothing.
     abreEUsa([&](TfrmEqualizacaoForn *f) { EXPECT_EQ(f, aberta); });
     EXPECT_EQ(Cli_sup03602::frmPrecoUnit, nullptr);
+}
+
+// A pending price change at the close: the buyer is asked; No keeps the screen open with the
+// change, Yes closes it (the close box and the close button alike).
+TEST_F(Acoes, FecharComAlteracaoPendentePerguntaAntes)
+{
+    const struct
+    {
+        const char *nome;
+        bool botao; // the toolbar's close button, else the window's close box
+    } casos[] = {{"botão fechar", true}, {"caixa da janela", false}};
+    carregaEMarca();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        abreEUsa([&](TfrmEqualizacaoForn *f) {
+            const auto fecha = [&] {
+                if (c.botao)
+                    QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
+                else
+                    f->close();
+            };
+            alteraPreco(f, R1, F2, PA, 10.1);
+            script.expectMessage(sup::DialogType::Confirmation, kDescarta, sup::ModalResult::No);
+            fecha();
+            EXPECT_TRUE(script.done());
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(f->cdsAltAnalise->changeCount(), 1);
+            EXPECT_TRUE(f->sbtConfirmar->isEnabled());
+            script.expectMessage(sup::DialogType::Confirmation, kDescarta, sup::ModalResult::Yes);
+            transporte->expect(QStringLiteral("GetItemPedCol"), tela::umItem());
+            fecha();
+            EXPECT_TRUE(script.done());
+            EXPECT_FALSE(f->isVisible());
+        });
+        EXPECT_EQ(chamadas(QStringLiteral("SetAltAnalise")), 0);
+    }
+}
+
+// --- The main screen behind ----------------------------------------------------------------------
+
+// While the equalization is open, the main screen behind it shows the items of the row its list
+// highlights: the current order, not the first marked one.
+TEST_F(Acoes, TelaPrincipalAtrasMostraOsItensDaLinhaAtual)
+{
+    const tela::Pedido b{"0001", "00000078", "20", "002", "501", "NA"};
+    const tela::Pedido c{"0001", "00000079", "30", "003", "502", "NA"};
+    abre();
+    periodo();
+    carrega(tela::resultado(tela::pedidos({kPedido, b, c})));
+    sup::DBGrid *g = tela->dbgPadrao;
+    const auto clicaLinha = [g](int linha, bool duplo) {
+        const QPoint p = g->visualRect(g->model()->index(linha, g->columnOf("NMREGIAO"))).center();
+        if (duplo)
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+        else
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+    };
+    // The second and third orders marked (their items read as the list moves to them), then the
+    // first, unmarked, made current again.
+    transporte->expect(QStringLiteral("GetItemPedCol"),
+                       tela::itens({{"PB", "M1", "Feijao", 5.0, 6.0, "N", "N"}}));
+    clicaLinha(1, true);
+    transporte->expect(QStringLiteral("GetItemPedCol"),
+                       tela::itens({{"PC", "M1", "Milho", 5.0, 6.0, "N", "N"}}));
+    clicaLinha(2, true);
+    clicaLinha(0, false);
+    ASSERT_EQ(tela->cdsPedColeta->currentRow(), 0);
+    ASSERT_EQ(tela->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString(), QStringLiteral("P1"));
+    abreEUsa([&](TfrmEqualizacaoForn *) {
+        const int atual = tela->cdsPedColeta->currentRow();
+        EXPECT_EQ(g->currentIndex().row(), atual);
+        const QString produto = tela->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString();
+        EXPECT_EQ(produto, QStringList({"P1", "PB", "PC"}).value(atual))
+            << "the list highlights row " << atual << ", the items are of " << produto.toStdString();
+        EXPECT_EQ(atual, 0);
+    });
+}
+
+// Every order marked at once (Ctrl+space) from the first: the list stays on that order, whose
+// items are the ones shown, while the equalization is open over it.
+TEST_F(Acoes, MarcarTodasMantemALinhaDosItensMostrados)
+{
+    const tela::Pedido b{"0001", "00000078", "20", "002", "501", "NA"};
+    const tela::Pedido c{"0001", "00000079", "30", "003", "502", "NA"};
+    abre();
+    periodo();
+    carrega(tela::resultado(tela::pedidos({kPedido, b, c})));
+    sup::DBGrid *g = tela->dbgPadrao;
+    g->setFocus(Qt::MouseFocusReason);
+    // The action alternates unmarking and marking every order: pressed until all are marked.
+    for (int i = 0; i < 2 && tela->cdsPedColeta->fieldByName(QStringLiteral("IDMARCADO")).asString() != "S";
+         ++i)
+        QTest::keyClick(g, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(tela->cdsPedColeta->fieldByName(QStringLiteral("IDMARCADO")).asString(), QStringLiteral("S"));
+    EXPECT_EQ(tela->cdsPedColeta->currentRow(), 0);
+    EXPECT_EQ(g->currentIndex().row(), 0);
+    abreEUsa([&](TfrmEqualizacaoForn *) {
+        EXPECT_EQ(tela->cdsPedColeta->currentRow(), 0);
+        EXPECT_EQ(g->currentIndex().row(), 0);
+        EXPECT_EQ(tela->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString(),
+                  QStringLiteral("P1"));
+    });
+    // Only the first order's items were ever read (and again after the close).
+    EXPECT_EQ(chamadas(QStringLiteral("GetItemPedCol")), 2);
+}
+
+// --- Menu entries and captions ------------------------------------------------------------------
+
+// Confirm and cancel are menu entries too, enabled with their buttons; the cancel entry runs the
+// cancel as the button does.
+TEST_F(Acoes, ConfirmarECancelarTambemNoMenu)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        QMenu *operacoes = f->mnuPrincipal->findChild<QMenu *>(QStringLiteral("mnuOperacoes"));
+        ASSERT_NE(operacoes, nullptr);
+        EXPECT_TRUE(operacoes->actions().contains(f->mnuConfirmar));
+        EXPECT_TRUE(operacoes->actions().contains(f->mnuCancelar));
+        EXPECT_EQ(f->mnuConfirmar->text(), QStringLiteral("&Confirmar"));
+        EXPECT_EQ(f->mnuCancelar->text(), QStringLiteral("C&ancelar"));
+        EXPECT_FALSE(f->mnuConfirmar->isEnabled());
+        EXPECT_FALSE(f->mnuCancelar->isEnabled());
+        alteraPreco(f, R1, F2, PA, 10.1);
+        EXPECT_TRUE(f->mnuConfirmar->isEnabled());
+        EXPECT_TRUE(f->mnuCancelar->isEnabled());
+        // Opened from the menu bar and chosen with the keys, as the buyer does.
+        QTest::mouseClick(f->mnuPrincipal, Qt::LeftButton, {},
+                          f->mnuPrincipal->actionGeometry(operacoes->menuAction()).center());
+        QTRY_VERIFY(operacoes->isVisible());
+        operacoes->setActiveAction(f->mnuCancelar);
+        script.expectMessage(sup::DialogType::Confirmation, kCanc, sup::ModalResult::Yes);
+        QTest::keyClick(operacoes, Qt::Key_Return);
+        QTRY_VERIFY(script.done());
+        EXPECT_EQ(f->cdsAltAnalise->changeCount(), 0);
+        EXPECT_FALSE(f->mnuConfirmar->isEnabled());
+        EXPECT_FALSE(f->mnuCancelar->isEnabled());
+    });
+}
+
+// The previous-price dimension's name over its column is yellow and centred; the product's keeps
+// the label colour.
+TEST_F(Acoes, TituloPrecoAnteriorAmareloECentralizado)
+{
+    carregaEMarca();
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        const sup::DecisionDrawCell anterior = f->degAnalise->drawnCell(-1, -1);
+        EXPECT_EQ(anterior.kind, sup::DecisionCellKind::Caption);
+        EXPECT_EQ(anterior.text, QStringLiteral("Preço Anterior"));
+        EXPECT_EQ(anterior.color, QColor(255, 255, 0));
+        EXPECT_EQ(anterior.alignment, Qt::AlignCenter);
+        const sup::DecisionDrawCell produto = f->degAnalise->drawnCell(-2, -1);
+        EXPECT_EQ(produto.text, QStringLiteral("Produto/Marca/Qtde."));
+        EXPECT_EQ(produto.color, sup::TNewDecisionGrid::clBtnFace);
+    });
 }
 
 // --- Search ---------------------------------------------------------------------------------------

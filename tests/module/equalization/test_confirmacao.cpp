@@ -706,6 +706,8 @@ TEST_F(ConfirmacaoHttp, FimAntecipado)
                 EXPECT_GT(f->cdsAltAnalise->changeCount(), 0);
                 EXPECT_GT(f->cdsStringList->changeCount(), 0);
                 EXPECT_TRUE(f->sbtConfirmar->isEnabled());
+                // The close that follows drops the change, as the buyer answers.
+                script.yes(QStringLiteral("Existem alterações não confirmadas. Deseja descartá-las?"));
             }
         });
         EXPECT_TRUE(script.done());

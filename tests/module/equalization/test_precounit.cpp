@@ -56,6 +56,9 @@ protected:
             eq = f;
             olha(f);
             viu = true;
+            // Changes left pending are dropped at the close, as the buyer answers.
+            if (f->cdsAltAnalise->changeCount() > 0)
+                script.yes(QStringLiteral("Existem alterações não confirmadas. Deseja descartá-las?"));
             f->closeScreen();
         });
         Cli_sup03601::CriaEqualizacaoForn();

@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
@@ -114,6 +115,7 @@ TEST_F(EqualizacaoHttp, MarcaPerguntaEMostraOsFornecedoresLadoALado)
         EXPECT_NE(f->edtProduto->text(), antes);
         EXPECT_FALSE(f->sbtConfirmar->isEnabled());
         EXPECT_TRUE(f->sbtImprimir->isEnabled());
+        EXPECT_FALSE(f->lblParcial->isVisible()); // every row shown
     });
     EXPECT_EQ(tela->sConsideraMarca, QStringLiteral("N"));
     EXPECT_EQ(tela->sListaSubGrupo, QStringLiteral("T"));
@@ -419,9 +421,15 @@ TEST_F(EqualizacaoHttp, AnaliseAlemDoLimiteDaEmpresaERecusadaComAsLinhasLidas)
                    ASSERT_NE(f, nullptr);
                    QTRY_COMPARE(script.remaining(), 0);
                    EXPECT_GT(f->cdsStringList->recordCount(), maximo);
-                   // The rows before the limit stay in the tables.
+                   // The rows before the limit stay in the tables, and the screen says so.
                    EXPECT_EQ(f->tabelas.linhas(), maximo);
                    EXPECT_FALSE(f->primeiraAtivacao);
+                   EXPECT_TRUE(f->lblParcial->isVisible());
+                   EXPECT_EQ(f->lblParcial->text(), QStringLiteral("Exibindo as primeiras 40 linhas"));
+                   // Nothing changed yet: nothing to confirm or cancel.
+                   EXPECT_FALSE(f->sbtConfirmar->isEnabled());
+                   EXPECT_FALSE(f->sbtCancelar->isEnabled());
+                   EXPECT_TRUE(f->sbtImprimir->isEnabled());
                    viu = true;
                    f->closeScreen();
                })
@@ -647,6 +655,58 @@ TEST_F(EqualizacaoHttp, PrecoAlteradoNaTelaChegaAoServidorPeloLogDeAlteracoes)
         f->cdsAltAnalise->mergeChangeLog();
         f->cdsStringList->mergeChangeLog();
     });
+}
+
+} // namespace
+
+namespace {
+
+// At opening the cursor is on the main screen's current item, on a row the buyer sees whole, also
+// when the history panel under the grid opens with the screen (it was left on).
+TEST_F(EqualizacaoHttp, AbreComOCursorNumaLinhaInteira)
+{
+    carregaEMarca();
+    // The grid opens on the current item: the one of the current order whose name sorts last, so
+    // that its row is far down the grid.
+    sup::DBGrid *itens = tela->dbgItemPedCol;
+    sup::ClientDataSet &ds = *tela->cdsItemPedCol;
+    ASSERT_GT(ds.recordCount(), 1);
+    const auto ultimoItem = [&] {
+        const int fNome = ds.fieldByName(QStringLiteral("NMPRODUTO")).index();
+        int ultimo = 0;
+        for (int r = 1; r < ds.recordCount(); ++r)
+            if (ds.valueAt(r, fNome).toString().toUpper() > ds.valueAt(ultimo, fNome).toString().toUpper())
+                ultimo = r;
+        itens->setFocus(Qt::MouseFocusReason);
+        const QModelIndex i = itens->model()->index(ultimo, itens->columnOf(QStringLiteral("NMPRODUTO")));
+        itens->scrollTo(i);
+        QTest::mouseClick(itens->viewport(), Qt::LeftButton, {}, itens->visualRect(i).center());
+        EXPECT_EQ(ds.currentRow(), ultimo);
+        return ds.fieldByName(QStringLiteral("CDPRODUTO")).asString();
+    };
+    for (const bool historico : {false, true}) {
+        SCOPED_TRACE(historico ? "com o histórico" : "sem o histórico");
+        const QString produto = ultimoItem();
+        // Brands considered: the grid's rows are the items' product and brand.
+        abre(true, [&](TfrmEqualizacaoForn *f) {
+            EXPECT_EQ(f->panVisual->isVisible(), historico);
+            sup::TNewDecisionGrid *g = f->degAnalise;
+            QString nome, cdProduto, cdMarca, nmMarca;
+            Cli_sup03601::separaProduto(f->desAnalise->rowValue(0, g->row()), nome, cdProduto, cdMarca,
+                                        nmMarca);
+            EXPECT_EQ(cdProduto, produto);
+            EXPECT_GT(g->verticalScrollBar()->value(), 0) << "the grid had to scroll to row " << g->row();
+            const QRect cel = g->cellRect(g->col(), g->row());
+            EXPECT_FALSE(cel.isEmpty());
+            EXPECT_TRUE(cel.top() >= 0 && cel.bottom() < g->viewport()->height())
+                << "row " << g->row() << " at " << cel.top() << ".." << cel.bottom() << " in a viewport "
+                << g->viewport()->height() << " high";
+            // The history is left on for the next opening.
+            if (!historico)
+                QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
+        });
+        EXPECT_TRUE(script.done());
+    }
 }
 
 } // namespace
