@@ -1,6 +1,6 @@
 #include "rdm/lists.h"
 
-#include "rdm/dispatcher.h"
+#include "rdm/ruleerror.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -132,6 +132,16 @@ QString SqlBuilder::values(Dialect d, const QStringList &values)
         return QStringLiteral("(SELECT J.value AS K0 FROM json_array_elements_text(CAST(%1 AS json)) J)")
             .arg(p);
     return QStringLiteral("(SELECT J.value AS K0 FROM json_each(%1) J)").arg(p);
+}
+
+QString SqlBuilder::inRows(Dialect d, const QStringList &columns, const QList<QStringList> &rows)
+{
+    QStringList keys;
+    for (int i = 0; i < columns.size(); ++i)
+        keys << QStringLiteral("K.K%1").arg(i);
+    return QStringLiteral("(%1) IN (SELECT %2 FROM %3 K)")
+        .arg(columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
+             this->rows(d, rows, int(columns.size())));
 }
 
 } // namespace sup::rdm

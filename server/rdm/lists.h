@@ -43,6 +43,11 @@ public:
     QString rows(Dialect d, const QList<QStringList> &rows, int columns);
     // The same for one column K0.
     QString values(Dialect d, const QStringList &values);
+    // "(a.X, a.Y) IN (SELECT K.K0, K.K1 FROM <rows> K)": the condition that the columns hold one of
+    // the rows. The list is read once per statement and drives the look-up of an index that
+    // begins with the columns; never a correlated EXISTS over the list, which reads it again
+    // for every row of the table.
+    QString inRows(Dialect d, const QStringList &columns, const QList<QStringList> &rows);
     const SqlParams &params() const { return m_params; }
 
 private:

@@ -575,10 +575,30 @@ Migration version7()
     return m;
 }
 
+// Version 9: the methods that take lists of orders by number (without the branch) or of
+// requests, and the print lists of an order, find their rows through an index each.
+Migration version9()
+{
+    Migration m;
+    m.version = 9;
+    m.description = QStringLiteral("índices dos pedidos por número e das listas de impressão por pedido");
+    MigrationStep number;
+    number.kind = MigrationStep::Kind::CreateIndex;
+    number.table.name = QStringLiteral("PEDCOLETA");
+    number.index = I("IXPEDCOLETA_NUMERO", {"NRPEDCOLETA", "CDFORNECED", "CDREGIAO"});
+    MigrationStep request = number;
+    request.index = I("IXPEDCOLETA_NRPEDIDO", {"NRPEDIDOCOL"});
+    MigrationStep printed = number;
+    printed.table.name = QStringLiteral("LISTAPEDIMP");
+    printed.index = I("IXLISTAPEDIMP_PEDIDO", {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"});
+    m.steps << number << request << printed;
+    return m;
+}
+
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4(),
-                                         version5(), version6(), version7(), version8()};
+    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(),
+                                         version6(), version7(), version8(), version9()};
     return all;
 }
 
