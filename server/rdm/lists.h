@@ -38,8 +38,9 @@ public:
     // The condition for a code filter: "1 = 1" for all.
     QString filter(const QString &column, const CodeFilter &f);
     // A table of many keys for one statement: the rows (texts, `columns` each) bound as one JSON
-    // value that the statement reads as the subquery "(SELECT ... AS K0, ... FROM ...)", so that
-    // the statement stays one whatever the number of rows. The caller gives the alias.
+    // value on SQLite and as one text array per column on PostgreSQL, read by the statement as
+    // the subquery "(SELECT ... AS K0, ... FROM ...)", so that the statement stays one whatever
+    // the number of rows. The caller gives the alias.
     QString rows(Dialect d, const QList<QStringList> &rows, int columns);
     // The same for one column K0.
     QString values(Dialect d, const QStringList &values);

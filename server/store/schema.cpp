@@ -576,7 +576,7 @@ Migration version7()
 }
 
 // Version 9: the methods that take lists of orders by number (without the branch) or of
-// requests, and the print lists of an order, find their rows through an index each.
+// requests, the print lists of an order and the stale print lists are found through an index each.
 Migration version9()
 {
     Migration m;
@@ -591,7 +591,9 @@ Migration version9()
     MigrationStep printed = number;
     printed.table.name = QStringLiteral("LISTAPEDIMP");
     printed.index = I("IXLISTAPEDIMP_PEDIDO", {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"});
-    m.steps << number << request << printed;
+    MigrationStep stale = printed;
+    stale.index = I("IXLISTAPEDIMP_DATA", {"DTLISTAPED"});
+    m.steps << number << request << printed << stale;
     return m;
 }
 
