@@ -119,6 +119,9 @@ void TfrmCtrlPedColeta::btnGeraCotClick()
 
     bool definitiva = false;
     QString inconsistencia = QStringLiteral("N");
+    // The server passes over an order quoted already with "N"; the buyer hears at the end of
+    // the run which of the orders the list showed as quoted were passed over so.
+    QStringList jaCotados;
     // Steps up to the loop; false when the run goes straight to its end.
     const auto gera = [&]() -> bool {
         if (!cdsPedColeta->active() ||
@@ -186,6 +189,8 @@ void TfrmCtrlPedColeta::btnGeraCotClick()
                 }
             }
         } fim{this};
+        const QSet<QString> cotados =
+            cdsCotacao->active() ? pedidosCotados(cdsCotacao->data()) : QSet<QString>();
         cdsPedColeta->first();
         sPedInconsistentes = QStringLiteral("_");
         for (; !cdsPedColeta->eof(); cdsPedColeta->next()) {
@@ -202,6 +207,8 @@ void TfrmCtrlPedColeta::btnGeraCotClick()
                 definitiva = true;
                 continue;
             }
+            if (resposta == QLatin1String("N") && cotados.contains(chavePedidoCotado(*cdsPedColeta)))
+                jaCotados << linhaPedidoCotado(*cdsPedColeta);
             if (inconsistencia == QLatin1String("N"))
                 inconsistencia = resposta;
             sPedInconsistentes += chaveInconsistencia(*cdsPedColeta) + QLatin1Char('_');
@@ -230,6 +237,11 @@ void TfrmCtrlPedColeta::btnGeraCotClick()
         boCtrlAftScroll = true;
         cdsPedColetaAfterScroll();
     }
+    if (!jaCotados.isEmpty())
+        sup::Prompts::message(sup::DialogType::Warning,
+                              msgPadrao->Msg(QStringLiteral("Ja_Possui_Cotacao")) + QStringLiteral("\r\n") +
+                                  jaCotados.join(QStringLiteral("\r\n")),
+                              sup::DialogButton::Ok);
 }
 
 } // namespace Cli_sup03600

@@ -239,8 +239,12 @@ QString confirEmailRetornoPed(NucleoCtrlPedColeta &n, const EnvioRetorno &e)
         n.cdsErroEnvioEmail->setData(p[1]);
         // The records keep the failure's text, not the server's key, in the outbox.
         traduzFalhasEmail(*n.cdsErroEnvioEmail, msg, existeMensagem, "DSRETORNOEMAIL");
+        // The server gives a general failure as one of its keys or, for what no key names (a
+        // password it cannot open, a server setting it cannot read), as the text itself: either
+        // ends the run.
         if (const std::optional<QString> geral = falhaGeralEmail(*n.cdsErroEmailForn))
-            return msg(*geral);
+            if (const QString texto = existeMensagem(*geral) ? msg(*geral) : *geral; !texto.isEmpty())
+                return texto;
     } else {
         sup::Variant p;
         aguarda(n, [&] {

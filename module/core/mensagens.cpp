@@ -84,6 +84,8 @@ constexpr Mensagem kMensagens[] = {
     {"erro_atu_mercadum_pedido", "Ocorreram erros ao atualizar os pedidos selecionados."},
     {"Somente_Oracle", "Opção disponível apenas para banco de dados ORACLE."},
     {"Atu_Recente_Mercadum", "Deseja atualizar os pedidos de coleta no Mercadum?"},
+    {"Ja_Possui_Cotacao", "Os pedidos de coleta abaixo já possuíam cotação de preços e não foram cotados "
+                          "novamente:"},
     {"N_Gera_List_Definitiva",
      "Não foi gerada cotação para um ou mais pedidos de coleta pois estes possuem uma data de validade para "
      "a qual já existe uma lista de preços cujo status é ou já foi \"Definitiva\"."},

@@ -196,6 +196,45 @@ bool geraCotacao(const ClientDataSet &p)
     return campo(p, "IDMARCADO") == QLatin1String("S") && campo(p, "IDSITUPEDCOLETA") == QLatin1String("NA");
 }
 
+namespace {
+QString chaveCotada(const QStringList &partes)
+{
+    return partes.join(QChar(0)).toUpper();
+}
+} // namespace
+
+QSet<QString> pedidosCotados(const sup::DataPacket &c)
+{
+    QSet<QString> r;
+    const int nr = c.fieldIndex(QStringLiteral("NRCOLEPRECO"));
+    QList<int> chave;
+    for (const char *f : {"CDFILIAL", "NRPEDIDOCOL", "CDREGIAO", "CDFORNECED"})
+        chave << c.fieldIndex(QString::fromLatin1(f));
+    if (nr < 0 || chave.contains(-1))
+        return r;
+    for (const auto &linha : c.rows) {
+        if (linha.at(nr).toString().trimmed().isEmpty())
+            continue;
+        QStringList partes;
+        for (int i : chave)
+            partes << linha.at(i).toString();
+        r.insert(chaveCotada(partes));
+    }
+    return r;
+}
+
+QString chavePedidoCotado(const ClientDataSet &p)
+{
+    return chaveCotada(
+        {campo(p, "CDFILIAL"), campo(p, "NRPEDIDOCOL"), campo(p, "CDREGIAO"), campo(p, "CDFORNECED")});
+}
+
+QString linhaPedidoCotado(const ClientDataSet &p)
+{
+    return QStringLiteral("%1 - %2 / %3")
+        .arg(campo(p, "NRPEDGRID"), campo(p, "NMFANTFORN"), campo(p, "NMREGIAO"));
+}
+
 sup::ArgList argumentosSetGravaCotWeb(const ClientDataSet &p, int semanaIni, int semanaFin,
                                       const sup::VarRef &entraLista, const QString &statusLista)
 {

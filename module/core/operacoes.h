@@ -8,6 +8,9 @@
 #include "core/variant.h"
 #include "data/clientdataset.h"
 
+#include "core/packet.h"
+
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -94,6 +97,15 @@ SUP036CORE_EXPORT ResultadoMercadum resultadoMercadumGeracao(const sup::Variant 
 SUP036CORE_EXPORT QString chaveInconsistencia(const sup::ClientDataSet &pedido);
 // Whether the current row is a marked accepted order (IDMARCADO "S", IDSITUPEDCOLETA "NA").
 SUP036CORE_EXPORT bool geraCotacao(const sup::ClientDataSet &pedido);
+// The orders that the list's quotations (the cdsCotacao packet) show as quoted, by their
+// CDFILIAL, NRPEDIDOCOL, CDREGIAO and CDFORNECED without regard to case; the rows the item grid
+// adds with an empty NRCOLEPRECO quote nothing.
+SUP036CORE_EXPORT QSet<QString> pedidosCotados(const sup::DataPacket &cotacao);
+// The current order's key as pedidosCotados holds it.
+SUP036CORE_EXPORT QString chavePedidoCotado(const sup::ClientDataSet &pedido);
+// The line that names the current order in the notice of orders quoted already: its number as
+// the grid shows it, supplier and region.
+SUP036CORE_EXPORT QString linhaPedidoCotado(const sup::ClientDataSet &pedido);
 // SetGravaCotWeb's eight arguments for the current order; the price-list answer is a reference
 // so that what the server leaves in it reaches the next order.
 SUP036CORE_EXPORT sup::ArgList argumentosSetGravaCotWeb(const sup::ClientDataSet &pedido, int semanaIni,

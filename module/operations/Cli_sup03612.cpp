@@ -54,10 +54,16 @@ void TfrmObservProd::FormActivate()
     repaint();
     if (!boPrimeiraAtivacao)
         return;
-    const Cli_sup03600::ChavePedido pedido = Cli_sup03600::chaveAtual(*m_nucleo.cdsPedColeta);
-    // The product of the record being written: the main screen's current item, or the
-    // target-price row the buyer clicked.
+    // The order and product of the record being written: the main screen's current order and
+    // item, or the first item of the target-price row the buyer clicked.
     const sup::ClientDataSet &registro = *m_nucleo.cdsObsItmPedCol;
+    Cli_sup03600::ChavePedido pedido = Cli_sup03600::chaveAtual(*m_nucleo.cdsPedColeta);
+    if (registro.active() && !registro.isEmpty())
+        pedido = {registro.fieldByName(QStringLiteral("CDFILIAL")).asString(),
+                  registro.fieldByName(QStringLiteral("NRPEDCOLETA")).asString(),
+                  registro.fieldByName(QStringLiteral("CDFORNECED")).asString(),
+                  registro.fieldByName(QStringLiteral("CDREGIAO")).asString(),
+                  registro.fieldByName(QStringLiteral("NRPEDIDOCOL")).asString()};
     const QString produto = registro.active() && !registro.isEmpty()
                                 ? registro.fieldByName(QStringLiteral("CDPRODUTO")).asString()
                                 : m_nucleo.cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString();

@@ -18,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -309,24 +310,43 @@ void TfrmPrecoObjetivo::alternaNegociacao()
         !Cli_sup03600::podeAlternarNegociacao(texto(pedidos, "IDSITUPEDCOLETA")))
         return;
     const QString produto = texto(ds, "CDPRODUTO"), marca = texto(ds, "CDMARCA");
-    // The row's items in the current order, the one the observation is written to: its brand,
-    // or every brand of the product when the row has none (brands not considered). Each brings
-    // its own item value.
-    sup::ClientDataSet itens;
+    // The row stands for the product (and brand) in every marked order: the observation is
+    // written to its items in each marked order that holds it and may be negotiated, the brand's
+    // or, when the row has none (brands not considered), every brand's. Each item brings its own
+    // order and value.
+    struct ItemDaLinha
+    {
+        Cli_sup03600::ChavePedido pedido;
+        sup::Variant marca, valor;
+    };
+    QList<ItemDaLinha> itens;
     {
         sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo);
-        itens.setData(sup::CheckResultServ(
-            m_nucleo.netControlPedColInt.call(
-                QStringLiteral("GetObsItmPedCol"),
-                Cli_sup03600::argumentosGetObsItmPedCol(Cli_sup03600::chaveAtual(pedidos), produto, marca)),
-            true, 0));
+        const sup::DataPacket lista = pedidos.data();
+        const auto col = [&lista](const char *n) { return lista.fieldIndex(QString::fromLatin1(n)); };
+        const int fMarcado = col("IDMARCADO"), fSitu = col("IDSITUPEDCOLETA");
+        for (const sup::VariantList &l : lista.rows) {
+            if (l.at(fMarcado).toString().trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) != 0 ||
+                !Cli_sup03600::podeAlternarNegociacao(l.at(fSitu).toString()))
+                continue;
+            const Cli_sup03600::ChavePedido k{
+                l.at(col("CDFILIAL")).toString(), l.at(col("NRPEDCOLETA")).toString(),
+                l.at(col("CDFORNECED")).toString(), l.at(col("CDREGIAO")).toString(),
+                l.at(col("NRPEDIDOCOL")).toString()};
+            const sup::DataPacket doPedido =
+                sup::CheckResultServ(m_nucleo.netControlPedColInt.call(
+                                         QStringLiteral("GetObsItmPedCol"),
+                                         Cli_sup03600::argumentosGetObsItmPedCol(k, produto, marca)),
+                                     true, 0)
+                    .toPacket();
+            const int fM = doPedido.fieldIndex(QStringLiteral("CDMARCA")),
+                      fV = doPedido.fieldIndex(QStringLiteral("VRITEMPEDCOL"));
+            for (const sup::VariantList &i : doPedido.rows)
+                itens << ItemDaLinha{k, i.at(fM), i.at(fV)};
+        }
     }
     if (itens.isEmpty())
-        sup::MensErro(
-            QStringLiteral("O produto %1 não está no pedido de coleta %2, o primeiro pedido marcado, "
-                           "onde a negociação é registrada.")
-                .arg(texto(ds, "CDARVPROD"), texto(pedidos, "NRPEDCOLETA")),
-            true);
+        return;
 
     // Prices still pending stay pending: the toggle takes only its own flag out of the log.
     const QList<Pendente> pendente = pendentes(ds);
@@ -336,16 +356,17 @@ void TfrmPrecoObjetivo::alternaNegociacao()
     if (obs.active())
         obs.close();
     obs.createDataSet();
-    const int fMarca = itens.fieldByName(QStringLiteral("CDMARCA")).index(),
-              fValor = itens.fieldByName(QStringLiteral("VRITEMPEDCOL")).index();
-    for (int r = 0; r < itens.recordCount(); ++r) {
+    for (const ItemDaLinha &i : itens) {
         obs.append();
-        for (const char *c : {"CDFILIAL", "NRPEDIDOCOL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"})
-            obs.fieldByName(QString::fromLatin1(c)).setAsString(texto(pedidos, c));
+        obs.fieldByName(QStringLiteral("CDFILIAL")).setAsString(i.pedido.cdFilial);
+        obs.fieldByName(QStringLiteral("NRPEDIDOCOL")).setAsString(i.pedido.nrPedidoCol);
+        obs.fieldByName(QStringLiteral("NRPEDCOLETA")).setAsString(i.pedido.nrPedColeta);
+        obs.fieldByName(QStringLiteral("CDFORNECED")).setAsString(i.pedido.cdForneced);
+        obs.fieldByName(QStringLiteral("CDREGIAO")).setAsString(i.pedido.cdRegiao);
         obs.fieldByName(QStringLiteral("CDPRODUTO")).setAsString(produto);
-        obs.fieldByName(QStringLiteral("CDMARCA")).setValue(itens.valueAt(r, fMarca));
+        obs.fieldByName(QStringLiteral("CDMARCA")).setValue(i.marca);
         obs.fieldByName(QStringLiteral("DSOBSRENEGOCIA")).setAsString(QString());
-        obs.fieldByName(QStringLiteral("VRITEMPEDCOL")).setValue(itens.valueAt(r, fValor));
+        obs.fieldByName(QStringLiteral("VRITEMPEDCOL")).setValue(i.valor);
         obs.fieldByName(kPreco).setValue(ds.fieldByName(kPreco).value());
         obs.post();
     }
@@ -353,6 +374,7 @@ void TfrmPrecoObjetivo::alternaNegociacao()
     obs.setTag(0);
 
     sup::Field &flag = ds.fieldByName(kNegociacao);
+    const QString anterior = flag.asString();
     if (flag.asString() != QLatin1String("S")) {
         flag.setAsString(QStringLiteral("S"));
         m_nucleo.sMarcaObs = marca;
@@ -365,7 +387,7 @@ void TfrmPrecoObjetivo::alternaNegociacao()
     }
     if (obs.tag() == Cli_sup03600::kObsEnviar)
         estendeAsMarcas(obs);
-    bool enviado = true;
+    std::exception_ptr falha;
     if (obs.tag() == Cli_sup03600::kObsEnviar) {
         ds.post();
         try {
@@ -375,16 +397,22 @@ void TfrmPrecoObjetivo::alternaNegociacao()
                                      Cli_sup03600::argumentosSetObsItmPedCol(obs, sup::Operador())),
                                  true, 1);
         } catch (...) {
-            enviado = false;
-            dtsPadraoStateChange();
-            throw;
+            falha = std::current_exception();
         }
     } else {
         ds.fieldByName(kNegociacao).setAsString(QStringLiteral("N"));
         ds.post();
     }
-    if (enviado) {
-        // The flag is the server's now; the prices pending before stay pending.
+    if (falha) {
+        // Not saved: the row shows the flag the store still holds, and no confirm can carry the
+        // other one (the flag travels by SetObsItmPedCol alone).
+        ds.setRecNo(linha);
+        ds.edit();
+        ds.fieldByName(kNegociacao).setAsString(anterior);
+        ds.post();
+    }
+    {
+        // The flag is the server's; the prices pending before stay pending.
         ds.disableControls();
         for (const Pendente &p : pendente)
             if (ds.locate(QStringLiteral("CDPRODUTO;CDMARCA"), sup::VariantList{p.produto, p.marca})) {
@@ -403,6 +431,8 @@ void TfrmPrecoObjetivo::alternaNegociacao()
         ds.enableControls();
     }
     dtsPadraoStateChange();
+    if (falha)
+        std::rethrow_exception(falha);
 }
 
 void TfrmPrecoObjetivo::FormClose(sup::CloseAction &action)

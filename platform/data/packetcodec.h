@@ -73,6 +73,16 @@ public:
     // Whether the body is all here, with its end.
     bool finished(const char **end);
 
+    // Once the reader has ended and nothing more comes: whether the bytes stopped before the
+    // value they began was whole (inside a text, or with a bracket or brace still open). That is
+    // a body cut off, told apart from a malformed one by the bytes alone, whatever the transport
+    // said about how the connection ended and whenever the reader reached the end.
+    bool endedInside();
+
+    // For tests: called on the reader's thread each time it has read all that is here and is
+    // about to wait for more.
+    void onWaiting(std::function<void()> waiting) { m_waiting = std::move(waiting); }
+
     // Called on the reader's thread, now and then, with a place it will not read below again:
     // the bytes before it may be given back (the rows of a packet already in its columns).
     void onPassed(std::function<void(const char *)> passed) { m_passed = std::move(passed); }
@@ -87,6 +97,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::function<void(const char *)> m_passed;
+    std::function<void()> m_waiting;
     const char *m_arrived; // under m_mutex
     bool m_done = false;   // under m_mutex
     // The reader's own: how far it looked, and whether that was inside a text.
@@ -94,6 +105,10 @@ private:
     const char *m_whole; // just past the last token boundary seen
     bool m_inText = false;
     bool m_escaped = false;
+    int m_depth = 0;       // brackets and braces open
+    bool m_opened = false; // a bracket or brace was met
+    // Follows the bytes [m_scanned, to) through texts and nesting.
+    void scan(const char *to);
 };
 
 // A reply read as readReplyBody() reads it, while its bytes arrive.

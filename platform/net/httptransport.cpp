@@ -53,6 +53,11 @@ QString networkFailureText(QNetworkReply::NetworkError error)
 HttpTransport::HttpTransport() = default;
 HttpTransport::~HttpTransport() = default;
 
+void HttpTransport::setNetworkAccess(std::unique_ptr<QNetworkAccessManager> nam)
+{
+    m_nam = std::move(nam);
+}
+
 void HttpTransport::open(const QString &host, int port)
 {
     if (host.trimmed().isEmpty() || port <= 0 || port > 65535)
@@ -244,6 +249,8 @@ public:
         return m_ok && m_fault.isEmpty();
     }
     ReplyBody &read() { return m_read; }
+    // After finish: whether the bytes stopped inside the reply (it was cut off).
+    bool endedInside() { return m_arriving && m_arriving->endedInside(); }
     // Why the read failed (empty when it did not raise).
     const QString &fault() const { return m_fault; }
 
@@ -279,6 +286,7 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
     // The answer is taken as it arrives into one buffer of its announced length, so the body is
     // held once: not also in the reply's queue of received pieces and again in a readAll copy.
     bool sized = false;
+    qint64 announced = -1;
     const auto drain = [&] {
         const qint64 ready = reply->bytesAvailable();
         if (ready <= 0)
@@ -286,7 +294,8 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
         if (!sized) {
             sized = true;
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            const qint64 announced = length.toLongLong();
+            if (length.isValid())
+                announced = length.toLongLong();
             const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
             // A body sent in chunks is one the server sends while writing it (a big one); a
             // body of announced length is here at once and read whole, which splits it.
@@ -313,8 +322,12 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
     drain();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A 200 answer cut off midway (the server ends the connection when it fails after it began
-    // sending) is a failure of the call, not a short body.
-    const bool cut = status.toInt() == 200 && reply->error() != QNetworkReply::NoError;
+    // sending) is a failure of the call, not a short body. Qt may also end such an answer as if
+    // it were whole (the connection's end seen before its last bytes were taken): a body shorter
+    // than its announced length is cut off too; a chunked one is judged by its bytes (call()).
+    const bool cut =
+        status.toInt() == 200 && (reply->error() != QNetworkReply::NoError ||
+                                  (announced >= 0 && qint64(answer.end() - answer.data()) < announced));
     if (!status.isValid() || cut) {
         // The user reads why in Portuguese; Qt's own text is for the log (no token in it: the
         // token travels in a header, not in the address).
@@ -322,12 +335,18 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
                                                     .arg(path, url(path).toString(QUrl::RemoveUserInfo))
                                                     .arg(static_cast<int>(reply->error()))
                                                     .arg(reply->errorString());
-        throw TransportError(QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: %3.")
-                                 .arg(m_host)
-                                 .arg(m_port)
-                                 .arg(networkFailureText(reply->error())));
+        throw communicationFailure(
+            reply->error() != QNetworkReply::NoError ? reply->error() : QNetworkReply::RemoteHostClosedError);
     }
     return status.toInt();
+}
+
+TransportError HttpTransport::communicationFailure(QNetworkReply::NetworkError error) const
+{
+    return TransportError(QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: %3.")
+                              .arg(m_host)
+                              .arg(m_port)
+                              .arg(networkFailureText(error)));
 }
 
 LoginReply HttpTransport::login(const QString &operador, const QString &password)
@@ -368,6 +387,15 @@ CallReply HttpTransport::call(const QString &token, const CallRequest &request)
             if (decodeErrorBody(QByteArray::fromRawData(from, qsizetype(end - from)), &code, &message))
                 return CallReply::failure(code, message);
         }
+    }
+    // The bytes stopped before the reply was whole, though the transport may have ended the
+    // answer as if it were complete: the connection ended early, not a malformed reply.
+    if (reader.started() && reader.endedInside()) {
+        qCWarning(lcHttpTransport).noquote()
+            << QStringLiteral("%1: resposta em partes interrompida após %2 bytes")
+                   .arg(url(QStringLiteral("/call")).toString(QUrl::RemoveUserInfo))
+                   .arg(qint64(answer.end() - answer.data()));
+        throw communicationFailure(QNetworkReply::RemoteHostClosedError);
     }
     // Bytes read while they arrived are gone: the fault the reader met is the one to name.
     if (answer.givenBack())

@@ -31,6 +31,10 @@ public:
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
 
+    // For tests: the network access the calls go through (open() makes its own otherwise), so
+    // that a test can give the transport answers the way Qt hands them over.
+    void setNetworkAccess(std::unique_ptr<QNetworkAccessManager> nam);
+
     void open(const QString &host, int port) override;
     void close() override;
     LoginReply login(const QString &operador, const QString &password) override;
@@ -47,6 +51,8 @@ private:
     // With reader, a big successful answer is read while it arrives (see ReadWhileArriving).
     int exchange(const QString &path, const QByteArray &body, const QString &token, class AnswerBytes &answer,
                  class ReadWhileArriving *reader);
+    // The failure of a call whose connection failed or ended before the whole answer came.
+    TransportError communicationFailure(QNetworkReply::NetworkError error) const;
     std::unique_ptr<QNetworkAccessManager> m_nam;
     QString m_host;
     int m_port = 0;

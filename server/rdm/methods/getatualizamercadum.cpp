@@ -7,6 +7,7 @@
 // exists and has no quotation, since other buyers may have written meanwhile).
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
+#include "rdm/methods/quotation.h"
 
 #include "db/sql.h"
 #include "marketplace/marketplace.h"
@@ -34,8 +35,7 @@ void requireOrder(QSqlDatabase &db, const Pedido &p)
 
 bool quoted(QSqlDatabase &db, const Pedido &p)
 {
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA") + kWhere, p.key).toLongLong() > 0 ||
-           scalar(db, QStringLiteral("SELECT COUNT(*) FROM COLEPRECO") + kWhere, p.key).toLongLong() > 0;
+    return orderHasQuotation(db, p.key);
 }
 
 void writeAnswer(QSqlDatabase &db, const Pedido &p, const marketplace::OrderAnswer &a, const QDateTime &now)
@@ -71,9 +71,6 @@ Variant getAtualizaMercadum(CallContext &ctx)
     const DataPacket &req = ctx.arg(0).toPacket();
     if (req.rowCount() == 0)
         return Variant();
-    const marketplace::Settings mkt = marketplace::current();
-    if (mkt.url.trimmed().isEmpty())
-        return QStringLiteral("Endereço do Mercadum não configurado no servidor.");
     const int fF = requiredField(req, "CDFILIAL"), fR = requiredField(req, "CDREGIAO"),
               fFo = requiredField(req, "CDFORNECED"), fN = requiredField(req, "NRPEDCOLETA"),
               fL = requiredField(req, "CDLEILAO");
@@ -86,7 +83,9 @@ Variant getAtualizaMercadum(CallContext &ctx)
         p.leilao = row.at(fL).toString().trimmed();
         const QString filial = row.at(fF).toString().trimmed(), forn = row.at(fFo).toString().trimmed(),
                       regiao = row.at(fR).toString().trimmed();
-        if (!firstSeen(seen, {filial, p.numero, forn, regiao}))
+        // An order that is not in the marketplace (no auction code) has nothing to bring up to
+        // date: it is left out, and the others are updated.
+        if (p.leilao.isEmpty() || !firstSeen(seen, {filial, p.numero, forn, regiao}))
             continue;
         p.key = {{QStringLiteral(":F"), filial},
                  {QStringLiteral(":N"), p.numero},
@@ -94,6 +93,11 @@ Variant getAtualizaMercadum(CallContext &ctx)
                  {QStringLiteral(":R"), regiao}};
         pedidos << p;
     }
+    if (pedidos.isEmpty())
+        return Variant();
+    const marketplace::Settings mkt = marketplace::current();
+    if (mkt.url.trimmed().isEmpty())
+        return QStringLiteral("Endereço do Mercadum não configurado no servidor.");
 
     // Which orders to ask: those that exist and have no quotation yet.
     bool quotedSeen = false;
@@ -113,8 +117,6 @@ Variant getAtualizaMercadum(CallContext &ctx)
     QList<marketplace::OrderAnswer> answers;
     for (const Pedido &p : toAsk) {
         try {
-            if (p.leilao.isEmpty())
-                throw marketplace::MarketplaceError(QStringLiteral("o pedido não tem código de leilão"));
             answers << marketplace::fetchOrder(mkt, p.leilao);
         } catch (const marketplace::MarketplaceError &e) {
             return QStringLiteral("Erro ao atualizar o pedido de coleta %1 (leilão %2) no Mercadum: %3.")

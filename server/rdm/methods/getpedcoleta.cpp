@@ -3,6 +3,7 @@
 #include "rdm/lists.h"
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
+#include "rdm/methods/quotation.h"
 #include "rdm/packets.h"
 #include "rdm/rowwriter.h"
 
@@ -45,10 +46,7 @@ QString orderFilter(SqlBuilder &b, const QList<Variant> &a)
                   codeFilter(operators.trimmed() == QLatin1String("T") ? operators : QString(), operators));
 
     const QString gerados = a.at(6).toString().trimmed().toUpper();
-    const QString quoted =
-        QStringLiteral("EXISTS (SELECT 1 FROM COLEPRECO C WHERE C.CDFILIAL = P.CDFILIAL AND "
-                       "C.NRPEDCOLETA = P.NRPEDCOLETA AND C.CDFORNECED = P.CDFORNECED AND "
-                       "C.CDREGIAO = P.CDREGIAO)");
+    const QString quoted = orderHasQuotation(QStringLiteral("P"));
     if (gerados == QLatin1String("G"))
         w << quoted;
     else if (gerados == QLatin1String("N"))

@@ -2,6 +2,7 @@
 // purchase history, stored in their items. Rules in docs/server-rules.md.
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
+#include "rdm/methods/quotation.h"
 #include "rdm/packets.h"
 
 #include "db/sql.h"
@@ -48,7 +49,8 @@ Variant getQtdAComprar(CallContext &ctx)
     const int periodWeeks = static_cast<int>((ini.daysTo(fin) + 1 + 6) / 7);
 
     DataPacket out;
-    out.fields = {textField("CDREGIAO", 3), textField("CDPRODUTO", 10), floatField("QTACOMPRAR")};
+    out.fields = {textField("CDREGIAO", 3), textField("CDPRODUTO", 10), floatField("QTACOMPRAR"),
+                  textField("NRPEDCOTADOS", 2000)};
     QList<QStringList> orderRows;
     {
         QSet<QString> seen;
@@ -105,12 +107,30 @@ Variant getQtdAComprar(CallContext &ctx)
                  "ORDER BY X.CDREGIAO, X.CDPRODUTO, X.CDFILIAL")
                  .arg(items, from, to),
              b.params());
+    // The listed orders with a quotation, per branch, region and product: their items were
+    // quoted with the quantity they had, so they are left as they are and named in the answer.
+    QHash<QString, QString> leftAlone;
+    {
+        SqlBuilder c;
+        QSqlQuery l =
+            exec(ctx.db,
+                 QStringLiteral("SELECT DISTINCT I.CDFILIAL, I.CDREGIAO, I.CDPRODUTO, I.NRPEDCOLETA "
+                                "FROM ITPEDCOLETA I WHERE %1 AND %2 ORDER BY 4")
+                     .arg(itemsOfTheList(c, QStringLiteral("I")), orderHasQuotation(QStringLiteral("I"))),
+                 c.params());
+        while (l.next())
+            leftAlone[QStringList{l.value(0).toString(), l.value(1).toString(), l.value(2).toString()}.join(
+                QChar(0))] += QLatin1Char('_') + l.value(3).toString();
+    }
     QList<QStringList> quantities;
     while (q.next()) {
         const double qty = quantityToBuy(q.value(3).isNull() ? 0.0 : q.value(3).toDouble(), periodWeeks);
-        out.rows.append({Variant(q.value(1).toString()), Variant(q.value(2).toString()), Variant(qty)});
-        quantities << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                  QString::number(qty, 'g', 17)};
+        const QStringList group{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        out.rows.append({Variant(group.at(1)), Variant(group.at(2)), Variant(qty),
+                         Variant(leftAlone.value(group.join(QChar(0))))});
+        // Without history in the window there is nothing to go by: the items keep their quantity.
+        if (!q.value(3).isNull())
+            quantities << group + QStringList{QString::number(qty, 'g', 17)};
     }
     if (quantities.isEmpty())
         return out;
@@ -126,8 +146,8 @@ Variant getQtdAComprar(CallContext &ctx)
         QSqlQuery i =
             exec(ctx.db,
                  QStringLiteral("SELECT I.CDFILIAL, I.NRPEDCOLETA, I.CDFORNECED, I.CDREGIAO, I.CDPRODUTO, "
-                                "I.CDMARCA FROM ITPEDCOLETA I WHERE %1")
-                     .arg(itemsOfTheList(k, QStringLiteral("I"))),
+                                "I.CDMARCA FROM ITPEDCOLETA I WHERE %1 AND NOT %2")
+                     .arg(itemsOfTheList(k, QStringLiteral("I")), orderHasQuotation(QStringLiteral("I"))),
                  k.params());
         while (i.next()) {
             QStringList key;

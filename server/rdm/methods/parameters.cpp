@@ -17,8 +17,9 @@ Variant getParamGeral(CallContext &ctx)
     return p;
 }
 
-// Both callers need the row to go on, so a branch without one is refused rather than answered
-// with an empty packet.
+// A branch without supply parameters is answered with the packet without rows: quotation
+// generation then gives the price list the provisional status, and the equalization's subgroup
+// choice has no product group to offer.
 Variant getParaSupri(CallContext &ctx)
 {
     const QString central = ctx.text(0).trimmed();
@@ -31,10 +32,6 @@ Variant getParaSupri(CallContext &ctx)
                             "FROM PARASUPRI WHERE CDFILIAL = :F"),
              {{QStringLiteral(":F"), central}});
     readRows(q, p);
-    if (p.rows.isEmpty())
-        throw RuleError(
-            QStringLiteral("Parâmetros de suprimento não cadastrados para a central de compras %1.")
-                .arg(central));
     return p;
 }
 

@@ -7,6 +7,7 @@
 
 #include "db/sql.h"
 
+#include <QLocale>
 #include <QSet>
 #include <cmath>
 
@@ -190,6 +191,25 @@ Variant updItem(CallContext &ctx)
     return countPacket(changed);
 }
 
+// The largest price a price field holds: 10 integer and 5 decimal digits, as the price dialogs
+// accept.
+constexpr double kMaxPrice = 9999999999.99999;
+
+// The percentage of a refusal as the buyer gave it: at least the 3 decimals of the screen's
+// edit, more when it has more ("-99,9999", not a rounded "-100,000").
+QString percentText(double percent)
+{
+    if (std::fabs(percent) >= 1e15)
+        return QString::number(percent, 'g', QLocale::FloatingPointShortest)
+            .replace(QLatin1Char('.'), QLatin1Char(','));
+    QString t = QString::number(percent, 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    const qsizetype decimals = dot < 0 ? 0 : t.size() - dot - 1;
+    if (decimals < 3)
+        t = QString::number(percent, 'f', 3);
+    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 Variant automaticoPrecoObj(CallContext &ctx)
 {
     const double percent = ctx.arg(0).toDouble();
@@ -216,12 +236,21 @@ Variant automaticoPrecoObj(CallContext &ctx)
              b.params());
     QList<QStringList> rows;
     while (q.next()) {
-        const double adjusted = std::round(q.value(6).toDouble() * factor * 1e5) / 1e5;
+        const double current = q.value(6).toDouble();
+        const double adjusted = std::round(current * factor * 1e5) / 1e5;
         if (!(adjusted > 0))
             throw RuleError(
                 QStringLiteral("O reajuste de %1% deixaria o preço objetivo igual a zero ou negativo; "
                                "nada foi alterado.")
-                    .arg(QString::number(percent, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(','))));
+                    .arg(percentText(percent)));
+        // Not finite, or more than a price field holds.
+        if (!(adjusted <= kMaxPrice))
+            throw RuleError(QStringLiteral("O reajuste de %1% deixaria o preço objetivo acima de "
+                                           "9.999.999.999,99999; nada foi alterado.")
+                                .arg(percentText(percent)));
+        // Only the items whose price changes count (0 % changes none).
+        if (adjusted == current)
+            continue;
         QStringList row;
         for (int i = 0; i < 6; ++i)
             row << q.value(i).toString();

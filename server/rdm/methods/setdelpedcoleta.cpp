@@ -3,6 +3,7 @@
 // docs/server-rules.md.
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
+#include "rdm/methods/quotation.h"
 #include "rdm/packets.h"
 
 #include "db/sql.h"
@@ -48,13 +49,11 @@ Variant setDelPedColeta(CallContext &ctx)
         QSqlQuery q =
             exec(ctx.db,
                  QStringLiteral("SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL, "
-                                "CASE WHEN EXISTS (SELECT 1 FROM COLEPRECO C WHERE C.CDFILIAL = P.CDFILIAL "
-                                "AND C.NRPEDCOLETA = P.NRPEDCOLETA AND C.CDFORNECED = P.CDFORNECED AND "
-                                "C.CDREGIAO = P.CDREGIAO) THEN 1 ELSE 0 END "
+                                "CASE WHEN %2 THEN 1 ELSE 0 END "
                                 "FROM PEDCOLETA P JOIN %1 K ON K.K0 = P.CDFILIAL AND K.K1 = P.NRPEDCOLETA "
                                 "AND K.K2 = P.CDFORNECED AND K.K3 = P.CDREGIAO AND K.K4 = P.NRPEDIDOCOL "
                                 "ORDER BY P.CDFILIAL, P.NRPEDIDOCOL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO")
-                     .arg(given),
+                     .arg(given, orderHasQuotation(QStringLiteral("P"))),
                  found.params());
         QStringList firstQuoted;
         int quoted = 0;

@@ -1,5 +1,6 @@
 // SetGravaCotWeb: the price quotation of one accepted order. Rules in docs/server-rules.md.
 #include "rdm/methods/methods.h"
+#include "rdm/methods/quotation.h"
 #include "rdm/packets.h"
 
 #include "db/sql.h"
@@ -25,7 +26,15 @@ Variant setGravaCotWeb(CallContext &ctx)
     const QString filial = ctx.text(0).trimmed(), pedido = ctx.text(1).trimmed(),
                   regiao = ctx.text(2).trimmed(), fornecedor = ctx.text(3).trimmed();
     const qint64 semIni = ctx.arg(4).toInt(), semFin = ctx.arg(5).toInt();
-    const bool entraLista = ctx.text(6).trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+    // The price-list answer is a yes or a no; anything else is a wrong argument, not a "no".
+    const QString resposta = ctx.text(6).trimmed().toUpper();
+    if (resposta != QLatin1String("S") && resposta != QLatin1String("N"))
+        throw ConversionError(
+            QStringLiteral("o argumento 7 (entra na lista de preços) deve ser \"S\" ou \"N\"; "
+                           "recebido \"%1\".")
+                .arg(ctx.text(6).left(20))
+                .toStdString());
+    const bool entraLista = resposta == QLatin1String("S");
     QString status = ctx.text(7).trimmed().left(1);
     if (status.isEmpty())
         status = QStringLiteral("P");
@@ -48,6 +57,11 @@ Variant setGravaCotWeb(CallContext &ctx)
         throw RuleError(
             QStringLiteral("O pedido de coleta %1 não está aceito pelo fornecedor; não foi gerada cotação.")
                 .arg(pedido));
+
+    // An order quoted already is passed over with the answer of an order quoted without
+    // inconsistencies, so that the screen's run goes on with the next one.
+    if (orderHasQuotation(ctx.db, key))
+        return QStringLiteral("N");
 
     // The price list of the validity, and whether it is or has ever been definitive.
     const SqlParams val{
@@ -75,6 +89,17 @@ Variant setGravaCotWeb(CallContext &ctx)
             lista = nr;
     }
 
+    // A header left by a run that quoted none of the items is no quotation: this run replaces it
+    // and the reasons it recorded.
+    exec(ctx.db,
+         QStringLiteral("DELETE FROM INCONSCOTPED WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND "
+                        "CDFORNECED = :FO AND CDREGIAO = :R"),
+         key);
+    exec(ctx.db,
+         QStringLiteral("DELETE FROM COTPEDCOLETA WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND "
+                        "CDFORNECED = :FO AND CDREGIAO = :R"),
+         key);
+
     // The header first: its key refuses a second quotation of the order.
     const QDateTime now = QDateTime::currentDateTime();
     SqlParams h = key;
@@ -82,21 +107,15 @@ Variant setGravaCotWeb(CallContext &ctx)
     h.append({QStringLiteral(":NOW"), now});
     h.append({QStringLiteral(":EL"), entraLista ? QStringLiteral("S") : QStringLiteral("N")});
     h.append({QStringLiteral(":OP"), ctx.operador});
-    execUnique(
-        ctx.db,
-        QStringLiteral("INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
-                       "DTCOTPEDCOL, IDENTRALISPR, CDOPERADOR) VALUES (:F, :N, :FO, :R, :P, :NOW, :EL, :OP)"),
-        h,
-        QStringLiteral("O pedido de coleta %1 já possui cotação de preços; nada foi gravado.").arg(pedido));
-
-    // Quotation rows written before headers existed count as a quotation too.
-    if (scalar(ctx.db,
-               QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND "
-                              "CDFORNECED = :FO AND CDREGIAO = :R"),
-               key)
-            .toLongLong() > 0)
-        throw RuleError(QStringLiteral("O pedido de coleta %1 já possui cotação de preços; nada foi gravado.")
-                            .arg(pedido));
+    // Another buyer's run that quoted the order meanwhile holds the key: passed over as above.
+    if (exec(ctx.db,
+             QStringLiteral("INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+                            "NRPEDIDOCOL, DTCOTPEDCOL, IDENTRALISPR, CDOPERADOR) VALUES (:F, :N, :FO, :R, "
+                            ":P, :NOW, :EL, :OP) ON CONFLICT (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO) "
+                            "DO NOTHING"),
+             h)
+            .numRowsAffected() == 0)
+        return QStringLiteral("N");
 
     if (entraLista && lista.isEmpty()) {
         lista = store::nextNumber(ctx.db, QStringLiteral("NRLISTAPRECO"));

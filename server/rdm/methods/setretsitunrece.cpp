@@ -2,6 +2,7 @@
 // docs/server-rules.md.
 #include "rdm/methods/mailaddresses.h"
 #include "rdm/methods/methods.h"
+#include "rdm/methods/quotation.h"
 #include "rdm/packets.h"
 
 #include "db/sql.h"
@@ -69,14 +70,7 @@ Variant setRetSituNRece(CallContext &ctx)
         if (!o.next())
             refuseStale(visit.rowName, kKey, values);
         const QString request = o.value(0).toString();
-        const bool hasQuotation =
-            scalar(
-                ctx.db,
-                QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND "
-                               "CDFORNECED = :FO AND CDREGIAO = :R"),
-                p)
-                .toLongLong() > 0;
-        if (hasQuotation) {
+        if (orderHasQuotation(ctx.db, p)) {
             if (!quotedRequests.contains(request)) {
                 quotedRequests.insert(request);
                 quoted.rows << QList<Variant>{request};
@@ -86,10 +80,16 @@ Variant setRetSituNRece(CallContext &ctx)
         SqlParams u = p;
         u.append({QStringLiteral(":EX"), expiry});
         u.append({QStringLiteral(":NOW"), now});
+        // Not received again; the first letter follows the items, as an observation leaves it: an
+        // order with an item in negotiation stays in negotiation ("SN").
         exec(ctx.db,
              QStringLiteral(
-                 "UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NN', DTEXPIRAPEDCOL = :EX, DTULTALTPEDCOL = :NOW "
-                 "WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND CDFORNECED = :FO AND CDREGIAO = :R"),
+                 "UPDATE PEDCOLETA SET IDSITUPEDCOLETA = CASE WHEN EXISTS (SELECT 1 FROM ITPEDCOLETA I "
+                 "WHERE I.CDFILIAL = PEDCOLETA.CDFILIAL AND I.NRPEDCOLETA = PEDCOLETA.NRPEDCOLETA AND "
+                 "I.CDFORNECED = PEDCOLETA.CDFORNECED AND I.CDREGIAO = PEDCOLETA.CDREGIAO AND "
+                 "I.IDITPEDPRIONEG = 'S') THEN 'SN' ELSE 'NN' END, DTEXPIRAPEDCOL = :EX, "
+                 "DTULTALTPEDCOL = :NOW WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND CDFORNECED = :FO AND "
+                 "CDREGIAO = :R"),
              u);
         const OrderAddresses a = orderAddresses(ctx.db, values[0], request, values[2]);
         notify.rows << QList<Variant>{values[0], request, values[2], a.cc.left(400), a.to.left(100)};

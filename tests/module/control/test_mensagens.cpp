@@ -18,7 +18,9 @@ TEST(Mensagens, ChavesUnicasSemDiferencaDeCaixa)
         vistas.insert(k);
         EXPECT_FALSE(QString::fromUtf8(m.texto).isEmpty()) << m.chave;
     }
-    EXPECT_EQ(vistas.size(), 92);
+    // The table's own keys and Ja_Possui_Cotacao, the end of a quotation run that passed over
+    // orders quoted already.
+    EXPECT_EQ(vistas.size(), 93);
 }
 
 TEST(Mensagens, Textos)
@@ -39,6 +41,8 @@ TEST(Mensagens, Textos)
         {"Regiao", "Regiao"},
         {"21", "A recipient matched more than one of the recipient descriptor structures and "
                "MAPI_DIALOG was not set. No message was sent."},
+        {"Ja_Possui_Cotacao",
+         "Os pedidos de coleta abaixo já possuíam cotação de preços e não foram cotados novamente:"},
         {"N_Comp_Cad", ""}, // the table lacks it
     };
     for (const auto &c : casos)

@@ -68,11 +68,12 @@ protected:
     }
     // Opens the screen, loads the list and marks its rows by double clicks (each move to another
     // row loads that order's items).
-    void carregaEMarca(const QList<Pedido> &lista, const QList<int> &marcar, const QString &mercadum = "N")
+    void carregaEMarca(const QList<Pedido> &lista, const QList<int> &marcar, const QString &mercadum = "N",
+                       const DataPacket &cotacao = cotacoes({}))
     {
         abre(mercadum);
         periodo();
-        carrega(resultado(pedidos(lista)));
+        carrega(resultado(pedidos(lista), cotacao));
         int atual = 0;
         for (int linha : marcar) {
             if (linha != atual)
@@ -236,6 +237,35 @@ TEST_F(Cotacao, NaoAConfirmacaoLeParametrosSemGerar)
     EXPECT_EQ(tela->sPedInconsistentes, QStringLiteral("_anterior_"));
     EXPECT_EQ(tela->cdsParaSupri->fieldByName(QStringLiteral("IDUTSTATUSLISPR")).asString(),
               QStringLiteral("P"));
+}
+
+// The server passes over an order quoted already with "N": the run goes on with the other
+// orders, the indicators read that "N" as the loop always does (the report question follows B's
+// "S"), the list is read again, and at the end the buyer hears which orders the list showed as
+// quoted. C, answered "N" too but unquoted in the list, is not named.
+TEST_F(Cotacao, PedidoJaCotadoNaoEncerraAGeracaoEEAvisadoNoFim)
+{
+    carregaEMarca({kA, kB, kC}, {0, 1, 2}, QStringLiteral("N"),
+                  cotacoes({{"0001", "R1", "00000100", "001", "F1", "M1", "P1"},
+                            {"0001", "R3", "", "003", "F3", "M1", "P1"}}));
+    transporte->expect(QStringLiteral("GetParaSupri"), paraSupri());
+    script.yes(QStringLiteral("conforme os pedidos marcados")).no(QStringLiteral("lista de preços"));
+    for (const char *r : {"N", "S", "N"})
+        transporte->expect(QStringLiteral("SetGravaCotWeb"), Variant(QString::fromLatin1(r)));
+    script.no(kPergunta);
+    recarga({kA, kB, kC});
+    script.expectMessage(
+        sup::DialogType::Warning,
+        QStringLiteral("Os pedidos de coleta abaixo já possuíam cotação de preços e não foram "
+                       "cotados novamente:\r\n00000015 - Fornecedor F1 / Regiao 001"));
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(chamadas(QStringLiteral("SetGravaCotWeb")), 3);
+    EXPECT_EQ(chamadas(QStringLiteral("GetPedColeta")), 2);
+    EXPECT_EQ(tela->sPedInconsistentes, QStringLiteral("_") + chave(kA) + QStringLiteral("_") + chave(kB) +
+                                            QStringLiteral("_") + chave(kC) + QStringLiteral("_"));
+    EXPECT_FALSE(tela->panAnimacao->isVisible());
+    EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
 }
 
 TEST_F(Cotacao, ErroDoServidorNoMeioEncerraSemRecarregar)

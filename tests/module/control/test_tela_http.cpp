@@ -32,6 +32,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -293,6 +294,27 @@ protected:
     void calculaQuantidades(const ChavePedido &a, const ChavePedido &b)
     {
         const QStringList foraAntes = quantidadesFora({a, b});
+        // What each item of the two holds now: a quoted order's items and a product without
+        // history keep it.
+        const auto quantidadeGuardada = [this](const ChavePedido &k, const QString &produto,
+                                               const QString &marca) {
+            return soma(QStringLiteral("SELECT QTPRODPEDCOL FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                                       "NRPEDCOLETA = ? AND CDPRODUTO = ? AND CDMARCA = ?"),
+                        {k.cdFilial, k.nrPedColeta, produto, marca});
+        };
+        QHash<QString, double> antes;
+        for (const ChavePedido &k : {a, b}) {
+            QSqlQuery q(store->connection());
+            q.prepare(
+                QStringLiteral("SELECT CDPRODUTO, CDMARCA, QTPRODPEDCOL FROM ITPEDCOLETA WHERE CDFILIAL = ? "
+                               "AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"));
+            for (const QString &v : {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec());
+            while (q.next())
+                antes[k.nrPedColeta + QLatin1Char('|') + q.value(0).toString() + QLatin1Char('|') +
+                      q.value(1).toString()] = q.value(2).toDouble();
+        }
         ASSERT_NO_FATAL_FAILURE(marca(a));
         ASSERT_NO_FATAL_FAILURE(marca(b));
         script.expectMessage(
@@ -312,9 +334,25 @@ protected:
             ASSERT_NO_FATAL_FAILURE(vaiPara(k));
             const QList<Item> itens = itensNaGrade();
             ASSERT_FALSE(itens.isEmpty()) << k;
+            const bool cotado =
+                conta(QStringLiteral(
+                          "SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                          "CDFORNECED = ? AND CDREGIAO = ?"),
+                      {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao}) > 0;
             for (const Item &it : itens) {
-                const double q = quantidadeDaRegra(k, it.produto, ini, semanas);
-                comHistorico += q > 0;
+                const bool semHistorico =
+                    conta(QStringLiteral(
+                              "SELECT COUNT(*) FROM HISTCOMPRA WHERE CDFILIAL = ? AND CDREGIAO = ? AND "
+                              "CDPRODUTO = ? AND DTHISTCOMPRA >= ? AND DTHISTCOMPRA <= ?"),
+                          {k.cdFilial, k.cdRegiao, it.produto, ini.addDays(-56).toString(Qt::ISODate),
+                           ini.addDays(-1).toString(Qt::ISODate)}) == 0;
+                const double q = cotado || semHistorico
+                                     ? antes.value(k.nrPedColeta + QLatin1Char('|') + it.produto +
+                                                   QLatin1Char('|') + it.marca)
+                                     : quantidadeDaRegra(k, it.produto, ini, semanas);
+                comHistorico += !cotado && q > 0 && !semHistorico;
+                EXPECT_EQ(quantidadeGuardada(k, it.produto, it.marca), q)
+                    << k << " " << it.produto.toStdString();
                 EXPECT_EQ(it.quantidade, q) << k << " " << it.produto.toStdString();
                 EXPECT_EQ(it.quantidadeNaGrade, sup::FormatFloat(QStringLiteral("#0.000"), q))
                     << k << " " << it.produto.toStdString();
@@ -895,10 +933,17 @@ protected:
         EXPECT_EQ(linhasDoDialogo, QStringList{semEndereco.nome +
                                                QStringLiteral("|E-mail não cadastrado para o fornecedor.")});
 
-        // Every marked order is back to "NN" with the new expiry, in the store and in the list
-        // reloaded from it.
+        // Every marked order is back to not received ("NN", or "SN" while an item is in
+        // negotiation) with the new expiry, in the store and in the list reloaded from it.
         for (const Pedido &p : pedidos) {
             const ChavePedido &k = p.chave;
+            const QString situacao =
+                conta(QStringLiteral(
+                          "SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                          "CDFORNECED = ? AND CDREGIAO = ? AND IDITPEDPRIONEG = 'S'"),
+                      {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao}) > 0
+                    ? QStringLiteral("SN")
+                    : QStringLiteral("NN");
             QSqlQuery q(store->connection());
             q.prepare(
                 QStringLiteral("SELECT IDSITUPEDCOLETA, DTEXPIRAPEDCOL FROM PEDCOLETA WHERE CDFILIAL = ? AND "
@@ -906,10 +951,10 @@ protected:
             for (const QString &v : {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
                 q.addBindValue(v);
             ASSERT_TRUE(q.exec() && q.next()) << k;
-            EXPECT_EQ(q.value(0).toString(), QStringLiteral("NN")) << k;
+            EXPECT_EQ(q.value(0).toString(), situacao) << k;
             EXPECT_EQ(q.value(1).toDateTime(), expira) << k;
             ASSERT_NO_FATAL_FAILURE(vaiPara(k));
-            EXPECT_EQ(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"), QStringLiteral("NN")) << k;
+            EXPECT_EQ(campo(tela->cdsPedColeta, "IDSITUPEDCOLETA"), situacao) << k;
             EXPECT_EQ(
                 tela->cdsPedColeta->fieldByName(QStringLiteral("DTEXPIRAPEDCOL")).asDateTime().toQDateTime(),
                 expira)
@@ -972,6 +1017,41 @@ protected:
         EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILPEDCOL"), {}), 1);
     }
 
+    // A quotation row for the order's first item, as a generated quotation leaves it.
+    void cota(const ChavePedido &k)
+    {
+        QSqlQuery q(store->connection());
+        q.prepare(QStringLiteral(
+            "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+            "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, '9999999999', "
+            "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
+            "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
+        for (const QVariant &v :
+             QVariantList{QDateTime::currentDateTime(), k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    }
+    // The expiry dialog, when it opens, filled as a buyer types it (two days ahead at 08:00, SMTP
+    // ticked) and confirmed.
+    void expiraEmDoisDiasPeloSmtp()
+    {
+        script.modal(QStringLiteral("frmDtExpiracao"), [](QWidget *w) {
+            auto *f = qobject_cast<TfrmDtExpiracao *>(w);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+            f->depExpiracao->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(f->depExpiracao, Qt::Key_Home);
+            QTest::keyClicks(f->depExpiracao,
+                             QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
+            f->medHora->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(f->medHora, Qt::Key_Home);
+            QTest::keyClicks(f->medHora, QStringLiteral("0800"));
+            QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
+            QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
+        });
+    }
+
     sup::test::SmtpSink sink{{QStringLiteral("filial0001@exemplo.test"), kSenhaSmtp, {}, {}}};
 };
 
@@ -1013,6 +1093,74 @@ TEST_F(RetornoHttp, NadaMarcadoSoAvisa)
     EXPECT_TRUE(sink.messages().isEmpty());
 }
 
+// A general failure the server words as a text of its own (the branch's password that cannot be
+// opened, a server setting it cannot read) ends the return notice as one of its keys does: its
+// box, no error dialog, no already-quoted warning and no reload (the marks stay).
+class FalhaGeralHttp : public RetornoHttp
+{
+protected:
+    // The branch's mail setting and stored password (null: as it is), then a return of one order to
+    // tell and one already quoted, whose warning would follow a notice that went on.
+    void retornaComFalhaGeral(const char *servidor, const char *senha, const char *texto)
+    {
+        QSqlQuery q(store->connection());
+        q.prepare(
+            QStringLiteral("UPDATE ENDEFILI SET DSSMTPEMAILF = ?, CDSENHEMAILF = COALESCE(?, CDSENHEMAILF) "
+                           "WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"));
+        q.addBindValue(QString::fromLatin1(servidor));
+        q.addBindValue(senha ? QVariant(QString::fromLatin1(senha))
+                             : QVariant(QMetaType(QMetaType::QString)));
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+        carregaSemana();
+        // One order to tell and one already quoted, whose warning would follow a notice that went on.
+        const QList<Pedido> pedidos = escolhe(1);
+        ASSERT_GE(pedidos.size(), 1);
+        const ChavePedido &avisado = pedidos.first().chave;
+        // Another order of the list gets a quotation row.
+        ChavePedido cotado;
+        for (const ChavePedido &k : pedidosDaLista())
+            if (!(k == avisado)) {
+                cotado = k;
+                break;
+            }
+        ASSERT_FALSE(cotado.nrPedColeta.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(cota(cotado));
+        ASSERT_NO_FATAL_FAILURE(marca(avisado));
+        ASSERT_NO_FATAL_FAILURE(marca(cotado));
+        expiraEmDoisDiasPeloSmtp();
+        script.expectError(QString::fromUtf8(texto));
+        QTest::mouseClick(tela->sbtRetPedNaoRec, Qt::LeftButton);
+        ASSERT_TRUE(script.done());
+        EXPECT_TRUE(sink.messages().isEmpty());
+        // The orders were returned on the server; the list on the screen was not read again.
+        EXPECT_GE(tela->cdsPedColeta->findRow(QStringLiteral("NRPEDCOLETA;IDMARCADO"),
+                                              {avisado.nrPedColeta, QStringLiteral("S")}),
+                  0);
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT SUBSTR(IDSITUPEDCOLETA, 2, 1) FROM PEDCOLETA WHERE CDFILIAL = ? "
+                                 "AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ?"),
+                  {avisado.cdFilial, avisado.nrPedColeta, avisado.cdForneced, avisado.cdRegiao})
+                .toString(),
+            QStringLiteral("N"));
+    }
+};
+
+TEST_F(FalhaGeralHttp, SenhaQueNaoSeAbreEncerraOAviso)
+{
+    retornaComFalhaGeral(
+        "127.0.0.1:25", "nao-cifrada",
+        "A senha do servidor de mensagens enviadas(SMTP) da filial de processamento não pôde ser "
+        "decifrada; cadastre-a novamente.");
+}
+
+TEST_F(FalhaGeralHttp, ServidorInvalidoEncerraOAviso)
+{
+    retornaComFalhaGeral(
+        "smtp:porta", nullptr,
+        "Servidor de mensagens enviadas(SMTP) da filial de processamento inválido: smtp:porta.");
+}
+
 // An order that already has a price quotation: reported by RetornaErroCot, left as it was, no
 // message sent; the list is reloaded (the mark is gone).
 TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
@@ -1022,19 +1170,7 @@ TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
     const QList<ChavePedido> lista = pedidosDaLista();
     ASSERT_FALSE(lista.isEmpty());
     const ChavePedido cotado = lista.first();
-    {
-        QSqlQuery q(store->connection());
-        q.prepare(QStringLiteral(
-            "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-            "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO) SELECT CDFILIAL, '9999999999', "
-            "NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 10, 10, ? FROM ITPEDCOLETA "
-            "WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ? AND CDREGIAO = ? LIMIT 1"));
-        for (const QVariant &v : QVariantList{QDateTime::currentDateTime(), cotado.cdFilial,
-                                              cotado.nrPedColeta, cotado.cdForneced, cotado.cdRegiao})
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec());
-        ASSERT_EQ(q.numRowsAffected(), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(cota(cotado));
     const auto situacao = [&] {
         return valor(QStringLiteral(
                          "SELECT IDSITUPEDCOLETA || '|' || COALESCE(DTEXPIRAPEDCOL, '') FROM PEDCOLETA "
@@ -1044,20 +1180,7 @@ TEST_F(RetornoHttp, PedidoJaCotadoAvisadoEMantido)
     };
     const QString antes = situacao();
     ASSERT_NO_FATAL_FAILURE(marca(cotado));
-    script.modal(QStringLiteral("frmDtExpiracao"), [](QWidget *w) {
-        auto *f = qobject_cast<TfrmDtExpiracao *>(w);
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-        f->depExpiracao->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(f->depExpiracao, Qt::Key_Home);
-        QTest::keyClicks(f->depExpiracao,
-                         QDate::currentDate().addDays(2).toString(QStringLiteral("ddMMyyyy")));
-        f->medHora->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(f->medHora, Qt::Key_Home);
-        QTest::keyClicks(f->medHora, QStringLiteral("0800"));
-        QTest::mouseClick(f->chbSMTP, Qt::LeftButton);
-        QTest::mouseClick(f->sbtConfirma, Qt::LeftButton);
-    });
+    expiraEmDoisDiasPeloSmtp();
     script.expectMessage(
         sup::DialogType::Warning,
         QStringLiteral("Ocorreram erros durante a operação, pois um ou mais pedidos já possuem uma "
@@ -1146,6 +1269,97 @@ TEST_F(TelaHttp, GeraCotacaoDeUmPedidoAceitoComItemSemPreco)
     if (naLista) {
         EXPECT_NE(f("IDMARCADO"), QStringLiteral("S"));
     }
+    EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
+}
+
+// A second run over an order that the first run quoted: the server passes it over, the other
+// marked order is quoted, the report is offered, the list is read again and the buyer is told
+// which order already had its quotation (the run used to stop at it with the server's error).
+TEST_F(TelaHttp, GeracaoSaltaPedidoJaCotadoEGeraOsOutros)
+{
+    // "Todos" in the quotation filter, clicked on its round mark.
+    QTest::mouseClick(tela->rbtTodos, Qt::LeftButton, {}, QPoint(8, tela->rbtTodos->height() / 2));
+    ASSERT_TRUE(tela->rbtTodos->isChecked());
+    carregaSemana();
+    sup::ClientDataSet *ds = tela->cdsPedColeta;
+    const auto f = [ds](const char *n) { return ds->fieldByName(QString::fromLatin1(n)).asString(); };
+    QList<ChavePedido> aceitos;
+    for (ds->first(); !ds->eof() && aceitos.size() < 2; ds->next())
+        if (f("IDSITUPEDCOLETA") == QLatin1String("NA"))
+            aceitos << atual();
+    ASSERT_EQ(aceitos.size(), 2) << "the demo week has two accepted orders";
+    const ChavePedido a = aceitos.at(0), b = aceitos.at(1);
+    // Both unquoted and without price lists; every item of A can be quoted, B's first one has
+    // no price.
+    QSqlQuery q(store->connection());
+    for (const ChavePedido &k : aceitos)
+        for (const char *t : {"COLEPRECO", "COTPEDCOLETA", "INCONSCOTPED"}) {
+            q.prepare(QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRPEDCOLETA = ?")
+                          .arg(QLatin1String(t)));
+            q.addBindValue(k.cdFilial);
+            q.addBindValue(k.nrPedColeta);
+            ASSERT_TRUE(q.exec());
+        }
+    for (const char *t : {"ITLISTAPRECO", "LISTAPRECO", "HISTLISTAPRECO"})
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))));
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE PRODUTO SET IDATIVO = 'S'")));
+    q.prepare(QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 1 + VRITEMPEDCOL, QTDISPPRODMARC = 1 + "
+                             "QTDISPPRODMARC WHERE CDFILIAL = ? AND NRPEDCOLETA IN (?, ?)"));
+    for (const QString &v : {a.cdFilial, a.nrPedColeta, b.nrPedColeta})
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec());
+    q.prepare(
+        QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                       "CDPRODUTO = (SELECT MIN(CDPRODUTO) FROM ITPEDCOLETA WHERE CDFILIAL = ? AND "
+                       "NRPEDCOLETA = ?)"));
+    for (const QString &v : {b.cdFilial, b.nrPedColeta, b.cdFilial, b.nrPedColeta})
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec());
+    ASSERT_EQ(a.cdFilial, b.cdFilial);
+
+    const auto gera = [&](bool pergunta) {
+        script.no(QStringLiteral("Deseja atualizar os pedidos de coleta no Mercadum?"))
+            .yes(QStringLiteral("Deseja gerar as cotações de preços conforme os pedidos marcados?"))
+            .no(QStringLiteral("Cotação entra na lista de preços?"));
+        if (pergunta)
+            script.no(QStringLiteral("Deseja visualizar relatório contendo as inconsistências?"));
+    };
+    const QString onde = QStringLiteral("SELECT COUNT(*) FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = "
+                                        "? AND CDFORNECED = ? AND CDREGIAO = ?");
+    const auto cotacoes = [&](const ChavePedido &k) {
+        return conta(onde, {k.cdFilial, k.nrPedColeta, k.cdForneced, k.cdRegiao});
+    };
+
+    // First run: A alone.
+    ASSERT_NO_FATAL_FAILURE(vaiPara(a));
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Space);
+    gera(false);
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    ASSERT_TRUE(script.done());
+    const qint64 deA = cotacoes(a);
+    ASSERT_GT(deA, 0);
+    ASSERT_EQ(cotacoes(b), 0);
+
+    // Second run: A again and B.
+    ASSERT_NO_FATAL_FAILURE(marca(a));
+    ASSERT_NO_FATAL_FAILURE(marca(b));
+    gera(true);
+    ASSERT_TRUE(ds->locate(QStringLiteral("CDFILIAL;NRPEDCOLETA;CDFORNECED;CDREGIAO"),
+                           sup::VariantList{a.cdFilial, a.nrPedColeta, a.cdForneced, a.cdRegiao}));
+    const QString linhaA =
+        f("NRPEDGRID") + QStringLiteral(" - ") + f("NMFANTFORN") + QStringLiteral(" / ") + f("NMREGIAO");
+    script.expectMessage(
+        sup::DialogType::Warning,
+        QStringLiteral("Os pedidos de coleta abaixo já possuíam cotação de preços e não foram "
+                       "cotados novamente:\r\n") +
+            linhaA);
+    QTest::mouseClick(tela->btnGeraCot, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(cotacoes(a), deA);
+    EXPECT_GT(cotacoes(b), 0);
+    // The list was read again: nothing is marked any more.
+    for (ds->first(); !ds->eof(); ds->next())
+        EXPECT_NE(f("IDMARCADO"), QStringLiteral("S"));
     EXPECT_TRUE(Cli_sup03600::boCtrlAftScroll);
 }
 

@@ -414,6 +414,32 @@ DataPacket observacaoGuardada(const QString &texto)
     return pacote(Cli_sup03600::defineCdsObsItmPedCol, {"DSOBSRENEGOCIA"}, {{texto}});
 }
 
+// A click and a double click on the "Negociação" cell of the row, as a buyer toggles it; the
+// dialogs it opened are gone afterwards.
+void duploCliqueNaNegociacao(sup::DBGrid *g, int linha)
+{
+    const QPoint p = celula(g, linha, QStringLiteral("IDITPEDPRIONEG"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+    sup::flushDeferredDeletes();
+}
+
+// The observation dialog, when it opens: once it has loaded, what it shows goes to *mostrada (when
+// given) and the buyer's step runs in it.
+void noDialogoDeObservacao(sup::PromptScript &script, QString *mostrada,
+                           const std::function<void(TfrmObservProd *)> &passo)
+{
+    script.modal(QStringLiteral("frmObservProd"), [mostrada, passo](QWidget *w) {
+        auto *d = qobject_cast<TfrmObservProd *>(w);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        QTRY_VERIFY(!d->boPrimeiraAtivacao);
+        if (mostrada)
+            *mostrada = d->memObserv->toPlainText();
+        passo(d);
+    });
+}
+
 struct CasoSemMarcador
 {
     const char *nome;
@@ -441,18 +467,8 @@ TEST_P(DialogoSemMarcador, FlagVoltaANENadaEEnviado)
         transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 21.5));
         transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QStringLiteral("antiga")));
         QString mostrada;
-        script.modal(QStringLiteral("frmObservProd"), [&mostrada](QWidget *w) {
-            auto *d = qobject_cast<TfrmObservProd *>(w);
-            ASSERT_NE(d, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-            QTRY_VERIFY(!d->boPrimeiraAtivacao);
-            mostrada = d->memObserv->toPlainText();
-            d->close();
-        });
-        const QPoint p = celula(g, 1, QStringLiteral("IDITPEDPRIONEG"));
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-        sup::flushDeferredDeletes();
+        noDialogoDeObservacao(script, &mostrada, [](TfrmObservProd *d) { d->close(); });
+        duploCliqueNaNegociacao(g, 1);
         EXPECT_TRUE(script.done());
         EXPECT_EQ(mostrada, QStringLiteral("antiga"));
         EXPECT_EQ(Cli_sup03612::frmObservProd, nullptr);
@@ -500,6 +516,120 @@ INSTANTIATE_TEST_SUITE_P(Casos, DialogoSemMarcador,
                          [](const testing::TestParamInfo<CasoSemMarcador> &i) {
                              return std::string(i.param.nome);
                          });
+
+// The row stands for its product in every marked order: flagging it writes the observation to the
+// product's items in each marked order that holds it, also when the first marked order does not
+// (the toggle used to refuse that with a text of its own).
+TEST_F(PrecoObjetivo, NegociacaoValeParaOsPedidosMarcadosQueTemOProduto)
+{
+    listaMarcada({kA, kB, kC}, {0, 1, 2});
+    usaTela(doisPrecos(), [&](TfrmPrecoObjetivo *f) {
+        sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+        sup::DBGrid *g = f->dbgPadrao;
+        transporte->expect(QStringLiteral("GetObsItmPedCol"),
+                           pacote(Cli_sup03600::defineCdsObsItmPedCol, {}, {})); // not in A
+        transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 20.5));
+        transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 22.5));
+        transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QStringLiteral("antiga")));
+        transporte->expect(QStringLiteral("SetObsItmPedCol"), Variant(QStringLiteral("S")));
+        QString mostrada;
+        noDialogoDeObservacao(script, &mostrada, [](TfrmObservProd *d) {
+            d->memObserv->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(d->memObserv, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d->memObserv, QStringLiteral("baixar o valor"));
+            QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+        });
+        duploCliqueNaNegociacao(g, 1);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(mostrada, QStringLiteral("antiga"));
+        ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(QStringLiteral("P2"))));
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(), QStringLiteral("S"));
+        EXPECT_EQ(ds->changeCount(), 0);
+    });
+    EXPECT_TRUE(script.done());
+    // Read in every marked order, then the dialog's read in the first one that holds the product.
+    QList<QStringList> lidas;
+    for (const auto &c : transporte->calls())
+        if (c.method == QLatin1String("GetObsItmPedCol"))
+            lidas << QStringList{c.args.at(1).toString(), c.args.at(4).toString(), c.args.at(5).toString()};
+    EXPECT_EQ(lidas, (QList<QStringList>{{kA.numero, "P2", "M2"},
+                                         {kB.numero, "P2", "M2"},
+                                         {kC.numero, "P2", "M2"},
+                                         {kB.numero, "P2", "M2"}}));
+    const DataPacket enviado = ultima(QStringLiteral("SetObsItmPedCol")).args.at(0).toPacket();
+    ASSERT_EQ(enviado.rowCount(), 2);
+    const auto campo = [&enviado](int r, const char *n) {
+        return enviado.rows.at(r).at(enviado.fieldIndex(QString::fromLatin1(n))).toString();
+    };
+    for (int r = 0; r < 2; ++r) {
+        const Pedido &esperado = r == 0 ? kB : kC;
+        SCOPED_TRACE(esperado.numero.toStdString());
+        EXPECT_EQ(campo(r, "CDFILIAL"), esperado.filial);
+        EXPECT_EQ(campo(r, "NRPEDCOLETA"), esperado.numero);
+        EXPECT_EQ(campo(r, "CDFORNECED"), esperado.fornecedor);
+        EXPECT_EQ(campo(r, "CDREGIAO"), esperado.regiao);
+        EXPECT_EQ(campo(r, "NRPEDIDOCOL"), esperado.pedido);
+        EXPECT_EQ(campo(r, "CDPRODUTO"), QStringLiteral("P2"));
+        EXPECT_EQ(campo(r, "CDMARCA"), QStringLiteral("M2"));
+        EXPECT_EQ(campo(r, "IDITPEDPRIONEG"), QStringLiteral("S"));
+        EXPECT_EQ(campo(r, "DSOBSRENEGOCIA"), QStringLiteral("baixar o valor"));
+    }
+    const int fValor = enviado.fieldIndex(QStringLiteral("VRITEMPEDCOL"));
+    EXPECT_DOUBLE_EQ(enviado.rows.at(0).at(fValor).toDouble(), 20.5);
+    EXPECT_DOUBLE_EQ(enviado.rows.at(1).at(fValor).toDouble(), 22.5);
+}
+
+// A flag whose observation the server did not save is not kept: the row shows the flag the store
+// holds and a later confirm carries only the prices (it used to keep "N" pending, sent by UpdItem,
+// which never writes flags). Both ways: unflagging without the dialog, flagging through it.
+TEST_F(PrecoObjetivo, FlagNaoGravadoVoltaAoQueOServidorTem)
+{
+    for (const bool flagado : {true, false}) {
+        SCOPED_TRACE(flagado ? "tirando da negociação" : "pondo em negociação");
+        transporte->clear();
+        delete tela;
+        tela = nullptr;
+        sup::flushDeferredDeletes();
+        listaMarcada({kA, kB, kC}, {0});
+        const DataPacket linhas =
+            precos({{"01.001.0001", "Arroz", "P1", "M1", "Marca 1", 10.0, "N"},
+                    {"01.001.0002", "Feijao", "P2", "M2", "Marca 2", 20.0, flagado ? "S" : "N"}});
+        usaTela(linhas, [&](TfrmPrecoObjetivo *f) {
+            sup::ClientDataSet *ds = f->cdsPrecoObjetivo;
+            sup::DBGrid *g = f->dbgPadrao;
+            digitaPreco(f, 0, QStringLiteral("11"));
+            ASSERT_TRUE(QTest::qWaitFor([ds] { return ds->changeCount() > 0; }));
+            transporte->expect(QStringLiteral("GetObsItmPedCol"), itemDaLinha(QStringLiteral("M2"), 21.5));
+            if (!flagado) {
+                transporte->expect(QStringLiteral("GetObsItmPedCol"), observacaoGuardada(QString()));
+                noDialogoDeObservacao(script, nullptr, [](TfrmObservProd *d) {
+                    QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+                });
+            }
+            transporte->expectError(QStringLiteral("SetObsItmPedCol"),
+                                    QStringLiteral("Servidor fora do ar."));
+            script.expectError(QStringLiteral("Servidor fora do ar."));
+            duploCliqueNaNegociacao(g, 1);
+            EXPECT_TRUE(script.done());
+            ASSERT_TRUE(ds->locate(QStringLiteral("CDPRODUTO"), sup::Variant(QStringLiteral("P2"))));
+            EXPECT_EQ(ds->fieldByName(QStringLiteral("IDITPEDPRIONEG")).asString(),
+                      flagado ? QStringLiteral("S") : QStringLiteral("N"));
+            EXPECT_EQ(ds->state(), sup::DataSetState::Browse);
+            // The typed price is the one change left; confirm sends it alone.
+            EXPECT_EQ(ds->changeCount(), 1);
+            transporte->expect(QStringLiteral("UpdItem"), itensGravados(1));
+            QTest::mouseClick(f->sbtConfirmar, Qt::LeftButton);
+            ASSERT_EQ(chamadas(QStringLiteral("UpdItem")), 1);
+            const DataPacket delta = ultima(QStringLiteral("UpdItem")).args.at(1).toPacket();
+            ASSERT_EQ(delta.rowCount(), 2);
+            EXPECT_EQ(delta.rows.at(1).at(delta.fieldIndex(QStringLiteral("CDPRODUTO"))).toString(),
+                      QStringLiteral("P1"));
+            EXPECT_DOUBLE_EQ(
+                delta.rows.at(1).at(delta.fieldIndex(QStringLiteral("VRPRECOOBJETIVO"))).toDouble(), 11.0);
+        });
+        EXPECT_TRUE(script.done());
+    }
+}
 
 // Confirmed prices, then the close: the main screen's list is read again (after UpdItem), shows
 // what the server lists now and keeps no mark.

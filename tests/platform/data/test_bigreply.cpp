@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -205,4 +206,69 @@ TEST(BigReply, CutWhileArrivingIsNotAReply)
     }
     ReplyBody r;
     EXPECT_FALSE(readArriving(body, {64}, r, body.size() - 1));
+}
+
+// A body cut off and a malformed one are told apart by their bytes, whichever comes first: the
+// end of the bytes (the transport's word that nothing more comes) or the reader reaching the end
+// of what it has. Each order is forced: the end before the reader starts, or the reader waiting
+// at the end of what arrived when the last bytes and the end come.
+TEST(BigReply, CutOffOrMalformedWhileArrivingWhicheverEndsFirst)
+{
+    const QByteArray whole = smallReply();
+    QByteArray bad = whole;
+    const qsizetype badAt = bad.lastIndexOf("-12345");
+    bad[badAt + 2] = 'x'; // a number that is not one
+    const struct
+    {
+        const char *name;
+        QByteArray body;  // what arrives in all
+        qsizetype waitAt; // where the reader waits in the second order
+        bool cutOff;
+    } cases[] = {
+        {"cut inside a text", whole.left(whole.indexOf("aspas") + 2), whole.indexOf("aspas") + 2, true},
+        {"cut between rows", whole.left(whole.indexOf("],[", 500) + 2), whole.indexOf("],[", 500) + 2, true},
+        {"cut before the last brace", whole.left(whole.size() - 1), whole.size() - 1, true},
+        {"malformed number", bad, badAt - 1, false},
+    };
+    for (const auto &c : cases) {
+        for (const bool endFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (endFirst ? ", end first" : ", reader first"));
+            ArrivingBytes arriving(c.body.constData());
+            std::promise<void> waiting;
+            bool told = false;
+            arriving.onWaiting([&] {
+                if (!std::exchange(told, true))
+                    waiting.set_value();
+            });
+            if (endFirst) {
+                arriving.arrived(c.body.constData() + c.body.size());
+                arriving.finish();
+            } else {
+                arriving.arrived(c.body.constData() + c.waitAt);
+            }
+            bool read = false;
+            std::thread reader([&] {
+                ReplyBody out;
+                try {
+                    read = readReplyBody(arriving, out);
+                } catch (const PacketError &) {
+                }
+            });
+            if (!endFirst) {
+                waiting.get_future().wait(); // the reader has all that came and waits for more
+                arriving.arrived(c.body.constData() + c.body.size());
+                arriving.finish();
+            }
+            reader.join();
+            EXPECT_FALSE(read);
+            EXPECT_EQ(arriving.endedInside(), c.cutOff);
+        }
+    }
+    // The whole body is not cut off.
+    ArrivingBytes arriving(whole.constData());
+    arriving.arrived(whole.constData() + whole.size());
+    arriving.finish();
+    ReplyBody out;
+    EXPECT_TRUE(readReplyBody(arriving, out));
+    EXPECT_FALSE(arriving.endedInside());
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
@@ -401,4 +402,115 @@ TEST(HttpReply, ChunkedReplyEndingInAnErrorGivesTheError)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorCode, QStringLiteral("banco"));
     EXPECT_EQ(r.errorMessage, QStringLiteral("Falha ao acessar o banco de dados no método X."));
+}
+
+namespace {
+
+// An answer handed to the transport the way Qt's HTTP client hands one over, with the end of the
+// transfer said as the test wants: Qt at times ends an answer whose connection closed early as
+// a whole one (no error), depending on when it saw the close.
+class HandedReply : public QNetworkReply
+{
+public:
+    HandedReply(QByteArray body, qint64 announced, QObject *parent)
+        : QNetworkReply(parent), m_body(std::move(body))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        if (announced >= 0)
+            setHeader(QNetworkRequest::ContentLengthHeader, announced);
+        QTimer::singleShot(0, this, [this] { hand(); });
+    }
+    qint64 bytesAvailable() const override { return m_body.size() - m_at + QNetworkReply::bytesAvailable(); }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = std::min(max, qint64(m_body.size() - m_at));
+        std::memcpy(data, m_body.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+
+private:
+    // A piece a turn of the event loop, then the end without an error.
+    void hand()
+    {
+        m_handed = std::min(m_body.size(), m_handed + (qsizetype(1) << 18));
+        emit readyRead();
+        if (m_handed < m_body.size()) {
+            QTimer::singleShot(0, this, [this] { hand(); });
+            return;
+        }
+        setFinished(true);
+        emit finished();
+    }
+
+    QByteArray m_body;
+    qsizetype m_at = 0;
+    qsizetype m_handed = 0;
+};
+
+class HandingAccess : public QNetworkAccessManager
+{
+public:
+    HandingAccess(QByteArray body, qint64 announced) : m_body(std::move(body)), m_announced(announced) {}
+
+protected:
+    QNetworkReply *createRequest(Operation, const QNetworkRequest &, QIODevice *) override
+    {
+        return new HandedReply(m_body, m_announced, this);
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_announced;
+};
+
+} // namespace
+
+// An answer that Qt ends as whole though its bytes stopped early is a failure of the connection,
+// not a malformed reply; a malformed one stays malformed and a whole one is read.
+TEST(HttpReply, ChunkedReplyCutOffButEndedAsWholeIsAConnectionFailure)
+{
+    const QByteArray body = numberedReply();
+    QByteArray bad = body;
+    bad.replace(bad.lastIndexOf("149990"), 6, "14999x");
+    const QByteArray cut = body.left(body.indexOf("],[", body.size() * 3 / 4) + 2);
+    const char *const dropped =
+        "Falha de comunicação com o servidor de aplicação 127.0.0.1:8080: o servidor encerrou a "
+        "conexão antes de responder.";
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        qint64 announced; // -1: sent in chunks
+        const char *text; // nullptr: read whole
+    } cases[] = {
+        {"chunked, cut off between rows", cut, -1, dropped},
+        {"chunked, cut off inside a text", body.left(body.lastIndexOf("\"1") + 3), -1, dropped},
+        {"length announced, cut off", cut, body.size(), dropped},
+        {"chunked, malformed", bad, -1,
+         "Resposta inválida do servidor de aplicação: Pacote de dados inválido"},
+        {"chunked, whole", body, -1, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTransport t;
+        t.setNetworkAccess(std::make_unique<HandingAccess>(c.body, c.announced));
+        t.open(QStringLiteral("127.0.0.1"), 8080);
+        try {
+            const CallReply r =
+                t.call(QStringLiteral("0123456789abcdef"),
+                       {QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("GetPedColeta"), {}});
+            ASSERT_EQ(c.text, nullptr) << "a cut or bad answer was taken";
+            EXPECT_TRUE(r.ok);
+            ASSERT_NE(r.result.packetColumns(), nullptr);
+            EXPECT_EQ(r.result.packetColumns()->packet().rowCount(), 150000);
+        } catch (const TransportError &e) {
+            ASSERT_NE(c.text, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.text))) << e.message().toStdString();
+        }
+    }
 }

@@ -126,6 +126,46 @@ TEST_P(CotacaoTest, QuotedRowsAndLeftOutItemsWithTheirReason)
     EXPECT_EQ(CheckResultServ(r, true, 1).toString(), QStringLiteral("N"));
 }
 
+// A central branch without supply parameters (none in the fixture) answers an empty packet, and
+// the empty status the screen then sends gives the new price list the provisional status.
+TEST_P(CotacaoTest, ACentralWithoutSupplyParametersQuotesIntoAProvisionalList)
+{
+    const Variant para = net->call(QStringLiteral("GetParaSupri"), callArgs(u"GetParaSupri", {"0001"}));
+    ASSERT_EQ(errorOf(para), QString());
+    EXPECT_EQ(para.toPacket().rowCount(), 0);
+    const Variant r =
+        net->call(QStringLiteral("SetGravaCotWeb"),
+                  callArgs(u"SetGravaCotWeb", {"0001", "00000006", "001", "F1", 44, 44, "S", ""}));
+    ASSERT_EQ(errorOf(r), QString());
+    EXPECT_EQ(r.toString(), QStringLiteral("S"));
+    EXPECT_EQ(rows("SELECT IDSTATUSLISPR FROM LISTAPRECO WHERE DTINIVALLISPR = '2026-10-26'"),
+              QStringLiteral("P"));
+}
+
+// The price-list answer is "S" or "N" (letter case and blanks aside); any other value is a wrong
+// argument (code argumentos, HTTP 400) and nothing is written.
+TEST_P(CotacaoTest, APriceListAnswerOtherThanYesOrNoIsRefused)
+{
+    for (const char *answer : {"X", "", "SN", "sim"}) {
+        SCOPED_TRACE(answer);
+        const Variant r = quoteO6(*net, answer);
+        QString code, message;
+        ASSERT_TRUE(isServerErrorResult(r, &code, &message));
+        EXPECT_EQ(code, QStringLiteral("argumentos"));
+        EXPECT_EQ(message,
+                  QStringLiteral("Método SetGravaCotWeb: o argumento 7 (entra na lista de preços) deve "
+                                 "ser \"S\" ou \"N\"; recebido \"%1\".")
+                      .arg(QString::fromLatin1(answer)));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA"), QStringLiteral("0"));
+        EXPECT_EQ(quotationsO6(), QString());
+    }
+    QString back;
+    ASSERT_EQ(errorOf(quoteO6(*net, " s ", &back)), QString());
+    EXPECT_EQ(back, QStringLiteral(" s "));
+    EXPECT_EQ(rows("SELECT DISTINCT IDENTRALISPR FROM COLEPRECO WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("S"));
+}
+
 TEST_P(CotacaoTest, DefinitiveListNowOrBeforeGivesQuestionMarkAndWritesNothing)
 {
     struct Case
@@ -158,23 +198,35 @@ TEST_P(CotacaoTest, DefinitiveListNowOrBeforeGivesQuestionMarkAndWritesNothing)
     EXPECT_EQ(rows("SELECT NRLISTAPRECO, CDPRODUTO FROM ITLISTAPRECO"), QStringLiteral("L9|P2"));
 }
 
+// An order quoted already is passed over with "N" (no error, nothing written), so that the
+// screen's run goes on with its other orders.
 TEST_P(CotacaoTest, AnOrderIsQuotedOnceEvenByTwoBuyersAtOnce)
 {
-    // Twice in a row: the second gets the clear answer.
-    ASSERT_EQ(errorOf(quoteO6(*net)), QString());
-    EXPECT_EQ(errorOf(quoteO6(*net)),
-              QStringLiteral("O pedido de coleta 00000006 já possui cotação de preços; nada foi gravado."));
+    const QString quotationRows = QStringLiteral("SELECT COUNT(*) FROM COLEPRECO");
+    const QString before = rows("SELECT COUNT(*) FROM COLEPRECO");
+    // Twice in a row: the second is passed over.
+    ASSERT_EQ(CheckResultServ(quoteO6(*net), true, 1).toString(), QStringLiteral("S"));
+    const QString once = rowsOf(db(), quotationRows);
+    const Variant again = quoteO6(*net);
+    EXPECT_EQ(errorOf(again), QString());
+    EXPECT_EQ(again.toString(), QStringLiteral("N"));
+    EXPECT_EQ(rowsOf(db(), quotationRows), once);
+    EXPECT_NE(once, before);
+    EXPECT_EQ(leftOutO6(),
+              QStringLiteral("P1|P|Item sem preço unitário;P3|Q|Item sem quantidade disponível"));
     // An order with quotation rows of its own (O1 in the fixture) is not quoted again either.
     sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NA' WHERE NRPEDCOLETA = '00000001'");
     const Variant o1 =
         net->call(QStringLiteral("SetGravaCotWeb"),
                   callArgs(u"SetGravaCotWeb", {"0001", "00000001", "001", "F1", 45, 45, "N", "P"}));
-    EXPECT_EQ(errorOf(o1),
-              QStringLiteral("O pedido de coleta 00000001 já possui cotação de preços; nada foi gravado."));
+    EXPECT_EQ(errorOf(o1), QString());
+    EXPECT_EQ(o1.toString(), QStringLiteral("N"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM COLEPRECO WHERE NRPEDCOLETA = '00000001'"), QStringLiteral("1"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA WHERE NRPEDCOLETA = '00000001'"), QStringLiteral("0"));
 
-    // At once, from two sessions on two threads.
+    // At once, from two sessions on two threads: one quotes, the other is passed over.
     fresh();
-    QStringList errors;
+    QStringList answers;
     std::mutex m;
     std::vector<std::thread> t;
     for (const char *op : {"OP1", "OP2"})
@@ -182,16 +234,15 @@ TEST_P(CotacaoTest, AnOrderIsQuotedOnceEvenByTwoBuyersAtOnce)
             TNetConnection n;
             n.setTransport(server->transport());
             n.login(QString::fromLatin1(op), QStringLiteral("senha-") + QString::fromLatin1(op).toLower());
-            const QString e = errorOf(quoteO6(n));
+            const Variant r = quoteO6(n);
+            const QString e = errorOf(r);
             std::lock_guard<std::mutex> l(m);
-            errors << e;
+            answers << (e.isEmpty() ? r.toString() : e);
         });
     for (auto &x : t)
         x.join();
-    errors.sort();
-    EXPECT_EQ(errors,
-              (QStringList{QString(), QStringLiteral("O pedido de coleta 00000006 já possui cotação de "
-                                                     "preços; nada foi gravado.")}));
+    answers.sort();
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("N"), QStringLiteral("S")}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA"), QStringLiteral("1"));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM COLEPRECO WHERE NRPEDCOLETA = '00000006'"), QStringLiteral("1"));
 }
@@ -385,6 +436,71 @@ TEST_P(CotacaoTest, AnOrderQuotedWhileTheMarketplaceIsAskedIsLeftAlone)
     EXPECT_EQ(result.toInt(), 200);
     EXPECT_EQ(rows("SELECT IDSITUPEDCOLETA, IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
               QStringLiteral("NA|N"));
+}
+
+// A run that left every item of the order out wrote no quotation: the order is still unquoted
+// for every method, the marketplace updates it and a later run quotes it.
+TEST_P(CotacaoTest, AnOrderWhoseItemsWereAllLeftOutIsNotQuoted)
+{
+    sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0 WHERE NRPEDCOLETA = '00000006'");
+    ASSERT_EQ(CheckResultServ(quoteO6(*net), true, 1).toString(), QStringLiteral("S"));
+    ASSERT_EQ(quotationsO6(), QString());
+    ASSERT_EQ(rows("SELECT QTITENSCOT, QTITENSINCONS FROM COTPEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("0|3"));
+
+    // The supplier answers again through the marketplace: the order is updated, not passed over.
+    auto sim = test::MarketplaceSim::fromJson(kLeiloes);
+    ASSERT_GT(sim.port(), 0);
+    marketplace::configure({sim.url(), 1000, 1500});
+    const Variant updated = net->call(
+        QStringLiteral("GetAtualizaMercadum"),
+        callArgs(u"GetAtualizaMercadum", {request({{"0001", "001", "F1", "00000006", "00000009", "L6"}})}));
+    EXPECT_EQ(updated.type(), Variant::Type::Integer);
+    EXPECT_EQ(updated.toInt(), 0);
+    EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("S"));
+
+    // Quoted again: the new run's rows and reasons replace the empty one.
+    sql("UPDATE ITPEDCOLETA SET QTDISPPRODMARC = 1 WHERE NRPEDCOLETA = '00000006' AND CDPRODUTO = 'P3'");
+    sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 3 WHERE NRPEDCOLETA = '00000006' AND CDPRODUTO = 'P3'");
+    const Variant r = quoteO6(*net);
+    ASSERT_EQ(errorOf(r), QString());
+    EXPECT_EQ(r.toString(), QStringLiteral("S"));
+    EXPECT_EQ(quotationsO6(), QStringLiteral("P1|M1|8.5|44|N|OP1;P3|M1|3|44|N|OP1"));
+    EXPECT_EQ(leftOutO6(), QStringLiteral("P2|P|Item sem preço unitário"));
+    EXPECT_EQ(rows("SELECT QTITENSCOT, QTITENSINCONS FROM COTPEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("2|1"));
+}
+
+// Orders without an auction code are not in the marketplace: they are left out of the update and
+// the others are updated; a request of such orders alone has nothing to update (empty result).
+TEST_P(CotacaoTest, OrdersWithoutAuctionAreLeftOutOfTheMarketplaceUpdate)
+{
+    auto sim = test::MarketplaceSim::fromJson(kLeiloes);
+    ASSERT_GT(sim.port(), 0);
+    marketplace::configure({sim.url(), 1000, 1500});
+    const QStringList o6{"0001", "001", "F1", "00000006", "00000009", "L6"};
+    const QStringList o7{"0002", "003", "F2", "00000007", "9", ""};
+    const QStringList o2{"0001", "001", "F2", "00000002", "00000010", "  "};
+    auto update = [&](const DataPacket &p) {
+        return net->call(QStringLiteral("GetAtualizaMercadum"), callArgs(u"GetAtualizaMercadum", {p}));
+    };
+    const QString untouched = QStringLiteral("SELECT NRPEDCOLETA, IDSITUPEDCOLETA, IDSITUENVPEDMCD FROM "
+                                             "PEDCOLETA WHERE NRPEDCOLETA IN ('00000002', "
+                                             "'00000007') ORDER BY 1");
+    const QString before = rowsOf(db(), untouched);
+
+    const Variant alone = update(request({o7, o2}));
+    EXPECT_TRUE(alone.isNull()) << alone.toString().toStdString();
+    EXPECT_EQ(rowsOf(db(), untouched), before);
+
+    const Variant r = update(request({o7, o6, o2}));
+    EXPECT_EQ(r.type(), Variant::Type::Integer) << r.toString().toStdString();
+    EXPECT_EQ(r.toInt(), 0);
+    EXPECT_EQ(rows("SELECT IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+              QStringLiteral("S"));
+    EXPECT_EQ(rowsOf(db(), untouched), before);
+    EXPECT_EQ(sim.count("pedido L6"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CotacaoTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

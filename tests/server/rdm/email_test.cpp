@@ -194,6 +194,47 @@ TEST_P(EmailTest, ReturnToNaoRecebidoReportsQuotedOrdersAndReturnsTheOthers)
                            "5 SA 09/11 18:00", "6 NA 26/10 18:00", "7 NA 01/09 18:00"}));
 }
 
+// The return keeps the negotiation state: the first letter follows the order's items (an item in
+// negotiation keeps "S"), the second becomes "N".
+TEST_P(EmailTest, ReturnToNaoRecebidoKeepsTheNegotiationOfTheItems)
+{
+    struct Case
+    {
+        const char *order, *before, *flag, *after;
+    };
+    const Case cases[] = {{"00000002", "SR", "S", "SN"},
+                          {"00000003", "SN", "S", "SN"},
+                          {"00000004", "SS", "S", "SN"},
+                          {"00000006", "SA", "N", "NN"},
+                          {"00000007", "NA", "S", "SN"}};
+    QSqlDatabase db = fixture->store().connection();
+    QList<Mark> marks;
+    for (const Case &c : cases) {
+        exec(db, QStringLiteral("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = :S WHERE NRPEDCOLETA = :N"),
+             {{":S", QString::fromLatin1(c.before)}, {":N", QString::fromLatin1(c.order)}});
+        exec(db, QStringLiteral("UPDATE ITPEDCOLETA SET IDITPEDPRIONEG = :S WHERE NRPEDCOLETA = :N"),
+             {{":S", QString::fromLatin1(c.flag)}, {":N", QString::fromLatin1(c.order)}});
+        marks.append({c.order, "N", "S"});
+    }
+    const DateTime expiry = DateTime::fromQDateTime(QDateTime(QDate(2026, 12, 5), QTime(10, 30)));
+    ASSERT_NO_THROW(CheckResultServ(retorna(changes(marks), expiry), true, 0));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT IDSITUPEDCOLETA FROM PEDCOLETA WHERE NRPEDCOLETA = :N"),
+                         {{":N", QString::fromLatin1(c.order)}})
+                      .toString(),
+                  QString::fromLatin1(c.after));
+        EXPECT_EQ(scalar(db,
+                         QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE NRPEDCOLETA = :N AND "
+                                        "IDITPEDPRIONEG = :S"),
+                         {{":N", QString::fromLatin1(c.order)}, {":S", QString::fromLatin1(c.flag)}})
+                      .toInt(),
+                  scalar(db, QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE NRPEDCOLETA = :N"),
+                         {{":N", QString::fromLatin1(c.order)}})
+                      .toInt());
+    }
+}
+
 TEST_P(EmailTest, ReturnToNaoRecebidoWritesNothingWhenOneOrderFails)
 {
     const DateTime expiry = DateTime::fromQDateTime(QDateTime(QDate(2026, 12, 5), QTime(10, 30)));

@@ -487,12 +487,16 @@ TEST_P(EqualizationTest, SupplyParameters)
     EXPECT_EQ(p.rows[0][p.fieldIndex(QStringLiteral("CDGRUPPROD"))].toString(), QStringLiteral("01"));
     EXPECT_EQ(p.rows[0][p.fieldIndex(QStringLiteral("IDTIPOAPUR"))].toString(), QStringLiteral("2"));
     EXPECT_EQ(p.rows[0][p.fieldIndex(QStringLiteral("NRDIASEXPIRA"))].toInt(), 3);
-    try {
-        CheckResultServ(net.call(QStringLiteral("GetParaSupri"), {QStringLiteral("0001")}), true, 0);
-        ADD_FAILURE() << "a branch without supply parameters was answered";
-    } catch (const std::exception &e) {
-        EXPECT_STREQ(e.what(), "Parâmetros de suprimento não cadastrados para a central de compras 0001.");
-    }
+    // A branch without supply parameters: the packet with its fields and no row.
+    const DataPacket none =
+        CheckResultServ(net.call(QStringLiteral("GetParaSupri"), {QStringLiteral("0001")}), true, 0)
+            .toPacket();
+    EXPECT_EQ(none.rowCount(), 0);
+    QStringList fields;
+    for (const auto &f : none.fields)
+        fields << f.name;
+    EXPECT_EQ(fields.join(QLatin1Char(',')),
+              QStringLiteral("CDFILIAL,IDUTSTATUSLISPR,CDGRUPPROD,IDTIPOAPUR,NRDIASEXPIRA"));
 }
 
 // The demo's newest answered request of a central, every order marked: several suppliers per

@@ -186,6 +186,8 @@ void fillHistory(const QSqlDatabase &db)
 TEST_P(OperationsTest, QuantityToBuyFromTheWeeklyAverageOfTheHistory)
 {
     fillHistory(db());
+    // Quoted orders are left alone (the case below): here none is quoted.
+    execDirect(db(), QStringLiteral("DELETE FROM COLEPRECO"));
     struct Case
     {
         const char *name;
@@ -200,7 +202,7 @@ TEST_P(OperationsTest, QuantityToBuyFromTheWeeklyAverageOfTheHistory)
         {"two weeks, products repeated, region repeated", QDate(2026, 11, 2), QDate(2026, 11, 15),
          "_P1_P2_P3_P1", "_001_002_001", "_00000001_00000003_00000001", "_F1_F1_F1",
          "001|P1|7;001|P2|0;001|P3|3;002|P1|1",
-         "00000001|P1|M1|7|7;00000001|P2|M1|0|0;00000001|P3|M2|3|3;00000002|P1|M1|5|-;00000003|P1|M2|1|1;"
+         "00000001|P1|M1|7|7;00000001|P2|M1|5|-;00000001|P3|M2|3|3;00000002|P1|M1|5|-;00000003|P1|M2|1|1;"
          "00000005|P3|M1|5|-"},
         {"one day is one week", QDate(2026, 11, 2), QDate(2026, 11, 2), "_P1_P3", "_001", "_00000001", "_F1",
          "001|P1|4;001|P3|2",
@@ -254,16 +256,41 @@ TEST_P(OperationsTest, QuantityToBuyFromTheWeeklyAverageOfTheHistory)
         } else {
             ASSERT_EQ(errorOf(r), QString());
             const DataPacket p = CheckResultServ(r, true, 0).toPacket();
-            ASSERT_EQ(p.fields.size(), 3);
+            ASSERT_EQ(p.fields.size(), 4);
             EXPECT_EQ(packetRows(p, {"CDREGIAO", "CDPRODUTO", "QTACOMPRAR"}), c.result);
+            EXPECT_EQ(packetRows(p, {"NRPEDCOTADOS"}).remove(QLatin1Char(';')), QString());
         }
         EXPECT_EQ(rowsOf(db(), stored), c.stored);
     }
 }
 
+// An order with a quotation keeps its quantities (its quotation was made with them) and is named
+// in the answer's row of its region and product; a product without history in the window keeps
+// the quantity it had.
+TEST_P(OperationsTest, QuantityToBuyLeavesQuotedOrdersAndProductsWithoutHistoryAlone)
+{
+    fillHistory(db());
+    execDirect(db(), QStringLiteral("UPDATE ITPEDCOLETA SET QTPRODPEDCOL = 5, QTACOMPRAR = NULL"));
+    // O1 (region 001, F1) is quoted in the fixture; O2 (region 001, F2) is not.
+    const Variant r =
+        call("GetQtdAComprar",
+             {QStringLiteral("_P1_P2_P1"), DateTime::fromDate(2026, 11, 2), DateTime::fromDate(2026, 11, 15),
+              QStringLiteral("0001"), QStringLiteral("_001_001"), QStringLiteral("_00000001_00000002"),
+              QStringLiteral("_F1_F2")});
+    ASSERT_EQ(errorOf(r), QString());
+    EXPECT_EQ(packetRows(CheckResultServ(r, true, 0).toPacket(),
+                         {"CDREGIAO", "CDPRODUTO", "QTACOMPRAR", "NRPEDCOTADOS"}),
+              "001|P1|7|_00000001;001|P2|0|_00000001");
+    EXPECT_EQ(rowsOf(db(), QStringLiteral(
+                               "SELECT NRPEDCOLETA, CDPRODUTO, QTPRODPEDCOL, QTACOMPRAR FROM ITPEDCOLETA "
+                               "WHERE NRPEDCOLETA IN ('00000001', '00000002') ORDER BY 1, 2, CDMARCA")),
+              "00000001|P1|5|-;00000001|P2|5|-;00000001|P3|5|-;00000002|P1|7|7");
+}
+
 TEST_P(OperationsTest, QuantityToBuyTakesThousandsOfValuesInOneCall)
 {
     fillHistory(db());
+    execDirect(db(), QStringLiteral("DELETE FROM COLEPRECO")); // O1 unquoted, so that it is written
     // 20 000 products and 20 000 orders: far more values than one statement could bind one by one.
     QString products, regions, orders, suppliers;
     for (int i = 0; i < 20000 - 1; ++i) {

@@ -30,7 +30,7 @@ using sup::test::errorOf;
 namespace {
 
 // The tables that grow with the orders.
-const QStringList kBig = {"PEDCOLETA", "ITPEDCOLETA",  "OBSITPEDCOL",  "COLEPRECO",   "HISTCOMPRA",
+const QStringList kBig = {"PEDCOLETA",   "ITPEDCOLETA",  "OBSITPEDCOL",  "COLEPRECO",    "HISTCOMPRA",
                           "LISTAPEDIMP", "TOTPEDCOLREG", "COTPEDCOLETA", "INCONSCOTPED", "ERROEMAILPEDCOL"};
 
 constexpr int kOrders = 6000, kItemsPerOrder = 12;
@@ -43,49 +43,60 @@ void fillBig(const QSqlDatabase &db, Engine e)
     auto run = [&](const QString &sql) { execDirect(db, sql); };
     // A date where PostgreSQL cannot take its type from the column (the arms of a CASE).
     auto day = [&](const char *iso) {
-        return (e == Engine::PostgreSQL ? QStringLiteral("DATE '%1'") : QStringLiteral("'%1'")).arg(QLatin1String(iso));
+        return (e == Engine::PostgreSQL ? QStringLiteral("DATE '%1'") : QStringLiteral("'%1'"))
+            .arg(QLatin1String(iso));
     };
-    const QString n = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) ");
+    const QString n =
+        QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) ");
     const QString order = QStringLiteral("'B' || CAST(1000000 + I AS VARCHAR(10))");
     run(n.arg(kItemsPerOrder) +
-        QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE) SELECT 'X' || "
-                       "CAST(10 + I AS VARCHAR(10)), '09.001.' || CAST(1000 + I AS VARCHAR(10)), 'PRODUTO ' || "
-                       "CAST(I AS VARCHAR(10)), 'UN' FROM N"));
+        QStringLiteral(
+            "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, SGUNIDADE) SELECT 'X' || "
+            "CAST(10 + I AS VARCHAR(10)), '09.001.' || CAST(1000 + I AS VARCHAR(10)), 'PRODUTO ' || "
+            "CAST(I AS VARCHAR(10)), 'UN' FROM N"));
     run(n.arg(kOrders) +
-        QStringLiteral("INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
-                       "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, "
-                       "CDOPERADOR, CDLEILAO, IDSITUENVPEDMCD) SELECT '0001', %1, CASE WHEN I %% 2 = 0 THEN "
-                       "'F1' ELSE 'F2' END, CASE WHEN I %% 3 = 0 THEN '002' ELSE '001' END, 'R' || CAST(100000 + "
-                       "I / 10 AS VARCHAR(10)), '2026-10-30 08:30:00', '2026-11-02', '2026-11-08', "
-                       "'2026-11-02 18:00:00', 'NA', 'COMP1', 'OP1', 'L1', 'N' FROM N")
+        QStringLiteral(
+            "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+            "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, "
+            "CDOPERADOR, CDLEILAO, IDSITUENVPEDMCD) SELECT '0001', %1, CASE WHEN I %% 2 = 0 THEN "
+            "'F1' ELSE 'F2' END, CASE WHEN I %% 3 = 0 THEN '002' ELSE '001' END, 'R' || CAST(100000 + "
+            "I / 10 AS VARCHAR(10)), '2026-10-30 08:30:00', '2026-11-02', '2026-11-08', "
+            "'2026-11-02 18:00:00', 'NA', 'COMP1', 'OP1', 'L1', 'N' FROM N")
             .replace(QStringLiteral("%%"), QStringLiteral("%"))
             .arg(order));
     run(n.arg(kOrders * kItemsPerOrder) +
-        QStringLiteral("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
-                       "NRPEDIDOCOL, QTPRODPEDCOL, VRITEMPEDCOL, VRPRECOOBJETIVO) SELECT P.CDFILIAL, P.NRPEDCOLETA, "
-                       "P.CDFORNECED, P.CDREGIAO, 'X' || CAST(11 + (N.I - 1) %% %1 AS VARCHAR(10)), 'M1', "
-                       "P.NRPEDIDOCOL, 1, 2 + N.I %% 7, 3 FROM N JOIN PEDCOLETA P ON P.NRPEDCOLETA = 'B' || "
-                       "CAST(1000000 + 1 + (N.I - 1) / %1 AS VARCHAR(10))")
+        QStringLiteral(
+            "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
+            "NRPEDIDOCOL, QTPRODPEDCOL, VRITEMPEDCOL, VRPRECOOBJETIVO) SELECT P.CDFILIAL, P.NRPEDCOLETA, "
+            "P.CDFORNECED, P.CDREGIAO, 'X' || CAST(11 + (N.I - 1) %% %1 AS VARCHAR(10)), 'M1', "
+            "P.NRPEDIDOCOL, 1, 2 + N.I %% 7, 3 FROM N JOIN PEDCOLETA P ON P.NRPEDCOLETA = 'B' || "
+            "CAST(1000000 + 1 + (N.I - 1) / %1 AS VARCHAR(10))")
             .replace(QStringLiteral("%%"), QStringLiteral("%"))
             .arg(kItemsPerOrder));
     // Four days of history, ten thousand brands a day.
     run(n.arg(40000) +
-        QStringLiteral("INSERT INTO HISTCOMPRA (CDFILIAL, CDREGIAO, CDPRODUTO, CDMARCA, DTHISTCOMPRA, QTCOMPRADA) "
-                       "SELECT '0001', CASE WHEN I % 2 = 0 THEN '001' ELSE '002' END, 'X' || CAST(11 + I % %1 AS "
-                       "VARCHAR(10)), 'M' || CAST(I % 10000 AS VARCHAR(10)), CASE (I - 1) / 10000 WHEN 0 THEN %2 "
-                       "WHEN 1 THEN %3 WHEN 2 THEN %4 ELSE %5 END, 4 FROM N")
+        QStringLiteral(
+            "INSERT INTO HISTCOMPRA (CDFILIAL, CDREGIAO, CDPRODUTO, CDMARCA, DTHISTCOMPRA, QTCOMPRADA) "
+            "SELECT '0001', CASE WHEN I % 2 = 0 THEN '001' ELSE '002' END, 'X' || CAST(11 + I % %1 AS "
+            "VARCHAR(10)), 'M' || CAST(I % 10000 AS VARCHAR(10)), CASE (I - 1) / 10000 WHEN 0 THEN %2 "
+            "WHEN 1 THEN %3 WHEN 2 THEN %4 ELSE %5 END, 4 FROM N")
             .arg(kItemsPerOrder)
             .arg(day("2026-10-01"), day("2026-10-02"), day("2026-09-20"), day("2026-08-01")));
     // New orders and requests are numbered after the fixture's.
-    run(QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = 100 WHERE NMNUMERADOR IN ('NRPEDCOLETA', 'NRPEDIDOCOL')"));
+    run(QStringLiteral(
+        "UPDATE NUMERADOR SET NRULTIMO = 100 WHERE NMNUMERADOR IN ('NRPEDCOLETA', 'NRPEDIDOCOL')"));
     for (const char *sql :
          {"INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-          "CDPRODUTO, CDMARCA, DTCOLEPRECO) SELECT I.CDFILIAL, SUBSTR(I.NRPEDCOLETA, 2) || SUBSTR(I.CDPRODUTO, 2), "
+          "CDPRODUTO, CDMARCA, DTCOLEPRECO) SELECT I.CDFILIAL, SUBSTR(I.NRPEDCOLETA, 2) || "
+          "SUBSTR(I.CDPRODUTO, 2), "
           "I.NRPEDIDOCOL, "
-          "I.NRPEDCOLETA, I.CDFORNECED, I.CDREGIAO, I.CDPRODUTO, I.CDMARCA, '2026-11-03 10:00:00' FROM ITPEDCOLETA I "
+          "I.NRPEDCOLETA, I.CDFORNECED, I.CDREGIAO, I.CDPRODUTO, I.CDMARCA, '2026-11-03 10:00:00' FROM "
+          "ITPEDCOLETA I "
           "WHERE I.NRPEDCOLETA LIKE 'B%' AND I.NRPEDCOLETA > 'B1003000'",
-          "INSERT INTO OBSITPEDCOL (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, NRSEQOBS, "
-          "NRPEDIDOCOL, DSOBSRENEGOCIA) SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, 1, "
+          "INSERT INTO OBSITPEDCOL (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
+          "NRSEQOBS, "
+          "NRPEDIDOCOL, DSOBSRENEGOCIA) SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+          "CDMARCA, 1, "
           "NRPEDIDOCOL, 'OBS' FROM ITPEDCOLETA WHERE NRPEDCOLETA LIKE 'B%'",
           "INSERT INTO LISTAPEDIMP (NRLISTAPED, CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
           "CDOPERADOR, DTLISTAPED) SELECT 'L' || NRPEDIDOCOL, CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
@@ -118,10 +129,11 @@ DataPacket orderList(const QList<QStringList> &orders)
 // The stored keys (branch, number, supplier, region, request) of big orders first..last.
 QList<QStringList> bigOrders(const QSqlDatabase &db, int first, int last)
 {
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL FROM PEDCOLETA "
-                                      "WHERE NRPEDCOLETA >= :A AND NRPEDCOLETA <= :B ORDER BY NRPEDCOLETA"),
-                       {{QStringLiteral(":A"), bigOrder(first)}, {QStringLiteral(":B"), bigOrder(last)}});
+    QSqlQuery q =
+        exec(db,
+             QStringLiteral("SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL FROM PEDCOLETA "
+                            "WHERE NRPEDCOLETA >= :A AND NRPEDCOLETA <= :B ORDER BY NRPEDCOLETA"),
+             {{QStringLiteral(":A"), bigOrder(first)}, {QStringLiteral(":B"), bigOrder(last)}});
     QList<QStringList> out;
     while (q.next())
         out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
@@ -157,10 +169,11 @@ DataPacket markedDelta(const QList<QStringList> &orders)
 // The names a statement gives each big table it reads (the table's own and its aliases).
 QSet<QString> bigNames(const QString &sql)
 {
-    static const QRegularExpression re(
-        QStringLiteral("\\b(?:FROM|JOIN|UPDATE|INTO)\\s+([A-Z_][A-Z0-9_]*)(?:\\s+(?:AS\\s+)?([A-Z][A-Z0-9_]*))?"));
-    static const QSet<QString> notAlias = {"WHERE", "SET", "JOIN", "ON", "LEFT", "INNER", "GROUP", "ORDER",
-                                           "USING", "SELECT", "VALUES", "AND", "CROSS", "UNION", "LIMIT"};
+    static const QRegularExpression re(QStringLiteral(
+        "\\b(?:FROM|JOIN|UPDATE|INTO)\\s+([A-Z_][A-Z0-9_]*)(?:\\s+(?:AS\\s+)?([A-Z][A-Z0-9_]*))?"));
+    static const QSet<QString> notAlias = {"WHERE",  "SET",   "JOIN",  "ON",    "LEFT",
+                                           "INNER",  "GROUP", "ORDER", "USING", "SELECT",
+                                           "VALUES", "AND",   "CROSS", "UNION", "LIMIT"};
     QSet<QString> names;
     auto it = re.globalMatch(sql);
     while (it.hasNext()) {
@@ -194,7 +207,8 @@ QStringList fullScans(const QSqlDatabase &db, Engine e, const StatementRecorder:
     QStringList lines;
     while (q.next())
         lines << q.value(0).toString();
-    static const QRegularExpression node(QStringLiteral("(Seq Scan|Index Scan|Index Only Scan)(?: using \\S+)? on (\\w+)"));
+    static const QRegularExpression node(
+        QStringLiteral("(Seq Scan|Index Scan|Index Only Scan)(?: using \\S+)? on (\\w+)"));
     for (int i = 0; i < lines.size(); ++i) {
         const auto m = node.match(lines.at(i));
         if (!m.hasMatch() || !kBig.contains(m.captured(2).toUpper()))
@@ -240,12 +254,14 @@ protected:
         int planned = 0;
         for (const auto &s : statements) {
             const QString head = s.sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
-            if (!QStringList{"SELECT", "UPDATE", "DELETE", "INSERT", "WITH"}.contains(head) || bigNames(s.sql).isEmpty())
+            if (!QStringList{"SELECT", "UPDATE", "DELETE", "INSERT", "WITH"}.contains(head) ||
+                bigNames(s.sql).isEmpty())
                 continue;
             ++planned;
             const QStringList scans = fullScans(db(), GetParam(), s);
-            EXPECT_TRUE(scans.isEmpty()) << method << " reads a big table whole:\n  " << scans.join("\n  ").toStdString()
-                                         << "\nin: " << s.sql.toStdString();
+            EXPECT_TRUE(scans.isEmpty())
+                << method << " reads a big table whole:\n  " << scans.join("\n  ").toStdString()
+                << "\nin: " << s.sql.toStdString();
         }
         EXPECT_GT(planned, 0) << method << " ran no statement on the order tables";
         return r;
@@ -269,10 +285,19 @@ TEST_P(PlanTest, MethodsTakingListsSeekTheirRows)
         std::function<QList<Variant>()> args;
     };
     const Case cases[] = {
-        {"GetPrecoObjetivo", [&] { return QList<Variant>{orderList(some), QStringLiteral("S")}; }},
-        {"GetPrecoObjetivo", [&] { return QList<Variant>{orderList(some), QStringLiteral("N")}; }},
+        {"GetPrecoObjetivo",
+         [&] {
+             return QList<Variant>{orderList(some), QStringLiteral("S")};
+         }},
+        {"GetPrecoObjetivo",
+         [&] {
+             return QList<Variant>{orderList(some), QStringLiteral("N")};
+         }},
         {"AutomaticoPrecoObj",
-         [&] { return QList<Variant>{10.0, QStringLiteral("09.001.1001"), QStringLiteral("09.001.1009"), orderList(some)}; }},
+         [&] {
+             return QList<Variant>{10.0, QStringLiteral("09.001.1001"), QStringLiteral("09.001.1009"),
+                                   orderList(some)};
+         }},
         {"UpdItem",
          [&] {
              DataPacket d;
@@ -286,8 +311,12 @@ TEST_P(PlanTest, MethodsTakingListsSeekTheirRows)
          }},
         {"GetQtdAComprar",
          [&] {
-             return QList<Variant>{products,           DateTime::fromDate(2026, 11, 2), DateTime::fromDate(2026, 11, 15),
-                                   QStringLiteral("0001"), listOf(others, 3),          listOf(others, 1),
+             return QList<Variant>{products,
+                                   DateTime::fromDate(2026, 11, 2),
+                                   DateTime::fromDate(2026, 11, 15),
+                                   QStringLiteral("0001"),
+                                   listOf(others, 3),
+                                   listOf(others, 1),
                                    listOf(others, 2)};
          }},
         {"DuplicaPedido",
@@ -297,7 +326,9 @@ TEST_P(PlanTest, MethodsTakingListsSeekTheirRows)
          }},
         {"GetListaPed", [&] { return QList<Variant>{orderList(some)}; }},
         {"SetRetSituNRece",
-         [&] { return QList<Variant>{markedDelta(others.mid(0, 5)), DateTime::fromDate(2026, 11, 20)}; }},
+         [&] {
+             return QList<Variant>{markedDelta(others.mid(0, 5)), DateTime::fromDate(2026, 11, 20)};
+         }},
         {"SetDelPedColeta", [&] { return QList<Variant>{orderList(others)}; }},
     };
     for (const Case &c : cases)
@@ -318,7 +349,8 @@ TEST_P(PlanTest, TheCheckSeesAScanOverAKeyList)
 {
     rdm::SqlBuilder b;
     const QList<QStringList> keys = {{"0001", "B1000101", "F2", "001"}};
-    const QString list = b.rows(GetParam() == Engine::SQLite ? Dialect::SQLite : Dialect::PostgreSQL, keys, 4);
+    const QString list =
+        b.rows(GetParam() == Engine::SQLite ? Dialect::SQLite : Dialect::PostgreSQL, keys, 4);
     const StatementRecorder::Statement correlated{
         QStringLiteral("SELECT I.CDPRODUTO FROM ITPEDCOLETA I WHERE EXISTS (SELECT 1 FROM %1 K WHERE K.K0 = "
                        "I.CDFILIAL AND K.K1 = I.NRPEDCOLETA AND K.K2 = I.CDFORNECED AND K.K3 = I.CDREGIAO)")
@@ -335,8 +367,8 @@ TEST_P(PlanTest, TheCheckSeesAScanOverAKeyList)
         s.params()};
     EXPECT_TRUE(fullScans(db(), GetParam(), seeking).isEmpty());
     // A filter on a column no index begins with reads the table whole.
-    const StatementRecorder::Statement unindexed{QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE QTACOMPRAR = 1"),
-                                                 {}};
+    const StatementRecorder::Statement unindexed{
+        QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE QTACOMPRAR = 1"), {}};
     EXPECT_FALSE(fullScans(db(), GetParam(), unindexed).isEmpty());
 }
 

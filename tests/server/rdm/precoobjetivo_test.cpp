@@ -94,6 +94,20 @@ class PrecoObjetivoTest : public test::MethodTest
 {
 protected:
     PrecoObjetivoTest() : MethodTest("precoobjetivo") {}
+    // Target prices on O1 P1 (the fixture's 9.5), O1 P3, O2 and O4; none on O6.
+    void setTargets()
+    {
+        execDirect(db(),
+                   QStringLiteral(
+                       "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 12.34567 WHERE NRPEDCOLETA = '00000002'"));
+        execDirect(db(),
+                   QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 5 WHERE NRPEDCOLETA = '00000001' "
+                                  "AND CDPRODUTO = 'P3'"));
+        execDirect(db(), QStringLiteral(
+                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 3 WHERE NRPEDCOLETA = '00000004'"));
+        execDirect(db(), QStringLiteral(
+                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = NULL WHERE NRPEDCOLETA = '00000006'"));
+    }
     // Every item's target price: "order product brand price", in key order.
     QString targets()
     {
@@ -283,17 +297,7 @@ TEST_P(PrecoObjetivoTest, TheAdjustmentRaisesTheTargetPricesOfTheRange)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        execDirect(db(),
-                   QStringLiteral(
-                       "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 12.34567 WHERE NRPEDCOLETA = '00000002'"));
-        execDirect(db(), QStringLiteral(
-                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 5 WHERE NRPEDCOLETA = '00000001' AND "
-                             "CDPRODUTO = 'P3'"));
-        execDirect(db(), QStringLiteral(
-                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = 3 WHERE NRPEDCOLETA = '00000004'"));
-        // O6 is not marked: its price stays.
-        execDirect(db(), QStringLiteral(
-                             "UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = NULL WHERE NRPEDCOLETA = '00000006'"));
+        setTargets();
         const Variant r = call("AutomaticoPrecoObj", {Variant(c.percent), Variant(c.from), Variant(c.to),
                                                       orderList({"00000001", "00000002", "00000004"})});
         if (c.error)
@@ -309,6 +313,55 @@ TEST_P(PrecoObjetivoTest, TheAdjustmentRaisesTheTargetPricesOfTheRange)
         for (const QString &v : got.split(QLatin1Char(';')))
             rounded << (v == QLatin1String("-") ? v : QString::number(v.toDouble(), 'g', 10));
         EXPECT_EQ(rounded.join(QLatin1Char(';')), QString::fromLatin1(c.targets));
+    }
+}
+
+// Every adjusted price is checked, not only the percentage: finite, above zero and within a price
+// field (10 integer and 5 decimal digits), else nothing is written and the text shows the
+// percentage as given. The count is of the items whose price changed.
+TEST_P(PrecoObjetivoTest, TheAdjustmentChecksEveryNewPriceAndCountsTheChangedOnes)
+{
+    const QString zs(20, QLatin1Char('Z'));
+    const char *kAbove = "deixaria o preço objetivo acima de 9.999.999.999,99999; nada foi alterado.";
+    struct Case
+    {
+        const char *name;
+        double percent;
+        QString error; // empty: accepted
+        int changed;
+    };
+    const QList<Case> cases = {
+        {"not finite once applied", 1e308,
+         QStringLiteral("O reajuste de 1e+308% ") + QString::fromUtf8(kAbove), 0},
+        {"beyond a price field", 1e20, QStringLiteral("O reajuste de 1e+20% ") + QString::fromUtf8(kAbove),
+         0},
+        {"just beyond a price field", 1e11,
+         QStringLiteral("O reajuste de 100000000000,000% ") + QString::fromUtf8(kAbove), 0},
+        {"rounded to zero, shown unrounded", -99.9999,
+         QStringLiteral(
+             "O reajuste de -99,9999% deixaria o preço objetivo igual a zero ou negativo; nada foi "
+             "alterado."),
+         0},
+        {"0 % changes nothing", 0, QString(), 0},
+        {"10 % changes every priced item", 10, QString(), 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        setTargets();
+        const QString before = targets();
+        const Variant r = call("AutomaticoPrecoObj", {Variant(c.percent), Variant(QString()), Variant(zs),
+                                                      orderList({"00000001", "00000002", "00000004"})});
+        EXPECT_EQ(errorOf(r), c.error);
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(targets(), before);
+            continue;
+        }
+        EXPECT_EQ(packetRows(CheckResultServ(r, true, 0).toPacket()), QString::number(c.changed));
+        if (c.changed == 0)
+            EXPECT_EQ(targets(), before);
+        else
+            EXPECT_NE(targets(), before);
     }
 }
 
