@@ -63,6 +63,14 @@ QList<StatementRecorder::Statement> StatementRecorder::take()
     return std::exchange(m_state->statements, {});
 }
 
+void StatementRecorder::note(const QString &sql, const SqlParams &params)
+{
+    if (State *r = g_recorder.load()) {
+        std::lock_guard lock(r->mutex);
+        r->statements.append({sql, params});
+    }
+}
+
 QVariant toSqlValue(Dialect, const QVariant &v)
 {
     switch (v.typeId()) {
@@ -132,10 +140,7 @@ void execPrepared(QSqlQuery &q)
 
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params)
 {
-    if (StatementRecorder::State *r = g_recorder.load()) {
-        std::lock_guard lock(r->mutex);
-        r->statements.append({sql, params});
-    }
+    StatementRecorder::note(sql, params);
     QSqlQuery q = prepare(db, sql);
     bind(q, params, dialectOf(db));
     execPrepared(q);

@@ -46,7 +46,8 @@ SUP_DB_EXPORT QVariant scalar(const QSqlDatabase &db, const QString &sql, const 
 SUP_DB_EXPORT QString upperFieldName(const QSqlRecord &rec, int i);
 
 // While one is alive, every statement that exec() runs (on any thread) is recorded with its
-// bound values, so that a test can look at the plans of what a call ran. One at a time.
+// bound values, so that a test can look at the plans of what a call ran. One at a time. Code
+// that runs statements through the engines' own calls hands them over with note().
 class SUP_DB_EXPORT StatementRecorder
 {
 public:
@@ -61,6 +62,8 @@ public:
     StatementRecorder &operator=(const StatementRecorder &) = delete;
     // The statements recorded since the last take().
     QList<Statement> take();
+    // Records a statement when a recorder is alive; otherwise does nothing.
+    static void note(const QString &sql, const SqlParams &params);
 
     struct State;
 

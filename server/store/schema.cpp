@@ -576,7 +576,8 @@ Migration version7()
 }
 
 // Version 9: the methods that take lists of orders by number (without the branch) or of
-// requests, the print lists of an order and the stale print lists are found through an index each.
+// requests, the print lists of an order, the stale print lists and the last purchase of a product
+// in a region (of any branch) are found through an index each.
 Migration version9()
 {
     Migration m;
@@ -593,7 +594,11 @@ Migration version9()
     printed.index = I("IXLISTAPEDIMP_PEDIDO", {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"});
     MigrationStep stale = printed;
     stale.index = I("IXLISTAPEDIMP_DATA", {"DTLISTAPED"});
-    m.steps << number << request << printed << stale;
+    MigrationStep history;
+    history.kind = MigrationStep::Kind::CreateIndex;
+    history.table.name = QStringLiteral("HISTCOMPRA");
+    history.index = I("IXHISTCOMPRA_PRODUTO", {"CDPRODUTO", "CDREGIAO", "DTHISTCOMPRA"});
+    m.steps << number << request << printed << stale << history;
     return m;
 }
 

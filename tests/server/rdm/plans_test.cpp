@@ -100,7 +100,17 @@ void fillBig(const QSqlDatabase &db, Engine e)
           "NRPEDIDOCOL, 'OBS' FROM ITPEDCOLETA WHERE NRPEDCOLETA LIKE 'B%'",
           "INSERT INTO LISTAPEDIMP (NRLISTAPED, CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
           "CDOPERADOR, DTLISTAPED) SELECT 'L' || NRPEDIDOCOL, CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-          "NRPEDIDOCOL, 'OP1', '2099-01-01 00:00:00' FROM PEDCOLETA WHERE NRPEDCOLETA LIKE 'B%'"})
+          "NRPEDIDOCOL, 'OP1', '2099-01-01 00:00:00' FROM PEDCOLETA WHERE NRPEDCOLETA LIKE 'B%'",
+          "INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, DTCOTPEDCOL) "
+          "SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, '2026-11-03 10:00:00' FROM "
+          "PEDCOLETA "
+          "WHERE NRPEDCOLETA LIKE 'B%' AND NRPEDCOLETA > 'B1003000'",
+          "INSERT INTO INCONSCOTPED (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
+          "NRPEDIDOCOL, "
+          "IDMOTIVOINCONS, DSMOTIVOINCONS) SELECT CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+          "CDMARCA, "
+          "NRPEDIDOCOL, 'P', 'SEM PRECO' FROM ITPEDCOLETA WHERE NRPEDCOLETA LIKE 'B%' AND NRPEDCOLETA > "
+          "'B1003000'"})
         run(QString::fromLatin1(sql));
     run(QStringLiteral("ANALYZE"));
 }
@@ -330,6 +340,73 @@ TEST_P(PlanTest, MethodsTakingListsSeekTheirRows)
              return QList<Variant>{markedDelta(others.mid(0, 5)), DateTime::fromDate(2026, 11, 20)};
          }},
         {"SetDelPedColeta", [&] { return QList<Variant>{orderList(others)}; }},
+        {"GetStringList",
+         [&] {
+             return QList<Variant>{orderList(some), QStringLiteral("S")};
+         }},
+        {"GetItemPedCol",
+         [&] {
+             const QStringList &o = some.at(0);
+             return QList<Variant>{o.at(0), o.at(1),   o.at(2),   o.at(3),
+                                   o.at(4), QString(), QString(), QStringLiteral("_A_R_N_S")};
+         }},
+        {"GetObsItmPedCol",
+         [&] {
+             const QStringList &o = some.at(0);
+             return QList<Variant>{
+                 o.at(0), o.at(1), o.at(2), o.at(3), QStringLiteral("X12"), QStringLiteral("M1")};
+         }},
+        {"SetGravaCotWeb",
+         [&] {
+             const QStringList &o = some.at(1);
+             return QList<Variant>{o.at(0),
+                                   o.at(1),
+                                   o.at(3),
+                                   o.at(2),
+                                   qint64(45),
+                                   qint64(46),
+                                   QStringLiteral("N"),
+                                   QStringLiteral("P")};
+         }},
+        {"DeleteLista", [&] { return QList<Variant>{QStringLiteral("LR100020")}; }},
+        {"GetHistorico",
+         [&] {
+             return QList<Variant>{QStringLiteral("001"), QStringLiteral("F1"), QStringLiteral("X12")};
+         }},
+        // The orders of a week without the big ones, filtered by lists of suppliers and regions.
+        {"GetPedColeta",
+         [&] {
+             const QString t = QStringLiteral("T"), f = QStringLiteral("F");
+             return QList<Variant>{QStringLiteral("_F2_F3"),
+                                   f,
+                                   QStringLiteral("_002_003"),
+                                   f,
+                                   DateTime::fromDate(2026, 11, 9),
+                                   DateTime::fromDate(2026, 11, 15),
+                                   QStringLiteral("GN"),
+                                   QStringLiteral("_A_R_N_S"),
+                                   t,
+                                   t,
+                                   t,
+                                   QString(),
+                                   QString(),
+                                   QStringLiteral("_SA_SR_SN_NA_NR_NN_SS")};
+         }},
+        {"GetColeta",
+         [&] {
+             const QString t = QStringLiteral("T");
+             return QList<Variant>{QStringLiteral("0001"),
+                                   QStringLiteral("_COMP2"),
+                                   QStringLiteral("_002"),
+                                   QStringLiteral("_F3"),
+                                   DateTime::fromDate(2026, 11, 9),
+                                   DateTime::fromDate(2026, 11, 15),
+                                   t,
+                                   QString(),
+                                   QString(),
+                                   QStringLiteral("_A_N_R_S"),
+                                   qint64(1)};
+         }},
     };
     for (const Case &c : cases)
         checked(c.method, c.args());
