@@ -21,6 +21,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 
 using namespace sup;
@@ -447,6 +448,33 @@ TEST_P(PlanTest, TheCheckSeesAScanOverAKeyList)
     const StatementRecorder::Statement unindexed{
         QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE QTACOMPRAR = 1"), {}};
     EXPECT_FALSE(fullScans(db(), GetParam(), unindexed).isEmpty());
+}
+
+// A key table gives back every text as bound, whatever it holds (quotes, backslashes, the
+// array and JSON punctuation, blanks, nothing, the word NULL).
+TEST_P(PlanTest, KeyListsKeepTheirTexts)
+{
+    const Dialect d = GetParam() == Engine::SQLite ? Dialect::SQLite : Dialect::PostgreSQL;
+    const QStringList texts = {"a\"b", "c\\d", "{x,y}", "[1]", " lado ", "", "NULL", "ação", "'", "\\\""};
+    QList<QStringList> rows;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        rows << QStringList{texts.at(i), QString::number(i)};
+    rdm::SqlBuilder b;
+    QSqlQuery q =
+        exec(db(), QStringLiteral("SELECT K.K0, K.K1 FROM %1 K").arg(b.rows(d, rows, 2)), b.params());
+    QStringList back(texts.size());
+    while (q.next())
+        back[q.value(1).toInt()] = q.value(0).toString();
+    EXPECT_EQ(back, texts);
+    rdm::SqlBuilder v;
+    QSqlQuery one = exec(db(), QStringLiteral("SELECT K.K0 FROM %1 K").arg(v.values(d, texts)), v.params());
+    QStringList single;
+    while (one.next())
+        single << one.value(0).toString();
+    std::sort(single.begin(), single.end());
+    QStringList sorted = texts;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(single, sorted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PlanTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
