@@ -58,10 +58,16 @@ QStringList splitList(const QString &text, int maxValues)
             add(v);
             i = k;
         } else {
-            qsizetype k = i;
-            while (k < n && text.at(k) != QLatin1Char('_'))
-                ++k;
-            add(text.mid(i, k - i));
+            // One pass: the value runs from its first non-blank to the next "_", less its
+            // trailing blanks; only the value itself is copied.
+            qsizetype k = j < n ? text.indexOf(QLatin1Char('_'), j) : n;
+            if (k < 0)
+                k = n;
+            qsizetype end = k;
+            while (end > j && text.at(end - 1).isSpace())
+                --end;
+            if (end > j)
+                add(text.mid(j, end - j));
             i = k;
         }
     }

@@ -75,15 +75,18 @@ Variant getPrecoObjetivo(CallContext &ctx)
     if (orders.isEmpty())
         return out;
 
-    // Items without a target price get the group's lowest unit price above 0: the lows of the
-    // groups read once, then joined to the items by the orders' keys.
+    // Items without a target price get the group's lowest unit price above 0: the groups' lows
+    // read once through the orders' keys, and the items, found by the same keys, look their
+    // group up in them (on SQLite "+" keeps the planner from looking every order up again for
+    // each group instead).
     {
         SqlBuilder b;
         const QString group =
             porMarca ? QStringLiteral("X.CDPRODUTO, X.CDMARCA") : QStringLiteral("X.CDPRODUTO");
-        const QString sameGroup = porMarca ? QStringLiteral("L.CDPRODUTO = ITPEDCOLETA.CDPRODUTO AND "
-                                                            "L.CDMARCA = ITPEDCOLETA.CDMARCA")
-                                           : QStringLiteral("L.CDPRODUTO = ITPEDCOLETA.CDPRODUTO");
+        const QString plus = ctx.dialect == Dialect::SQLite ? QStringLiteral("+") : QString();
+        QString sameGroup = QStringLiteral("L.CDPRODUTO = %1ITPEDCOLETA.CDPRODUTO").arg(plus);
+        if (porMarca)
+            sameGroup += QStringLiteral(" AND L.CDMARCA = %1ITPEDCOLETA.CDMARCA").arg(plus);
         const QString lows = QStringLiteral("SELECT %1, MIN(X.VRITEMPEDCOL) AS VR FROM ITPEDCOLETA X WHERE "
                                             "X.VRITEMPEDCOL > 0 AND %2 GROUP BY %1")
                                  .arg(group, inOrders(b, ctx.dialect, orders, QStringLiteral("X")));

@@ -43,7 +43,8 @@ TEST(DeltaWalk, EachKindReachesItsHandlerOrIsRefused)
     };
     const Case cases[] = {
         {"pairs and singles in order", "O1 M2 I3 D4 O5 M6", All, false, "", "c1>2 i3 d4 c5>6", ""},
-        {"inserted refused", "O1 M2 I3", ChangesOnly, false, "Não pode incluir.", "c1>2", "Não pode incluir."},
+        {"inserted refused", "O1 M2 I3", ChangesOnly, false, "Não pode incluir.", "c1>2",
+         "Não pode incluir."},
         {"deleted refused", "D4", ChangesOnly, false, "Não pode incluir.", "", "Não pode incluir."},
         {"unhandled passed over", "I3 O1 M2 D4", ChangesOnly, false, "", "c1>2", ""},
         {"lenient: lone original and modified passed over", "O1 M2 O3 M4 M5 X6 O7", ChangesOnly, false, "",
@@ -83,13 +84,15 @@ TEST(DeltaWalk, EachKindReachesItsHandlerOrIsRefused)
 TEST(DeltaWalk, StaleRowIsNamedByItsKeys)
 {
     try {
-        refuseStale(QStringLiteral("preço objetivo"), {QStringLiteral("CDPRODUTO"), QStringLiteral("CDMARCA")},
+        refuseStale(QStringLiteral("preço objetivo"),
+                    {QStringLiteral("CDPRODUTO"), QStringLiteral("CDMARCA")},
                     {QStringLiteral("P1"), QStringLiteral("M1")});
         FAIL() << "no refusal";
     } catch (const RuleError &e) {
-        EXPECT_EQ(e.message().toStdString(),
-                  "O registro preço objetivo (CDPRODUTO P1, CDMARCA M1) foi alterado ou excluído por outro usuário "
-                  "depois de carregado; nada foi gravado. Atualize os dados e tente novamente.");
+        EXPECT_EQ(
+            e.message().toStdString(),
+            "O registro preço objetivo (CDPRODUTO P1, CDMARCA M1) foi alterado ou excluído por outro usuário "
+            "depois de carregado; nada foi gravado. Atualize os dados e tente novamente.");
     }
 }
 
