@@ -1,5 +1,10 @@
 #include "server/httpfront.h"
 
+#include "server/chunkedsender.h"
+#include "server/httpanswer.h"
+#include "server/httprequest.h"
+#include "server/workpool.h"
+
 #include "db/sql.h"
 #include "rdm/sessions.h"
 #include "store/store.h"
@@ -11,7 +16,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -34,9 +38,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char *kJson = "application/json; charset=utf-8";
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
-constexpr int kMaxRequestsPerConnection = 100000;
+constexpr int kRetryAfter = 1; // seconds a client waits before it calls again on a full queue
 constexpr auto kDrainTime = std::chrono::seconds(2);
 
 // The token exactly as sent: "Bearer " and 64 lower-case hexadecimal digits, nothing around
@@ -55,198 +58,6 @@ QString bearerToken(const std::string &h)
     return QString::fromLatin1(h.c_str() + prefix.size(), 64);
 }
 
-const char *reasonOf(int status)
-{
-    switch (status) {
-    case 100:
-        return "Continue";
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 408:
-        return "Request Timeout";
-    case 411:
-        return "Length Required";
-    case 413:
-        return "Payload Too Large";
-    case 422:
-        return "Unprocessable Entity";
-    case 429:
-        return "Too Many Requests";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return status >= 500 ? "Internal Server Error" : "Error";
-    }
-}
-
-// The status line and headers; framing is the Content-Length or Transfer-Encoding header.
-std::string headOf(int status, const std::string &framing, bool close)
-{
-    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " + kJson +
-           "\r\n" + framing +
-           (close ? "\r\nConnection: close\r\n\r\n" : "\r\nConnection: keep-alive\r\n\r\n");
-}
-
-// The answer as it leaves: the head written into the room in front of the body, which is not
-// copied again.
-rdm::ReplyBody responseBytes(int status, rdm::ReplyBody body, bool close)
-{
-    body.prepend(headOf(status, "Content-Length: " + std::to_string(body.bodySize()), close));
-    return body;
-}
-
-// The size line of a chunk, in hexadecimal.
-std::string chunkSize(size_t n)
-{
-    char hex[32];
-    return std::string(hex, static_cast<size_t>(std::snprintf(hex, sizeof hex, "%zx", n)));
-}
-
-// A call's answer sent while the method writes it (docs/protocol.md, HTTP): the worker hands
-// each piece of the body over as it is written, and the loop sends them in order, one chunk
-// each. The worker never waits for the client: pieces queue here while it is slow, at most the
-// whole body, as a body sent at the end would cost. Pieces sent go back to the worker to be
-// written into again.
-class Stream final : public rdm::PieceSink, public std::enable_shared_from_this<Stream>
-{
-public:
-    static constexpr size_t kPieceBytes = 512 * 1024;
-    // Room of a buffer: a piece and the end of the row that takes it past kPieceBytes.
-    static constexpr size_t kBufferBytes = kPieceBytes + kPieceBytes / 8;
-    static constexpr size_t kSpares = 4;
-
-    // tell: called with the stream when the loop has something new to take (any thread).
-    Stream(int fd, bool close, std::function<void(std::shared_ptr<Stream>)> tell)
-        : m_fd(fd), m_close(close), m_tell(std::move(tell))
-    {
-    }
-    int fd() const { return m_fd; }
-
-    // --- the worker's side ---
-
-    size_t pieceBytes() const override { return kPieceBytes; }
-    // The first piece goes with the head; each piece is one chunk, its size line in the room
-    // in front of it. The CRLF that ends a chunk goes in front of the next one.
-    void take(rdm::ReplyBody piece) override
-    {
-        const std::string size = chunkSize(piece.bodySize()) + "\r\n";
-        piece.prepend(m_started ? "\r\n" + size : headOf(200, "Transfer-Encoding: chunked", m_close) + size);
-        m_started = true;
-        push(std::move(piece), false, false);
-    }
-    rdm::ReplyBody fresh() override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_spare.empty()) {
-                rdm::ReplyBody b = std::move(m_spare.back());
-                m_spare.pop_back();
-                return b;
-            }
-        }
-        rdm::ReplyBody b;
-        b.reserve(kBufferBytes);
-        return b;
-    }
-    // True once the head has gone: the answer can only go on as this stream.
-    bool started() const { return m_started; }
-    // The end of the answer, as its last chunk and then the empty chunk that ends it: whole, the
-    // rest of the body; failed midway, a NUL byte and the error body in place of the rest. No
-    // JSON text holds a NUL, so no client takes the cut body for a whole one, and a client that
-    // knows the mark shows the error. The connection then closes. (Ending the answer by closing
-    // alone is not enough: Qt's client waits for its time limit on a chunked answer that stops.)
-    void finish(rdm::ReplyBody rest, bool whole)
-    {
-        if (!whole) {
-            rdm::ReplyBody marked;
-            marked.append('\0');
-            marked.append(rest.body(), rest.bodySize());
-            rest = std::move(marked);
-        }
-        if (rest.bodySize() > 0)
-            rest.prepend("\r\n" + chunkSize(rest.bodySize()) + "\r\n");
-        rest.append(std::string_view("\r\n0\r\n\r\n"));
-        push(std::move(rest), true, !whole);
-    }
-
-    // --- the loop's side ---
-
-    struct Taken
-    {
-        std::deque<rdm::ReplyBody> pieces;
-        bool ended = false;
-        bool cut = false;
-    };
-    Taken takeNew()
-    {
-        std::lock_guard lock(m_mutex);
-        Taken t;
-        t.pieces.swap(m_queue);
-        t.ended = m_ended;
-        t.cut = m_cut;
-        m_told = false;
-        return t;
-    }
-    // A piece sent: its buffer goes back to the worker while it writes.
-    void sent(rdm::ReplyBody piece)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_ended && !m_dropped && m_spare.size() < kSpares) {
-            piece.reuse();
-            m_spare.push_back(std::move(piece));
-        }
-    }
-    // The connection is gone: what is queued and whatever comes later is dropped.
-    void drop()
-    {
-        std::lock_guard lock(m_mutex);
-        m_dropped = true;
-        m_queue.clear();
-        m_spare.clear();
-    }
-
-private:
-    void push(rdm::ReplyBody bytes, bool ended, bool cut)
-    {
-        bool tell = false;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_dropped)
-                return;
-            m_queue.push_back(std::move(bytes));
-            m_ended = ended;
-            m_cut = cut;
-            tell = !m_told;
-            m_told = true;
-        }
-        if (tell)
-            m_tell(shared_from_this());
-    }
-
-    const int m_fd;
-    const bool m_close;
-    const std::function<void(std::shared_ptr<Stream>)> m_tell;
-    bool m_started = false; // the worker's own
-
-    std::mutex m_mutex;
-    std::deque<rdm::ReplyBody> m_queue;
-    std::vector<rdm::ReplyBody> m_spare;
-    bool m_ended = false;
-    bool m_cut = false;
-    bool m_dropped = false;
-    bool m_told = false; // the loop has been told and has not taken the queue since
-};
-
 // A last answer before the server closes the connection, sent once without waiting: the
 // client may get it or not.
 void sendParting(int fd, int status, const QString &message)
@@ -255,89 +66,6 @@ void sendParting(int fd, int status, const QString &message)
         status, rdm::ReplyBody(encodeErrorBody(QString::fromLatin1(errc::Request), message)), true);
     [[maybe_unused]] const ssize_t n = ::send(fd, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
-
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string trimBlanks(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.substr(b, e - b);
-}
-
-// A fixed set of threads and a queue of jobs, bounded when maxQueue > 0.
-class Pool
-{
-public:
-    Pool(int threads, int maxQueue) : m_maxQueue(maxQueue)
-    {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~Pool()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_cv.notify_all();
-        for (auto &t : m_threads)
-            t.join();
-    }
-    // False when the queue is full.
-    bool post(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_maxQueue > 0 && static_cast<int>(m_jobs.size()) >= m_maxQueue)
-                return false;
-            m_jobs.push_back(std::move(job));
-        }
-        m_cv.notify_one();
-        return true;
-    }
-
-private:
-    void work()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-    int m_maxQueue;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
-};
-
-struct Request
-{
-    std::string method;
-    std::string path;
-    std::string authorization;
-    bool http11 = false;
-    QByteArray body;
-};
 
 struct Answer
 {
@@ -357,17 +85,17 @@ struct Conn
     std::string peer;
     Phase phase = Phase::Idle;
     std::string in;
-    std::deque<rdm::ReplyBody> out; // sent in order
-    size_t outPos = 0;              // bytes of out.front() sent
-    size_t outBytes = 0;            // bytes queued since `since`
-    std::shared_ptr<Stream> stream; // of the answer under way, when it is streamed
-    Clock::time_point since;        // start of the phase; of the sending while writing
+    std::deque<rdm::ReplyBody> out;        // sent in order
+    size_t outPos = 0;                     // bytes of out.front() sent
+    size_t outBytes = 0;                   // bytes queued since `since`
+    std::shared_ptr<ChunkedSender> stream; // of the answer under way, when it is streamed
+    Clock::time_point since;               // start of the phase; of the sending while writing
     Clock::time_point deadline;
     size_t bodyNeed = 0;
     int served = 0;
     bool closeAfter = false;
     size_t held = 0; // bytes of in counted against the front's buffer budget
-    Request req;
+    HttpRequest req;
 };
 
 } // namespace
@@ -387,6 +115,8 @@ int httpStatusFor(const QString &code)
         return 413;
     if (code == QLatin1String(errc::Rule))
         return 422;
+    if (code == QLatin1String(errc::Busy))
+        return 503;
     return 500;
 }
 
@@ -412,6 +142,7 @@ struct HttpFront::Impl
 {
     rdm::Dispatcher &dispatcher;
     ServerSettings settings;
+    HttpLimits limits;
     std::mutex logMutex;
     std::function<void(const QString &)> sink;
     rdm::LoginThrottle addressThrottle;
@@ -427,14 +158,14 @@ struct HttpFront::Impl
     std::unordered_map<int, Conn> conns;
     std::unordered_map<std::string, int> perAddress;
     std::mutex doneMutex;
-    std::vector<std::pair<int, rdm::ReplyBody>> done; // answers of the workers, by socket
-    std::vector<std::shared_ptr<Stream>> streamed;    // streams with something new for the loop
+    std::vector<std::pair<int, rdm::ReplyBody>> done;     // answers of the workers, by socket
+    std::vector<std::shared_ptr<ChunkedSender>> streamed; // streams with something new for the loop
     std::atomic<int> busy{0};
     bool listenPaused = false;
     size_t buffered = 0; // request bytes held for all connections (the loop's own)
 
     Impl(rdm::Dispatcher &d, const ServerSettings &s)
-        : dispatcher(d), settings(s),
+        : dispatcher(d), settings(s), limits{kMaxHeaderBytes, s.maxRequestBytes},
           addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60), {}, std::chrono::seconds(60))
     {
     }
@@ -486,7 +217,7 @@ struct HttpFront::Impl
         }
     }
 
-    Answer login(const Request &req, const std::string &peer)
+    Answer login(const HttpRequest &req, const std::string &peer)
     {
         LoginRequest lr;
         try {
@@ -500,7 +231,7 @@ struct HttpFront::Impl
         return {reply.ok ? 200 : httpStatusFor(reply.errorCode), encodeLoginReply(reply)};
     }
 
-    Answer call(const Request &req, rdm::PieceSink *pieces)
+    Answer call(const HttpRequest &req, rdm::PieceSink *pieces)
     {
         CallRequest call;
         try {
@@ -563,7 +294,7 @@ struct HttpFront::Impl
         c.phase = Phase::Idle;
         c.since = Clock::now();
         c.deadline = c.since + std::chrono::seconds(settings.idleSeconds);
-        c.req = Request{};
+        c.req = HttpRequest{};
     }
 
     Clock::time_point rateDeadline(const Clock::time_point since, size_t bytes) const
@@ -633,7 +364,7 @@ struct HttpFront::Impl
         }
         c.stream.reset();
         ++c.served;
-        if (c.closeAfter || c.served >= kMaxRequestsPerConnection || stopRequested) {
+        if (c.closeAfter || c.served >= settings.maxRequestsPerConnection || stopRequested) {
             // Read on for a moment after the answer, so that unread request bytes do not turn
             // the close into a reset that loses the answer.
             ::shutdown(c.fd, SHUT_WR);
@@ -740,12 +471,8 @@ struct HttpFront::Impl
         parse(c);
     }
 
-    Answer badRequest(const QString &message, int status = 400)
-    {
-        return refusal("http", {}, QString::fromLatin1(errc::Request), message, status);
-    }
-
-    // Reads the request line and headers when they are all here, then the body as it comes.
+    // Reads the request line and headers when they are all here (httprequest.h), then the body
+    // as it comes.
     void parse(Conn &c)
     {
         if (c.phase == Phase::Idle && !c.in.empty()) {
@@ -754,19 +481,23 @@ struct HttpFront::Impl
             c.deadline = c.since + std::chrono::seconds(settings.headerSeconds);
         }
         if (c.phase == Phase::Head) {
-            const size_t end = c.in.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                if (c.in.size() > kMaxHeaderBytes)
-                    answerNow(c, badRequest(QStringLiteral("Cabeçalho da requisição grande demais."), 431));
+            HttpRead head = readRequestHead(c.in, limits);
+            if (head.state == HttpRead::State::Incomplete)
+                return;
+            if (head.state == HttpRead::State::Refused) {
+                const HttpRefusal &r = head.refusal;
+                answerNow(c, refusal("http", r.logMethod, r.code, r.message, r.status));
                 return;
             }
-            if (end > kMaxHeaderBytes) {
-                answerNow(c, badRequest(QStringLiteral("Cabeçalho da requisição grande demais."), 431));
-                return;
+            c.req = std::move(head.request);
+            c.closeAfter = c.closeAfter || !c.req.keepAlive;
+            c.bodyNeed = c.req.length;
+            if (c.req.expectContinue && c.bodyNeed > 0) {
+                static const char cont[] = "HTTP/1.1 100 Continue\r\n\r\n";
+                [[maybe_unused]] const ssize_t n =
+                    ::send(c.fd, cont, sizeof cont - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             }
-            if (!readHead(c, c.in.substr(0, end)))
-                return;
-            c.in.erase(0, end + 4);
+            c.in.erase(0, head.consumed);
             release(c);
             c.phase = Phase::Body;
             c.since = Clock::now();
@@ -784,109 +515,6 @@ struct HttpFront::Impl
         }
     }
 
-    // Gives false when it has answered already (a refusal).
-    bool readHead(Conn &c, const std::string &head)
-    {
-        size_t lineEnd = head.find("\r\n");
-        const std::string first = head.substr(0, lineEnd);
-        const size_t s1 = first.find(' ');
-        const size_t s2 = s1 == std::string::npos ? s1 : first.find(' ', s1 + 1);
-        // Visible characters only (the method and path reach the log), and no bare CR or LF
-        // anywhere in the head: a line break that is not CRLF could hide a header.
-        const bool visible =
-            std::all_of(first.begin(), first.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f; });
-        const bool bareBreak =
-            std::count(head.begin(), head.end(), '\n') != std::count(head.begin(), head.end(), '\r');
-        if (!visible || bareBreak || s2 == std::string::npos ||
-            first.find(' ', s2 + 1) != std::string::npos) {
-            answerNow(c, badRequest(QStringLiteral("Linha de requisição HTTP inválida.")));
-            return false;
-        }
-        c.req.method = first.substr(0, s1);
-        std::string target = first.substr(s1 + 1, s2 - s1 - 1);
-        const std::string version = first.substr(s2 + 1);
-        if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-            answerNow(c, badRequest(QStringLiteral("Versão de HTTP não aceita.")));
-            return false;
-        }
-        c.req.path = target.substr(0, target.find('?'));
-        c.req.http11 = version == "HTTP/1.1";
-        bool keepAlive = c.req.http11;
-        bool lengthSeen = false;
-        bool expectContinue = false;
-        std::string length;
-        while (lineEnd != std::string::npos) {
-            const size_t from = lineEnd + 2;
-            lineEnd = head.find("\r\n", from);
-            const std::string line =
-                head.substr(from, lineEnd == std::string::npos ? std::string::npos : lineEnd - from);
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos || colon == 0 || line[0] == ' ' || line[0] == '\t' ||
-                line.find_first_of(" \t") < colon) {
-                answerNow(c, badRequest(QStringLiteral("Cabeçalho HTTP inválido.")));
-                return false;
-            }
-            const std::string name = lower(line.substr(0, colon));
-            const std::string value = trimBlanks(line.substr(colon + 1));
-            if (name == "content-length") {
-                if (lengthSeen && value != length) {
-                    answerNow(c,
-                              badRequest(QStringLiteral("Content-Length repetido com valores diferentes.")));
-                    return false;
-                }
-                lengthSeen = true;
-                length = value;
-            } else if (name == "transfer-encoding") {
-                answerNow(c, badRequest(QStringLiteral("Transfer-Encoding não aceito; envie Content-Length."),
-                                        411));
-                return false;
-            } else if (name == "authorization") {
-                c.req.authorization = value;
-            } else if (name == "connection") {
-                const std::string v = lower(value);
-                if (v.find("close") != std::string::npos)
-                    keepAlive = false;
-                else if (v.find("keep-alive") != std::string::npos)
-                    keepAlive = true;
-            } else if (name == "expect") {
-                if (lower(value) != "100-continue") {
-                    answerNow(c, badRequest(QStringLiteral("Expect não aceito."), 417));
-                    return false;
-                }
-                expectContinue = true;
-            }
-        }
-        c.closeAfter = c.closeAfter || !keepAlive;
-        c.bodyNeed = 0;
-        if (lengthSeen) {
-            // Digits only: a sign, blanks inside or a number too long is malformed.
-            if (length.empty() || length.size() > 18 ||
-                length.find_first_not_of("0123456789") != std::string::npos) {
-                answerNow(c, badRequest(QStringLiteral("Content-Length inválido.")));
-                return false;
-            }
-            const qint64 n = std::stoll(length);
-            if (n > settings.maxRequestBytes) {
-                answerNow(c, refusal("http", QString::fromStdString(c.req.method + " " + c.req.path).left(80),
-                                     QString::fromLatin1(errc::TooLarge),
-                                     QStringLiteral(
-                                         "Requisição maior que o limite do servidor de aplicação (%1 bytes).")
-                                         .arg(settings.maxRequestBytes)));
-                return false;
-            }
-            c.bodyNeed = static_cast<size_t>(n);
-        } else if (c.req.method == "POST") {
-            answerNow(c, badRequest(QStringLiteral("Requisição sem Content-Length."), 411));
-            return false;
-        }
-        if (expectContinue && c.bodyNeed > 0) {
-            static const char cont[] = "HTTP/1.1 100 Continue\r\n\r\n";
-            [[maybe_unused]] const ssize_t n =
-                ::send(c.fd, cont, sizeof cont - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
-        return true;
-    }
-
     // A complete request: to the pool that serves it, or answered here when it needs no worker.
     void dispatch(Conn &c)
     {
@@ -894,11 +522,13 @@ struct HttpFront::Impl
         c.phase = Phase::Busy;
         epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
         const int fd = c.fd;
+        // The last request the connection takes: its answer says so.
+        c.closeAfter = c.closeAfter || c.served + 1 >= settings.maxRequestsPerConnection;
         const bool close = c.closeAfter;
         // A call over HTTP/1.1 may be answered while it is written (chunked).
-        std::shared_ptr<Stream> stream;
+        std::shared_ptr<ChunkedSender> stream;
         if (route == "POST /call" && c.req.http11) {
-            stream = std::make_shared<Stream>(fd, close, [this](std::shared_ptr<Stream> s) {
+            stream = std::make_shared<ChunkedSender>(fd, close, [this](std::shared_ptr<ChunkedSender> s) {
                 {
                     std::lock_guard lock(doneMutex);
                     streamed.push_back(std::move(s));
@@ -935,12 +565,12 @@ struct HttpFront::Impl
             };
         };
         // Answered here, without a worker: the socket is watched again for the answer.
-        auto answerHere = [this, &c, close](Answer a) {
+        auto answerHere = [this, &c, close](Answer a, const std::string &extraHeaders = {}) {
             watch(c.fd, EPOLLOUT, EPOLL_CTL_ADD);
-            answer(c, responseBytes(a.status, std::move(a.body), close), close);
+            answer(c, responseBytes(a.status, std::move(a.body), close, extraHeaders), close);
         };
-        Request req = std::move(c.req);
-        c.req = Request{};
+        HttpRequest req = std::move(c.req);
+        c.req = HttpRequest{};
         if (route == "POST /login") {
             const std::string peer = c.peer;
             if (addressThrottle.locked(QString::fromStdString(peer))) {
@@ -980,13 +610,25 @@ struct HttpFront::Impl
             return;
         }
         ++busy;
-        workPool->post(run(std::move(f)));
+        if (!workPool->post(run(std::move(f)))) {
+            // Every worker is taken and the queue is full: the client tries again later rather
+            // than waiting behind calls the server cannot start.
+            --busy;
+            if (stream)
+                c.stream.reset();
+            answerHere(refusal("http", QString::fromStdString(route).left(80),
+                               QString::fromLatin1(errc::Busy),
+                               QStringLiteral("Não foi possível atender a chamada agora: servidor "
+                                              "ocupado, tente novamente em alguns segundos."),
+                               503),
+                       "Retry-After: " + std::to_string(kRetryAfter) + "\r\n");
+        }
     }
 
     void takeAnswers()
     {
         std::vector<std::pair<int, rdm::ReplyBody>> ready;
-        std::vector<std::shared_ptr<Stream>> news;
+        std::vector<std::shared_ptr<ChunkedSender>> news;
         {
             std::lock_guard lock(doneMutex);
             ready.swap(done);
@@ -1005,9 +647,9 @@ struct HttpFront::Impl
     }
 
     // The new pieces of a streamed answer; the first turns the connection to sending.
-    void takePieces(const std::shared_ptr<Stream> &s)
+    void takePieces(const std::shared_ptr<ChunkedSender> &s)
     {
-        Stream::Taken t = s->takeNew();
+        ChunkedSender::Taken t = s->takeNew();
         auto it = conns.find(s->fd());
         if (it == conns.end() || it->second.stream != s)
             return; // the connection went away, and the stream with it
@@ -1111,8 +753,8 @@ struct HttpFront::Impl
             closeConn(fd);
     }
 
-    std::unique_ptr<Pool> workPool;
-    std::unique_ptr<Pool> loginPool;
+    std::unique_ptr<WorkPool> workPool;
+    std::unique_ptr<WorkPool> loginPool;
 };
 
 HttpFront::HttpFront(rdm::Dispatcher &dispatcher, const ServerSettings &settings)
@@ -1188,8 +830,8 @@ void HttpFront::run()
     d->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (d->epollFd < 0 || d->wakeFd < 0)
         throw std::runtime_error(std::string("cannot start the server loop: ") + std::strerror(errno));
-    d->workPool = std::make_unique<Pool>(d->settings.threads, 0);
-    d->loginPool = std::make_unique<Pool>(d->settings.loginThreads, d->settings.loginQueue);
+    d->workPool = std::make_unique<WorkPool>(d->settings.threads, d->settings.callQueue);
+    d->loginPool = std::make_unique<WorkPool>(d->settings.loginThreads, d->settings.loginQueue);
     d->watch(d->listenFd, EPOLLIN, EPOLL_CTL_ADD);
     d->watch(d->wakeFd, EPOLLIN, EPOLL_CTL_ADD);
     d->isRunning = true;

@@ -1,7 +1,10 @@
 #include "server/settings.h"
 
+#include "db/database.h"
+
 #include <QFileInfo>
 #include <QSettings>
+#include <algorithm>
 
 namespace sup::server {
 
@@ -36,6 +39,10 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         s.maxRequestBytes = toInt(key, value, 1024, 1024 * 1024 * 1024);
     else if (key == QLatin1String("threads"))
         s.threads = toInt(key, value, 1, 1024);
+    else if (key == QLatin1String("call-queue"))
+        s.callQueue = toInt(key, value, 1, 1000000);
+    else if (key == QLatin1String("keepalive-requests"))
+        s.maxRequestsPerConnection = toInt(key, value, 1, 100000000);
     else if (key == QLatin1String("header-timeout"))
         s.headerSeconds = toInt(key, value, 1, 600);
     else if (key == QLatin1String("idle-timeout"))
@@ -68,6 +75,19 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         throw SettingsError(QStringLiteral("unknown setting \"%1\"").arg(key).toStdString());
 }
 
+// A libpq connection string with a password in it. One that does not parse is left to the
+// store, which refuses it with its own text.
+bool holdsPassword(const QString &conninfo)
+{
+    try {
+        const auto pairs = parseConnInfo(conninfo);
+        return std::any_of(pairs.begin(), pairs.end(),
+                           [](const auto &kv) { return kv.first == QLatin1String("password"); });
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 const QStringList kValued = {QStringLiteral("address"),
                              QStringLiteral("port"),
                              QStringLiteral("sqlite"),
@@ -75,6 +95,8 @@ const QStringList kValued = {QStringLiteral("address"),
                              QStringLiteral("session-lifetime"),
                              QStringLiteral("max-request"),
                              QStringLiteral("threads"),
+                             QStringLiteral("call-queue"),
+                             QStringLiteral("keepalive-requests"),
                              QStringLiteral("demo-size"),
                              QStringLiteral("demo-password-env"),
                              QStringLiteral("config"),
@@ -100,6 +122,8 @@ QString ServerSettings::usage()
     return QStringLiteral(
         "usage: sup036-server [--config FILE] [--address A] [--port N] (--sqlite FILE | --pg CONNINFO)\n"
         "                     [--session-lifetime SECONDS] [--max-request BYTES] [--threads N]\n"
+        "                     [--call-queue N] [--keepalive-requests N]\n"
+        "                     [--call-queue N] [--keepalive-requests N]\n"
         "                     [--header-timeout S] [--idle-timeout S] [--min-body-rate BYTES/S]\n"
         "                     [--max-connections N] [--max-per-address N] [--max-buffered BYTES]\n"
         "                     [--login-threads N] [--login-queue N] [--login-failures-per-address N]\n"
@@ -166,8 +190,14 @@ ServerSettings ServerSettings::parse(const QStringList &arguments)
             apply(s, k, ini.value(k).toString());
         ini.endGroup();
     }
-    for (const auto &[k, v] : given)
+    for (const auto &[k, v] : given) {
+        if (k == QLatin1String("pg") && holdsPassword(v))
+            throw SettingsError(
+                "--pg: the connection string holds a password, and a command line is readable by every "
+                "local user; give the password in PGPASSWORD, a password file (~/.pgpass or PGPASSFILE) or "
+                "a service file (PGSERVICEFILE with service=NAME in --pg) instead (docs/operations.md)");
         apply(s, k, v);
+    }
     if (s.help)
         return s;
     if (s.sqlitePath.isEmpty() == s.pgConnInfo.isEmpty())

@@ -23,6 +23,8 @@ struct ServerSettings
     int sessionLifetimeSeconds = 8 * 3600;
     qint64 maxRequestBytes = 64 * 1024 * 1024; // whole order lists travel as arguments
     int threads = 32;                          // worker threads that run calls (waiting clients hold none)
+    int callQueue = 1024;                      // calls waiting for a worker; more get 503 at once
+    int maxRequestsPerConnection = 100000;     // a kept-alive connection closes after this many answers
     // The front's limits on slow and flooding clients.
     int headerSeconds = 5;                       // the request line and headers must arrive within this
     int idleSeconds = 10;                        // a kept-alive connection without a request is closed

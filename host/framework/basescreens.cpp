@@ -22,9 +22,12 @@ SpeedButton *textButton(const QString &name, const QString &text, QStyle::Standa
 }
 } // namespace
 
-void showNoHelp()
+void showNoHelp(int helpContext)
 {
-    Prompts::information(QStringLiteral("Não há ajuda disponível para esta tela."));
+    Prompts::information(helpContext == 0
+                             ? QStringLiteral("Não há ajuda disponível para esta tela.")
+                             : QStringLiteral("Não há ajuda disponível para esta tela (tópico de ajuda %1).")
+                                   .arg(helpContext));
 }
 
 ToolbarPanel::ToolbarPanel(QWidget *screen) : QFrame(screen)
@@ -179,7 +182,7 @@ void ToolbarScreen::setScreenCode(const QString &code)
 
 void ToolbarScreen::sbtAjudaClick()
 {
-    showNoHelp();
+    showNoHelp(helpContext());
 }
 
 void ToolbarScreen::sbtFecharClick()

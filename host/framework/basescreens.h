@@ -110,7 +110,7 @@ protected:
     virtual void sbtCancelarClick();
 };
 
-// The help box of screens without help pages.
-void showNoHelp();
+// The help box of screens without help pages; a screen's help topic is named in it.
+void showNoHelp(int helpContext = 0);
 
 } // namespace sup

@@ -59,6 +59,10 @@ public:
     // The screen's own message table (msgPadrao).
     TMessages *msgPadrao;
 
+    // The help system's topic of the screen (0: none), which its help button names.
+    int helpContext() const { return m_helpContext; }
+    void setHelpContext(int context) { m_helpContext = context; }
+
 signals:
     void closed();
 
@@ -76,6 +80,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    int m_helpContext = 0;
     int runModal();
     void activated();
     void destroyForm();

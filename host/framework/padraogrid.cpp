@@ -181,7 +181,7 @@ void TfrmPadraoGrid::sbtCancelarClick()
 
 void TfrmPadraoGrid::sbtAjudaClick()
 {
-    showNoHelp();
+    showNoHelp(helpContext());
 }
 
 void TfrmPadraoGrid::sbtFecharClick()

@@ -148,7 +148,9 @@ ReportData HostReportEngine::fetch(ReportDesigner &designer, const ReportDefinit
         data.input.lookups.insert(qry->objectName(), qry->dataSet());
     }
     if (!definition.dataset.isEmpty()) {
+        designer.dataOptions = definition.datasetOptions;
         ClientDataSet *ds = designer.onNeedData ? designer.onNeedData(definition.dataset) : nullptr;
+        designer.dataOptions.clear();
         if (!ds)
             throw ReportError(
                 QStringLiteral("A tela não forneceu os dados \"%1\" do relatório.").arg(definition.dataset));

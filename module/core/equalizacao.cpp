@@ -3,7 +3,9 @@
 #include "core/format.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace Cli_sup03601 {
@@ -118,6 +120,23 @@ bool ehPseudoProduto(const QString &cocProduto)
 {
     return cocProduto.compare(kEscolhido, Qt::CaseInsensitive) == 0 ||
            cocProduto.compare(kTotal, Qt::CaseInsensitive) == 0;
+}
+
+int ordemProdutos(const QString &a, const QString &b)
+{
+    const auto posicao = [](const QString &p) {
+        if (p.compare(kEscolhido, Qt::CaseInsensitive) == 0)
+            return 1;
+        return p.compare(kTotal, Qt::CaseInsensitive) == 0 ? 2 : 0;
+    };
+    const int pa = posicao(a), pb = posicao(b);
+    if (pa != pb)
+        return pa - pb;
+    // The name the buyer reads first, then its code and brand.
+    static const QCollator ptBR(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const qsizetype fa = a.indexOf(kSepNome), fb = b.indexOf(kSepNome);
+    const int c = ptBR.compare(QStringView(a).left(fa), QStringView(b).left(fb));
+    return c != 0 ? c : ptBR.compare(a, b);
 }
 
 QString idCotAlter(const QString &idTipoApur, double precoUnit, double precoEcon, double precoEconPI,
@@ -241,15 +260,23 @@ int FindString(const QStringList &lista, const QString &texto)
     return -1;
 }
 
+int comparaCotacao(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+void OrdenaCotacao(QStringList &lista)
+{
+    std::sort(lista.begin(), lista.end(),
+              [](const QString &a, const QString &b) { return comparaCotacao(a, b) < 0; });
+}
+
 int PesqBinaria(const QStringList &lista, const QString &chave)
 {
-    QCollator ordem; // the locale's case-sensitive order
-    ordem.setCaseSensitivity(Qt::CaseSensitive);
-    const QString k = chave.toUpper();
     int lo = 0, hi = int(lista.size()) - 1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
-        const int c = ordem.compare(lista.at(mid).left(k.size()).toUpper(), k);
+        const int c = comparaCotacao(QStringView(lista.at(mid)).left(chave.size()), chave);
         if (c < 0) {
             lo = mid + 1;
         } else {

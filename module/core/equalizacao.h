@@ -54,6 +54,10 @@ SUP036CORE_EXPORT void separaCodNome(const QString &cod, QString &codigo, QStrin
 SUP036CORE_EXPORT void separaProduto(const QString &cod, QString &nome, QString &cdProduto, QString &cdMarca,
                                      QString &nmMarca);
 SUP036CORE_EXPORT bool ehPseudoProduto(const QString &cocProduto);
+// The analysis grid's order of its product rows: every real product in pt-BR collation (accented
+// letters beside their plain ones, whatever locale the machine runs), then "Escolhido do
+// Fornecedor¤¤", then "TOTAL¤¤". Negative, 0 or positive, as for the cube's dimension order.
+SUP036CORE_EXPORT int ordemProdutos(const QString &a, const QString &b);
 
 // IDCOTALTER: "S" when the compared price (by IDTIPOAPUR) is not above MENORPRECO, "N" when it
 // is; empty for an unknown basis.
@@ -96,7 +100,13 @@ SUP036CORE_EXPORT int linhaDaChave(const QStringList &lista, const QString &chav
 
 // The first line, from 0, that holds the text anywhere; -1 when none.
 SUP036CORE_EXPORT int FindString(const QStringList &lista, const QString &texto);
-// Halving on line prefixes compared in upper case; the first equal line the halving meets.
+// The quotation list's one order, for its sort and its halving alike: code points with letter
+// case folded, whatever the machine's locale. The halving compares line prefixes, which needs an
+// order in which a prefix sorts as its whole text does; a locale's collation is not one (it
+// weighs accents after letters and may skip punctuation), and the list is never shown.
+SUP036CORE_EXPORT int comparaCotacao(QStringView a, QStringView b);
+SUP036CORE_EXPORT void OrdenaCotacao(QStringList &lista);
+// Halving on line prefixes compared by comparaCotacao; the first equal line the halving meets.
 SUP036CORE_EXPORT int PesqBinaria(const QStringList &lista, const QString &chave);
 
 struct ValoresCotacao

@@ -129,7 +129,8 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
     decAnalise->setObjectName(QStringLiteral("decAnalise"));
     decAnalise->addDimension(QStringLiteral("COCREGIAO"), QStringLiteral("Região"));
     decAnalise->addDimension(QStringLiteral("COCFORNECED"), QStringLiteral("Fornecedor"));
-    decAnalise->addDimension(QStringLiteral("COCPRODUTO"), QStringLiteral("Produto"));
+    decAnalise->setValueOrder(
+        decAnalise->addDimension(QStringLiteral("COCPRODUTO"), QStringLiteral("Produto")), ordemProdutos);
     decAnalise->addDimension(QStringLiteral("ANTERIORDIME"), QStringLiteral("Preço Anterior"));
     decAnalise->addDimension(QStringLiteral("TIPO"), QStringLiteral("Tipo"));
     decAnalise->addSummary(QStringLiteral("CONTA"), QStringLiteral("CONTA"));
@@ -305,7 +306,7 @@ void TfrmEqualizacaoForn::PreencheAltCotacao(bool recarrega)
         cdsStringList->setData(pacote);
         cdsAuxiliar->setData(pacote);
         stlCotacao = montaCotacao(*cdsAuxiliar);
-        stlCotacao.sort(Qt::CaseInsensitive);
+        OrdenaCotacao(stlCotacao);
         stlOldCotacao = stlCotacao;
         ActiveDecision(true);
         try {

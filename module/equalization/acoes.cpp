@@ -39,7 +39,7 @@ void TfrmEqualizacaoForn::sbtCancelarClick()
     }
     cdsAltAnalise->setTag(0);
     stlCotacao = stlOldCotacao;
-    stlCotacao.sort(Qt::CaseInsensitive);
+    OrdenaCotacao(stlCotacao);
     // The cells' figures and colours come from the tables: read them again from the rows as they
     // were, in the order of the load.
     if (cdsStringList->active()) {

@@ -113,7 +113,7 @@ void TfrmEqualizacaoForn::degAnaliseDblClick()
         stlCotacao[i] = linhaCotacao(l);
     } else {
         stlCotacao.append(linhaCotacao(l));
-        stlCotacao.sort(Qt::CaseInsensitive);
+        OrdenaCotacao(stlCotacao);
     }
 
     degAnalise->GotoCell(col, row + 1);
@@ -196,7 +196,7 @@ void TfrmEqualizacaoForn::cdsAltAnaliseAfterPost(sup::ClientDataSet &ds)
         l.cdArvProd = BuscaCdArvProd(cdProduto.left(10));
         stlCotacao.append(linhaCotacao(l));
     }
-    stlCotacao.sort(Qt::CaseInsensitive);
+    OrdenaCotacao(stlCotacao);
     degAnalise->viewport()->update();
 }
 

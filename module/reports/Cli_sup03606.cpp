@@ -105,6 +105,7 @@ TfrmPedColInt::TfrmPedColInt(QWidget *parent) : sup::TfrmDadosGerRel(parent)
     setObjectName(QStringLiteral("frmPedColInt"));
     setWindowTitle(QStringLiteral("Relatório de Pedido de Coleta via Internet"));
     setScreenCode(QStringLiteral("SUP03606"));
+    setHelpContext(10405700);
     for (const Mensagem &m : kMensagens)
         msgPadrao->add(QString::fromLatin1(m.chave), QString::fromUtf8(m.texto));
 

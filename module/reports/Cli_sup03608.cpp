@@ -182,6 +182,7 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
     setObjectName(QStringLiteral("frmRelCtrlPedColeta"));
     setWindowTitle(QStringLiteral("Controle de Pedido de Coleta Via Internet"));
     setScreenCode(QStringLiteral("SUP03608"));
+    setHelpContext(12803400);
     for (const Mensagem &m : kMensagens)
         msgPadrao->add(QString::fromLatin1(m.chave), QString::fromUtf8(m.texto));
 
@@ -440,7 +441,10 @@ void TfrmRelCtrlPedColeta::defineDadosRel()
         cdsDadosRel->addField(QStringLiteral("NRINSJURFORN%1").arg(n), T::String, 20);
     }
     cdsDadosRel->addField(QStringLiteral("CDFILIAL"), T::String, 4);
+    // The reports read the rows page by page (a page is one group's ten suppliers), then by
+    // product and brand.
     cdsDadosRel->addIndex(QStringLiteral("PESQUISA"), QStringLiteral("NRPAGINA;CDPRODUTO;CDMARCA"));
+    cdsDadosRel->setIndexName(QStringLiteral("PESQUISA"));
 }
 
 bool TfrmRelCtrlPedColeta::eventFilter(QObject *watched, QEvent *event)
@@ -519,8 +523,9 @@ void TfrmRelCtrlPedColeta::vd_TodasValidacoes(bool completo)
         falha(depDataInicial, msgPadrao->Msg(QStringLiteral("DateIni_Dv")));
     if (completo && depDataFinal->text().isEmpty())
         falha(depDataFinal, msgPadrao->Msg(QStringLiteral("DateFin_Dv")));
-    if (!depDataInicial->text().isEmpty() && !depDataFinal->text().isEmpty() &&
-        depDataFinal->GetDate() < depDataInicial->GetDate())
+    // In every mode: an empty date counts as the empty date 0, so an initial date without a final
+    // one is out of order, while a final date without an initial one is not.
+    if (depDataFinal->GetDate() < depDataInicial->GetDate())
         falha(depDataInicial, msgPadrao->Msg(QStringLiteral("Date_inv")));
 }
 
@@ -602,7 +607,13 @@ void TfrmRelCtrlPedColeta::MontaRel()
     const int posicao = cbbReportNames->currentIndex();
     if (posicao != 1 && posicao != 2)
         return;
+    MontaRel(posicao);
+}
+
+void TfrmRelCtrlPedColeta::MontaRel(int agrupamento)
+{
     Filtros f = filtros();
+    f.posicao = agrupamento;
     f.central = centralDe(qryCentComp);
     if (faixaVazia(f))
         medCdProdutoIni->clear();
@@ -628,8 +639,25 @@ void TfrmRelCtrlPedColeta::rpddPadraoBeforeGetQueryParams(sup::ReportParams &p)
 
 sup::ClientDataSet *TfrmRelCtrlPedColeta::rpddPadraoNeedData()
 {
-    if (!m_dadosProntos)
-        MontaRel();
+    if (m_dadosProntos)
+        return cdsDadosRel;
+    // A report of the list's first two positions groups as its position says; a copy the user
+    // saved (later positions) says it in its options, which it keeps from the report it copies.
+    const int posicao = cbbReportNames->currentIndex();
+    if (posicao < 1)
+        return cdsDadosRel; // the first report reads its own queries
+    int agrupamento = posicao;
+    if (posicao > 2) {
+        const QString a = rpddPadrao->dataOptions.value(QStringLiteral("agrupamento")).trimmed().toLower();
+        agrupamento = a == QLatin1String("regiao") ? 1 : a == QLatin1String("comprador") ? 2 : 0;
+    }
+    if (agrupamento == 0)
+        sup::MensErro(QStringLiteral("O relatório \"%1\" não informa o agrupamento dos seus dados "
+                                     "(\"agrupamento\": \"regiao\" ou \"comprador\" nas opções de \"data\").")
+                          .arg(cbbReportNames->currentText()),
+                      true);
+    MontaRel(agrupamento);
+    m_dadosProntos = true;
     return cdsDadosRel;
 }
 
@@ -643,7 +671,10 @@ void TfrmRelCtrlPedColeta::executa(bool completo, bool montaDados, const std::fu
     } fim{m_dadosProntos};
     if (montaDados) {
         MontaRel();
-        m_dadosProntos = true;
+        // Positions 1 and 2 are built before the base runs; any other report that reads the
+        // rows has them built when it asks.
+        const int posicao = cbbReportNames->currentIndex();
+        m_dadosProntos = posicao == 1 || posicao == 2;
     }
     rpddPadrao->onNeedData = [this](const QString &) { return rpddPadraoNeedData(); };
     base();

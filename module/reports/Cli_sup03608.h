@@ -75,6 +75,8 @@ public:
     // The filters as they stand (the lists as the validations left them).
     Cli_sup03608::Filtros filtros() const;
     void MontaRel();
+    // The rows GetColeta gives for a grouping (1 region, 2 buyer), whatever report is chosen.
+    void MontaRel(int agrupamento);
 
 protected:
     void FormActivate() override;

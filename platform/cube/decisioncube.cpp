@@ -12,9 +12,9 @@ namespace sup::cube {
 namespace {
 
 // Letter case only orders values that differ in nothing else, so the order is total and stable.
-bool valueLess(const QString &a, const QString &b)
+bool valueLess(const CubeValueOrder &order, const QString &a, const QString &b)
 {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    const int c = order ? order(a, b) : QString::compare(a, b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
 }
 
@@ -53,8 +53,15 @@ int DecisionCube::addDimension(const QString &fieldName, const QString &displayN
     if (int(m_dims.size()) >= m_maxDimensions)
         throw CubeError(
             QStringLiteral("O cubo de decisão aceita no máximo %1 dimensões.").arg(m_maxDimensions));
-    m_dims.push_back({fieldName, displayName});
+    m_dims.push_back({fieldName, displayName, {}});
     return int(m_dims.size()) - 1;
+}
+
+void DecisionCube::setValueOrder(int dim, CubeValueOrder order)
+{
+    if (m_active)
+        throw CubeError(QStringLiteral("O cubo de decisão está aberto: as dimensões não podem mudar."));
+    m_dims.at(size_t(dim)).order = std::move(order);
 }
 
 int DecisionCube::addSummary(const QString &fieldName, const QString &displayName)
@@ -141,7 +148,7 @@ void DecisionCube::open()
         std::vector<int> order(values[d].size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return valueLess(values[d][a], values[d][b]); });
+                  [&](int a, int b) { return valueLess(m_dims[d].order, values[d][a], values[d][b]); });
         std::vector<int> rank(order.size());
         QStringList sorted;
         sorted.reserve(values[d].size());

@@ -5,7 +5,8 @@
 // columns.
 //
 // Dimension values are the fields' texts (null gives ""), ordered without regard to letter case
-// (ties by exact text), so value index order is the order the layout shows. Cells are kept sorted
+// or by the dimension's own order (ties by exact text), so value index order is the order the
+// layout shows. Cells are kept sorted
 // by their coordinates (one value index per dimension) and found by halving, never by a scan.
 #include "cube/cube_export.h"
 
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -34,10 +36,15 @@ private:
     QString m_text;
 };
 
+// A dimension's own order of its values: negative, 0 or positive as a sorts before, with or after
+// b. It must be a consistent order (as for std::sort); values it ties are ordered by exact text.
+using CubeValueOrder = std::function<int(const QString &a, const QString &b)>;
+
 struct CubeDimension
 {
     QString fieldName;
     QString displayName;
+    CubeValueOrder order; // empty: letter case aside
 };
 
 // One summary: the sum of a numeric field (null counts as nothing).
@@ -61,6 +68,7 @@ public:
 
     // Definitions, made while the cube is closed; beyond the maxima they raise CubeError.
     int addDimension(const QString &fieldName, const QString &displayName);
+    void setValueOrder(int dim, CubeValueOrder order);
     int addSummary(const QString &fieldName, const QString &displayName);
     void clearDefinitions();
     void setMaxDimensions(int count) { m_maxDimensions = count; }

@@ -17,11 +17,22 @@ namespace sup {
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = kMaxValueNesting;
+// The same limit in plain JSON levels: each tagged level is an object and its array, and a
+// call or a packet adds a few levels of its own around the values.
+constexpr int kMaxJsonDepth = 2 * kMaxDepth + 8;
 
 [[noreturn]] void bad(const QString &what)
 {
     throw PacketError(QStringLiteral("Pacote de dados inválido: %1.").arg(what).toStdString());
+}
+
+[[noreturn]] void tooDeep()
+{
+    throw PacketNestingError(
+        QStringLiteral("Pacote de dados inválido: aninhamento profundo demais (mais de %1 níveis).")
+            .arg(kMaxDepth)
+            .toStdString());
 }
 
 // A value of the wrong type, named as every error text names types.
@@ -233,7 +244,7 @@ public:
     void variant(const Variant &v, int depth = 0)
     {
         if (depth > kMaxDepth)
-            bad(QStringLiteral("valores aninhados demais"));
+            tooDeep();
         switch (v.type()) {
         case Variant::Type::Null:
             raw("{\"type\":\"null\"}");
@@ -586,8 +597,8 @@ public:
     // Skips one value of any kind, checking its syntax.
     void skipValue(int depth = 0)
     {
-        if (depth > kMaxDepth)
-            fail(QStringLiteral("aninhamento profundo demais"));
+        if (depth > kMaxJsonDepth)
+            tooDeep();
         const char c = peek();
         if (c == '{') {
             ++m_p;
@@ -1331,7 +1342,7 @@ Variant readTyped(Reader &in, const QString &type, int depth, bool columns)
 Variant readVariant(Reader &in, int depth, bool columns)
 {
     if (depth > kMaxDepth)
-        bad(QStringLiteral("valores aninhados demais"));
+        tooDeep();
     if (in.peek() != '{')
         bad(QStringLiteral("valor sem tipo"));
     in.expect('{');

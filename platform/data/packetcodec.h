@@ -23,6 +23,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Values nested past the limit (docs/protocol.md: 64 levels of arrays and packets): well-formed
+// JSON, refused for its depth alone.
+class SUP_DATA_EXPORT PacketNestingError : public PacketError
+{
+public:
+    using PacketError::PacketError;
+};
+inline constexpr int kMaxValueNesting = 64;
+
 // Whole documents, compact UTF-8 JSON, written and read in one pass without a JSON tree (big
 // packets are the common case). The reader takes any JSON layout: blanks, any member order,
 // unknown keys. A value is tagged: {"type": "...", "value": ...}; null is {"type": "null"}.

@@ -112,6 +112,7 @@ public:
             else if (!agg.isEmpty())
                 fail(where, QStringLiteral("\"aggregate\" deve ser \"sum\" ou \"count\""));
         }
+        it.wrap = o.value(QLatin1String("wrap")).toBool(false);
         const QString align = string(o, "align", where);
         if (align == QLatin1String("right"))
             it.align = Qt::AlignRight;
@@ -216,6 +217,9 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
 
     const QJsonObject data = root.value(QLatin1String("data")).toObject();
     d.dataset = r.string(data, "dataset", QStringLiteral("data"));
+    const QJsonObject options = data.value(QLatin1String("options")).toObject();
+    for (auto it = options.begin(); it != options.end(); ++it)
+        d.datasetOptions.insert(it.key(), it.value().toVariant().toString());
     const QJsonArray queries = data.value(QLatin1String("queries")).toArray();
     for (qsizetype i = 0; i < queries.size(); ++i) {
         const QString at = QStringLiteral("data.queries[%1]").arg(i);
@@ -246,6 +250,7 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
         rg.header = r.band(g.value(QLatin1String("header")), font, at + QStringLiteral(".header"));
         rg.footer = r.band(g.value(QLatin1String("footer")), font, at + QStringLiteral(".footer"));
         rg.newPage = g.value(QLatin1String("newPage")).toBool(false);
+        rg.repeatHeader = g.value(QLatin1String("repeatHeader")).toBool(false);
         d.groups << rg;
     }
 

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMap>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,7 @@ struct ReportItem
     QString format; // field items: FormatFloat or FormatDateTime pattern (empty: the field's own)
     Aggregate aggregate = Aggregate::None; // field items in group footers and the summary
     Qt::Alignment align = Qt::AlignLeft;
+    bool wrap = false; // text and field items: broken into the lines the height holds
     ReportFont font;
     double pen = 0.2; // lines and boxes
     QColor fill;      // boxes: invalid for none
@@ -60,7 +62,8 @@ struct ReportGroup
 {
     QString field;
     std::optional<ReportBand> header, footer;
-    bool newPage = false; // every group after the first starts a page
+    bool newPage = false;      // every group after the first starts a page
+    bool repeatHeader = false; // a page the group continues on starts with its header again
 };
 
 struct ReportQuery
@@ -77,6 +80,9 @@ struct SUP_REPORT_EXPORT ReportDefinition
     // Data: the first query is the main data unless `dataset` names the screen's data set; the
     // other queries are read for their first row.
     QString dataset;
+    // What the screen needs to know to build that data set ("options" of `data`, texts), handed
+    // to its need-data hook; copies saved from a report keep them.
+    QMap<QString, QString> datasetOptions;
     QList<ReportQuery> queries;
     QStringList parameters; // declared besides those the query texts use
     QList<ReportGroup> groups;

@@ -5,6 +5,7 @@
 #include "report/reportengine.h"
 #include "report/reportparams.h"
 
+#include <QMap>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -23,8 +24,10 @@ public:
     QString reportCode;
     std::shared_ptr<ReportEngine> engine;
     std::function<void(ReportParams &params)> BeforeGetQueryParams;
-    // Asks the screen for the rows of a data source that is not a query (the screen's dataset).
+    // Asks the screen for the rows of a data source that is not a query (the screen's dataset);
+    // dataOptions holds the report's options for it while the hook runs.
     std::function<ClientDataSet *(const QString &dataName)> onNeedData;
+    QMap<QString, QString> dataOptions;
     // The screen's text under a message key (NovoPrompt, NovoCaption, Arq_Rel_Err).
     std::function<QString(const QString &key)> messageText;
 

@@ -7,8 +7,24 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace sup {
+
+namespace {
+
+// A FormatDateTime pattern, not a FormatFloat one: date or time letters, no digit placeholder.
+bool isDatePattern(const QString &pattern)
+{
+    if (pattern.isEmpty() || pattern.contains(QLatin1Char('#')) || pattern.contains(QLatin1Char('0')))
+        return false;
+    for (const QChar c : pattern)
+        if (QStringLiteral("dmyhnsDMYHNS").contains(c))
+            return true;
+    return false;
+}
+
+} // namespace
 
 QString reportValueText(const Variant &value, const QString &pattern)
 {
@@ -29,8 +45,15 @@ QString reportValueText(const Variant &value, const QString &pattern)
     }
     case Variant::Type::Boolean:
         return value.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
-    default:
-        return value.toString();
+    default: {
+        // A store that keeps dates as text (SQLite) hands them over as text: a date pattern
+        // formats a text that reads as an ISO date, or date and time, as it does a date.
+        const QString text = value.toString();
+        DateTime d;
+        if (isDatePattern(pattern) && DateTime::fromIso(text.trimmed(), d))
+            return FormatDateTime(pattern, d);
+        return text;
+    }
     }
 }
 
@@ -51,7 +74,7 @@ public:
 
     LaidOutReport run()
     {
-        std::vector<int> groupStart(m_def.groups.size(), 0);
+        m_groupStart.assign(m_def.groups.size(), 0);
         newPage(-1, 0, 0);
         if (m_def.titleBand)
             place(*m_def.titleBand, 0, 0, 0);
@@ -65,22 +88,29 @@ public:
                     if (value(m_def.groups.at(g).field, row) != value(m_def.groups.at(g).field, row - 1))
                         changed = g;
             if (row > 0)
-                for (qsizetype g = m_def.groups.size() - 1; g >= changed; --g)
+                for (qsizetype g = m_def.groups.size() - 1; g >= changed; --g) {
                     if (m_def.groups.at(g).footer)
-                        place(*m_def.groups.at(g).footer, row - 1, groupStart[g], row);
+                        place(*m_def.groups.at(g).footer, row - 1, m_groupStart[g], row);
+                    m_open = int(g);
+                }
             for (qsizetype g = changed; g < m_def.groups.size(); ++g) {
-                groupStart[g] = row;
-                if (row > 0 && m_def.groups.at(g).newPage && g == changed)
-                    newPage(row - 1, groupStart[g], row);
+                m_groupStart[g] = row;
+                if (row > 0 && m_def.groups.at(g).newPage && g == changed) {
+                    newPage(row - 1, m_groupStart[g], row);
+                    repeatHeaders();
+                }
                 if (m_def.groups.at(g).header)
                     place(*m_def.groups.at(g).header, row, row, row + 1);
+                m_open = int(g) + 1;
             }
             place(*m_def.detail, row, row, row + 1);
         }
         if (m_rows > 0)
-            for (qsizetype g = m_def.groups.size() - 1; g >= 0; --g)
+            for (qsizetype g = m_def.groups.size() - 1; g >= 0; --g) {
                 if (m_def.groups.at(g).footer)
-                    place(*m_def.groups.at(g).footer, m_rows - 1, groupStart[g], m_rows);
+                    place(*m_def.groups.at(g).footer, m_rows - 1, m_groupStart[g], m_rows);
+                m_open = int(g);
+            }
         if (m_def.summary)
             place(*m_def.summary, m_rows - 1, 0, m_rows);
         finishPage(m_rows - 1, 0, m_rows);
@@ -175,6 +205,7 @@ private:
             p.rect = QRectF(m_def.marginLeft + it.x, top + it.y, it.width, it.height);
             p.font = it.font;
             p.align = it.align;
+            p.wrap = it.wrap;
             p.pen = it.pen;
             p.fill = it.fill;
             if (it.kind == ReportItem::Kind::Text)
@@ -187,10 +218,26 @@ private:
 
     void place(const ReportBand &band, int row, int from, int to)
     {
-        if (m_y + band.height > m_bottom + 1e-9)
+        if (m_y + band.height > m_bottom + 1e-9) {
             newPage(row, from, to);
+            repeatHeaders();
+        }
         put(band, m_y, row, from, to);
         m_y += band.height;
+    }
+
+    // On a page that continues open groups, the headers of those that repeat them, outermost
+    // first, with the values of each group's first row.
+    void repeatHeaders()
+    {
+        for (int g = 0; g < m_open; ++g) {
+            const ReportGroup &group = m_def.groups.at(g);
+            if (!group.repeatHeader || !group.header)
+                continue;
+            const int first = m_groupStart[size_t(g)];
+            put(*group.header, m_y, first, first, first + 1);
+            m_y += group.header->height;
+        }
     }
 
     void finishPage(int row, int from, int to)
@@ -211,6 +258,25 @@ private:
         }
     }
 
+    // The text broken at blanks into the lines that fit the width, as many as the height holds
+    // (at least one); what the last line cannot hold is cut with "…", as is a word wider than a line.
+    static QString wrapped(const QFontMetricsF &fm, const QString &text, double width, double height)
+    {
+        const int most = std::max(1, int((height + 1e-6) / fm.lineSpacing()));
+        QStringList lines;
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        qsizetype w = 0;
+        while (w < words.size() && lines.size() < most) {
+            const bool last = lines.size() == most - 1;
+            QString line = words.at(w++);
+            while (w < words.size() &&
+                   (last || fm.horizontalAdvance(line + QLatin1Char(' ') + words.at(w)) <= width))
+                line += QLatin1Char(' ') + words.at(w++);
+            lines << fm.elidedText(line, Qt::ElideRight, width);
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
     // The page count is known at the end; texts are cut to their width after it is in.
     void finishTexts()
     {
@@ -228,7 +294,9 @@ private:
                 font.setBold(p.font.bold);
                 font.setItalic(p.font.italic);
                 const QFontMetricsF fm(font, &device);
-                p.text = fm.elidedText(p.text, Qt::ElideRight, p.rect.width() * 72 / 25.4);
+                const double width = p.rect.width() * 72 / 25.4;
+                p.text = p.wrap ? wrapped(fm, p.text.simplified(), width, p.rect.height() * 72 / 25.4)
+                                : fm.elidedText(p.text, Qt::ElideRight, width);
             }
     }
 
@@ -237,6 +305,8 @@ private:
     LaidOutReport m_out;
     double m_y = 0, m_bottom = 0;
     int m_rows = 0;
+    int m_open = 0;                // groups whose header is placed and not yet closed
+    std::vector<int> m_groupStart; // first row of each group
 };
 
 QString mm(double v)

@@ -31,9 +31,10 @@ struct PlacedItem
 {
     ReportItem::Kind kind = ReportItem::Kind::Text;
     QRectF rect;  // millimetres on the page
-    QString text; // text and field items: the final text, cut to the width
+    QString text; // text and field items: the final text, cut to the width (lines joined by "\n")
     ReportFont font;
     Qt::Alignment align = Qt::AlignLeft;
+    bool wrap = false;
     double pen = 0;
     QColor fill;
 };

@@ -34,8 +34,9 @@ void paintReportPage(QPainter &painter, const LaidOutReport &report, int page, d
             font.setItalic(p.font.italic);
             painter.setFont(font);
             painter.setPen(Qt::black);
-            painter.drawText(r, int(p.align | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip),
-                             p.text);
+            painter.drawText(
+                r, int(p.align | Qt::AlignVCenter | (p.wrap ? 0 : Qt::TextSingleLine) | Qt::TextDontClip),
+                p.text);
             break;
         }
         }

@@ -61,7 +61,9 @@ inline constexpr const char *Session = "sessao";       // no token, unknown or e
 inline constexpr const char *Operator = "operador";    // operator code other than the session's
 inline constexpr const char *Rule = "regra";           // a method refused its input
 inline constexpr const char *Database = "banco";       // the store failed
-inline constexpr const char *Internal = "interno";     // anything else on the server
+inline constexpr const char *Busy =
+    "ocupado"; // nothing done, try again: the store busy, or the call queue full
+inline constexpr const char *Internal = "interno"; // anything else on the server
 } // namespace errc
 
 struct WireArg

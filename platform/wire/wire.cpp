@@ -58,6 +58,12 @@ QList<QPair<QString, QByteArrayView>> topMembers(const QByteArray &body)
     if (trimmed.startsWith('{')) {
         try {
             return jsonObjectMembers(body);
+        } catch (const PacketNestingError &) {
+            // Well-formed JSON, only nested deeper than values may be.
+            throw WireError(
+                errc::Request,
+                QStringLiteral("Requisição inválida: aninhamento profundo demais (mais de %1 níveis).")
+                    .arg(kMaxValueNesting));
         } catch (const PacketError &e) {
             throw WireError(errc::Json, QStringLiteral("Requisição inválida: o corpo não é JSON válido (%1).")
                                             .arg(QString::fromUtf8(e.what())));

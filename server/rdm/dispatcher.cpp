@@ -201,6 +201,7 @@ Dispatcher::Dispatcher(store::Store &store, const MethodRegistry &registry, Sess
       m_gate(std::make_shared<LoginGate>())
 {
     m_writeRetry.lockWait = std::chrono::milliseconds(m_store.settings().connection.busyTimeoutMs);
+    m_turnWait = m_writeRetry.lockWait;
 }
 
 void Dispatcher::setMaxConcurrentLogins(int n)
@@ -256,8 +257,17 @@ LoginReply Dispatcher::login(const QString &operador, const QString &password)
                     g.cv.notify_one();
                 }
             } release{*m_gate};
-            ok = m_store.inTransaction(
-                [&](QSqlDatabase &db) { return store::checkOperatorPassword(db, code, password); });
+            // The hash is read in a short read and checked with no transaction open: a login
+            // never holds the store while argon2id runs, so a flood of them does not delay the
+            // calls of logged-in operators.
+            store::OperatorLogin stored;
+            {
+                QSqlDatabase db = m_store.connection();
+                ReadTransaction tx(db, m_store.dialect());
+                stored = store::readOperatorLogin(db, code);
+                tx.commit();
+            }
+            ok = store::checkOperatorPassword(stored, password);
         } catch (const std::exception &e) {
             log.detail = QString::fromUtf8(e.what());
             refuse(errc::Database,
@@ -357,6 +367,21 @@ CallReply Dispatcher::dispatch(const QString &token, const CallRequest &request,
     return reply;
 }
 
+Variant Dispatcher::write(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body, int *attempts)
+{
+    if (d != Dialect::SQLite)
+        return runWrite(db, d, body, m_writeRetry, attempts);
+    // One writer of this process at a time, in arrival order; a caller whose turn does not come
+    // within the busy timeout is refused as the busy store it is, with nothing begun.
+    const store::WriteQueue::Turn turn(m_store.writeQueue(), m_turnWait);
+    if (!turn.held()) {
+        if (attempts)
+            *attempts = 0;
+        throw StoreBusy(storeBusyMessage());
+    }
+    return runWrite(db, d, body, m_writeRetry, attempts);
+}
+
 CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const CallRequest &request,
                           CallLog &log, ReplyBody *out, PieceSink *pieces)
 {
@@ -437,19 +462,19 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
                 tx.commit();
             };
             ctx.write = [&](const std::function<Variant()> &step) {
-                return runWrite(db, d, step, m_writeRetry, &log.attempts);
+                return write(db, d, step, &log.attempts);
             };
             reply.result = m.run(ctx);
         } else {
             // Every run starts from the checked arguments: a busy run may have changed them.
             const QList<Variant> checked = args;
-            reply.result = runWrite(
+            reply.result = write(
                 db, d,
                 [&] {
                     args = checked;
                     return runOnce();
                 },
-                m_writeRetry, &log.attempts);
+                &log.attempts);
         }
         if (m.write && !out)
             reply.result = decodeVariant(QByteArrayView(own.body() + mark, qsizetype(own.bodySize() - mark)));
@@ -457,7 +482,7 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
     } catch (const RuleError &e) {
         return CallReply::failure(errc::Rule, e.message());
     } catch (const StoreBusy &e) {
-        return CallReply::failure(errc::Database, e.message());
+        return CallReply::failure(errc::Busy, e.message());
     } catch (const DbError &e) {
         log.detail = QString::fromUtf8(e.what());
         return CallReply::failure(

@@ -162,6 +162,9 @@ private:
     CallReply run(const QString &operador, const MethodDef &m, const CallRequest &request, CallLog &log,
                   ReplyBody *out, PieceSink *pieces);
     void report(const CallLog &log) const;
+    // A writing call's transaction (rdm/writepath.h), on SQLite after its turn in the store's
+    // write queue.
+    Variant write(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body, int *attempts);
 
     store::Store &m_store;
     const MethodRegistry &m_registry;
@@ -169,6 +172,7 @@ private:
     LoginThrottle m_throttle;
     std::function<void(const CallLog &)> m_logger;
     WriteRetry m_writeRetry;
+    std::chrono::milliseconds m_turnWait{0}; // at most this long in the SQLite write queue
     struct LoginGate;
     std::shared_ptr<LoginGate> m_gate;
 };

@@ -26,7 +26,10 @@ public:
             execDirect(m_db, QStringLiteral("BEGIN IMMEDIATE"));
             m_active = true;
         } else {
-            execDirect(m_db, QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"));
+            // READ COMMITTED: writers of different orders never meet; writers of the same rows
+            // meet on the row locks the methods take for what they decide on (rdm/locks.h) and
+            // on the loaded-value checks (docs/server-rules.md, "Writing methods").
+            execDirect(m_db, QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
             m_active = true;
             if (lockWait.count() > 0)
                 execDirect(m_db, QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWait.count()));
@@ -111,6 +114,11 @@ QString whereLoaded(const QStringList &names, const QList<int> &index, const QLi
 }
 
 } // namespace
+
+QString storeBusyMessage()
+{
+    return QString::fromUtf8(kBusy);
+}
 
 QVariant sqlValue(const Variant &v)
 {
@@ -200,7 +208,7 @@ Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &bo
             if (e.cause() != DbError::Cause::Contention)
                 throw;
             if (attempt >= limit)
-                throw StoreBusy(QString::fromUtf8(kBusy));
+                throw StoreBusy(storeBusyMessage());
         }
         if (retry.onRetry)
             retry.onRetry(attempt);

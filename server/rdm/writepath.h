@@ -2,11 +2,11 @@
 // The one way a method writes to the store (docs/server-rules.md, "Writing methods"):
 //
 //  - runWrite() runs the whole call in one read-write transaction: BEGIN IMMEDIATE on SQLite,
-//    SERIALIZABLE on PostgreSQL. A lock is waited for at most the store's busy timeout; when
-//    the store stays busy or PostgreSQL reports a lost race (serialization failure, deadlock,
-//    lock timeout) the transaction is rolled back and the call runs again from the start, a
-//    bounded number of times with a growing pause. After the last run the caller gets
-//    StoreBusy; nothing of the call is written.
+//    READ COMMITTED on PostgreSQL (with the row locks of rdm/locks.h). A lock is waited for at most the
+//    store's busy timeout; when the store stays busy or PostgreSQL reports a lost race (serialization
+//    failure, deadlock, lock timeout) the transaction is rolled back and the call runs again from the start,
+//    a bounded number of times with a growing pause. After the last run the caller gets StoreBusy; nothing of
+//    the call is written.
 //  - applyDelta() writes a client's change log into one table: every modified or deleted row
 //    is found by its loaded key values and the loaded values of the columns the method names,
 //    so a row that another user changed or removed meanwhile is refused by name, and with it
@@ -49,6 +49,9 @@ public:
 private:
     QString m_message;
 };
+
+// The user's text of a call refused because the store stayed busy.
+QString storeBusyMessage();
 
 // Runs body in one read-write transaction on db, again from the start while the store is busy
 // (see above). Committed when body returns; rolled back when it raises, and the exception goes

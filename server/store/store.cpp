@@ -134,25 +134,34 @@ void setOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QStr
         throw DbError("no such operator: " + cdOperador.toStdString());
 }
 
-bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password)
+OperatorLogin readOperatorLogin(QSqlDatabase &db, const QString &cdOperador)
 {
     QSqlQuery q =
         exec(db, QStringLiteral("SELECT DSSENHAHASH, IDOPERATIVO FROM OPERADOR WHERE CDOPERADOR = :C"),
              {{QStringLiteral(":C"), cdOperador}});
-    QString hash;
-    bool active = false;
+    OperatorLogin login;
     if (q.next()) {
-        hash = q.value(0).toString();
-        active = q.value(1).toString() == QLatin1String("A");
+        login.hash = q.value(0).toString();
+        login.active = q.value(1).toString() == QLatin1String("A");
     }
-    if (hash.isEmpty()) {
+    return login;
+}
+
+bool checkOperatorPassword(const OperatorLogin &login, const QString &password)
+{
+    if (login.hash.isEmpty()) {
         // Spend the same time as a real check, so that the answer time does not tell which
         // operator codes exist.
         static const QString dummy = hashPassword(QStringLiteral("sup-dummy"));
         verifyPassword(dummy, password);
         return false;
     }
-    return verifyPassword(hash, password) && active;
+    return verifyPassword(login.hash, password) && login.active;
+}
+
+bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password)
+{
+    return checkOperatorPassword(readOperatorLogin(db, cdOperador), password);
 }
 
 } // namespace sup::store

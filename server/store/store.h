@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "db/sql.h"
 #include "store/secrets.h"
+#include "store/writequeue.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -72,11 +73,16 @@ public:
     // Enciphers and deciphers stored e-mail passwords (see store/secrets.h).
     const SecretBox &secrets() const { return m_secrets; }
 
+    // The writers' turns on a SQLite store (store/writequeue.h); the write path takes one before
+    // its transaction. Unused on PostgreSQL, whose writers lock rows, not the store.
+    WriteQueue &writeQueue() { return m_writeQueue; }
+
 private:
     explicit Store(const StoreSettings &settings);
     StoreSettings m_settings;
     std::unique_ptr<Database> m_db;
     SecretBox m_secrets;
+    WriteQueue m_writeQueue;
 };
 
 // The next number of a numbering (NUMERADOR: "NRPEDCOLETA", "NRPEDIDOCOL", "NRCOLEPRECO",
@@ -98,5 +104,15 @@ void setOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QStr
 // False for an unknown operator, an operator without a password, an inactive one or a wrong
 // password.
 bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QString &password);
+
+// The same check in two steps, so that the slow hash check holds no transaction: what the store
+// keeps of an operator's login (one short read), then the check of a password against it.
+struct OperatorLogin
+{
+    QString hash; // empty: unknown operator or no password
+    bool active = false;
+};
+OperatorLogin readOperatorLogin(QSqlDatabase &db, const QString &cdOperador);
+bool checkOperatorPassword(const OperatorLogin &login, const QString &password);
 
 } // namespace sup::store

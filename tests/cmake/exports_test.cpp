@@ -70,25 +70,30 @@ struct Case
 {
     const char *target;
     const char *exported; // marked: other libraries bind to it
-    const char *internal; // a helper the library keeps to itself (built in the debug build)
+    const char *internal; // a helper the library keeps to itself
+    // The helper is an inline function: an optimised build may inline every use of it away, so
+    // it is looked for only in a build without optimisation (where every one is emitted).
+    bool inlineHelper = false;
 };
 
+// Out-of-line helpers where the library has one (declared without the export macro, defined in
+// a source file), so that the check holds whatever the optimisation; core and wire declare none.
 const Case kCases[] = {
-    {"sup_core", "typeinfo for sup::ConversionError", "sup::Variant::isNumber() const"},
+    {"sup_core", "typeinfo for sup::ConversionError", "sup::Variant::isNumber() const", true},
     {"sup_data", "sup::ClientDataSet::staticMetaObject",
      "sup::ClientDataSet::Private::calcRecord(unsigned int)"},
     {"sup_db", "typeinfo for sup::DbError", "sup::registerSqliteFunctions(QSqlDatabase&)"},
-    {"sup_wire", "typeinfo for sup::WireError", "sup::MethodDecl::argCount() const"},
-    {"sup_net", "typeinfo for sup::HttpTransport", "sup::CallReply::failure(QString const&, QString const&)"},
-    {"sup_cube", "sup::cube::GetMemoryCapacity()",
-     "long long const& std::clamp<long long>(long long const&, long long const&, long long const&)"},
-    {"sup_report", "sup::ReportDesigner::staticMetaObject", "sup::Variant::operator=(sup::Variant&&)"},
+    {"sup_wire", "typeinfo for sup::WireError", "sup::MethodDecl::argCount() const", true},
+    {"sup_net", "typeinfo for sup::HttpTransport", "sup::ReadWhileArriving::start(sup::AnswerBytes&)"},
+    {"sup_cube", "sup::cube::GetMemoryCapacity()", "sup::cube::capacityErrorText(long long, long long)"},
+    {"sup_report", "sup::ReportDesigner::staticMetaObject",
+     "sup::reportValueText(sup::Variant const&, QString const&)"},
     {"sup_mail", "sup::mail::SmtpClient::send(sup::mail::MailMessage const&) const",
      "sup::mail::rfc5322Date(QDateTime const&)"},
     {"sup_framework", "sup::Form::staticMetaObject", "sup::listOfKeys(QList<QString> const&)"},
     {"sup_modulecore",
      "Cli_sup03600::NucleoCtrlPedColeta::carregaPedidos(Cli_sup03600::FiltroPedColeta const&)",
-     "Cli_sup03600::CacheItens::count() const"},
+     "Cli_sup03600::acrescentaLista(QString&, QString const&)"},
 };
 
 TEST(Exports, MarkedDeclarationsAreExportedAndInternalHelpersAreNot)
@@ -102,7 +107,9 @@ TEST(Exports, MarkedDeclarationsAreExportedAndInternalHelpersAreNot)
         const QList<Symbol> all = definedSymbols(file, false);
         EXPECT_TRUE(hasName(dynamic, QString::fromLatin1(c.exported))) << c.exported;
         // The helper must be in the library at all, or not finding it among the exports says nothing.
-        EXPECT_TRUE(hasName(all, QString::fromLatin1(c.internal))) << c.internal;
+        if (!c.inlineHelper || !SUP_OPTIMISED_BUILD) {
+            EXPECT_TRUE(hasName(all, QString::fromLatin1(c.internal))) << c.internal;
+        }
         EXPECT_FALSE(hasName(dynamic, QString::fromLatin1(c.internal))) << c.internal;
     }
 }

@@ -1,6 +1,7 @@
 // DuplicaPedido: copies the orders of the listed requests into new requests and orders for a
 // new validity, with the quantities and target prices kept and the supplier's answer cleared.
 // Rules in docs/server-rules.md.
+#include "rdm/locks.h"
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
 #include "rdm/packets.h"
@@ -55,8 +56,8 @@ Variant duplicaPedido(CallContext &ctx)
             exec(ctx.db,
                  QStringLiteral("SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL "
                                 "FROM PEDCOLETA P WHERE P.NRPEDIDOCOL IN %1 "
-                                "ORDER BY P.CDFILIAL, P.CDREGIAO, P.CDFORNECED, P.NRPEDCOLETA")
-                     .arg(b.values(ctx.dialect, requests)),
+                                "ORDER BY P.CDFILIAL, P.CDREGIAO, P.CDFORNECED, P.NRPEDCOLETA%2")
+                     .arg(b.values(ctx.dialect, requests), lockClause(ctx.dialect, QStringLiteral("P"))),
                  b.params());
         while (q.next())
             sources.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),

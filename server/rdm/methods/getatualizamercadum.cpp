@@ -5,6 +5,7 @@
 // a short read finds the orders to ask, the marketplace is asked outside any transaction, and
 // one short write-path transaction writes every answer (checking again that each order still
 // exists and has no quotation, since other buyers may have written meanwhile).
+#include "rdm/locks.h"
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
 #include "rdm/methods/quotation.h"
@@ -127,6 +128,15 @@ Variant getAtualizaMercadum(CallContext &ctx)
     return ctx.write([&] {
         bool anyQuoted = quotedSeen;
         const QDateTime now = QDateTime::currentDateTime();
+        // A quotation begun meanwhile waits for this write, or this write sees it.
+        QList<QStringList> keys;
+        for (const Pedido &p : toAsk) {
+            QStringList k;
+            for (const auto &kv : p.key)
+                k << kv.second.toString();
+            keys << k;
+        }
+        lockOrders(ctx.db, ctx.dialect, keys);
         for (qsizetype i = 0; i < toAsk.size(); ++i) {
             const Pedido &p = toAsk.at(i);
             requireOrder(ctx.db, p);

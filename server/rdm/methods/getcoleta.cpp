@@ -170,13 +170,26 @@ Variant getColeta(CallContext &ctx)
               iUn = at("SGUNIDADE"), iNmProd = at("NMPRODUTO"), iNmMarca = at("NMMARCA"),
               iNmReg = at("NMREGIAO"), iNmOper = at("NMOPERADOR"), iIni = at("DTINI"), iFin = at("DTFIN"),
               iArv = at("CDARVPROD"), iTipo1 = at("IDTPIJURFORN1"), iFil = at("CDFILIAL");
+    // Pages are numbered through the answer: a group's pages follow the previous group's, so a
+    // page holds one group, and the page of a product's eleventh supplier comes after the page
+    // of every product's first ten in that group.
+    qint64 groupBase = 0, groupPages = 0;
+    std::pair<QString, QString> currentGroup;
     for (const auto &[key, line] : lines) {
+        const std::pair<QString, QString> group{std::get<0>(key), std::get<1>(key)};
+        if (group != currentGroup) {
+            groupBase += groupPages;
+            groupPages = 0;
+            currentGroup = group;
+        }
         QList<const Supplier *> suppliers;
         for (const auto &[k, s] : line.suppliers)
             suppliers << &s;
         for (qsizetype first = 0; first < suppliers.size(); first += kSuppliersPerPage) {
             QList<Variant> row(fields);
-            row[0] = qint64(first / kSuppliersPerPage + 1);
+            const qint64 page = first / kSuppliersPerPage + 1;
+            groupPages = std::max(groupPages, page);
+            row[0] = groupBase + page;
             const qsizetype count = std::min<qsizetype>(kSuppliersPerPage, suppliers.size() - first);
             for (qsizetype n = 0; n < count; ++n) {
                 const Supplier &s = *suppliers.at(first + n);

@@ -1,5 +1,6 @@
 // GetObsItmPedCol and SetObsItmPedCol: an item's observation for its renegotiation and its
 // negotiation flag, which the order's situation follows. Rules in docs/server-rules.md.
+#include "rdm/locks.h"
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
 #include "rdm/packets.h"
@@ -101,6 +102,9 @@ Variant setObsItmPedCol(CallContext &ctx)
         if (obs.size() > kObservationSize)
             throw RuleError(QStringLiteral("A observação tem mais de %1 caracteres.").arg(kObservationSize));
 
+        // The order's situation follows its items' negotiation flags: writers of one order's
+        // items take turns.
+        lockOrders(ctx.db, ctx.dialect, {key});
         SqlBuilder b;
         const QString where = itemKey(QStringLiteral("I"), bindAll(b, key));
         QSqlQuery item = exec(

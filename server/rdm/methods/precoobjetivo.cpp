@@ -1,6 +1,7 @@
 // GetPrecoObjetivo, UpdItem and AutomaticoPrecoObj: the target prices of the marked orders'
 // items, shown per product (and brand), changed by the buyer or adjusted by a percentage. Rules
 // in docs/server-rules.md ("Target prices").
+#include "rdm/locks.h"
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
 #include "rdm/packets.h"
@@ -74,6 +75,7 @@ Variant getPrecoObjetivo(CallContext &ctx)
     DataPacket out = precoObjetivoPacket();
     if (orders.isEmpty())
         return out;
+    lockOrders(ctx.db, ctx.dialect, orders);
 
     // Items without a target price get the group's lowest unit price above 0: the groups' lows
     // read once through the orders' keys, and the items, found by the same keys, look their
@@ -146,6 +148,8 @@ Variant updItem(CallContext &ctx)
     const DataPacket &d = ctx.arg(1).toPacket();
     const int fProd = requiredField(d, "CDPRODUTO"), fMarca = requiredField(d, "CDMARCA"),
               fPreco = requiredField(d, "VRPRECOOBJETIVO");
+    // The stored target prices are checked against the loaded ones before they are written.
+    lockOrders(ctx.db, ctx.dialect, orders);
     int changed = 0;
     DeltaVisit visit;
     visit.rowName = QStringLiteral("preço objetivo");
@@ -222,6 +226,8 @@ Variant automaticoPrecoObj(CallContext &ctx)
     const QList<QStringList> orders = markedOrders(ctx.arg(3).toPacket());
     if (orders.isEmpty())
         return countPacket(0);
+    // The adjustment applies to the prices as the previous writer left them.
+    lockOrders(ctx.db, ctx.dialect, orders);
     const double factor = 1.0 + percent / 100.0;
 
     SqlBuilder b;

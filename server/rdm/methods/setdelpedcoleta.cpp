@@ -1,6 +1,7 @@
 // SetDelPedColeta: deletes the listed collection orders with their items, observations and
 // print-list entries, or nothing when one of them has a quotation. Rules in
 // docs/server-rules.md.
+#include "rdm/locks.h"
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
 #include "rdm/methods/quotation.h"
@@ -42,6 +43,8 @@ Variant setDelPedColeta(CallContext &ctx)
     if (rows.size() > 20000)
         throw RuleError(QStringLiteral("Pedidos demais para excluir de uma vez (máximo 20000)."));
 
+    // Whether an order has a quotation decides; a quotation begun meanwhile waits for this call.
+    lockOrders(ctx.db, ctx.dialect, rows);
     SqlBuilder found;
     const QString given = found.rows(ctx.dialect, rows, 5);
     QList<QStringList> orders;

@@ -1,4 +1,5 @@
 // SetGravaCotWeb: the price quotation of one accepted order. Rules in docs/server-rules.md.
+#include "rdm/locks.h"
 #include "rdm/methods/methods.h"
 #include "rdm/methods/quotation.h"
 #include "rdm/packets.h"
@@ -43,6 +44,7 @@ Variant setGravaCotWeb(CallContext &ctx)
                         {QStringLiteral(":N"), pedido},
                         {QStringLiteral(":FO"), fornecedor},
                         {QStringLiteral(":R"), regiao}};
+    lockOrders(ctx.db, ctx.dialect, {{filial, pedido, fornecedor, regiao}});
     QSqlQuery o = exec(ctx.db,
                        QStringLiteral("SELECT NRPEDIDOCOL, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA "
                                       "FROM PEDCOLETA WHERE CDFILIAL = :F AND NRPEDCOLETA = :N AND "
@@ -63,7 +65,10 @@ Variant setGravaCotWeb(CallContext &ctx)
     if (orderHasQuotation(ctx.db, key))
         return QStringLiteral("N");
 
-    // The price list of the validity, and whether it is or has ever been definitive.
+    // The price list of the validity, and whether it is or has ever been definitive. Quotations
+    // of other orders of the validity wait here, so that only one of them creates the list.
+    lockName(ctx.db, ctx.dialect,
+             QStringLiteral("LISTAPRECO %1 %2 %3").arg(filial, ini.toString(), fin.toString()));
     const SqlParams val{
         {QStringLiteral(":F"), filial}, {QStringLiteral(":I"), ini}, {QStringLiteral(":E"), fin}};
     QSqlQuery l =

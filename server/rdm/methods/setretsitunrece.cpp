@@ -1,5 +1,6 @@
 // SetRetSituNRece: marked orders back to "Não Recebido" with a new expiry. Rules in
 // docs/server-rules.md.
+#include "rdm/locks.h"
 #include "rdm/methods/mailaddresses.h"
 #include "rdm/methods/methods.h"
 #include "rdm/methods/quotation.h"
@@ -45,6 +46,7 @@ Variant setRetSituNRece(CallContext &ctx)
 
     const QDateTime now = QDateTime::currentDateTime();
     QSet<QString> seen, quotedRequests;
+    QList<QStringList> orders; // the marked ones, each once, in the delta's order
     DeltaVisit visit;
     visit.rowName = QStringLiteral("pedido de coleta");
     // Only the orders whose change the buyer made count; added or removed rows write nothing.
@@ -58,6 +60,12 @@ Variant setRetSituNRece(CallContext &ctx)
         if (seen.contains(id))
             return;
         seen.insert(id);
+        orders << values;
+    };
+    forEachChange(delta, visit);
+    // Whether an order has a quotation decides; a quotation begun meanwhile waits for this call.
+    lockOrders(ctx.db, ctx.dialect, orders);
+    for (const QStringList &values : orders) {
         const SqlParams p{{QStringLiteral(":F"), values[0]},
                           {QStringLiteral(":N"), values[1]},
                           {QStringLiteral(":FO"), values[2]},
@@ -75,7 +83,7 @@ Variant setRetSituNRece(CallContext &ctx)
                 quotedRequests.insert(request);
                 quoted.rows << QList<Variant>{request};
             }
-            return;
+            continue;
         }
         SqlParams u = p;
         u.append({QStringLiteral(":EX"), expiry});
@@ -93,8 +101,7 @@ Variant setRetSituNRece(CallContext &ctx)
              u);
         const OrderAddresses a = orderAddresses(ctx.db, values[0], request, values[2]);
         notify.rows << QList<Variant>{values[0], request, values[2], a.cc.left(400), a.to.left(100)};
-    };
-    forEachChange(delta, visit);
+    }
     return VariantList{notify, quoted};
 }
 

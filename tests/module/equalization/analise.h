@@ -2,7 +2,8 @@
 // A hand-made analysis, laid out as the server sends it: 2 regions x 3 suppliers x 3 products,
 // each with a "1PREÇO" and a "2% VAR." row, and the two pseudo-products per region and supplier.
 // Supplier 20 quotes FEIJAO 0 in region 001; supplier 30 does not offer UVA in region 002; UVA
-// sorts after "TOTAL"; supplier 10's ARROZ in region 002 is a changed price.
+// sorts after "TOTAL" by code point (the grid lays it before the totals); supplier 10's ARROZ in
+// region 002 is a changed price.
 #include "../control/pacotes.h"
 #include "core/equalizacao.h"
 

@@ -423,3 +423,87 @@ TEST(Equalizacao, PrecoAlteradoNasTabelas)
     EXPECT_DOUBLE_EQ(c.t.totalGeral(R2, F3), semOferta);
     EXPECT_EQ(c.t.celula(R2, F3, PU, kTipoPreco).cor, CorCelula::Cinza);
 }
+
+// The list is sorted and searched with one order, whatever locale the buyer's machine runs: every
+// key of a load with accented names, punctuation, both types and the pseudo-products is found at
+// its own line under "C" and under pt-BR, and the lines the price change adds (key without type)
+// are found as well after the list is sorted again.
+TEST(Equalizacao, ListaDeCotacaoOrdenadaEPesquisadaNaMesmaOrdem)
+{
+    const QStringList regioes = {"001¤¤NORTE", "002¤¤SÃO PAULO", "010¤¤Ñandu-Sul"};
+    const QStringList fornecedores = {"10¤¤Águia Alimentos", "20¤¤alimentos campo verde", "3¤¤Zé_Distrib.",
+                                      "4¤¤Ótica & Cia", "50¤¤Bar do Zeca"};
+    const QStringList produtos = {"ÓLEO DE SOJA¤¤P1¥¥M1¤¤LIZA",
+                                  "OVO BRANCO¤¤P2¥¥M2¤¤GRANJA",
+                                  "AÇÚCAR CRISTAL¤¤P3¥¥M3¤¤UNIÃO",
+                                  "ACUCAR MASCAVO¤¤P4¥¥M4¤¤X",
+                                  "ÉCLAIR¤¤P5¥¥M5¤¤Y",
+                                  "[KIT] CAFÉ¤¤P6¥¥M6¤¤Z",
+                                  kEscolhido,
+                                  kTotal};
+    QStringList chaves;
+    for (const QString &r : regioes)
+        for (const QString &f : fornecedores)
+            for (const QString &p : produtos)
+                for (const QString &t : {kTipoPreco, kTipoVariacao})
+                    chaves << r + f + p + t;
+    for (const char *local : {"C", "pt_BR"}) {
+        const QLocale antes;
+        QLocale::setDefault(QLocale(QString::fromLatin1(local)));
+        QStringList l;
+        for (const QString &k : chaves)
+            l << linhaCotacao({k, 1, 2, 3, 4, "UN", 5, "N", "01"});
+        OrdenaCotacao(l);
+        int achadas = 0;
+        for (const QString &k : chaves) {
+            const int i = PesqBinaria(l, k);
+            achadas += i >= 0 && l.at(i).startsWith(k + kSepPreco);
+        }
+        EXPECT_EQ(achadas, chaves.size()) << local;
+        // A changed cell's line (region + supplier + product, no type) sorted in: the cell's key
+        // finds one of its lines, and the loaded keys are all still found.
+        const QString nova = regioes[1] + fornecedores[3] + produtos[0];
+        l << linhaCotacao({nova, 8.5, 2, 3, 100, "KG", 0, "S", "01"});
+        OrdenaCotacao(l);
+        const int i = PesqBinaria(l, nova);
+        ASSERT_GE(i, 0) << local;
+        EXPECT_TRUE(l.at(i).startsWith(nova)) << local;
+        achadas = 0;
+        for (const QString &k : chaves)
+            achadas += PesqBinaria(l, k) >= 0;
+        EXPECT_EQ(achadas, chaves.size()) << local;
+        QLocale::setDefault(antes);
+    }
+}
+
+// The grid's product rows: pt-BR order for the products under either locale, the chosen-supplier
+// row and the grand total after all of them.
+TEST(Equalizacao, OrdemDosProdutosDaGrade)
+{
+    // By name first: a name sorts before a longer one that starts with it, whatever follows.
+    const QStringList esperada = {"AÇÚCAR¤¤P2¥¥M2¤¤B",
+                                  "AÇÚCAR¤¤P2¥¥M3¤¤A",
+                                  "ACUCAR MASCAVO¤¤P3¥¥M3¤¤C",
+                                  "ÁGUA MINERAL¤¤P1¥¥M1¤¤A",
+                                  "ÉCLAIR¤¤P4¥¥M4¤¤D",
+                                  "ESCOVA¤¤P5¥¥M5¤¤E",
+                                  "ÓLEO DE SOJA¤¤P6¥¥M6¤¤F",
+                                  "OVO¤¤P7¥¥M7¤¤G",
+                                  "PÃO¤¤P8¥¥M8¤¤H",
+                                  "PAPEL¤¤P9¥¥M9¤¤I",
+                                  "ZÍPER¤¤P10¥¥M10¤¤J",
+                                  kEscolhido,
+                                  kTotal};
+    for (const char *local : {"C", "pt_BR"}) {
+        const QLocale antes;
+        QLocale::setDefault(QLocale(QString::fromLatin1(local)));
+        QStringList l = esperada;
+        std::reverse(l.begin(), l.end());
+        std::sort(l.begin(), l.end(),
+                  [](const QString &a, const QString &b) { return ordemProdutos(a, b) < 0; });
+        EXPECT_EQ(l.join(" | ").toStdString(), esperada.join(" | ").toStdString()) << local;
+        EXPECT_LT(ordemProdutos("ZZZ¤¤", "escolhido do fornecedor¤¤"), 0);
+        EXPECT_EQ(ordemProdutos(kTotal, kTotal), 0);
+        QLocale::setDefault(antes);
+    }
+}

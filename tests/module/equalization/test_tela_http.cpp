@@ -122,6 +122,48 @@ TEST_F(EqualizacaoHttp, MarcaPerguntaEMostraOsFornecedoresLadoALado)
     ASSERT_NE(Cli_sup03601::frmEqualizacaoForn, nullptr);
 }
 
+// The product rows of the demo analysis, as the grid lays them out: the products in pt-BR order
+// (ÁGUA MINERAL with the A's, ÓLEO DE SOJA with the O's, not after TOTAL), then "Escolhido do
+// Fornecedor" and "TOTAL" as the last two rows of every region's columns.
+TEST_F(EqualizacaoHttp, ProdutosEmOrdemPtBrEOsTotaisPorUltimo)
+{
+    // Letters without accents and case, as a Portuguese reader orders names at first sight.
+    const auto semAcento = [](const QString &t) {
+        QString r;
+        for (const QChar ch : t.normalized(QString::NormalizationForm_D))
+            if (ch.category() != QChar::Mark_NonSpacing)
+                r += ch.toUpper();
+        return r;
+    };
+    carregaEMarca();
+    abreEOlha([&](TfrmEqualizacaoForn *f) {
+        sup::cube::DecisionSource *s = f->desAnalise;
+        QStringList produtos;
+        for (int r = 0; r < s->rowCount(); ++r)
+            if (produtos.isEmpty() || produtos.last() != s->rowValue(0, r))
+                produtos << s->rowValue(0, r);
+        ASSERT_GT(produtos.size(), 3);
+        EXPECT_EQ(produtos.mid(produtos.size() - 2),
+                  QStringList({Cli_sup03601::kEscolhido, Cli_sup03601::kTotal}));
+        QStringList nomes;
+        int acentuados = 0;
+        for (const QString &p : produtos.mid(0, produtos.size() - 2)) {
+            EXPECT_FALSE(Cli_sup03601::ehPseudoProduto(p)) << p.toStdString();
+            nomes << p.left(p.indexOf(Cli_sup03601::kSepNome));
+            acentuados += nomes.last().at(0).unicode() > 127;
+        }
+        EXPECT_GT(acentuados, 0) << "the demo analysis has no product with an accented first letter";
+        for (int i = 1; i < nomes.size(); ++i)
+            EXPECT_LE(semAcento(nomes[i - 1]).compare(semAcento(nomes[i])), 0)
+                << nomes[i - 1].toStdString() << " before " << nomes[i].toStdString();
+        // The two rows read so in every column's painted labels, and no product row follows them.
+        const int ultima = s->rowCount() - 1;
+        EXPECT_EQ(f->degAnalise->drawnCell(-2, ultima).text.trimmed(), QStringLiteral("TOTAL"));
+        EXPECT_EQ(f->degAnalise->drawnCell(-2, ultima - 1).text.trimmed(),
+                  QStringLiteral("Escolhido do Fornecedor"));
+    });
+}
+
 // The label columns are as wide as their widest text in the label font (the product label carries
 // the brand and the quantity after the name), and the corner names the dimensions.
 TEST_F(EqualizacaoHttp, RotulosCabemNasColunasEOCantoNomeiaAsDimensoes)
@@ -432,6 +474,87 @@ TEST_F(EqualizacaoHttp, SegundaAberturaReusaATelaERecarregaAAnalise)
 // A price changed on the screen over the real HTTP transport: the dialogs typed into, the cell red
 // and the totals following; the change log the price change leaves is what the server writes into
 // the demo store.
+// On a machine that runs pt-BR, as the buyers' do: every line of the demo analysis's quotation list
+// is found by its key, and a price changed on a cell with accented names writes the cell's line
+// with the region's quantity (a search that missed it wrote 0).
+TEST_F(EqualizacaoHttp, ListaDeCotacaoAchaCadaChaveNoLocalDosCompradores)
+{
+    struct Local
+    {
+        QLocale antes;
+        Local() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+        ~Local() { QLocale::setDefault(antes); }
+    } local;
+    carregaEMarca();
+    abreEOlha([&](TfrmEqualizacaoForn *f) {
+        ASSERT_GT(f->stlCotacao.size(), 20);
+        int perdidas = 0;
+        for (const QString &l : std::as_const(f->stlCotacao)) {
+            const QString chave = l.left(l.indexOf(Cli_sup03601::kSepPreco));
+            const int i = Cli_sup03601::PesqBinaria(f->stlCotacao, chave);
+            perdidas += i < 0 || !f->stlCotacao.at(i).startsWith(chave);
+        }
+        EXPECT_EQ(perdidas, 0);
+
+        // A priced cell whose region, supplier or product name has an accented letter.
+        sup::cube::DecisionSource *s = f->desAnalise;
+        sup::ClientDataSet &ds = *f->cdsStringList;
+        int col = -1, row = -1, rec = -1;
+        for (int c = 0; c < s->columnCount() && rec < 0; ++c) {
+            if (s->columnValue(2, c) != Cli_sup03601::kTipoPreco)
+                continue;
+            for (int r = 0; r < s->rowCount() && rec < 0; ++r) {
+                const QString chave = s->columnValue(0, c) + s->columnValue(1, c) + s->rowValue(0, r);
+                if (Cli_sup03601::ehPseudoProduto(s->rowValue(0, r)) ||
+                    std::all_of(chave.cbegin(), chave.cend(), [](QChar ch) { return ch.unicode() < 0xC0; }))
+                    continue;
+                const int i = ds.findRow(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
+                                         sup::VariantList{s->columnValue(0, c), s->columnValue(1, c),
+                                                          s->rowValue(0, r), Cli_sup03601::kTipoPreco});
+                if (i >= 0 && ds.valueAt(i, ds.fieldByName("PRECOUNIT").index()).toDouble() > 0) {
+                    col = c;
+                    row = r;
+                    rec = i;
+                }
+            }
+        }
+        ASSERT_GE(rec, 0) << "the demo analysis has a priced cell with an accented name";
+        const QString quantidade =
+            sup::FormatFloat("#,##0.000", ds.valueAt(rec, ds.fieldByName("QTDMAIOR").index()).toDouble());
+        ASSERT_NE(quantidade, QStringLiteral("0,000"));
+        script.modal(QStringLiteral("frmPrecoUnit"), [&](QWidget *w) {
+            auto *d = qobject_cast<TfrmPrecoUnit *>(w);
+            ASSERT_NE(d, nullptr);
+            QTRY_VERIFY(d->nedPrecoUnit->hasFocus());
+            d->nedPrecoUnit->selectAll();
+            QTest::keyClick(d->nedPrecoUnit, Qt::Key_Backspace);
+            QTest::keyClicks(d->nedPrecoUnit, QStringLiteral("7,5"));
+            QTest::mouseClick(d->sbtConfirma, Qt::LeftButton);
+        });
+        script.modal(QStringLiteral("frmObservJust"), [&](QWidget *w) {
+            auto *j = qobject_cast<TfrmObservJust *>(w);
+            ASSERT_NE(j, nullptr);
+            QTest::keyClicks(j->memObserv, QStringLiteral("Negociado"));
+            QTest::keyClick(j->memObserv, Qt::Key_Return, Qt::ControlModifier);
+        });
+        f->degAnalise->GotoCell(col, row);
+        QTest::mouseDClick(f->degAnalise->viewport(), Qt::LeftButton, {},
+                           f->degAnalise->cellRect(col, row).center());
+        EXPECT_TRUE(script.done());
+        const QString chave = s->columnValue(0, col) + s->columnValue(1, col) + s->rowValue(0, row);
+        const int i = Cli_sup03601::linhaDaChave(f->stlCotacao, chave);
+        ASSERT_GE(i, 0);
+        const QString linha = f->stlCotacao.at(i);
+        EXPECT_TRUE(linha.startsWith(chave + Cli_sup03601::kSepPreco + QStringLiteral("7,50000")))
+            << linha.toStdString();
+        EXPECT_TRUE(linha.contains(Cli_sup03601::kSepPreco + quantidade + Cli_sup03601::kSepUnidade))
+            << linha.toStdString() << " " << quantidade.toStdString();
+        // Nothing stays pending for the close.
+        f->cdsAltAnalise->mergeChangeLog();
+        f->cdsStringList->mergeChangeLog();
+    });
+}
+
 TEST_F(EqualizacaoHttp, PrecoAlteradoNaTelaChegaAoServidorPeloLogDeAlteracoes)
 {
     carregaEMarca();

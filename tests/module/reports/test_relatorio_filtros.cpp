@@ -189,6 +189,16 @@ INSTANTIATE_TEST_SUITE_P(Digitadas, Semanas, testing::ValuesIn(kSemanas),
                              return "caso" + std::to_string(i.index);
                          });
 
+// The screen's help topic, named by its help button.
+TEST_F(RelCtrl, AjudaNomeiaOTopicoDaTela)
+{
+    EXPECT_EQ(rel->helpContext(), 12803400);
+    script.expectInformation(
+        QStringLiteral("Não há ajuda disponível para esta tela (tópico de ajuda 12803400)."));
+    QTest::mouseClick(rel->sbtAjuda, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+}
+
 TEST_F(RelCtrl, SemDataASemanaContaNoAnoDeHoje)
 {
     ASSERT_TRUE(data(rel->depDataInicial).isEmpty());
@@ -350,6 +360,12 @@ const CasoBotao kBotoes[] = {
      "Data de validade inicial deve ser menor ou igual a data de validade final.", "depDataInicial"},
     {"final antes da inicial", kFinalAntesDaInicial, "edit", "cbbReportNames",
      "Data de validade inicial deve ser menor ou igual a data de validade final.", "depDataInicial"},
+    // The order is checked in every mode: an initial date without a final one is out of order (the
+    // empty date is the earliest), a final date without an initial one is not.
+    {"editar: só a data inicial", [](auto *r) { r->depDataFinal->clear(); }, "edit", "cbbReportNames",
+     "Data de validade inicial deve ser menor ou igual a data de validade final.", "depDataInicial"},
+    {"editar: só a data final", [](auto *r) { r->depDataInicial->clear(); }, "edit", "cbbReportNames",
+     nullptr, nullptr},
     {"produto desconhecido", [](auto *r) { produtos(r, "10001", "99999"); }, "preview", "medCdProdutoFin",
      "Produto não cadastrado.", "medCdProdutoFin"},
     {"tudo certo", [](auto *) {}, "print", "cbbReportNames", nullptr, nullptr},
@@ -518,6 +534,16 @@ const CasoPedColInt kPedColInt[] = {
     {"tudo certo", "02112026", "08112026", "10001", "20002", nullptr, "print", nullptr, nullptr},
     {"nada dado", "", "", "", "", nullptr, "preview", nullptr, nullptr},
 };
+
+TEST_F(PedColInt, AjudaNomeiaOTopicoDaTela)
+{
+    abreEFaz([&](TfrmPedColInt *f) {
+        EXPECT_EQ(f->helpContext(), 10405700);
+        script.expectInformation(
+            QStringLiteral("Não há ajuda disponível para esta tela (tópico de ajuda 10405700)."));
+        QTest::mouseClick(f->sbtAjuda, Qt::LeftButton);
+    });
+}
 
 class ValidacoesPedColInt : public PedColInt, public testing::WithParamInterface<CasoPedColInt>
 {

@@ -22,6 +22,7 @@
 #include "net/netconnection.h"
 #include "operations/Cli_sup03607.h"
 #include "report/reportdefinition.h"
+#include "report/reportlayout.h"
 #include "report/reportrender.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
@@ -43,6 +44,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
@@ -227,6 +229,14 @@ TEST_F(RelatoriosHttp, OsPedidosDoPeriodoLeemSuaConsultaComAsDatasComoDatas)
         EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
     for (const QString &n : esperados)
         EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(n)))) << n.toStdString();
+    // The validity columns print as dd/mm/yyyy, as their definition says, although the store keeps
+    // them as text: the period's last day is every order's final or a later one.
+    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d"))))
+        << texto.toStdString();
+    EXPECT_GE(
+        texto.count(QRegularExpression(QStringLiteral("\\b\\d\\d/\\d\\d/\\d{4}\\s+\\d\\d/\\d\\d/\\d{4}\\b"))),
+        esperados.size())
+        << texto.toStdString();
     const QRegularExpressionMatch total =
         QRegularExpression(QStringLiteral("Total de pedidos:\\s+(\\d+)")).match(texto);
     ASSERT_TRUE(total.hasMatch()) << texto.toStdString();
@@ -309,6 +319,206 @@ TEST_F(RelatoriosHttp, DaTelaPrincipalCadaRelatorioViraPdf)
             ultimaPagina = qMax(ultimaPagina, int(ds.valueAt(i, pagina).toInt()));
         }
         EXPECT_TRUE(texto.contains(QStringLiteral("página de fornecedores %1").arg(ultimaPagina)));
+        // Every supplier's trade name prints whole, over the lines its column holds.
+        QStringList nomes;
+        for (int i = 0; i < ds.recordCount(); ++i)
+            for (int n = 1; n <= 10; ++n) {
+                const QString nome =
+                    ds.valueAt(i, ds.fieldByName(QStringLiteral("NMFANTFORN%1").arg(n)).index()).toString();
+                if (!nome.isEmpty())
+                    nomes << nome.simplified();
+            }
+        ASSERT_FALSE(nomes.isEmpty());
+        sup::ReportDesigner designer;
+        designer.reportCode = QStringLiteral("LIB037");
+        designer.onNeedData = [&](const QString &) { return rel->cdsDadosRel; };
+        const sup::LaidOutReport montado = engine->build(designer, titulo);
+        QStringList impressos;
+        for (const sup::ReportPage &p : montado.pages)
+            for (const sup::PlacedItem &it : p.items)
+                if (it.wrap && !it.text.isEmpty()) // a column without a supplier prints nothing
+                    impressos << QString(it.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::sort(nomes.begin(), nomes.end());
+        std::sort(impressos.begin(), impressos.end());
+        EXPECT_EQ(impressos, nomes);
+    }
+}
+
+// The prices by region over a week of its own: in the first region one product quoted by twelve
+// suppliers among 26 products of one supplier, in the second region two products. The region's
+// first ten suppliers print on one page of suppliers (two sheets, the second opening with
+// "Região:" and the column headers again), its 11th and 12th suppliers on the next page of
+// suppliers with that product alone, and the second region after it: the region never splits
+// around the product with twelve suppliers.
+TEST_F(RelatoriosHttp, PrecosPorRegiaoPaginamPorFornecedoresERepetemOCabecalho)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QDate ini(2027, 3, 1), fin(2027, 3, 7);
+    ASSERT_TRUE(pedidosDoPeriodo(ini, fin).isEmpty()) << "the week holds only this test's orders";
+    QSqlDatabase db = store->database().connection();
+    QSqlQuery q(db);
+    QStringList regioes, produtos;
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDREGIAO, NMREGIAO FROM REGIAO ORDER BY NMREGIAO")));
+    while (q.next() && regioes.size() < 2)
+        regioes << q.value(0).toString();
+    ASSERT_EQ(regioes.size(), 2);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT CDPRODUTO, CDARVPROD FROM PRODUTO ORDER BY CDPRODUTO")));
+    QHash<QString, QString> arvore;
+    while (q.next() && produtos.size() < 26) {
+        produtos << q.value(0).toString();
+        arvore.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    ASSERT_EQ(produtos.size(), 26);
+    const QString disputado = produtos.at(5);
+    int pedido = 0;
+    const auto insere = [&](const QString &forn, const QString &regiao, const QStringList &itens) {
+        const QString nr = QStringLiteral("97%1").arg(++pedido, 6, 10, QLatin1Char('0'));
+        QSqlQuery i(db);
+        i.prepare(QStringLiteral(
+            "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, DTPEDCOLETA, "
+            "DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR) VALUES ('0001', ?, ?, ?, "
+            "'97000000', "
+            "?, ?, ?, 'NA', 'DEMO')"));
+        for (const QVariant &v :
+             {QVariant(nr), QVariant(forn), QVariant(regiao), QVariant(QDate(2027, 2, 25)),
+              QVariant(ini.toString(Qt::ISODate)), QVariant(fin.toString(Qt::ISODate))})
+            i.addBindValue(v);
+        ASSERT_TRUE(i.exec()) << i.lastError().text().toStdString();
+        for (const QString &p : itens) {
+            i.prepare(
+                QStringLiteral("INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+                               "CDPRODUTO, CDMARCA, NRPEDIDOCOL, VRITEMPEDCOL) VALUES ('0001', ?, ?, ?, ?, "
+                               "'', '97000000', 3.25)"));
+            for (const QString &v : {nr, forn, regiao, p})
+                i.addBindValue(v);
+            ASSERT_TRUE(i.exec()) << i.lastError().text().toStdString();
+        }
+    };
+    for (int n = 1; n <= 12; ++n) {
+        const QString forn = QStringLiteral("RELPAG%1").arg(n, 2, 10, QLatin1Char('0'));
+        QSqlQuery f(db);
+        f.prepare(
+            QStringLiteral("INSERT INTO FORNECEDOR (CDFORNECED, IDTPIJURFORN, NRINSJURFORN, NMFANTFORN, "
+                           "NMRAZSOCFORN) VALUES (?, 'J', ?, ?, ?)"));
+        for (const QString &v : {forn, QStringLiteral("9900000000%1").arg(n, 4, 10, QLatin1Char('0')),
+                                 QStringLiteral("Pagina %1").arg(n, 2, 10, QLatin1Char('0')), forn})
+            f.addBindValue(v);
+        ASSERT_TRUE(f.exec()) << f.lastError().text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(insere(forn, regioes.at(0), n == 1 ? produtos : QStringList{disputado}));
+    }
+    ASSERT_NO_FATAL_FAILURE(insere(QStringLiteral("RELPAG01"), regioes.at(1), produtos.mid(0, 2)));
+
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(ini));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(fin));
+    rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(rel->cbbReportNames, Qt::Key_Home);
+    QTest::keyClick(rel->cbbReportNames, Qt::Key_Down);
+    ASSERT_EQ(rel->cbbReportNames->currentIndex(), 1);
+    const QString pdf = dir.filePath(QStringLiteral("paginas.pdf"));
+    salvaPdfDaPrevia(script, pdf, rel->cbbReportNames->currentText());
+    QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    ASSERT_TRUE(QFile::exists(pdf));
+    QStringList folhas = pdfText(pdf).split(QLatin1Char('\f'));
+    while (!folhas.isEmpty() && folhas.last().trimmed().isEmpty())
+        folhas.removeLast();
+
+    // Per sheet: its page of suppliers and the product codes it prints.
+    const QRegularExpression pagina(QStringLiteral("página de fornecedores (\\d+)"));
+    QList<int> paginas;
+    QList<QStringList> codigos;
+    for (const QString &folha : folhas) {
+        SCOPED_TRACE(folha.toStdString());
+        const QRegularExpressionMatch m = pagina.match(folha);
+        ASSERT_TRUE(m.hasMatch());
+        paginas << m.captured(1).toInt();
+        EXPECT_TRUE(folha.contains(QStringLiteral("Região:")));
+        EXPECT_TRUE(folha.contains(QStringLiteral("Produto / Marca")));
+        EXPECT_TRUE(folha.contains(QStringLiteral("Fornecedores e preço unitário")));
+        QStringList nesta;
+        for (const QString &p : produtos)
+            if (folha.contains(arvore.value(p)))
+                nesta << p;
+        codigos << nesta;
+    }
+    EXPECT_EQ(rel->cdsDadosRel->indexName(), QStringLiteral("PESQUISA"));
+    ASSERT_EQ(paginas, QList<int>({1, 1, 2, 3})) << folhas.join("\n=====\n").toStdString();
+    EXPECT_EQ(codigos.at(0).size() + codigos.at(1).size(), 26);
+    EXPECT_EQ(codigos.at(2), QStringList{disputado});
+    EXPECT_TRUE(folhas.at(2).contains(QStringLiteral("Pagina 11")) &&
+                folhas.at(2).contains(QStringLiteral("Pagina 12")));
+    EXPECT_FALSE(folhas.at(0).contains(QStringLiteral("Pagina 11")));
+    EXPECT_EQ(codigos.at(3), produtos.mid(0, 2));
+}
+
+// A copy the buyer saved of a comparison report sits after the shipped ones in the list; previewed
+// right after the other comparison, it prints rows built for its own grouping (the copy keeps its
+// report's "agrupamento"), not the rows the other one left.
+TEST_F(RelatoriosHttp, CopiaSalvaDeUmComparativoMontaSeusProprioDados)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TfrmRelCtrlPedColeta *rel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(abreRelatorio(rel));
+    rel->depDataInicial->SetDate(sup::DateTime::fromQDate(segunda.addDays(-7)));
+    rel->depDataFinal->SetDate(sup::DateTime::fromQDate(segunda.addDays(-1)));
+    const auto escolhe = [&](int posicao) {
+        rel->cbbReportNames->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(rel->cbbReportNames, Qt::Key_Home);
+        for (int i = 0; i < posicao; ++i)
+            QTest::keyClick(rel->cbbReportNames, Qt::Key_Down);
+        ASSERT_EQ(rel->cbbReportNames->currentIndex(), posicao);
+    };
+    const auto visualiza = [&](const QString &pdf) {
+        salvaPdfDaPrevia(script, pdf, rel->cbbReportNames->currentText());
+        QTest::mouseClick(rel->sbtVisualizar, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        return pdfText(pdf);
+    };
+    // The group fields the rows of cdsDadosRel fill.
+    const auto preenchidos = [&](const char *campo) {
+        int n = 0;
+        const int f = rel->cdsDadosRel->fieldByName(QString::fromLatin1(campo)).index();
+        for (int i = 0; i < rel->cdsDadosRel->recordCount(); ++i)
+            n += !rel->cdsDadosRel->valueAt(i, f).toString().trimmed().isEmpty();
+        return n;
+    };
+    const struct
+    {
+        int origem, outra;
+        const char *titulo, *rotulo, *campo, *vazio;
+    } casos[] = {{2, 1, "Comparativo por comprador meu", "Comprador:", "CDOPERADOR", "CDREGIAO"},
+                 {1, 2, "Comparativo por regiao meu", "Região:", "CDREGIAO", "CDOPERADOR"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.titulo);
+        ASSERT_NO_FATAL_FAILURE(escolhe(c.origem));
+        script.modal(QStringLiteral("frmTituloRelatorio"), [&](QWidget *w) {
+            auto *dlg = qobject_cast<sup::TfrmTituloRelatorio *>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->edtTitulo->setFocus();
+            QTest::keyClick(dlg->edtTitulo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dlg->edtTitulo, QString::fromUtf8(c.titulo));
+            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(rel->sbtSalvarComo, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+        const int copia = rel->cbbReportNames->findText(QString::fromUtf8(c.titulo));
+        ASSERT_GE(copia, 3);
+
+        // The other comparison first: its rows are what cdsDadosRel holds.
+        ASSERT_NO_FATAL_FAILURE(escolhe(c.outra));
+        visualiza(dir.filePath(QStringLiteral("outra%1.pdf").arg(c.origem)));
+        ASSERT_GT(preenchidos(c.vazio), 0);
+        ASSERT_NO_FATAL_FAILURE(escolhe(copia));
+        const QString texto = visualiza(dir.filePath(QStringLiteral("copia%1.pdf").arg(c.origem)));
+        ASSERT_GT(rel->cdsDadosRel->recordCount(), 0);
+        EXPECT_EQ(preenchidos(c.campo), rel->cdsDadosRel->recordCount());
+        EXPECT_EQ(preenchidos(c.vazio), 0);
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(c.rotulo))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(c.titulo))) << texto.toStdString();
     }
 }
 
@@ -626,6 +836,23 @@ TEST_F(RelatoriosHttp, OPedidoViaInternetImprimeAListaPreparada)
         EXPECT_TRUE(texto.contains(s)) << s.toStdString() << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(fora.at(0)))))
         << texto.toStdString();
+    // The operation date of each order as dd/mm/yyyy, though the store keeps it as text.
+    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d"))))
+        << texto.toStdString();
+    QSqlQuery datas(store->database().connection());
+    datas.prepare(QStringLiteral("SELECT DTPEDCOLETA FROM PEDCOLETA WHERE NRPEDCOLETA IN (?, ?)"));
+    datas.addBindValue(marcados.at(0));
+    datas.addBindValue(marcados.at(1));
+    ASSERT_TRUE(datas.exec());
+    int comData = 0;
+    while (datas.next()) {
+        sup::DateTime d;
+        ASSERT_TRUE(sup::DateTime::fromIso(datas.value(0).toString(), d))
+            << datas.value(0).toString().toStdString();
+        EXPECT_TRUE(texto.contains(d.date().toString(QStringLiteral("dd/MM/yyyy")))) << texto.toStdString();
+        ++comData;
+    }
+    EXPECT_EQ(comData, 2);
     const QRegularExpressionMatch total =
         QRegularExpression(QStringLiteral("Total de itens:\\s+(\\d+)")).match(texto);
     ASSERT_TRUE(total.hasMatch()) << texto.toStdString();

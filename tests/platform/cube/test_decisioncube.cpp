@@ -261,4 +261,39 @@ TEST(CubeOrder, ValuesSortWithoutLetterCaseThenByExactText)
     EXPECT_DOUBLE_EQ(source.sum(0, 6), 2.0);
 }
 
+// A dimension's own order lays its values out (here: by length, then letter case aside), with the
+// values it ties ordered by exact text; the cells and the look-ups follow the new positions. The
+// order is part of the definition: an open cube refuses a new one.
+TEST(CubeOrder, ADimensionsOwnOrderLaysItsValuesOut)
+{
+    ClientDataSet ds;
+    DataPacket p;
+    p.fields = {{"K", FieldType::String, 30}, {"V", FieldType::Float}};
+    p.rows = {{"ccc", 1.0}, {"a", 2.0}, {"BB", 3.0}, {"A", 4.0}, {"dd", 5.0}, {"a", 6.0}};
+    ds.setData(p);
+    DecisionCube cube;
+    cube.setDataSet(&ds);
+    const int k = cube.addDimension("K", "K");
+    cube.addSummary("V", "V");
+    cube.setValueOrder(k, [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? int(a.size() - b.size()) : a.compare(b, Qt::CaseInsensitive);
+    });
+    DecisionSource source;
+    source.setCube(&cube);
+    source.setLayout(std::vector<int>{}, std::vector<int>{0});
+    cube.open();
+    QStringList rows;
+    for (int r = 0; r < source.rowCount(); ++r)
+        rows << source.rowLabel(0, r);
+    EXPECT_EQ(rows, (QStringList{"A", "a", "BB", "dd", "ccc"}));
+    EXPECT_EQ(cube.valueIndex(0, "ccc"), 4);
+    EXPECT_DOUBLE_EQ(source.sum(0, 1), 8.0);
+    EXPECT_DOUBLE_EQ(source.sum(0, 4), 1.0);
+    EXPECT_THROW(cube.setValueOrder(k, {}), CubeError);
+    cube.close();
+    cube.setValueOrder(k, {});
+    cube.open();
+    EXPECT_EQ(source.rowLabel(0, 4), QStringLiteral("dd"));
+}
+
 } // namespace

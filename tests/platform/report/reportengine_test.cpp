@@ -213,6 +213,46 @@ TEST(ReportLayout, PagesKeepHeaderAndFooterAndBandsNeverOverlapTheFooter)
     EXPECT_EQ(totals, expected);
 }
 
+// The Sudeste region crosses from page 1 to page 2: with repeatHeader its header opens page 2 again,
+// right under the page header and before the region's next row, with the region's values; without
+// it page 2 starts with the row. Every row is still placed once.
+TEST(ReportLayout, RepeatedHeadersOpenTheGroupsContinuationPage)
+{
+    for (const bool repete : {false, true}) {
+        SCOPED_TRACE(repete);
+        Fixture fx;
+        QByteArray json = readAll(sourcePath(kFixture));
+        if (repete)
+            json.replace(R"("field": "NMREGIAO",)", R"("field": "NMREGIAO", "repeatHeader": true,)");
+        const LaidOutReport out = layoutReport(ReportDefinition::fromJson(json), fx.input());
+        ASSERT_EQ(out.pages.size(), 2);
+        QStringList regioes[2];
+        int detalhes = 0;
+        double primeiraRegiao = -1, primeiroDetalhe = -1;
+        for (int p = 0; p < 2; ++p)
+            for (const PlacedItem &it : out.pages.at(p).items) {
+                if (it.text.startsWith(QStringLiteral("Região: "))) {
+                    regioes[p] << it.text;
+                    if (p == 1 && primeiraRegiao < 0)
+                        primeiraRegiao = it.rect.top();
+                }
+                if (it.kind == ReportItem::Kind::Field && it.rect.x() == 11 && it.text.startsWith("10")) {
+                    ++detalhes;
+                    if (p == 1 && primeiroDetalhe < 0)
+                        primeiroDetalhe = it.rect.top();
+                }
+            }
+        EXPECT_EQ(detalhes, 47);
+        EXPECT_EQ(regioes[0], QStringList({"Região: Nordeste", "Região: Sudeste"}));
+        if (repete) {
+            EXPECT_EQ(regioes[1], QStringList({"Região: Sudeste", "Região: Sul"}));
+            EXPECT_LT(primeiraRegiao, primeiroDetalhe);
+        } else {
+            EXPECT_EQ(regioes[1], QStringList({"Região: Sul"}));
+        }
+    }
+}
+
 TEST(ReportLayout, GroupsOnANewPageAndLongTextsAreCutToTheirWidth)
 {
     Fixture fx;
@@ -240,6 +280,90 @@ TEST(ReportLayout, GroupsOnANewPageAndLongTextsAreCutToTheirWidth)
     ASSERT_NE(cut, first.end());
     EXPECT_TRUE(cut->text.endsWith(QChar(0x2026))) << cut->text.toStdString();
     EXPECT_LT(cut->text.size(), 40);
+}
+
+// A store that keeps dates as text hands them over as text: a date pattern formats them as it
+// formats dates; a text that is no ISO date, and a number pattern, leave the text as it is.
+TEST(ReportLayout, DatePatternsFormatTextsThatHoldDates)
+{
+    const struct
+    {
+        const char *valor, *formato, *texto;
+    } casos[] = {
+        {"2026-10-30 08:00:00", "dd/mm/yyyy", "30/10/2026"},
+        {"2026-11-09", "dd/mm/yyyy", "09/11/2026"},
+        {"2026-10-30 08:05:00", "dd/mm/yyyy hh:nn", "30/10/2026 08:05"},
+        {"2026-10-30T08:05:00.000", "dd/mm/yy", "30/10/26"},
+        {"Lote 2026-11", "dd/mm/yyyy", "Lote 2026-11"},
+        {"2026-13-40", "dd/mm/yyyy", "2026-13-40"},
+        {"2026-11-09", "#,##0.00", "2026-11-09"},
+        {"2026-11-09", "", "2026-11-09"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor + std::string(" ") + c.formato);
+        ClientDataSet ds;
+        ds.addField("DTTEXTO", FieldType::String, 30);
+        ds.createDataSet();
+        ds.append();
+        ds.fieldByName("DTTEXTO").setValue(QString::fromUtf8(c.valor));
+        ds.post();
+        const QByteArray json =
+            QByteArray(
+                R"({"title": "Datas", "data": {"dataset": "cds"}, "bands": {"detail": {"height": 5, "items": [)"
+                R"({"type": "field", "x": 0, "y": 0, "width": 60, "height": 5, "field": "DTTEXTO", "format": ")") +
+            c.formato + R"("}]}}})";
+        ReportInput in;
+        in.data = &ds;
+        const LaidOutReport out = layoutReport(ReportDefinition::fromJson(json), in);
+        ASSERT_EQ(out.pages.size(), 1);
+        QStringList textos;
+        for (const PlacedItem &it : out.pages.at(0).items)
+            if (it.kind == ReportItem::Kind::Field)
+                textos << it.text;
+        EXPECT_EQ(textos, QStringList{QString::fromUtf8(c.texto)});
+    }
+}
+
+// A wrapped field breaks at blanks into the lines its height holds, in a column as narrow as a
+// supplier's in the comparison reports (21.5 mm, 6 points: two lines in 5.5 mm); only what the
+// last line cannot hold is cut. Without wrap the same text is cut on one line.
+TEST(ReportLayout, WrappedFieldsUseTheLinesTheirHeightHolds)
+{
+    const struct
+    {
+        const char *nome;
+        bool wrap;
+        double altura;
+        const char *texto;
+    } casos[] = {
+        {"Alimentos Campo Verde", true, 5.5, "Alimentos Campo\nVerde"},
+        {"Distribuidora Faixa Azul", true, 5.5, "Distribuidora Faixa\nAzul"},
+        {"Curta", true, 5.5, "Curta"},
+        {"Alimentos Campo Verde", false, 5.5, "Alimentos Campo V…"},
+        {"Alimentos Campo Verde", true, 3, "Alimentos Campo V…"},
+        {"Distribuidora de Alimentos Campo Verde do Norte", true, 5.5,
+         "Distribuidora de\nAlimentos Campo V…"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.nome) + (c.wrap ? " wrap " : " ") + std::to_string(c.altura));
+        ClientDataSet ds;
+        ds.addField("NMFANTFORN", FieldType::String, 60);
+        ds.createDataSet();
+        ds.append();
+        ds.fieldByName("NMFANTFORN").setValue(QString::fromUtf8(c.nome));
+        ds.post();
+        const QByteArray json =
+            QByteArray(
+                R"({"title": "Nomes", "data": {"dataset": "cds"}, "bands": {"detail": {"height": 6, "items": [)"
+                R"({"type": "field", "x": 0, "y": 0, "width": 21.5, "font": {"size": 6}, "field": "NMFANTFORN", "height": )") +
+            QByteArray::number(c.altura) + (c.wrap ? R"(, "wrap": true)" : "") + "}]}}}";
+        ReportInput in;
+        in.data = &ds;
+        const LaidOutReport out = layoutReport(ReportDefinition::fromJson(json), in);
+        ASSERT_EQ(out.pages.size(), 1);
+        ASSERT_EQ(out.pages.at(0).items.size(), 1);
+        EXPECT_EQ(out.pages.at(0).items.at(0).text, QString::fromUtf8(c.texto));
+    }
 }
 
 TEST(ReportLayout, UnknownFieldsAndMarkersStopWithTheirName)

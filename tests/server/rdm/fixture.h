@@ -21,6 +21,7 @@
 #include "db/sql.h"
 #include "store/store.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -185,5 +186,67 @@ private:
     std::unique_ptr<store::Store> m_store;
     std::string m_skip;
 };
+
+// Another connection holds the store for as long as the object lives: SQLite's write lock
+// (BEGIN IMMEDIATE), or on PostgreSQL the rows of order 00000001's items.
+class LockHolder
+{
+public:
+    explicit LockHolder(store::Store &s)
+    {
+        const ConnectionSettings &c = s.settings().connection;
+        if (c.engine == ConnectionSettings::Engine::SQLite) {
+            m_name = QStringLiteral("holder-%1").arg(reinterpret_cast<quintptr>(this));
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            db.setDatabaseName(c.sqlitePath);
+            if (!db.open())
+                throw DbError("holder: cannot open the store");
+            execDirect(db, QStringLiteral("BEGIN IMMEDIATE"));
+        } else {
+            m_pg = PQconnectdb(c.pgConnInfo.toUtf8().constData());
+            bool ok = PQstatus(m_pg) == CONNECTION_OK;
+            for (const char *s :
+                 {"BEGIN", "SELECT * FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000001' FOR UPDATE"}) {
+                PGresult *r = ok ? PQexec(m_pg, s) : nullptr;
+                ok = ok && PQresultStatus(r) != PGRES_FATAL_ERROR;
+                PQclear(r);
+            }
+            if (!ok) {
+                const std::string why = PQerrorMessage(m_pg);
+                PQfinish(m_pg);
+                throw DbError("holder: " + why);
+            }
+        }
+    }
+    ~LockHolder()
+    {
+        if (m_pg) {
+            PQclear(PQexec(m_pg, "ROLLBACK"));
+            PQfinish(m_pg);
+        } else {
+            {
+                QSqlDatabase db = QSqlDatabase::database(m_name);
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(m_name);
+        }
+    }
+
+private:
+    QString m_name;
+    PGconn *m_pg = nullptr;
+};
+
+// True while a writer of the store waits for its turn (SQLite's write queue) or for a lock
+// another transaction holds (PostgreSQL): lets a test line writers up without waiting on time.
+inline bool aWriterWaits(store::Store &s)
+{
+    if (s.dialect() == Dialect::SQLite)
+        return s.writeQueue().waiting() > 0;
+    return scalar(s.connection(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND wait_event_type = 'Lock'"))
+               .toInt() > 0;
+}
 
 } // namespace sup::test

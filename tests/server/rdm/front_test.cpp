@@ -5,7 +5,11 @@
 #include "fixture.h"
 #include "liveserver.h"
 
+#include "net/checkresult.h"
+#include "net/httptransport.h"
+#include "net/netconnection.h"
 #include "store/schema.h"
+#include "support/gate.h"
 #include "support/rawhttp.h"
 #include "wire/wire.h"
 
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -506,3 +511,218 @@ TEST_F(FrontTest, LoginQueueIsBounded)
 }
 
 } // namespace
+
+namespace {
+
+// A request whose head carries the given headers beside its own, with a valid call body.
+std::string callWith(const std::string &headers, const std::string &body = kParamGeral)
+{
+    return "POST /call HTTP/1.1\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+} // namespace
+
+// A header whose repetition would change what the request means is refused, whichever copy
+// would have been taken: the token, the length, the framing, the host.
+TEST_F(FrontTest, RepeatedMeaningfulHeadersAreRefused)
+{
+    start();
+    const std::string token = login();
+    ASSERT_EQ(token.size(), 64u);
+    const std::string wrong(64, '0');
+    const std::string length = "Content-Length: " + std::to_string(kParamGeral.size()) + "\r\n";
+    struct Row
+    {
+        const char *name;
+        std::string request;
+        const char *header; // named in the refusal
+    };
+    const std::vector<Row> rows = {
+        {"wrong token, then the right one",
+         callWith("Authorization: Bearer " + wrong + "\r\nAuthorization: Bearer " + token + "\r\n"),
+         "Authorization"},
+        {"the right token twice",
+         callWith("Authorization: Bearer " + token + "\r\nauthorization: Bearer " + token + "\r\n"),
+         "Authorization"},
+        {"the same length twice", callWith("Authorization: Bearer " + token + "\r\n" + length),
+         "Content-Length"},
+        {"two framings", callWith("Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n"),
+         "Transfer-Encoding"},
+        {"two hosts", callWith("Host: 127.0.0.1\r\nHost: outro\r\nAuthorization: Bearer " + token + "\r\n"),
+         "Host"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        RawHttp c(server->port());
+        const auto reply = c.exchange(r.request, 3000);
+        EXPECT_EQ(reply.status, 400) << reply.body;
+        QString code, message;
+        EXPECT_TRUE(decodeErrorBody(QByteArray::fromStdString(reply.body), &code, &message)) << reply.body;
+        EXPECT_EQ(code, QString::fromLatin1(errc::Request));
+        EXPECT_EQ(message,
+                  QStringLiteral("Cabeçalho %1 repetido na requisição.").arg(QLatin1String(r.header)));
+        EXPECT_FALSE(reply.keepAlive);
+        EXPECT_TRUE(c.closedWithin(3000));
+    }
+    // One of each is served as before.
+    RawHttp once(server->port());
+    EXPECT_EQ(
+        once.exchange(callWith("Host: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n"), 3000).status,
+        200);
+}
+
+// A head of the largest size is taken whether its blank line arrives with it or after it.
+TEST_F(FrontTest, HeadOfTheLargestSizeIsTakenInParts)
+{
+    start();
+    const std::string token = login();
+    ASSERT_EQ(token.size(), 64u);
+    std::string head = "POST /call HTTP/1.1\r\nAuthorization: Bearer " + token +
+                       "\r\nContent-Length: " + std::to_string(kParamGeral.size()) + "\r\nX-Enchimento: ";
+    head += std::string(16 * 1024 - head.size(), 'x');
+    ASSERT_EQ(head.size(), 16u * 1024);
+    RawHttp c(server->port());
+    // In two parts, the first one byte past the limit without its blank line: whether the
+    // server reads them apart or together, the request is taken.
+    ASSERT_TRUE(c.send(head + "\r"));
+    ASSERT_TRUE(c.send("\n\r\n" + kParamGeral));
+    EXPECT_EQ(c.read(3000).status, 200);
+}
+
+// The answer after which a kept-alive connection is closed says so.
+TEST_F(FrontTest, LastAnswerOfAConnectionSaysConnectionClose)
+{
+    start([](server::ServerSettings &s) { s.maxRequestsPerConnection = 3; });
+    const std::string token = login();
+    ASSERT_EQ(token.size(), 64u);
+    RawHttp c(server->port());
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto r = c.exchange(RawHttp::post("/call", kParamGeral, "Bearer " + token), 3000);
+        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(r.keepAlive, i < 3) << r.headers;
+        EXPECT_EQ(r.headers.find("connection: close") != std::string::npos, i == 3) << r.headers;
+    }
+    EXPECT_TRUE(c.closedWithin(3000));
+}
+
+// With every worker taken and the queue of waiting calls full, a call is refused at once with
+// 503 and Retry-After; the client shows the server's text and its session goes on afterwards.
+TEST(FrontBusyTest, FullCallQueueAnswers503AtOnceAndTheClientShowsIt)
+{
+    test::FixtureStore fixture(Engine::SQLite, "busy");
+    auto gate = std::make_shared<test::Gate>();
+    struct Release
+    {
+        std::shared_ptr<test::Gate> g;
+        ~Release() { g->release(); }
+    };
+    test::LiveServer::Options o;
+    o.threads = 1;
+    o.tune = [](server::ServerSettings &s) { s.callQueue = 1; };
+    o.extraMethods = [gate](rdm::MethodRegistry &r) {
+        r.add({QStringLiteral("TestEspera"), {}, rdm::Access::Read, [gate](rdm::CallContext &) {
+                   gate->pass();
+                   return Variant(QStringLiteral("ok"));
+               }});
+    };
+    test::LiveServer server(fixture.store(), o);
+    Release release{gate}; // before the server goes, whatever fails
+    RawHttp l(server.port());
+    const auto lr = l.exchange(RawHttp::post("/login", R"({"operador":"OP1","senha":"senha-op1"})"));
+    ASSERT_EQ(lr.status, 200);
+    const std::string auth = "Bearer " + QJsonDocument::fromJson(QByteArray::fromStdString(lr.body))
+                                             .object()
+                                             .value(QStringLiteral("token"))
+                                             .toString()
+                                             .toStdString();
+    const std::string wait = R"({"server":"Sup03600.rdmCtrlPedColeta","method":"TestEspera","args":[]})";
+    RawHttp first(server.port());
+    ASSERT_TRUE(first.send(RawHttp::post("/call", wait, auth)));
+    gate->waitEntered(1); // the one worker is held
+    // Two more at once: one waits in the queue, the other finds it full.
+    RawHttp second(server.port()), third(server.port());
+    ASSERT_TRUE(second.send(RawHttp::post("/call", wait, auth)));
+    ASSERT_TRUE(third.send(RawHttp::post("/call", wait, auth)));
+    std::promise<void> refusedOne;
+    std::atomic<int> refusals{0};
+    std::vector<RawHttp::Reply> replies(2);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 2; ++i)
+        readers.emplace_back([&, i] {
+            replies[static_cast<size_t>(i)] = (i == 0 ? second : third).read(30000);
+            if (replies[static_cast<size_t>(i)].status == 503 && refusals++ == 0)
+                refusedOne.set_value();
+        });
+    ASSERT_EQ(refusedOne.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    // The client, with the queue still full: the server's text, as an error of the call.
+    auto net = std::make_unique<TNetConnection>(std::make_shared<HttpTransport>());
+    const int port = server.port();
+    net->beforeConnect = [port](TNetConnection &c) {
+        c.setHost(QStringLiteral("127.0.0.1"));
+        c.setPort(port);
+    };
+    net->login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
+    QString shown;
+    try {
+        CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0);
+    } catch (const ServerError &e) {
+        shown = e.message();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("servidor ocupado, tente novamente"))) << shown.toStdString();
+    gate->release();
+    for (auto &t : readers)
+        t.join();
+    EXPECT_EQ(first.read(30000).status, 200);
+    EXPECT_EQ(refusals.load(), 1);
+    for (const RawHttp::Reply &r : replies) {
+        if (r.status != 503) {
+            EXPECT_EQ(r.status, 200);
+            continue;
+        }
+        QString code, message;
+        EXPECT_TRUE(decodeErrorBody(QByteArray::fromStdString(r.body), &code, &message)) << r.body;
+        EXPECT_EQ(code, QString::fromLatin1(errc::Busy));
+        EXPECT_TRUE(message.contains(QStringLiteral("servidor ocupado, tente novamente")));
+        EXPECT_NE(r.headers.find("\r\nretry-after: 1"), std::string::npos) << r.headers;
+        EXPECT_TRUE(r.keepAlive); // the connection stays for the next try
+    }
+    // The same session goes on once the server has room again.
+    EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
+}
+
+// Values may nest 64 levels of tagged arrays (each is two levels of plain JSON); one more is
+// refused for its depth, by a text that says so and does not call the JSON invalid.
+TEST_F(FrontTest, TaggedValuesNestToTheDocumentedLimit)
+{
+    start();
+    const std::string token = login();
+    ASSERT_EQ(token.size(), 64u);
+    auto nested = [](int levels) {
+        std::string v = R"({"type":"string","value":"x"})";
+        for (int i = 0; i < levels; ++i)
+            v = R"({"type":"array","value":[)" + v + "]}";
+        return R"({"server":"Sup03600.rdmCtrlPedColeta","method":"GetParamGeral","args":[)" + v + "]}";
+    };
+    struct Row
+    {
+        int levels;
+        const char *code; // the body is read whole, so the call fails only on its argument count
+    };
+    for (const Row &r : {Row{1, errc::Arguments}, Row{32, errc::Arguments}, Row{64, errc::Arguments},
+                         Row{65, errc::Request}, Row{200, errc::Request}}) {
+        SCOPED_TRACE(r.levels);
+        RawHttp c(server->port());
+        const auto reply = c.exchange(RawHttp::post("/call", nested(r.levels), "Bearer " + token), 3000);
+        QString code, message;
+        ASSERT_TRUE(decodeErrorBody(QByteArray::fromStdString(reply.body), &code, &message)) << reply.body;
+        EXPECT_EQ(code, QString::fromLatin1(r.code)) << message.toStdString();
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_FALSE(message.contains(QStringLiteral("JSON"))) << message.toStdString();
+        if (code == QLatin1String(errc::Request)) {
+            EXPECT_TRUE(message.contains(QStringLiteral("aninhamento profundo demais (mais de 64 níveis)")))
+                << message.toStdString();
+        }
+    }
+}

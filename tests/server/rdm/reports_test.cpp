@@ -103,10 +103,41 @@ protected:
     TNetConnection net;
 };
 
+// Pages are numbered through the answer, one group to a page: region 001's first page holds both of
+// its products (the first ten suppliers of FEIJAO and the one of SABAO), its second page FEIJAO's
+// 11th and 12th suppliers, and region 002 follows on page 3.
 TEST_P(ReportsTest, TwelveSuppliersOfOneProductMakeTwoPagesOfTenAndTwo)
 {
     fixture->store().inTransaction([](QSqlDatabase &d) {
-        for (int n = 1; n <= 12; ++n) {
+        for (int n = 1; n <= 14; ++n) {
+            // Orders 13 and 14: supplier S01 in region 001 with SABAO, supplier S03 in region 002.
+            const bool extra = n > 12;
+            const QString codeOf = n == 13 ? QStringLiteral("S01") : QStringLiteral("S03");
+            const QString region = n == 14 ? QStringLiteral("002") : QStringLiteral("001");
+            if (extra) {
+                const QString nr = QStringLiteral("0000090%1").arg(n, 2, 10, QLatin1Char('0')).right(8);
+                exec(d,
+                     QStringLiteral(
+                         "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                         "DTPEDCOLETA, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR) VALUES "
+                         "('0001', :NR, :C, :R, '00000050', :DT, :I, :F, 'NA', 'COMP1')"),
+                     {{":NR", nr},
+                      {":C", codeOf},
+                      {":R", region},
+                      {":DT", QDateTime(QDate(2026, 11, 28), QTime(8, 0))},
+                      {":I", QDate(2026, 12, 1)},
+                      {":F", QDate(2026, 12, 7)}});
+                exec(d,
+                     QStringLiteral(
+                         "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, "
+                         "CDMARCA, NRPEDIDOCOL, VRITEMPEDCOL) VALUES ('0001', :NR, :C, :R, :P, 'M1', "
+                         "'00000050', 7)"),
+                     {{":NR", nr},
+                      {":C", codeOf},
+                      {":R", region},
+                      {":P", n == 13 ? QStringLiteral("P3") : QStringLiteral("P2")}});
+                continue;
+            }
             const QString code = QStringLiteral("S%1").arg(n, 2, 10, QLatin1Char('0'));
             // Names in the reverse order of the codes: the pages follow the names.
             const QString name = QStringLiteral("FORN %1").arg(13 - n, 2, 10, QLatin1Char('0'));
@@ -142,8 +173,8 @@ TEST_P(ReportsTest, TwelveSuppliersOfOneProductMakeTwoPagesOfTenAndTwo)
     EXPECT_EQ(
         coletaRows(p, true),
         "001|P2|M1|1|S12=13.5,S11=12.5,S10=11.5,S09=10.5,S08=9.5,S07=8.5,S06=7.5,S05=6.5,S04=5.5,S03=4.5;"
-        "001|P2|M1|2|S02=3.5,S01=2.5");
-    ASSERT_EQ(p.rows.size(), 2);
+        "001|P2|M1|2|S02=3.5,S01=2.5;001|P3|M1|1|S01=7;002|P2|M1|3|S03=7");
+    ASSERT_EQ(p.rows.size(), 4);
     const auto &second = p.rows.at(1);
     auto v = [&](const char *f) { return second.at(p.fieldIndex(QLatin1String(f))).toString(); };
     EXPECT_EQ(v("NMFANTFORN1"), "FORN 11");
@@ -194,9 +225,9 @@ TEST_P(ReportsTest, SituationsRegionsProductsAndGroups)
          {},
          "_A_R_N_S",
          2,
-         "COMP2|P1|M2|1|F1=0;COMP1|P1|M1|1|F1=10,F2=12;COMP1|P2|M1|1|F1=0;COMP1|P3|M2|1|F1=5"},
+         "COMP2|P1|M2|1|F1=0;COMP1|P1|M1|2|F1=10,F2=12;COMP1|P2|M1|2|F1=0;COMP1|P3|M2|2|F1=5"},
         {"product range padded", all, "", "01.001.0001", "01.001" + z15, "_A_R_N_S", 1,
-         "001|P1|M1|1|F1=10,F2=12;002|P1|M2|1|F1=0"},
+         "001|P1|M1|1|F1=10,F2=12;002|P1|M2|2|F1=0"},
         {"region list", "_002", all, {}, {}, "_A_R_N_S", 1, "002|P1|M2|1|F1=0"},
         {"region list of nothing", "_'001'' OR ''1''=''1'", all, {}, {}, "_A_R_N_S", 1, ""},
     };

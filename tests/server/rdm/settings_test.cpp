@@ -127,4 +127,37 @@ TEST(ServerSettings, IniFileUnderTheCommandLine)
     EXPECT_THROW(parse({"--config", ini}), SettingsError);
 }
 
+// A password on the command line is readable by every local user (/proc/PID/cmdline): --pg with
+// one is refused with a text that names the safe places; the same string in the INI file, and
+// strings without a password, are taken.
+TEST(ServerSettings, PasswordInPgOnTheCommandLineIsRefused)
+{
+    for (const char *conninfo : {"host=127.0.0.1 dbname=x password=segredo", "password='a b' host=h",
+                                 "host=h password = segredo", "host=h\tpassword=''"}) {
+        SCOPED_TRACE(conninfo);
+        try {
+            parse({"--pg", QString::fromLatin1(conninfo)});
+            ADD_FAILURE() << "taken";
+        } catch (const SettingsError &e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("PGPASSWORD"), std::string::npos) << text;
+            EXPECT_NE(text.find("password file"), std::string::npos) << text;
+            EXPECT_NE(text.find("service file"), std::string::npos) << text;
+            EXPECT_EQ(text.find("segredo"), std::string::npos) << text;
+        }
+    }
+    for (const char *conninfo :
+         {"host=127.0.0.1 dbname=x user=sup036", "service=compras", "host=h passfile=/p"}) {
+        SCOPED_TRACE(conninfo);
+        EXPECT_EQ(parse({"--pg", conninfo}).pgConnInfo, QString::fromLatin1(conninfo));
+    }
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("server.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[server]\npg=\"host=h password=segredo\"\n");
+    f.close();
+    EXPECT_EQ(parse({"--config", ini}).pgConnInfo, QStringLiteral("host=h password=segredo"));
+}
+
 } // namespace

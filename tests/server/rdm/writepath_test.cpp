@@ -1,10 +1,11 @@
 // The write path (rdm/writepath.h) through the real dispatcher, on SQLite and on PostgreSQL,
-// with fixture methods registered here (the server has no writing method of its own yet):
-// deltas with their loaded values checked, unique keys, a failure in the middle, concurrent
-// writers that meet through the retry, and a store that stays busy.
+// with fixture methods registered here: deltas with their loaded values checked, unique keys, a
+// failure in the middle, concurrent writers of one row, a store that frees up between runs and
+// one that stays busy.
 #include "fixture.h"
 
 #include "rdm/dispatcher.h"
+#include "rdm/locks.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -98,14 +99,26 @@ void sql(store::Store &s, const char *text)
     execDirect(s.connection(), QString::fromUtf8(text));
 }
 
-// The meeting point of the concurrent writers: each first run waits until both writers have
-// read, or until one of them is made to run again, whichever comes first.
+// The first writer to arrive (after its read) waits there until released; later ones pass.
 struct Meeting
 {
     std::mutex mutex;
     std::condition_variable cv;
-    int readers = 0;
+    int arrived = 0;
     bool open = false;
+    void arrive()
+    {
+        std::unique_lock lock(mutex);
+        if (open || ++arrived > 1)
+            return;
+        cv.notify_all();
+        cv.wait(lock, [&] { return open; });
+    }
+    void awaitFirst()
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return arrived > 0; });
+    }
     void release()
     {
         {
@@ -113,18 +126,6 @@ struct Meeting
             open = true;
         }
         cv.notify_all();
-    }
-    void arrive()
-    {
-        std::unique_lock lock(mutex);
-        if (open)
-            return;
-        if (++readers >= 2) {
-            open = true;
-            cv.notify_all();
-            return;
-        }
-        cv.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
     }
 };
 
@@ -153,10 +154,12 @@ protected:
                       rdm::Access::Write,
                       [this](rdm::CallContext &c) {
                           const SqlParams key = {{":P", c.text(0)}};
+                          // What the call decides on is locked, as the methods do (rdm/locks.h).
                           const double v =
                               scalar(c.db,
                                      QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA "
-                                                    "= '00000001' AND CDPRODUTO = :P"),
+                                                    "= '00000001' AND CDPRODUTO = :P") +
+                                         rdm::lockClause(c.dialect, QStringLiteral("ITPEDCOLETA")),
                                      key)
                                   .toDouble();
                           meeting.arrive();
@@ -299,84 +302,6 @@ TEST_P(WritePathTest, DeltasCheckTheirLoadedValuesAndWriteAllOrNothing)
     }
 }
 
-TEST_P(WritePathTest, ConcurrentWritersBothSucceedThroughTheRetry)
-{
-    open(50);
-    if (IsSkipped())
-        return;
-    std::atomic<int> retries{0};
-    rdm::WriteRetry retry;
-    retry.attempts = 8;
-    retry.lockWait = std::chrono::milliseconds(5000);
-    retry.onRetry = [&](int) {
-        ++retries;
-        meeting.release();
-    };
-    dispatcher->setWriteRetry(retry);
-    CallReply a, b;
-    std::thread ta([&] { a = call(QStringLiteral("SomaItem"), {"P3"}); });
-    std::thread tb([&] { b = call(QStringLiteral("SomaItem"), {"P3"}); });
-    ta.join();
-    tb.join();
-    EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
-    EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
-    // Both additions count: the loser of the race ran again on the winner's value.
-    EXPECT_EQ(prices(fixture->store()), QStringLiteral("P1/M1=10;P2/M1=0;P3/M2=7"));
-    QList<double> results{a.result.toDouble(), b.result.toDouble()};
-    std::sort(results.begin(), results.end());
-    EXPECT_EQ(results, (QList<double>{6, 7}));
-    EXPECT_GE(retries.load(), 1);
-    int attempts = 0;
-    for (const rdm::CallLog &l : logs)
-        if (l.kind == QLatin1String("call"))
-            attempts += l.attempts;
-    EXPECT_EQ(attempts, 2 + retries.load());
-}
-
-// Another connection holds the lock the call needs for the whole call.
-class LockHolder
-{
-public:
-    LockHolder(store::Store &s)
-    {
-        const ConnectionSettings &c = s.settings().connection;
-        if (c.engine == ConnectionSettings::Engine::SQLite) {
-            m_name = QStringLiteral("holder-%1").arg(reinterpret_cast<quintptr>(this));
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            db.setDatabaseName(c.sqlitePath);
-            EXPECT_TRUE(db.open());
-            execDirect(db, QStringLiteral("BEGIN IMMEDIATE"));
-        } else {
-            m_pg = PQconnectdb(c.pgConnInfo.toUtf8().constData());
-            EXPECT_EQ(PQstatus(m_pg), CONNECTION_OK);
-            for (const char *s :
-                 {"BEGIN", "SELECT * FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000001' FOR UPDATE"}) {
-                PGresult *r = PQexec(m_pg, s);
-                EXPECT_NE(PQresultStatus(r), PGRES_FATAL_ERROR) << PQerrorMessage(m_pg);
-                PQclear(r);
-            }
-        }
-    }
-    ~LockHolder()
-    {
-        if (m_pg) {
-            PQclear(PQexec(m_pg, "ROLLBACK"));
-            PQfinish(m_pg);
-        } else {
-            {
-                QSqlDatabase db = QSqlDatabase::database(m_name);
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(m_name);
-        }
-    }
-
-private:
-    QString m_name;
-    PGconn *m_pg = nullptr;
-};
-
 TEST_P(WritePathTest, AStoreBusyThroughEveryRunIsAClearErrorAndWritesNothing)
 {
     open(50);
@@ -391,11 +316,11 @@ TEST_P(WritePathTest, AStoreBusyThroughEveryRunIsAClearErrorAndWritesNothing)
     dispatcher->setWriteRetry(retry);
     CallReply r;
     {
-        LockHolder holder(fixture->store());
+        test::LockHolder holder(fixture->store());
         r = call(QStringLiteral("GravaItens"), {Variant(Delta().price("P1", "M1", 10, 11).p), "N"});
     }
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errorCode, QString::fromLatin1(errc::Database));
+    EXPECT_EQ(r.errorCode, QString::fromLatin1(errc::Busy));
     EXPECT_EQ(r.errorMessage,
               QStringLiteral("O banco de dados está ocupado com outras gravações; nada foi gravado. "
                              "Tente novamente em instantes."));
@@ -405,6 +330,57 @@ TEST_P(WritePathTest, AStoreBusyThroughEveryRunIsAClearErrorAndWritesNothing)
     const CallReply again =
         call(QStringLiteral("GravaItens"), {Variant(Delta().price("P1", "M1", 10, 11).p), "N"});
     EXPECT_TRUE(again.ok) << again.errorMessage.toStdString();
+    EXPECT_EQ(prices(fixture->store()), QStringLiteral("P1/M1=11;P2/M1=0;P3/M2=5"));
+}
+
+// Two writers that read a row and write it back: each reads what the other wrote, so both
+// additions count (on SQLite they take turns for the store; on PostgreSQL the read locks the row).
+TEST_P(WritePathTest, ConcurrentWritersOfOneRowBothCount)
+{
+    open();
+    if (IsSkipped())
+        return;
+    CallReply a, b;
+    // The first has read and holds its transaction open; the second then waits for it.
+    std::thread ta([&] { a = call(QStringLiteral("SomaItem"), {"P3"}); });
+    meeting.awaitFirst();
+    std::thread tb([&] { b = call(QStringLiteral("SomaItem"), {"P3"}); });
+    while (!test::aWriterWaits(fixture->store()))
+        std::this_thread::yield();
+    meeting.release();
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+    EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+    EXPECT_EQ(prices(fixture->store()), QStringLiteral("P1/M1=10;P2/M1=0;P3/M2=7"));
+    QList<double> results{a.result.toDouble(), b.result.toDouble()};
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (QList<double>{6, 7}));
+}
+
+// The lock another connection holds goes away after the first run: the call runs again from the
+// start and goes through, counted in its log line.
+TEST_P(WritePathTest, AWriterSucceedsThroughTheRetryWhenTheStoreFreesUp)
+{
+    open(50);
+    if (IsSkipped())
+        return;
+    auto holder = std::make_unique<test::LockHolder>(fixture->store());
+    std::atomic<int> retries{0};
+    rdm::WriteRetry retry;
+    retry.attempts = 3;
+    retry.pause = std::chrono::milliseconds(5);
+    retry.lockWait = std::chrono::milliseconds(50);
+    retry.onRetry = [&](int) {
+        ++retries;
+        holder.reset();
+    };
+    dispatcher->setWriteRetry(retry);
+    const CallReply r =
+        call(QStringLiteral("GravaItens"), {Variant(Delta().price("P1", "M1", 10, 11).p), "N"});
+    EXPECT_TRUE(r.ok) << r.errorMessage.toStdString();
+    EXPECT_EQ(retries.load(), 1);
+    EXPECT_EQ(logs.last().attempts, 2);
     EXPECT_EQ(prices(fixture->store()), QStringLiteral("P1/M1=11;P2/M1=0;P3/M2=5"));
 }
 

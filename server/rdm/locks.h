@@ -1,0 +1,29 @@
+#pragma once
+// The row locks of a writing method on PostgreSQL (docs/server-rules.md, "Writing methods").
+//
+// Writing methods run in READ COMMITTED transactions, so that writers of different orders never
+// meet. What a method reads to decide what it writes (an order's situation, whether it has a
+// quotation, a target price it checks or adjusts) would otherwise be free to change before it
+// writes: the method first locks the orders it decides on, so that writers of the same order
+// take turns and each one reads what the one before it wrote. On SQLite both are no-ops: its
+// writer holds the whole store for the transaction.
+#include "db/dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace sup::rdm {
+
+// Locks the orders (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO; extra values are ignored) in
+// key order until the transaction ends; orders that do not exist lock nothing.
+void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders);
+
+// What a SELECT of rows of alias ends with to lock them so (empty on SQLite).
+QString lockClause(Dialect d, const QString &alias);
+
+// Locks a name until the transaction ends, for a decision no row stands for yet (the price list
+// of a branch and validity, before it exists).
+void lockName(QSqlDatabase &db, Dialect d, const QString &name);
+
+} // namespace sup::rdm

@@ -1,0 +1,650 @@
+// Writers at once through the real dispatcher and methods, on SQLite and on PostgreSQL: writers
+// of different orders never refuse each other, writers of the same order take turns (one wins,
+// the other is refused or follows it), SQLite's writers queue in arrival order and a writer
+// whose turn does not come is refused as busy, and logins take no write lock.
+//
+// Writing calls here run once (no second run after a lost race), so a conflict shows up as the
+// refusal it would become under load instead of hiding in a retry. Nothing waits on time: a
+// second writer is known to be waiting from the write queue (SQLite) or from the server's own
+// view of its sessions (PostgreSQL).
+#include "fixture.h"
+#include "liveserver.h"
+#include "support/rawhttp.h"
+
+#include "rdm/dispatcher.h"
+#include "wire/catalog.h"
+#include "wire/wire.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+using namespace sup;
+using sup::test::Engine;
+
+namespace {
+
+// Order n of the tests: a copy of the fixture's accepted order O6 (branch 0001, supplier F1,
+// region 001, items P1/M1 and P2/M1) as order 0900000n of its own request 0950000n, with target
+// prices 10 and 20.
+QString orderNr(int n)
+{
+    return QStringLiteral("%1").arg(9000000 + n, 8, 10, QLatin1Char('0'));
+}
+QString requestNr(int n)
+{
+    return QStringLiteral("%1").arg(9500000 + n, 8, 10, QLatin1Char('0'));
+}
+
+void addOrder(store::Store &s, int n)
+{
+    s.inTransaction([&](QSqlDatabase &db) {
+        const SqlParams p{{QStringLiteral(":N"), orderNr(n)}, {QStringLiteral(":P"), requestNr(n)}};
+        exec(db,
+             QStringLiteral(
+                 "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
+                 "DTPEDCOLETA, "
+                 "DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, CDOPERADOR, "
+                 "CDLEILAO, IDSITUENVPEDMCD) SELECT CDFILIAL, :N, CDFORNECED, CDREGIAO, :P, DTPEDCOLETA, "
+                 "DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, CDOPERADOR, "
+                 "CDLEILAO, IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+             p);
+        exec(db,
+             QStringLiteral(
+                 "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
+                 "NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, VRPRECOOBJETIVO) "
+                 "SELECT CDFILIAL, :N, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, :P, QTPRODPEDCOL, "
+                 "QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, CASE WHEN CDPRODUTO = 'P1' THEN 10 ELSE 20 "
+                 "END "
+                 "FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
+             p);
+    });
+}
+
+// The order list packet of the main screen with the given test orders marked.
+DataPacket orderList(const QList<int> &orders)
+{
+    DataPacket p;
+    for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL", "IDMARCADO"})
+        p.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 21});
+    for (int n : orders)
+        p.rows.append({Variant(QStringLiteral("0001")), Variant(orderNr(n)), Variant(QStringLiteral("F1")),
+                       Variant(QStringLiteral("001")), Variant(requestNr(n)), Variant(QStringLiteral("S"))});
+    return p;
+}
+
+// The order list's change log with order n marked (SetRetSituNRece reads the changed rows).
+DataPacket markedChanges(int n)
+{
+    DataPacket p = orderList({n});
+    p.kinds = {RowKind::Modified};
+    return p;
+}
+
+// UpdItem's delta: the target price of P1 (all brands) from `was` to `now`.
+DataPacket targetDelta(double was, double now)
+{
+    DataPacket d;
+    d.fields = {FieldDef{QStringLiteral("CDPRODUTO"), FieldType::String, 10},
+                FieldDef{QStringLiteral("CDMARCA"), FieldType::String, 5},
+                FieldDef{QStringLiteral("VRPRECOOBJETIVO"), FieldType::Float, 0},
+                FieldDef{QStringLiteral("IDITPEDPRIONEG"), FieldType::String, 1}};
+    d.rows.append({Variant(QStringLiteral("P1")), Variant(QStringLiteral("M1")), Variant(was), Variant("N")});
+    d.rows.append({Variant(QStringLiteral("P1")), Variant(QStringLiteral("M1")), Variant(now), Variant("N")});
+    d.kinds << RowKind::Original << RowKind::Modified;
+    return d;
+}
+
+// SetObsItmPedCol's packet: an observation on item P1/M1 of order n.
+DataPacket observation(int n, const QString &text)
+{
+    DataPacket p;
+    for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA",
+                          "IDITPEDPRIONEG", "DSOBSRENEGOCIA"})
+        p.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 2000});
+    p.rows.append({Variant(QStringLiteral("0001")), Variant(orderNr(n)), Variant(QStringLiteral("F1")),
+                   Variant(QStringLiteral("001")), Variant(QStringLiteral("P1")),
+                   Variant(QStringLiteral("M1")), Variant(QString()), Variant(text)});
+    return p;
+}
+
+QList<Variant> quoteArgs(int n, const char *list = "S")
+{
+    return {"0001", orderNr(n), "001", "F1", qint64(44), qint64(44), list, "P"};
+}
+
+QList<Variant> adjustArgs(int n, double percent)
+{
+    return {percent, "", "", Variant(orderList({n}))};
+}
+
+QList<Variant> duplicateArgs(int n)
+{
+    return {QStringLiteral("_") + requestNr(n), DateTime::fromDate(2026, 12, 1),
+            DateTime::fromDate(2026, 12, 7), DateTime::fromDate(2026, 12, 7)};
+}
+
+// A writing call that, once its body has run, waits inside its transaction until released.
+struct Hold
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool arrived = false, released = false;
+    void arrive()
+    {
+        std::unique_lock lock(mutex);
+        arrived = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+    }
+    // A call refused before its body ended never arrives.
+    void ended()
+    {
+        std::lock_guard lock(mutex);
+        arrived = true;
+        cv.notify_all();
+    }
+    // Until the held call arrived, or ended without arriving.
+    void awaitArrival()
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return arrived; });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        cv.notify_all();
+    }
+};
+
+const char *kHeld = "Segura";
+
+class ConcurrencyTest : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override { open(); }
+
+    void open(int busyTimeoutMs = 30000)
+    {
+        fixture =
+            std::make_unique<test::FixtureStore>(GetParam(), "concurrency", [&](store::StoreSettings &s) {
+                s.connection.busyTimeoutMs = busyTimeoutMs;
+            });
+        if (!fixture->ok())
+            GTEST_SKIP() << fixture->skipReason();
+        for (int n = 1; n <= 8; ++n)
+            addOrder(fixture->store(), n);
+        // New orders and requests get numbers after the fixture's.
+        execDirect(fixture->store().connection(),
+                   QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = 100 WHERE NMNUMERADOR IN ('NRPEDCOLETA', "
+                                  "'NRPEDIDOCOL')"));
+        registry = std::make_unique<rdm::MethodRegistry>();
+        rdm::registerAllMethods(*registry);
+        for (const char *name : {"AutomaticoPrecoObj", "UpdItem", "SetObsItmPedCol", "GetListaPed",
+                                 "SetGravaCotWeb", "DuplicaPedido", "SetDelPedColeta"}) {
+            rdm::MethodDef held = *registry->find(QString::fromLatin1(name));
+            held.name = QString::fromLatin1(kHeld) + held.name;
+            held.run = [this, run = held.run](rdm::CallContext &c) {
+                Variant v = run(c);
+                hold.arrive();
+                return v;
+            };
+            registry->add(std::move(held));
+        }
+        dispatcher = std::make_unique<rdm::Dispatcher>(fixture->store(), *registry, sessions);
+        rdm::WriteRetry once;
+        once.attempts = 1;
+        once.lockWait = std::chrono::milliseconds(busyTimeoutMs);
+        dispatcher->setWriteRetry(once);
+        token = dispatcher->login(QStringLiteral("OP1"), QStringLiteral("senha-op1")).token;
+        ASSERT_FALSE(token.isEmpty());
+    }
+
+    CallReply call(const QString &method, const QList<Variant> &args)
+    {
+        CallRequest r{QString::fromLatin1(rdm::ServerName), method, {}};
+        for (const Variant &a : args)
+            r.args.append({a, false});
+        return dispatcher->call(token, r);
+    }
+
+    // "a|b;c|d" for the rows of a query.
+    QString rows(const QString &sql)
+    {
+        QSqlQuery q = exec(fixture->store().connection(), sql);
+        QStringList out;
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out.join(QLatin1Char(';'));
+    }
+
+    // A's call runs its body and holds its transaction open; B's call then runs and either ends
+    // or waits for A; then A's ends. Gives both replies.
+    std::pair<CallReply, CallReply> aThenB(const QString &a, const QList<Variant> &argsA, const QString &b,
+                                           const QList<Variant> &argsB)
+    {
+        {
+            std::lock_guard lock(hold.mutex);
+            hold.arrived = hold.released = false;
+        }
+        CallReply ra, rb;
+        std::thread ta([&] {
+            ra = call(QString::fromLatin1(kHeld) + a, argsA);
+            hold.ended();
+        });
+        hold.awaitArrival();
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::thread tb([&] {
+            CallReply r = call(b, argsB);
+            std::lock_guard lock(m);
+            rb = std::move(r);
+            done = true;
+            cv.notify_all();
+        });
+        {
+            // Polls the store's view of its waiters until B has ended or waits.
+            std::unique_lock lock(m);
+            while (!done) {
+                lock.unlock();
+                const bool waits = test::aWriterWaits(fixture->store());
+                lock.lock();
+                if (waits || done)
+                    break;
+                cv.wait_for(lock, std::chrono::milliseconds(1));
+            }
+        }
+        hold.release();
+        ta.join();
+        tb.join();
+        return {ra, rb};
+    }
+
+    std::unique_ptr<test::FixtureStore> fixture;
+    std::unique_ptr<rdm::MethodRegistry> registry;
+    rdm::SessionManager sessions{std::chrono::hours(1)};
+    std::unique_ptr<rdm::Dispatcher> dispatcher;
+    QString token;
+    Hold hold;
+};
+
+struct PairCase
+{
+    const char *name;
+    const char *method;
+    std::function<QList<Variant>(int order)> args;
+    const char *check; // SQL whose rows afterwards are `expected`
+    const char *expected;
+};
+
+const QList<PairCase> &otherOrderCases()
+{
+    static const QList<PairCase> all = {
+        {"target price adjustment", "AutomaticoPrecoObj", [](int n) { return adjustArgs(n, 10); },
+         "SELECT NRPEDCOLETA, VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDPRODUTO = 'P1' AND NRPEDCOLETA IN "
+         "('09000001', '09000002') ORDER BY NRPEDCOLETA",
+         "09000001|11;09000002|11"},
+        {"target price change", "UpdItem",
+         [](int n) {
+             return QList<Variant>{Variant(orderList({n})), Variant(targetDelta(10, 12))};
+         },
+         "SELECT NRPEDCOLETA, VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDPRODUTO = 'P1' AND NRPEDCOLETA IN "
+         "('09000001', '09000002') ORDER BY NRPEDCOLETA",
+         "09000001|12;09000002|12"},
+        {"observation", "SetObsItmPedCol",
+         [](int n) {
+             return QList<Variant>{Variant(observation(n, QStringLiteral("ver frete"))), "OP1"};
+         },
+         "SELECT NRPEDCOLETA, DSOBSRENEGOCIA FROM OBSITPEDCOL ORDER BY NRPEDCOLETA",
+         "09000001|ver frete;09000002|ver frete"},
+        {"print list (a number each)", "GetListaPed",
+         [](int n) { return QList<Variant>{Variant(orderList({n}))}; },
+         "SELECT COUNT(DISTINCT NRLISTAPED), COUNT(*) FROM LISTAPEDIMP", "2|2"},
+        {"quotation into one price list of the validity", "SetGravaCotWeb",
+         [](int n) { return quoteArgs(n); },
+         "SELECT (SELECT COUNT(*) FROM LISTAPRECO), (SELECT COUNT(*) FROM COTPEDCOLETA), (SELECT "
+         "COUNT(DISTINCT NRLISTAPRECO) FROM ITLISTAPRECO)",
+         "1|2|1"},
+        {"duplicate (numbers from the same numbering)", "DuplicaPedido",
+         [](int n) { return duplicateArgs(n); },
+         "SELECT COUNT(DISTINCT NRPEDIDOCOL), COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL > '2026-11-30'",
+         "2|2"},
+        {"deletion", "SetDelPedColeta", [](int n) { return QList<Variant>{Variant(orderList({n}))}; },
+         "SELECT COUNT(*) FROM PEDCOLETA WHERE NRPEDCOLETA IN ('09000001', '09000002')", "0"},
+    };
+    return all;
+}
+
+TEST_P(ConcurrencyTest, ConcurrentWritersOfOtherOrdersGoOnOrWaitTheirTurnNeverRefused)
+{
+    if (IsSkipped())
+        return;
+    for (const PairCase &c : otherOrderCases()) {
+        SCOPED_TRACE(c.name);
+        open();
+        const QString m = QString::fromLatin1(c.method);
+        const auto [a, b] = aThenB(m, c.args(1), m, c.args(2));
+        EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+        EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+        EXPECT_EQ(rows(QString::fromLatin1(c.check)), QString::fromLatin1(c.expected));
+    }
+}
+
+struct SameCase
+{
+    const char *name;
+    const char *a, *b;
+    QList<Variant> argsA, argsB;
+    const char *refusal; // part of B's refusal, or nullptr when B follows A
+    const char *check;
+    const char *expected;
+};
+
+TEST_P(ConcurrencyTest, ConcurrentWritersOfOneOrderOneWinsTheOtherIsRefusedOrFollows)
+{
+    if (IsSkipped())
+        return;
+    const QList<SameCase> cases = {
+        {"two changes of one loaded target price",
+         "UpdItem",
+         "UpdItem",
+         {Variant(orderList({1})), Variant(targetDelta(10, 12))},
+         {Variant(orderList({1})), Variant(targetDelta(10, 13))},
+         "O registro preço objetivo (CDPRODUTO P1, CDMARCA M1) foi alterado ou excluído por outro usuário "
+         "depois de carregado; nada foi gravado.",
+         "SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE NRPEDCOLETA = '09000001' AND CDPRODUTO = 'P1'",
+         "12"},
+        {"two adjustments add up", "AutomaticoPrecoObj", "AutomaticoPrecoObj", adjustArgs(1, 10),
+         adjustArgs(1, 10), nullptr,
+         "SELECT VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE NRPEDCOLETA = '09000001' ORDER BY CDPRODUTO",
+         "12.1;24.2"},
+        // The second finds the order quoted and passes over it ("N"), writing nothing.
+        {"two quotations of one order", "SetGravaCotWeb", "SetGravaCotWeb", quoteArgs(1, "N"),
+         quoteArgs(1, "N"), nullptr, "SELECT COUNT(*) FROM COTPEDCOLETA", "1"},
+        {"deleting an order while it is quoted",
+         "SetGravaCotWeb",
+         "SetDelPedColeta",
+         quoteArgs(1, "N"),
+         {Variant(orderList({1}))},
+         "O pedido de coleta 09000001 (pedido 09500001, fornecedor F1, região 001) já tem cotação gerada e "
+         "não "
+         "pode ser excluído; nenhum pedido foi excluído.",
+         "SELECT (SELECT COUNT(*) FROM PEDCOLETA WHERE NRPEDCOLETA = '09000001'), (SELECT COUNT(*) FROM "
+         "COLEPRECO WHERE NRPEDCOLETA = '09000001')",
+         "1|2"},
+        {"an order back to not received while it is quoted",
+         "SetGravaCotWeb",
+         "SetRetSituNRece",
+         quoteArgs(1, "N"),
+         {Variant(markedChanges(1)), DateTime::fromDate(2026, 12, 20)},
+         nullptr,
+         "SELECT IDSITUPEDCOLETA, (SELECT COUNT(*) FROM COTPEDCOLETA) FROM PEDCOLETA WHERE NRPEDCOLETA = "
+         "'09000001'",
+         "NA|1"},
+    };
+    for (const SameCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const auto [a, b] = aThenB(QString::fromLatin1(c.a), c.argsA, QString::fromLatin1(c.b), c.argsB);
+        EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+        if (c.refusal) {
+            EXPECT_FALSE(b.ok);
+            EXPECT_EQ(b.errorCode, QString::fromLatin1(errc::Rule));
+            EXPECT_TRUE(b.errorMessage.contains(QString::fromUtf8(c.refusal)))
+                << b.errorMessage.toStdString();
+        } else {
+            EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+        }
+        EXPECT_EQ(rows(QString::fromLatin1(c.check)), QString::fromLatin1(c.expected));
+    }
+}
+
+// Eight buyers, each on an order of their own, all writing at once.
+TEST_P(ConcurrencyTest, ConcurrentWritersOnDistinctOrdersAreNeverRefused)
+{
+    if (IsSkipped())
+        return;
+    constexpr int kBuyers = 8, kRounds = 6;
+    std::atomic<int> refused{0};
+    std::mutex m;
+    QStringList errors;
+    std::vector<std::thread> t;
+    for (int n = 1; n <= kBuyers; ++n)
+        t.emplace_back([&, n] {
+            auto expectOk = [&](const CallReply &r) {
+                if (r.ok)
+                    return;
+                ++refused;
+                std::lock_guard lock(m);
+                errors << r.errorMessage;
+            };
+            for (int k = 0; k < kRounds; ++k) {
+                expectOk(call(QStringLiteral("AutomaticoPrecoObj"), adjustArgs(n, 100)));
+                expectOk(call(QStringLiteral("SetObsItmPedCol"),
+                              {Variant(observation(n, QStringLiteral("rodada %1").arg(k))), "OP1"}));
+                expectOk(call(QStringLiteral("GetListaPed"), {Variant(orderList({n}))}));
+            }
+            expectOk(call(QStringLiteral("SetGravaCotWeb"), quoteArgs(n, "N")));
+        });
+    for (auto &x : t)
+        x.join();
+    EXPECT_EQ(refused.load(), 0) << errors.join(QStringLiteral("\n")).toStdString();
+    // Every adjustment counted: 10 doubled six times.
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM ITPEDCOLETA WHERE CDPRODUTO = 'P1' AND "
+                                  "NRPEDCOLETA LIKE '090000%' AND VRPRECOOBJETIVO = 640")),
+              QString::number(kBuyers));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT NRLISTAPED) FROM LISTAPEDIMP")),
+              QStringLiteral("%1|%1").arg(kBuyers * kRounds));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OBSITPEDCOL")), QString::number(kBuyers * kRounds));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM COTPEDCOLETA")), QString::number(kBuyers));
+}
+
+// A login reads the operator's hash in a read of its own: a writer holding the store does not
+// make it wait, let alone fail.
+TEST_P(ConcurrencyTest, ALoginNeedsNoWriteLock)
+{
+    if (IsSkipped())
+        return;
+    open(50);
+    {
+        const test::LockHolder holder(fixture->store());
+        // The write queue's turn is held too.
+        const store::WriteQueue::Turn turn(fixture->store().writeQueue(), std::chrono::milliseconds(1000));
+        ASSERT_TRUE(turn.held());
+        const LoginReply r = dispatcher->login(QStringLiteral("OP2"), QStringLiteral("senha-op2"));
+        EXPECT_TRUE(r.ok) << r.errorMessage.toStdString();
+        EXPECT_FALSE(dispatcher->login(QStringLiteral("OP2"), QStringLiteral("errada")).ok);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConcurrencyTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto &info) { return std::string(test::engineName(info.param)); });
+
+// SQLite: the writers of the process queue for the one write lock.
+class SqliteWriteQueueConcurrencyTest : public ConcurrencyTest
+{
+};
+
+TEST_P(SqliteWriteQueueConcurrencyTest, ConcurrentWritersTakeTheirTurnsInArrivalOrder)
+{
+    if (IsSkipped())
+        return;
+    constexpr int kWriters = 6;
+    store::WriteQueue &queue = fixture->store().writeQueue();
+    std::vector<std::thread> t;
+    std::vector<QString> numbers(kWriters);
+    {
+        const store::WriteQueue::Turn held(queue, std::chrono::milliseconds(1000));
+        ASSERT_TRUE(held.held());
+        for (int i = 0; i < kWriters; ++i) {
+            t.emplace_back([&, i] {
+                const CallReply r = call(QStringLiteral("GetListaPed"), {Variant(orderList({}))});
+                numbers[static_cast<size_t>(i)] = r.ok ? r.result.toString() : r.errorMessage;
+            });
+            queue.awaitWaiting(static_cast<std::size_t>(i + 1));
+        }
+    }
+    for (auto &x : t)
+        x.join();
+    // Each took the next number in the order it arrived.
+    for (int i = 1; i < kWriters; ++i)
+        EXPECT_EQ(numbers[static_cast<size_t>(i)].toLongLong(),
+                  numbers[static_cast<size_t>(i) - 1].toLongLong() + 1)
+            << numbers[static_cast<size_t>(i)].toStdString();
+}
+
+TEST_P(SqliteWriteQueueConcurrencyTest, AWriterWhoseTurnDoesNotComeIsRefusedAsBusyAndWritesNothing)
+{
+    if (IsSkipped())
+        return;
+    open(50);
+    const QString before =
+        rows(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRLISTAPED'"));
+    {
+        const store::WriteQueue::Turn held(fixture->store().writeQueue(), std::chrono::milliseconds(1000));
+        ASSERT_TRUE(held.held());
+        const CallReply r = call(QStringLiteral("GetListaPed"), {Variant(orderList({1}))});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.errorCode, QString::fromLatin1(errc::Busy));
+        EXPECT_EQ(r.errorMessage,
+                  QStringLiteral("O banco de dados está ocupado com outras gravações; nada foi "
+                                 "gravado. Tente novamente em instantes."));
+        EXPECT_EQ(fixture->store().writeQueue().waiting(), 0u);
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRLISTAPED'")),
+              before);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM LISTAPEDIMP")), QStringLiteral("0"));
+    // With the turn free the same call goes through.
+    EXPECT_TRUE(call(QStringLiteral("GetListaPed"), {Variant(orderList({1}))}).ok);
+    // Over HTTP the refusal is "try again", not a server failure.
+    EXPECT_EQ(server::httpStatusFor(QString::fromLatin1(errc::Busy)), 503);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SqliteWriteQueueConcurrencyTest, ::testing::Values(Engine::SQLite),
+                         [](const auto &info) { return std::string(test::engineName(info.param)); });
+
+TEST(WriteQueueConcurrency, AWaiterThatGivesUpKeepsTheOthersInOrder)
+{
+    store::WriteQueue q;
+    ASSERT_TRUE(q.enter(std::chrono::milliseconds(0)));
+    std::vector<int> order;
+    std::mutex m;
+    auto writer = [&](int id) {
+        if (q.enter(std::chrono::minutes(1))) {
+            {
+                std::lock_guard lock(m);
+                order.push_back(id);
+            }
+            q.leave();
+        }
+    };
+    std::thread first(writer, 1);
+    q.awaitWaiting(1);
+    // The second gives up while the turn is held; the first stays first.
+    EXPECT_FALSE(q.enter(std::chrono::milliseconds(1)));
+    EXPECT_EQ(q.waiting(), 1u);
+    std::thread third(writer, 3);
+    q.awaitWaiting(2);
+    q.leave();
+    first.join();
+    third.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 3}));
+    // Free again: the next one enters at once.
+    EXPECT_TRUE(q.enter(std::chrono::milliseconds(0)));
+    q.leave();
+}
+
+// Many logins with the right password over HTTP while a logged-in buyer writes: every login is
+// answered, none with a server failure, and every write goes through.
+class LoginFloodTest : public ::testing::TestWithParam<Engine>
+{
+};
+
+TEST_P(LoginFloodTest, ConcurrentLoginFloodBesideAWriterNeverAnswers500)
+{
+    test::FixtureStore fixture(GetParam(), "loginflood");
+    if (!fixture.ok())
+        GTEST_SKIP() << fixture.skipReason();
+    test::LiveServer server(fixture.store(), {});
+    auto login = [&](const std::string &op, const std::string &pw) {
+        test::RawHttp c(server.port());
+        return c.exchange(
+            test::RawHttp::post("/login", R"({"operador":")" + op + R"(","senha":")" + pw + R"("})"), 60000);
+    };
+    const auto first = login("OP1", "senha-op1");
+    ASSERT_EQ(first.status, 200);
+    const std::string token = QJsonDocument::fromJson(QByteArray::fromStdString(first.body))
+                                  .object()
+                                  .value(QStringLiteral("token"))
+                                  .toString()
+                                  .toStdString();
+
+    constexpr int kLoginClients = 12, kLoginsEach = 4, kWrites = 30;
+    std::atomic<int> loginsOk{0}, logins500{0}, loginsOther{0}, writesOk{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < kLoginClients; ++i)
+        flood.emplace_back([&, i] {
+            for (int k = 0; k < kLoginsEach; ++k) {
+                const auto r = i % 2 ? login("OP2", "senha-op2") : login("OP1", "senha-op1");
+                if (r.status == 200)
+                    ++loginsOk;
+                else if (r.status >= 500)
+                    ++logins500;
+                else
+                    ++loginsOther;
+            }
+        });
+    std::vector<double> ms;
+    {
+        test::RawHttp c(server.port());
+        CallRequest req{QString::fromLatin1(rdm::ServerName), QStringLiteral("GetListaPed"), {}};
+        DataPacket none;
+        for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "IDMARCADO"})
+            none.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 21});
+        req.args.append({Variant(none), false});
+        const std::string body = encodeCallRequest(req).toStdString();
+        for (int k = 0; k < kWrites; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto r = c.exchange(test::RawHttp::post("/call", body, "Bearer " + token), 60000);
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            if (r.status == 200)
+                ++writesOk;
+        }
+    }
+    for (auto &x : flood)
+        x.join();
+    EXPECT_EQ(loginsOk.load(), kLoginClients * kLoginsEach);
+    EXPECT_EQ(logins500.load(), 0);
+    EXPECT_EQ(loginsOther.load(), 0);
+    EXPECT_EQ(writesOk.load(), kWrites);
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s: GetListaPed beside %d clients logging in: median %.3f ms, max %.3f ms\n",
+                test::engineName(GetParam()), kLoginClients, ms[ms.size() / 2], ms.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoginFloodTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto &info) { return std::string(test::engineName(info.param)); });
+
+} // namespace
