@@ -369,6 +369,50 @@ TEST_P(PlanTest, MethodsTakingListsSeekTheirRows)
                                    QStringLiteral("N"),
                                    QStringLiteral("P")};
          }},
+        {"SetObsItmPedCol",
+         [&] {
+             DataPacket d;
+             for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO",
+                                   "CDMARCA", "IDITPEDPRIONEG", "DSOBSRENEGOCIA"})
+                 d.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 200});
+             const QStringList &o = some.at(2);
+             d.rows.append({Variant(o.at(0)), Variant(o.at(1)), Variant(o.at(2)), Variant(o.at(3)),
+                            Variant(QStringLiteral("X13")), Variant(QStringLiteral("M1")),
+                            Variant(QStringLiteral("S")), Variant(QStringLiteral("RENEGOCIAR"))});
+             return QList<Variant>{d, QStringLiteral("OP1")};
+         }},
+        {"SetAltAnalise",
+         [&] {
+             DataPacket d;
+             for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNITMAP", "CDREGITMAP", "CDPRODITMAP",
+                                   "CDMARCITMAP", "DSJUSTITPEDCOL", "COCREGIAO", "COCFORNECED", "COCPRODUTO"})
+                 d.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 100});
+             d.fields.append(FieldDef{QStringLiteral("PRECOUNIT"), FieldType::Float, 0});
+             const QStringList &o = some.at(3);
+             const double loaded =
+                 scalar(db(),
+                        QStringLiteral("SELECT VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA = :N AND "
+                                       "CDPRODUTO = 'X14'"),
+                        {{QStringLiteral(":N"), o.at(1)}})
+                     .toDouble();
+             const QList<Variant> was{o.at(0),
+                                      o.at(1),
+                                      o.at(2),
+                                      o.at(3),
+                                      QStringLiteral("X14"),
+                                      QStringLiteral("M1"),
+                                      QString(),
+                                      o.at(3),
+                                      o.at(2),
+                                      QStringLiteral("X14"),
+                                      loaded};
+             QList<Variant> now = was;
+             now[6] = QStringLiteral("NEGOCIADO");
+             now[10] = loaded + 1;
+             d.rows = {was, now};
+             d.kinds = {RowKind::Original, RowKind::Modified};
+             return QList<Variant>{d, QStringLiteral("OP1"), QStringLiteral("Preço alterado")};
+         }},
         {"DeleteLista", [&] { return QList<Variant>{QStringLiteral("LR100020")}; }},
         {"GetHistorico",
          [&] {
