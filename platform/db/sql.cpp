@@ -5,6 +5,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <atomic>
+#include <mutex>
+
 namespace sup {
 
 namespace {
@@ -31,6 +34,42 @@ Dialect dialectOfQuery(const QSqlQuery &q)
 }
 
 } // namespace
+
+struct StatementRecorder::State
+{
+    std::mutex mutex;
+    QList<Statement> statements;
+};
+
+namespace {
+std::atomic<StatementRecorder::State *> g_recorder{nullptr};
+}
+
+StatementRecorder::StatementRecorder() : m_state(std::make_unique<State>())
+{
+    State *none = nullptr;
+    if (!g_recorder.compare_exchange_strong(none, m_state.get()))
+        throw std::logic_error("a statement recorder is already recording");
+}
+
+StatementRecorder::~StatementRecorder()
+{
+    g_recorder.store(nullptr);
+}
+
+QList<StatementRecorder::Statement> StatementRecorder::take()
+{
+    std::lock_guard lock(m_state->mutex);
+    return std::exchange(m_state->statements, {});
+}
+
+void StatementRecorder::note(const QString &sql, const SqlParams &params)
+{
+    if (State *r = g_recorder.load()) {
+        std::lock_guard lock(r->mutex);
+        r->statements.append({sql, params});
+    }
+}
 
 QVariant toSqlValue(Dialect, const QVariant &v)
 {
@@ -101,6 +140,7 @@ void execPrepared(QSqlQuery &q)
 
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params)
 {
+    StatementRecorder::note(sql, params);
     QSqlQuery q = prepare(db, sql);
     bind(q, params, dialectOf(db));
     execPrepared(q);

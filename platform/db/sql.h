@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace sup {
@@ -43,6 +44,32 @@ SUP_DB_EXPORT QVariant scalar(const QSqlDatabase &db, const QString &sql, const 
 // Field name of a result column in upper case: PostgreSQL folds unquoted names to lower case,
 // the screens and packets use the names as written.
 SUP_DB_EXPORT QString upperFieldName(const QSqlRecord &rec, int i);
+
+// While one is alive, every statement that exec() runs (on any thread) is recorded with its
+// bound values, so that a test can look at the plans of what a call ran. One at a time. Code
+// that runs statements through the engines' own calls hands them over with note().
+class SUP_DB_EXPORT StatementRecorder
+{
+public:
+    struct Statement
+    {
+        QString sql;
+        SqlParams params;
+    };
+    StatementRecorder();
+    ~StatementRecorder();
+    StatementRecorder(const StatementRecorder &) = delete;
+    StatementRecorder &operator=(const StatementRecorder &) = delete;
+    // The statements recorded since the last take().
+    QList<Statement> take();
+    // Records a statement when a recorder is alive; otherwise does nothing.
+    static void note(const QString &sql, const SqlParams &params);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
 
 // A transaction on one connection: commits on commit(), rolls back when destroyed without it.
 // On SQLite it begins IMMEDIATE, so that two writers wait for each other at the start instead

@@ -18,6 +18,7 @@
 #include "core/variant.h"
 #include "db/dialect.h"
 #include "rdm/replybody.h"
+#include "rdm/ruleerror.h"
 #include "rdm/sessions.h"
 #include "rdm/writepath.h"
 #include "wire/catalog.h"
@@ -48,19 +49,6 @@ struct ArgSpec
     bool byRef = false;        // the client passes it by reference
     bool operatorCode = false; // must be the session's operator
     bool readBack = false;     // goes back to the caller when passed by reference
-};
-
-// A method refused its input: the text goes to the user as it is.
-class RuleError : public std::runtime_error
-{
-public:
-    explicit RuleError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 struct CallContext

@@ -1,6 +1,6 @@
 #include "rdm/lists.h"
 
-#include "rdm/dispatcher.h"
+#include "rdm/ruleerror.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,10 +58,16 @@ QStringList splitList(const QString &text, int maxValues)
             add(v);
             i = k;
         } else {
-            qsizetype k = i;
-            while (k < n && text.at(k) != QLatin1Char('_'))
-                ++k;
-            add(text.mid(i, k - i));
+            // One pass: the value runs from its first non-blank to the next "_", less its
+            // trailing blanks; only the value itself is copied.
+            qsizetype k = j < n ? text.indexOf(QLatin1Char('_'), j) : n;
+            if (k < 0)
+                k = n;
+            qsizetype end = k;
+            while (end > j && text.at(end - 1).isSpace())
+                --end;
+            if (end > j)
+                add(text.mid(j, end - j));
             i = k;
         }
     }
@@ -101,8 +107,48 @@ QString SqlBuilder::filter(const QString &column, const CodeFilter &f)
     return f.all ? QStringLiteral("1 = 1") : in(column, f.values);
 }
 
+namespace {
+
+// A PostgreSQL array literal of texts: every element quoted, with a backslash before each
+// double quote and backslash in it. It is bound, never pasted into SQL.
+QString textArray(const QStringList &values)
+{
+    QString out = QStringLiteral("{");
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        for (const QChar c : values.at(i)) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+        out += QLatin1Char('"');
+    }
+    return out + QLatin1Char('}');
+}
+
+} // namespace
+
 QString SqlBuilder::rows(Dialect d, const QList<QStringList> &rows, int columns)
 {
+    if (d == Dialect::PostgreSQL) {
+        // One text array per column, read side by side: the planner takes the number of rows
+        // from the bound arrays, so a short list seeks through the index at any table size (a
+        // JSON value counts as 100 rows, and against a table of some thousand rows that
+        // chose a scan).
+        QStringList arrays, names;
+        for (int i = 0; i < columns; ++i) {
+            QStringList column;
+            column.reserve(rows.size());
+            for (const QStringList &r : rows)
+                column << (i < r.size() ? r.at(i) : QString());
+            arrays << QStringLiteral("CAST(%1 AS text[])").arg(bind(textArray(column)));
+            names << QStringLiteral("K%1").arg(i);
+        }
+        return QStringLiteral("(SELECT * FROM unnest(%1) AS U(%2))")
+            .arg(arrays.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+    }
     QJsonArray all;
     for (const QStringList &r : rows) {
         QJsonArray one;
@@ -113,25 +159,30 @@ QString SqlBuilder::rows(Dialect d, const QList<QStringList> &rows, int columns)
     const QString p = bind(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
     QStringList cols;
     for (int i = 0; i < columns; ++i)
-        cols << (d == Dialect::PostgreSQL ? QStringLiteral("J.value->>%1 AS K%1")
-                                          : QStringLiteral("json_extract(J.value, '$[%1]') AS K%1"))
-                    .arg(i);
-    if (d == Dialect::PostgreSQL)
-        return QStringLiteral("(SELECT %1 FROM json_array_elements(CAST(%2 AS json)) J)")
-            .arg(cols.join(QStringLiteral(", ")), p);
+        cols << QStringLiteral("json_extract(J.value, '$[%1]') AS K%1").arg(i);
     return QStringLiteral("(SELECT %1 FROM json_each(%2) J)").arg(cols.join(QStringLiteral(", ")), p);
 }
 
 QString SqlBuilder::values(Dialect d, const QStringList &values)
 {
+    if (d == Dialect::PostgreSQL)
+        return QStringLiteral("(SELECT * FROM unnest(CAST(%1 AS text[])) AS U(K0))")
+            .arg(bind(textArray(values)));
     QJsonArray all;
     for (const QString &v : values)
         all.append(v);
     const QString p = bind(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
-    if (d == Dialect::PostgreSQL)
-        return QStringLiteral("(SELECT J.value AS K0 FROM json_array_elements_text(CAST(%1 AS json)) J)")
-            .arg(p);
     return QStringLiteral("(SELECT J.value AS K0 FROM json_each(%1) J)").arg(p);
+}
+
+QString SqlBuilder::inRows(Dialect d, const QStringList &columns, const QList<QStringList> &rows)
+{
+    QStringList keys;
+    for (int i = 0; i < columns.size(); ++i)
+        keys << QStringLiteral("K.K%1").arg(i);
+    return QStringLiteral("(%1) IN (SELECT %2 FROM %3 K)")
+        .arg(columns.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")),
+             this->rows(d, rows, int(columns.size())));
 }
 
 } // namespace sup::rdm

@@ -38,11 +38,17 @@ public:
     // The condition for a code filter: "1 = 1" for all.
     QString filter(const QString &column, const CodeFilter &f);
     // A table of many keys for one statement: the rows (texts, `columns` each) bound as one JSON
-    // value that the statement reads as the subquery "(SELECT ... AS K0, ... FROM ...)", so that
-    // the statement stays one whatever the number of rows. The caller gives the alias.
+    // value on SQLite and as one text array per column on PostgreSQL, read by the statement as
+    // the subquery "(SELECT ... AS K0, ... FROM ...)", so that the statement stays one whatever
+    // the number of rows. The caller gives the alias.
     QString rows(Dialect d, const QList<QStringList> &rows, int columns);
     // The same for one column K0.
     QString values(Dialect d, const QStringList &values);
+    // "(a.X, a.Y) IN (SELECT K.K0, K.K1 FROM <rows> K)": the condition that the columns hold one of
+    // the rows. The list is read once per statement and drives the look-up of an index that
+    // begins with the columns; never a correlated EXISTS over the list, which reads it again
+    // for every row of the table.
+    QString inRows(Dialect d, const QStringList &columns, const QList<QStringList> &rows);
     const SqlParams &params() const { return m_params; }
 
 private:

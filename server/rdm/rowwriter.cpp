@@ -300,8 +300,10 @@ std::unique_ptr<RowSource> openRows(const QSqlDatabase &db, Dialect d, const QSt
                                     const SqlParams &params)
 {
     if (d == Dialect::SQLite)
-        if (sqlite3 *h = sqliteHandle(db))
+        if (sqlite3 *h = sqliteHandle(db)) {
+            StatementRecorder::note(sql, params);
             return std::make_unique<SqliteRows>(h, sql, params);
+        }
     QSqlQuery q = exec(db, sql, params);
     if (d == Dialect::PostgreSQL && q.result()) {
         const QVariant h = q.result()->handle();

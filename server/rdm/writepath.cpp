@@ -1,6 +1,6 @@
 #include "rdm/writepath.h"
 
-#include "rdm/dispatcher.h"
+#include "rdm/ruleerror.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -79,20 +79,20 @@ struct Columns
     QList<std::pair<QString, int>> fixed;    // the same for the columns only an insert writes
 };
 
-QString rowLabel(const DeltaTable &t, const QList<Variant> &row, const Columns &c)
+QStringList keyValues(const QList<Variant> &row, const QList<int> &index)
 {
-    QStringList parts;
-    for (int i = 0; i < t.keys.size(); ++i)
-        parts << t.keys.at(i) + QLatin1Char(' ') + row.at(c.keys.at(i)).toString();
-    return QStringLiteral("%1 (%2)").arg(t.rowName, parts.join(QStringLiteral(", ")));
+    QStringList out;
+    for (int i : index)
+        out << row.at(i).toString();
+    return out;
 }
 
-[[noreturn]] void refuseStale(const QString &label)
+QString rowLabel(const QString &rowName, const QStringList &keys, const QStringList &values)
 {
-    throw RuleError(
-        QStringLiteral("O registro %1 foi alterado ou excluído por outro usuário depois de carregado; "
-                       "nada foi gravado. Atualize os dados e tente novamente.")
-            .arg(label));
+    QStringList parts;
+    for (int i = 0; i < keys.size(); ++i)
+        parts << keys.at(i) + QLatin1Char(' ') + values.value(i);
+    return QStringLiteral("%1 (%2)").arg(rowName, parts.join(QStringLiteral(", ")));
 }
 
 // "A = :W0 AND B IS NULL ..." for the loaded values of cols; binds into params.
@@ -141,6 +141,54 @@ QVariant sqlValue(const Variant &v)
     }
     throw RuleError(QStringLiteral("Valor de campo inválido no pacote de alterações (%1).")
                         .arg(Variant::typeName(v.type())));
+}
+
+void refuseStale(const QString &rowName, const QStringList &keys, const QStringList &values)
+{
+    throw RuleError(
+        QStringLiteral("O registro %1 foi alterado ou excluído por outro usuário depois de carregado; "
+                       "nada foi gravado. Atualize os dados e tente novamente.")
+            .arg(rowLabel(rowName, keys, values)));
+}
+
+void forEachChange(const DataPacket &delta, const DeltaVisit &visit)
+{
+    auto malformed = [&](const char *what) {
+        throw RuleError(QStringLiteral("Pacote de alterações de %1 inválido: %2.")
+                            .arg(visit.rowName, QString::fromUtf8(what)));
+    };
+    auto single = [&](const std::function<void(const QList<Variant> &)> &handler, const QList<Variant> &row) {
+        if (handler)
+            handler(row);
+        else if (!visit.refusal.isEmpty())
+            throw RuleError(visit.refusal);
+    };
+    for (int r = 0; r < delta.rowCount(); ++r) {
+        const QList<Variant> &row = delta.rows.at(r);
+        switch (delta.kind(r)) {
+        case RowKind::Original:
+            if (r + 1 >= delta.rowCount() || delta.kind(r + 1) != RowKind::Modified) {
+                if (visit.strict)
+                    malformed("registro original sem o alterado");
+                break;
+            }
+            ++r;
+            if (visit.changed)
+                visit.changed(row, delta.rows.at(r));
+            break;
+        case RowKind::Inserted:
+            single(visit.inserted, row);
+            break;
+        case RowKind::Deleted:
+            single(visit.deleted, row);
+            break;
+        case RowKind::Modified:
+        case RowKind::Data:
+            if (visit.strict)
+                malformed("registro sem o tipo de alteração");
+            break;
+        }
+    }
 }
 
 Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body, const WriteRetry &retry,
@@ -216,93 +264,83 @@ DeltaCounts applyDelta(QSqlDatabase &db, const DataPacket &delta, const DeltaTab
         return false;
     };
 
+    auto stale = [&](const QList<Variant> &row) { refuseStale(t.rowName, t.keys, keyValues(row, c.keys)); };
+    auto loadedWhere = [&](const QList<Variant> &row, SqlParams &params) {
+        int n = 0;
+        QString where = whereLoaded(t.keys, c.keys, row, params, n);
+        if (!t.checked.isEmpty())
+            where += QStringLiteral(" AND ") + whereLoaded(t.checked, c.checked, row, params, n);
+        return where;
+    };
+
     DeltaCounts counts;
-    for (int r = 0; r < delta.rowCount(); ++r) {
-        const QList<Variant> &row = delta.rows.at(r);
-        switch (delta.kind(r)) {
-        case RowKind::Original: {
-            if (r + 1 >= delta.rowCount() || delta.kind(r + 1) != RowKind::Modified)
-                throw RuleError(
-                    QStringLiteral("Pacote de alterações de %1 inválido: registro original sem o alterado.")
-                        .arg(t.rowName));
-            const QList<Variant> &now = delta.rows.at(++r);
-            QStringList sets;
-            SqlParams params;
-            for (int f = 0; f < delta.fields.size(); ++f) {
-                if (row.at(f) == now.at(f))
-                    continue;
-                if (!writable(f))
-                    throw RuleError(QStringLiteral("O campo %1 de %2 não pode ser alterado.")
-                                        .arg(delta.fields.at(f).name.left(40), t.rowName));
-            }
-            for (const auto &[name, f] : c.writable) {
-                if (row.at(f) == now.at(f))
-                    continue;
-                const QString p = QStringLiteral(":S%1").arg(sets.size());
-                sets << name + QStringLiteral(" = ") + p;
-                params.append({p, sqlValue(now.at(f))});
-            }
-            int n = 0;
-            QString where = whereLoaded(t.keys, c.keys, row, params, n);
-            if (!t.checked.isEmpty())
-                where += QStringLiteral(" AND ") + whereLoaded(t.checked, c.checked, row, params, n);
-            // A pair without a change still promises the row is as loaded.
-            QSqlQuery q =
-                sets.isEmpty()
-                    ? exec(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(t.table, where), params)
-                    : exec(db,
-                           QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                               .arg(t.table, sets.join(QStringLiteral(", ")), where),
-                           params);
-            const int found = sets.isEmpty() ? (q.next() ? q.value(0).toInt() : 0) : q.numRowsAffected();
-            if (found != 1)
-                refuseStale(rowLabel(t, row, c));
-            if (!sets.isEmpty())
-                ++counts.updated;
-            break;
+    DeltaVisit visit;
+    visit.rowName = t.rowName;
+    visit.strict = true;
+    visit.changed = [&](const QList<Variant> &row, const QList<Variant> &now) {
+        QStringList sets;
+        SqlParams params;
+        for (int f = 0; f < delta.fields.size(); ++f) {
+            if (row.at(f) == now.at(f))
+                continue;
+            if (!writable(f))
+                throw RuleError(QStringLiteral("O campo %1 de %2 não pode ser alterado.")
+                                    .arg(delta.fields.at(f).name.left(40), t.rowName));
         }
-        case RowKind::Deleted: {
-            SqlParams params;
-            int n = 0;
-            QString where = whereLoaded(t.keys, c.keys, row, params, n);
-            if (!t.checked.isEmpty())
-                where += QStringLiteral(" AND ") + whereLoaded(t.checked, c.checked, row, params, n);
-            QSqlQuery q = exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, where), params);
-            if (q.numRowsAffected() != 1)
-                refuseStale(rowLabel(t, row, c));
-            ++counts.deleted;
-            break;
+        for (const auto &[name, f] : c.writable) {
+            if (row.at(f) == now.at(f))
+                continue;
+            const QString p = QStringLiteral(":S%1").arg(sets.size());
+            sets << name + QStringLiteral(" = ") + p;
+            params.append({p, sqlValue(now.at(f))});
         }
-        case RowKind::Inserted: {
-            QStringList names, values;
-            SqlParams params;
-            auto add = [&](const QString &name, int f) {
-                const QString p = QStringLiteral(":I%1").arg(names.size());
-                names << name;
-                values << p;
-                params.append({p, sqlValue(row.at(f))});
-            };
-            for (int i = 0; i < t.keys.size(); ++i)
-                add(t.keys.at(i), c.keys.at(i));
-            for (const auto &cols : {c.writable, c.fixed})
-                for (const auto &[name, f] : cols)
-                    if (!t.keys.contains(name))
-                        add(name, f);
-            execUnique(db,
-                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(t.table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-                       params,
-                       QStringLiteral("Já existe o registro %1; nada foi gravado.").arg(rowLabel(t, row, c)));
-            ++counts.inserted;
-            break;
-        }
-        case RowKind::Modified:
-        case RowKind::Data:
-            throw RuleError(
-                QStringLiteral("Pacote de alterações de %1 inválido: registro sem o tipo de alteração.")
-                    .arg(t.rowName));
-        }
-    }
+        const QString where = loadedWhere(row, params);
+        // A pair without a change still promises the row is as loaded.
+        QSqlQuery q =
+            sets.isEmpty()
+                ? exec(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(t.table, where), params)
+                : exec(db,
+                       QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                           .arg(t.table, sets.join(QStringLiteral(", ")), where),
+                       params);
+        const int found = sets.isEmpty() ? (q.next() ? q.value(0).toInt() : 0) : q.numRowsAffected();
+        if (found != 1)
+            stale(row);
+        if (!sets.isEmpty())
+            ++counts.updated;
+    };
+    visit.deleted = [&](const QList<Variant> &row) {
+        SqlParams params;
+        const QString where = loadedWhere(row, params);
+        QSqlQuery q = exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, where), params);
+        if (q.numRowsAffected() != 1)
+            stale(row);
+        ++counts.deleted;
+    };
+    visit.inserted = [&](const QList<Variant> &row) {
+        QStringList names, values;
+        SqlParams params;
+        auto add = [&](const QString &name, int f) {
+            const QString p = QStringLiteral(":I%1").arg(names.size());
+            names << name;
+            values << p;
+            params.append({p, sqlValue(row.at(f))});
+        };
+        for (int i = 0; i < t.keys.size(); ++i)
+            add(t.keys.at(i), c.keys.at(i));
+        for (const auto &cols : {c.writable, c.fixed})
+            for (const auto &[name, f] : cols)
+                if (!t.keys.contains(name))
+                    add(name, f);
+        execUnique(db,
+                   QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(t.table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                   params,
+                   QStringLiteral("Já existe o registro %1; nada foi gravado.")
+                       .arg(rowLabel(t.rowName, t.keys, keyValues(row, c.keys))));
+        ++counts.inserted;
+    };
+    forEachChange(delta, visit);
     return counts;
 }
 

@@ -77,6 +77,29 @@ struct DeltaCounts
     int updated = 0, inserted = 0, deleted = 0;
 };
 
+// How a method takes the rows of a client's change log (forEachChange). A kind of row whose
+// handler is empty is refused with `refusal` or, when that is empty too, passed over.
+struct DeltaVisit
+{
+    QString rowName; // for messages: "item do pedido de coleta"
+    std::function<void(const QList<Variant> &before, const QList<Variant> &after)> changed;
+    std::function<void(const QList<Variant> &row)> inserted;
+    std::function<void(const QList<Variant> &row)> deleted;
+    QString refusal; // for an inserted or deleted row the method does not take
+    // An original row without its modified one, or a modified one without its original, is
+    // refused as a malformed change log; otherwise it is passed over.
+    bool strict = false;
+};
+
+// The one walk over a change log (docs/protocol.md, deltas): each Original/Modified pair to
+// visit.changed, each Inserted and Deleted row to its handler, in the log's order.
+void forEachChange(const DataPacket &delta, const DeltaVisit &visit);
+
+// The refusal of a row that another user changed or removed since it was loaded, named by its
+// key columns and values: "O registro <rowName> (K1 v1, K2 v2) foi alterado ou excluído por
+// outro usuário depois de carregado; nada foi gravado. ...". The whole call rolls back.
+[[noreturn]] void refuseStale(const QString &rowName, const QStringList &keys, const QStringList &values);
+
 // Applies delta (Original/Modified pairs, Inserted and Deleted rows; docs/protocol.md) to
 // t.table inside the caller's transaction. Raises RuleError, naming the row by its key values,
 // when a row changed or vanished since it was loaded, when an inserted row's key exists, when

@@ -575,10 +575,37 @@ Migration version7()
     return m;
 }
 
+// Version 9: the methods that take lists of orders by number (without the branch) or of
+// requests, the print lists of an order, the stale print lists and the last purchase of a product
+// in a region (of any branch) are found through an index each.
+Migration version9()
+{
+    Migration m;
+    m.version = 9;
+    m.description = QStringLiteral("índices dos pedidos por número e das listas de impressão por pedido");
+    MigrationStep number;
+    number.kind = MigrationStep::Kind::CreateIndex;
+    number.table.name = QStringLiteral("PEDCOLETA");
+    number.index = I("IXPEDCOLETA_NUMERO", {"NRPEDCOLETA", "CDFORNECED", "CDREGIAO"});
+    MigrationStep request = number;
+    request.index = I("IXPEDCOLETA_NRPEDIDO", {"NRPEDIDOCOL"});
+    MigrationStep printed = number;
+    printed.table.name = QStringLiteral("LISTAPEDIMP");
+    printed.index = I("IXLISTAPEDIMP_PEDIDO", {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO"});
+    MigrationStep stale = printed;
+    stale.index = I("IXLISTAPEDIMP_DATA", {"DTLISTAPED"});
+    MigrationStep history;
+    history.kind = MigrationStep::Kind::CreateIndex;
+    history.table.name = QStringLiteral("HISTCOMPRA");
+    history.index = I("IXHISTCOMPRA_PRODUTO", {"CDPRODUTO", "CDREGIAO", "DTHISTCOMPRA"});
+    m.steps << number << request << printed << stale << history;
+    return m;
+}
+
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4(),
-                                         version5(), version6(), version7(), version8()};
+    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(),
+                                         version6(), version7(), version8(), version9()};
     return all;
 }
 

@@ -55,14 +55,41 @@ inline QString rangeCondition(SqlBuilder &b, const QString &pr, const ProductRan
     return c.join(QStringLiteral(" AND "));
 }
 
-// The six key columns of an item (and of its observations), alias a, equal to the placeholders.
+// The six key columns of an item (and of its observations); the first four are an order's.
+inline const QStringList &itemKeyNames()
+{
+    static const QStringList names{QStringLiteral("CDFILIAL"),   QStringLiteral("NRPEDCOLETA"),
+                                   QStringLiteral("CDFORNECED"), QStringLiteral("CDREGIAO"),
+                                   QStringLiteral("CDPRODUTO"),  QStringLiteral("CDMARCA")};
+    return names;
+}
+
+// The key columns of an item, alias a, equal to the placeholders.
 inline QString itemKey(const QString &a, const QStringList &placeholders)
 {
-    static const char *cols[] = {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"};
     QStringList w;
     for (int i = 0; i < placeholders.size(); ++i)
-        w << QStringLiteral("%1.%2 = %3").arg(a, QLatin1String(cols[i]), placeholders.at(i));
+        w << QStringLiteral("%1.%2 = %3").arg(a, itemKeyNames().at(i), placeholders.at(i));
     return w.join(QStringLiteral(" AND "));
+}
+
+// "K.K0 = a.CDFILIAL AND ... K.K5 = a.CDMARCA": a key table's row names the item a.
+inline QString itemKeyMatch(const QString &a)
+{
+    QStringList w;
+    for (int i = 0; i < 6; ++i)
+        w << QStringLiteral("K.K%1 = %2.%3").arg(i).arg(a, itemKeyNames().at(i));
+    return w.join(QStringLiteral(" AND "));
+}
+
+// The order key of alias a (the first four key columns of an item, or an order's own key) is
+// one of orders (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO each): found through the key's index.
+inline QString inOrderList(SqlBuilder &b, Dialect d, const QString &a, const QList<QStringList> &orders)
+{
+    QStringList cols;
+    for (int i = 0; i < 4; ++i)
+        cols << a + QLatin1Char('.') + itemKeyNames().at(i);
+    return b.inRows(d, cols, orders);
 }
 
 // Binds every value, giving the placeholders in order.

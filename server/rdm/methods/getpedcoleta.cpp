@@ -324,8 +324,10 @@ void getPedColeta(CallContext &ctx, ValueWriter &w)
         w.beginPacket(quotationFields);
         w.endPacket();
     } else if (ctx.dialect == Dialect::SQLite &&
-               orders * 4 >= scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")).toLongLong()) {
-        // A list of a good part of the orders: SQLite, which has no hashed join, would look
+               orders * 4 >=
+                   scalar(ctx.db, QStringLiteral("SELECT MAX(rowid) FROM PEDCOLETA")).toLongLong()) {
+        // A list of a good part of the orders (the highest row number stands for the count,
+        // which would read the whole table): SQLite, which has no hashed join, would look
         // each quotation's order up in a sorted list; the quotations' index read in its own
         // order with the listed orders' keys in a hash costs a fraction of it.
         const auto rows = openRows(

@@ -62,13 +62,34 @@ Variant getQtdAComprar(CallContext &ctx)
     }
     if (orderRows.isEmpty() || products.isEmpty())
         return out;
+    // The listed orders with their branch, found by their numbers' index.
+    QList<QStringList> orders;
+    {
+        SqlBuilder k;
+        QSqlQuery q =
+            exec(ctx.db,
+                 QStringLiteral("SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO FROM PEDCOLETA P "
+                                "WHERE %1")
+                     .arg(k.inRows(ctx.dialect,
+                                   {QStringLiteral("P.NRPEDCOLETA"), QStringLiteral("P.CDFORNECED"),
+                                    QStringLiteral("P.CDREGIAO")},
+                                   orderRows)),
+                 k.params());
+        while (q.next())
+            orders << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                  q.value(3).toString()};
+    }
+    if (orders.isEmpty())
+        return out;
 
-    // The listed orders' items of the listed products: I over ITPEDCOLETA.
+    // The listed orders' items of the listed products: I over ITPEDCOLETA. The orders drive the
+    // item key's index; the products only filter (on SQLite "+" keeps them from becoming a
+    // look-up of every order with every product).
+    const QString product =
+        ctx.dialect == Dialect::SQLite ? QStringLiteral("+%1.CDPRODUTO") : QStringLiteral("%1.CDPRODUTO");
     const auto itemsOfTheList = [&](SqlBuilder &b, const QString &i) {
-        return QStringLiteral(
-                   "EXISTS (SELECT 1 FROM %2 K WHERE K.K0 = %1.NRPEDCOLETA AND K.K1 = %1.CDFORNECED AND "
-                   "K.K2 = %1.CDREGIAO) AND %1.CDPRODUTO IN %3")
-            .arg(i, b.rows(ctx.dialect, orderRows, 3), b.values(ctx.dialect, products));
+        return QStringLiteral("%1 AND %2 IN %3")
+            .arg(inOrderList(b, ctx.dialect, i, orders), product.arg(i), b.values(ctx.dialect, products));
     };
 
     // Branch, region and product of the listed items with the history of the window (each
@@ -114,26 +135,40 @@ Variant getQtdAComprar(CallContext &ctx)
     if (quantities.isEmpty())
         return out;
 
-    // Every item of those products in the listed orders of the region, one statement.
+    // Every item of those products in the listed orders of the region, one statement: the items
+    // are listed first, and the update finds each by its key.
+    QHash<QString, QString> quantityOf;
+    for (const QStringList &g : quantities)
+        quantityOf.insert(g.mid(0, 3).join(QChar(0)), g.at(3));
+    QList<QStringList> items6;
+    {
+        SqlBuilder k;
+        QSqlQuery i =
+            exec(ctx.db,
+                 QStringLiteral("SELECT I.CDFILIAL, I.NRPEDCOLETA, I.CDFORNECED, I.CDREGIAO, I.CDPRODUTO, "
+                                "I.CDMARCA FROM ITPEDCOLETA I WHERE %1 AND NOT %2")
+                     .arg(itemsOfTheList(k, QStringLiteral("I")), orderHasQuotation(QStringLiteral("I"))),
+                 k.params());
+        while (i.next()) {
+            QStringList key;
+            for (int c = 0; c < 6; ++c)
+                key << i.value(c).toString();
+            const auto qty =
+                quantityOf.constFind(QStringList{key.at(0), key.at(3), key.at(4)}.join(QChar(0)));
+            if (qty != quantityOf.constEnd())
+                items6 << key + QStringList{*qty};
+        }
+    }
+    if (items6.isEmpty())
+        return out;
     SqlBuilder u;
-    const QString where = itemsOfTheList(u, QStringLiteral("ITPEDCOLETA")) + QStringLiteral(" AND NOT ") +
-                          orderHasQuotation(QStringLiteral("ITPEDCOLETA"));
-    // Each column gets its own copy of the quantities: a placeholder is bound once.
-    const auto value = [&] {
-        return QStringLiteral(
-                   "(SELECT CAST(Q.K3 AS DOUBLE PRECISION) FROM %1 Q WHERE Q.K0 = ITPEDCOLETA.CDFILIAL "
-                   "AND Q.K1 = ITPEDCOLETA.CDREGIAO AND Q.K2 = ITPEDCOLETA.CDPRODUTO)")
-            .arg(u.rows(ctx.dialect, quantities, 4));
-    };
-    const QString qt = value(), qa = value();
-    // Only the groups with a quantity (not those without history).
-    const QString computed =
-        QStringLiteral("EXISTS (SELECT 1 FROM %1 Q WHERE Q.K0 = ITPEDCOLETA.CDFILIAL AND "
-                       "Q.K1 = ITPEDCOLETA.CDREGIAO AND Q.K2 = ITPEDCOLETA.CDPRODUTO)")
-            .arg(u.rows(ctx.dialect, quantities, 4));
+    const char *real = ctx.dialect == Dialect::PostgreSQL ? "DOUBLE PRECISION" : "REAL";
     exec(ctx.db,
-         QStringLiteral("UPDATE ITPEDCOLETA SET QTPRODPEDCOL = %1, QTACOMPRAR = %2 WHERE %3 AND %4")
-             .arg(qt, qa, where, computed),
+         QStringLiteral(
+             "UPDATE ITPEDCOLETA SET QTPRODPEDCOL = CAST(K.K6 AS %1), QTACOMPRAR = CAST(K.K6 AS %1) "
+             "FROM %2 K WHERE %3")
+             .arg(QLatin1String(real), u.rows(ctx.dialect, items6, 7),
+                  itemKeyMatch(QStringLiteral("ITPEDCOLETA"))),
          u.params());
     return out;
 }

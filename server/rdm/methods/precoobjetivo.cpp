@@ -40,12 +40,10 @@ QList<QStringList> markedOrders(const DataPacket &p)
     return out;
 }
 
-// Item alias i belongs to one of the orders of the key table (bound anew at each use).
+// Item alias i belongs to one of the orders (bound anew at each use).
 QString inOrders(SqlBuilder &b, Dialect d, const QList<QStringList> &orders, const QString &i)
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM %2 K WHERE K.K0 = %1.CDFILIAL AND K.K1 = %1.NRPEDCOLETA AND "
-                          "K.K2 = %1.CDFORNECED AND K.K3 = %1.CDREGIAO)")
-        .arg(i, b.rows(d, orders, 4));
+    return inOrderList(b, d, i, orders);
 }
 
 bool consideraMarca(const QString &choice)
@@ -79,23 +77,27 @@ Variant getPrecoObjetivo(CallContext &ctx)
         return out;
     lockOrders(ctx.db, ctx.dialect, orders);
 
-    // Items without a target price get the group's lowest unit price above 0.
+    // Items without a target price get the group's lowest unit price above 0: the groups' lows
+    // read once through the orders' keys, and the items, found by the same keys, look their
+    // group up in them (on SQLite "+" keeps the planner from looking every order up again for
+    // each group instead).
     {
         SqlBuilder b;
-        const QString sameGroup = porMarca ? QStringLiteral("X.CDPRODUTO = ITPEDCOLETA.CDPRODUTO AND "
-                                                            "X.CDMARCA = ITPEDCOLETA.CDMARCA")
-                                           : QStringLiteral("X.CDPRODUTO = ITPEDCOLETA.CDPRODUTO");
-        const QString lowest = QStringLiteral("SELECT MIN(X.VRITEMPEDCOL) FROM ITPEDCOLETA X WHERE %1 AND "
-                                              "X.VRITEMPEDCOL > 0 AND %2")
-                                   .arg(sameGroup, inOrders(b, ctx.dialect, orders, QStringLiteral("X")));
-        const QString priced = QStringLiteral("EXISTS (SELECT 1 FROM ITPEDCOLETA X WHERE %1 AND "
-                                              "X.VRITEMPEDCOL > 0 AND %2)")
-                                   .arg(sameGroup, inOrders(b, ctx.dialect, orders, QStringLiteral("X")));
-        exec(ctx.db,
-             QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = (%1) WHERE (VRPRECOOBJETIVO IS NULL OR "
-                            "VRPRECOOBJETIVO <= 0) AND %2 AND %3")
-                 .arg(lowest, inOrders(b, ctx.dialect, orders, QStringLiteral("ITPEDCOLETA")), priced),
-             b.params());
+        const QString group =
+            porMarca ? QStringLiteral("X.CDPRODUTO, X.CDMARCA") : QStringLiteral("X.CDPRODUTO");
+        const QString plus = ctx.dialect == Dialect::SQLite ? QStringLiteral("+") : QString();
+        QString sameGroup = QStringLiteral("L.CDPRODUTO = %1ITPEDCOLETA.CDPRODUTO").arg(plus);
+        if (porMarca)
+            sameGroup += QStringLiteral(" AND L.CDMARCA = %1ITPEDCOLETA.CDMARCA").arg(plus);
+        const QString lows = QStringLiteral("SELECT %1, MIN(X.VRITEMPEDCOL) AS VR FROM ITPEDCOLETA X WHERE "
+                                            "X.VRITEMPEDCOL > 0 AND %2 GROUP BY %1")
+                                 .arg(group, inOrders(b, ctx.dialect, orders, QStringLiteral("X")));
+        exec(
+            ctx.db,
+            QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = L.VR FROM (%1) L WHERE %2 AND "
+                           "(ITPEDCOLETA.VRPRECOOBJETIVO IS NULL OR ITPEDCOLETA.VRPRECOOBJETIVO <= 0) AND %3")
+                .arg(lows, sameGroup, inOrders(b, ctx.dialect, orders, QStringLiteral("ITPEDCOLETA"))),
+            b.params());
     }
 
     SqlBuilder b;
@@ -149,23 +151,17 @@ Variant updItem(CallContext &ctx)
     // The stored target prices are checked against the loaded ones before they are written.
     lockOrders(ctx.db, ctx.dialect, orders);
     int changed = 0;
-    for (int r = 0; r < d.rowCount(); ++r) {
-        const RowKind k = d.kind(r);
-        if (k == RowKind::Inserted || k == RowKind::Deleted)
-            throw RuleError(
-                QStringLiteral("As linhas de preço objetivo não podem ser incluídas nem excluídas."));
-        if (k != RowKind::Original || r + 1 >= d.rowCount() || d.kind(r + 1) != RowKind::Modified)
-            continue;
-        const QList<Variant> &before = d.rows.at(r);
-        const QList<Variant> &after = d.rows.at(r + 1);
-        ++r;
+    DeltaVisit visit;
+    visit.rowName = QStringLiteral("preço objetivo");
+    visit.refusal = QStringLiteral("As linhas de preço objetivo não podem ser incluídas nem excluídas.");
+    visit.changed = [&](const QList<Variant> &before, const QList<Variant> &after) {
         const Variant oldPrice = priceOf(before.at(fPreco)), newPrice = priceOf(after.at(fPreco));
         if (samePrice(oldPrice, newPrice))
-            continue;
+            return;
         if (!newPrice.isNull() && !(newPrice.toDouble() > 0))
             throw RuleError(QStringLiteral("Preço Objetivo deve ser maior que zero."));
         if (orders.isEmpty())
-            continue;
+            return;
         const QString produto = before.at(fProd).toString(), marca = before.at(fMarca).toString().trimmed();
 
         SqlBuilder g;
@@ -183,11 +179,8 @@ Variant updItem(CallContext &ctx)
         now.next();
         const Variant stored = now.value(0).isNull() ? Variant() : Variant(now.value(0).toDouble());
         if (now.value(1).toInt() == 0 || !samePrice(stored, oldPrice))
-            throw RuleError(
-                QStringLiteral("O registro preço objetivo (CDPRODUTO %1, CDMARCA %2) foi alterado ou "
-                               "excluído por outro usuário depois de carregado; nada foi gravado. "
-                               "Atualize os dados e tente novamente.")
-                    .arg(produto, marca));
+            refuseStale(visit.rowName, {QStringLiteral("CDPRODUTO"), QStringLiteral("CDMARCA")},
+                        {produto, marca});
 
         SqlBuilder u;
         const QString value = newPrice.isNull() ? QStringLiteral("NULL") : u.bind(newPrice.toDouble());
@@ -200,7 +193,8 @@ Variant updItem(CallContext &ctx)
                      .arg(value, target, inOrders(u, ctx.dialect, orders, QStringLiteral("ITPEDCOLETA"))),
                  u.params());
         changed += w.numRowsAffected();
-    }
+    };
+    forEachChange(d, visit);
     return countPacket(changed);
 }
 
@@ -278,16 +272,12 @@ Variant automaticoPrecoObj(CallContext &ctx)
     // One statement for every item: the new prices travel as a bound key table.
     SqlBuilder u;
     const char *real = ctx.dialect == Dialect::PostgreSQL ? "DOUBLE PRECISION" : "REAL";
-    const QString match = QStringLiteral("K.K0 = ITPEDCOLETA.CDFILIAL AND K.K1 = ITPEDCOLETA.NRPEDCOLETA AND "
-                                         "K.K2 = ITPEDCOLETA.CDFORNECED AND K.K3 = ITPEDCOLETA.CDREGIAO AND "
-                                         "K.K4 = ITPEDCOLETA.CDPRODUTO AND K.K5 = ITPEDCOLETA.CDMARCA");
-    const QString newPrice = QStringLiteral("(SELECT CAST(K.K6 AS %1) FROM %2 K WHERE %3)")
-                                 .arg(QLatin1String(real), u.rows(ctx.dialect, rows, 7), match);
-    const QString listed =
-        QStringLiteral("EXISTS (SELECT 1 FROM %1 K WHERE %2)").arg(u.rows(ctx.dialect, rows, 7), match);
-    QSqlQuery w = exec(
-        ctx.db, QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = %1 WHERE %2").arg(newPrice, listed),
-        u.params());
+    const QString match = itemKeyMatch(QStringLiteral("ITPEDCOLETA"));
+    QSqlQuery w =
+        exec(ctx.db,
+             QStringLiteral("UPDATE ITPEDCOLETA SET VRPRECOOBJETIVO = CAST(K.K6 AS %1) FROM %2 K WHERE %3")
+                 .arg(QLatin1String(real), u.rows(ctx.dialect, rows, 7), match),
+             u.params());
     return countPacket(w.numRowsAffected());
 }
 

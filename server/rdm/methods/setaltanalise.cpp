@@ -58,26 +58,21 @@ Variant setAltAnalise(CallContext &ctx)
               fCocProd = requiredField(d, "COCPRODUTO");
 
     QList<Change> changes;
-    for (int r = 0; r < d.rowCount(); ++r) {
-        const RowKind k = d.kind(r);
-        if (k == RowKind::Inserted || k == RowKind::Deleted)
-            throw RuleError(QStringLiteral("As linhas da análise não podem ser incluídas nem excluídas."));
-        if (k != RowKind::Original || r + 1 >= d.rowCount() || d.kind(r + 1) != RowKind::Modified)
-            continue;
-        const QList<Variant> &was = d.rows.at(r);
-        const QList<Variant> &now = d.rows.at(r + 1);
-        ++r;
+    DeltaVisit visit;
+    visit.rowName = QStringLiteral("análise");
+    visit.refusal = QStringLiteral("As linhas da análise não podem ser incluídas nem excluídas.");
+    visit.changed = [&](const QList<Variant> &was, const QList<Variant> &now) {
         Change c;
         c.key = {was.at(fFil).toString(), was.at(fNr).toString(),   was.at(fForn).toString(),
                  was.at(fReg).toString(), was.at(fProd).toString(), was.at(fMarca).toString()};
         // The pseudo-products' rows name no item.
         if (c.key.at(4).trimmed().isEmpty())
-            continue;
+            return;
         c.before = was.at(fPreco).toDouble();
         const Variant newPrice = now.at(fPreco).isNull() ? was.at(fPreco) : now.at(fPreco);
         c.after = newPrice.toDouble();
         if (c.after == c.before)
-            continue;
+            return;
         if (!std::isfinite(c.after) || c.after < 0)
             throw RuleError(QStringLiteral("Preço unitário inválido para o produto %1.").arg(c.key.at(4)));
         c.justification = (now.at(fJust).isNull() ? was.at(fJust) : now.at(fJust)).toString().trimmed();
@@ -89,7 +84,8 @@ Variant setAltAnalise(CallContext &ctx)
         c.cocForn = was.at(fCocForn).toString().left(63);
         c.cocProd = was.at(fCocProd).toString().left(91);
         changes << c;
-    }
+    };
+    forEachChange(d, visit);
 
     const QDateTime stamp = QDateTime::currentDateTime();
     DataPacket out;
@@ -111,12 +107,7 @@ Variant setAltAnalise(CallContext &ctx)
         QSqlQuery w =
             exec(ctx.db, QStringLiteral("UPDATE ITPEDCOLETA SET %1 WHERE %2").arg(set, where), u.params());
         if (w.numRowsAffected() != 1)
-            throw RuleError(
-                QStringLiteral("O registro item do pedido de coleta (CDFILIAL %1, NRPEDCOLETA %2, "
-                               "CDFORNECED %3, CDREGIAO %4, CDPRODUTO %5, CDMARCA %6) foi alterado ou "
-                               "excluído por outro usuário depois de carregado; nada foi gravado. "
-                               "Atualize os dados e tente novamente.")
-                    .arg(c.key.at(0), c.key.at(1), c.key.at(2), c.key.at(3), c.key.at(4), c.key.at(5)));
+            refuseStale(QStringLiteral("item do pedido de coleta"), itemKeyNames(), c.key);
 
         // The history line: the next number is taken by the insert itself.
         SqlBuilder h;

@@ -15,15 +15,6 @@ namespace sup::rdm {
 
 namespace {
 
-// The condition that row alias a (with CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO) is one of
-// the listed orders, read from the key table keys.
-QString listed(const QString &a, const QString &keys)
-{
-    return QStringLiteral("EXISTS (SELECT 1 FROM %2 K WHERE K.K0 = %1.CDFILIAL AND K.K1 = %1.NRPEDCOLETA AND "
-                          "K.K2 = %1.CDFORNECED AND K.K3 = %1.CDREGIAO)")
-        .arg(a, keys);
-}
-
 Variant setDelPedColeta(CallContext &ctx)
 {
     const DataPacket &p = ctx.arg(0).toPacket();
@@ -95,16 +86,13 @@ Variant setDelPedColeta(CallContext &ctx)
         return out;
 
     // One statement per table, children first.
-    SqlBuilder b;
-    const QString keys = b.rows(ctx.dialect, orders, 4);
-    for (const char *table : {"OBSITPEDCOL", "ITPEDCOLETA", "LISTAPEDIMP"})
+    for (const char *table : {"OBSITPEDCOL", "ITPEDCOLETA", "LISTAPEDIMP", "PEDCOLETA"}) {
+        SqlBuilder b;
         exec(ctx.db,
              QStringLiteral("DELETE FROM %1 WHERE %2")
-                 .arg(QLatin1String(table), listed(QLatin1String(table), keys)),
+                 .arg(QLatin1String(table), inOrderList(b, ctx.dialect, QLatin1String(table), orders)),
              b.params());
-    exec(ctx.db,
-         QStringLiteral("DELETE FROM PEDCOLETA WHERE %1").arg(listed(QStringLiteral("PEDCOLETA"), keys)),
-         b.params());
+    }
     return out;
 }
 

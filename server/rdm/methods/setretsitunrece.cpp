@@ -47,21 +47,22 @@ Variant setRetSituNRece(CallContext &ctx)
     const QDateTime now = QDateTime::currentDateTime();
     QSet<QString> seen, quotedRequests;
     QList<QStringList> orders; // the marked ones, each once, in the delta's order
-    for (int r = 0; r < delta.rowCount(); ++r) {
-        if (delta.kind(r) != RowKind::Modified)
-            continue;
-        const auto &row = delta.rows.at(r);
+    DeltaVisit visit;
+    visit.rowName = QStringLiteral("pedido de coleta");
+    // Only the orders whose change the buyer made count; added or removed rows write nothing.
+    visit.changed = [&](const QList<Variant> &, const QList<Variant> &row) {
         if (row.at(marked).toString().trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) != 0)
-            continue;
+            return;
         QStringList values;
         for (int i : key)
             values << row.at(i).toString();
         const QString id = values.join(QChar(0x1f));
         if (seen.contains(id))
-            continue;
+            return;
         seen.insert(id);
         orders << values;
-    }
+    };
+    forEachChange(delta, visit);
     // Whether an order has a quotation decides; a quotation begun meanwhile waits for this call.
     lockOrders(ctx.db, ctx.dialect, orders);
     for (const QStringList &values : orders) {
@@ -75,11 +76,7 @@ Variant setRetSituNRece(CallContext &ctx)
                                 "AND CDFORNECED = :FO AND CDREGIAO = :R"),
                  p);
         if (!o.next())
-            throw RuleError(
-                QStringLiteral("O registro pedido de coleta (CDFILIAL %1, NRPEDCOLETA %2, CDFORNECED %3, "
-                               "CDREGIAO %4) foi alterado ou excluído por outro usuário depois de "
-                               "carregado; nada foi gravado. Atualize os dados e tente novamente.")
-                    .arg(values[0], values[1], values[2], values[3]));
+            refuseStale(visit.rowName, kKey, values);
         const QString request = o.value(0).toString();
         if (orderHasQuotation(ctx.db, p)) {
             if (!quotedRequests.contains(request)) {
