@@ -130,7 +130,8 @@ ExportTable exportTableOf(TNewDecisionGrid *grid)
     const int dataCols = grid->columnCount();
     for (int c = -fixedCols; c < dataCols; ++c) {
         ExportColumn col;
-        col.width = spreadsheetWidth(c < 0 ? grid->labelColumnWidth(fixedCols + c) : grid->defaultColumnWidth());
+        col.width =
+            spreadsheetWidth(c < 0 ? grid->labelColumnWidth(fixedCols + c) : grid->defaultColumnWidth());
         table.columns.append(col);
     }
     table.frozenColumns = fixedCols;
@@ -186,7 +187,8 @@ ExportTable exportTableOf(TNewDecisionGrid *grid)
 
 QAction *exportActionOf(QWidget *grid)
 {
-    return grid ? grid->findChild<QAction *>(QStringLiteral("actExportar"), Qt::FindDirectChildrenOnly) : nullptr;
+    return grid ? grid->findChild<QAction *>(QStringLiteral("actExportar"), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
 QAction *installExportAction(QWidget *grid)
@@ -248,10 +250,10 @@ bool ExportarGrade(QWidget *grid)
         return false;
     const QString path = dlg.selectedFiles().constFirst();
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const ExportFormat format =
-        suffix == QLatin1String("csv") || (suffix != QLatin1String("xlsx") && dlg.selectedNameFilter() == kFiltroCsv)
-            ? ExportFormat::Csv
-            : ExportFormat::Xlsx;
+    const ExportFormat format = suffix == QLatin1String("csv") || (suffix != QLatin1String("xlsx") &&
+                                                                   dlg.selectedNameFilter() == kFiltroCsv)
+                                    ? ExportFormat::Csv
+                                    : ExportFormat::Xlsx;
     try {
         ShowAviGuard avi(animationWindow(grid), kAviEnviando, QStringLiteral("Exportando a grade..."));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -23,7 +23,8 @@ constexpr int kXlsxMaxText = 32767;
 
 QString cannotWrite(const QString &path, const QString &why)
 {
-    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+        .arg(QDir::toNativeSeparators(path), why);
 }
 
 bool isNumber(const QVariant &v)
@@ -69,8 +70,9 @@ public:
         const QList<QList<ExportCell>> header = m_table.headerRows();
         const int columns = int(m_table.columns.size());
         if (header.size() + qint64(m_table.rowCount) > kXlsxMaxRows || columns > kXlsxMaxColumns)
-            throw ExportError(QStringLiteral("A grade é grande demais para uma planilha XLSX (%1 linhas no máximo).")
-                                  .arg(kXlsxMaxRows));
+            throw ExportError(
+                QStringLiteral("A grade é grande demais para uma planilha XLSX (%1 linhas no máximo).")
+                    .arg(kXlsxMaxRows));
         bool verticalSpans = m_table.bodySpans;
         for (const auto &row : header)
             for (const ExportCell &cell : row)
@@ -146,8 +148,9 @@ private:
 
     lxw_format *format(const QString &numberFormat, const QColor &fill, bool bold)
     {
-        const QString key = QStringLiteral("%1|%2|%3").arg(numberFormat, fill.isValid() ? fill.name() : QString(),
-                                                            bold ? QStringLiteral("b") : QString());
+        const QString key = QStringLiteral("%1|%2|%3")
+                                .arg(numberFormat, fill.isValid() ? fill.name() : QString(),
+                                     bold ? QStringLiteral("b") : QString());
         if (key == QLatin1String("||"))
             return nullptr;
         auto it = m_formats.constFind(key);
@@ -204,8 +207,8 @@ private:
                 continue;
             }
             if (kind == ExportKind::Text)
-                check(worksheet_write_string(m_sheet, row, col,
-                                             cell.value.toString().left(kXlsxMaxText).toUtf8().constData(), f));
+                check(worksheet_write_string(
+                    m_sheet, row, col, cell.value.toString().left(kXlsxMaxText).toUtf8().constData(), f));
             else
                 check(worksheet_write_number(m_sheet, row, col, cell.value.toDouble(), f));
         }
@@ -241,15 +244,14 @@ QString csvCell(const ExportColumn &column, const ExportCell &cell)
     else if (text.isEmpty() && cell.value.typeId() == QMetaType::QString)
         text = cell.value.toString();
     // A text that a spreadsheet would run as a formula is kept a text.
-    if (kind == ExportKind::Text && text.size() > 1 &&
-        QStringView(u"=+-@").contains(text.front())) {
+    if (kind == ExportKind::Text && text.size() > 1 && QStringView(u"=+-@").contains(text.front())) {
         double ignored = 0;
         QString fmt;
         if (!parseShownNumber(text, ignored, fmt))
             text.prepend(QLatin1Char('\''));
     }
-    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||
-        text.contains(QLatin1Char('\r'))) {
+    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
         text.replace(QLatin1String("\""), QLatin1String("\"\""));
         text = QLatin1Char('"') + text + QLatin1Char('"');
     }
@@ -350,7 +352,8 @@ bool parseShownNumber(const QString &text, double &value, QString &format)
     digits.remove(QLatin1Char('.'));
     const QString decimals = m.captured(3);
     bool ok = false;
-    value = (m.captured(1) + digits + (decimals.isEmpty() ? QString() : QLatin1Char('.') + decimals)).toDouble(&ok);
+    value = (m.captured(1) + digits + (decimals.isEmpty() ? QString() : QLatin1Char('.') + decimals))
+                .toDouble(&ok);
     if (!ok)
         return false;
     format = (thousands ? QStringLiteral("#,##0") : QStringLiteral("0")) +

@@ -35,11 +35,11 @@ struct ExportCell
     // Numbers and dates: a double (a date as a day count since 30/12/1899); texts: a QString;
     // null: an empty cell. A text in a number column stays a text.
     QVariant value;
-    QString text;     // what the grid shows; the CSV's cell
-    QColor fill;      // invalid: no fill
-    QString format;   // empty: the column's
+    QString text;   // what the grid shows; the CSV's cell
+    QColor fill;    // invalid: no fill
+    QString format; // empty: the column's
     bool bold = false;
-    int colSpan = 1;  // merged with the cells to the right / below (the first cell holds them)
+    int colSpan = 1; // merged with the cells to the right / below (the first cell holds them)
     int rowSpan = 1;
 };
 

@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/weeks.h"
 #include "equalization/Cli_sup03601.h"
+#include "framework/exportgrids.h"
 #include "framework/handlers.h"
 #include "framework/messages.h"
 #include "framework/numberedit.h"
@@ -127,6 +128,10 @@ void TfrmEqualizacaoForn::criaHistorico()
     mnuHistorico->setObjectName(QStringLiteral("mnuHistorico"));
     mnuHistorico->setEnabled(false);
     sup::connectHandler(mnuHistorico, &QAction::triggered, this, [this] { mnuHistoricoClick(); });
+    // The analysis grid as laid out, to a spreadsheet (also Ctrl+E on the grid).
+    QAction *exportar = operacoes->addAction(sup::exportMenuText());
+    exportar->setObjectName(QStringLiteral("mnuExportar"));
+    sup::connectHandler(exportar, &QAction::triggered, this, [this] { sup::ExportarGrade(degAnalise); });
     layout()->setMenuBar(mnuPrincipal);
     sbtHistorico->setEnabled(false);
 

@@ -208,7 +208,8 @@ TEST(GridExport, AFileThatCannotBeWrittenIsToldAndTheOldOneStays)
         ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
         EXPECT_EQ(f2.readAll(), QByteArray("antigo"));
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("velho.xlsx")}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("velho.xlsx")}));
 }
 
 struct ShownNumberCase
