@@ -63,11 +63,14 @@ TEST_F(TelaExporta, ListaDePedidosEItensComCtrlENaGradeComFoco)
 
     // The items of the current order: quantities with 3 decimals, prices with 5.
     ASSERT_GT(tela->cdsItemPedCol->recordCount(), 0);
-    ASSERT_NO_FATAL_FAILURE(exportaComCtrlE(tela->dbgItemPedCol, saida.filePath(QStringLiteral("itens.xlsx"))));
-    ASSERT_NO_FATAL_FAILURE(exportaComCtrlE(tela->dbgItemPedCol, saida.filePath(QStringLiteral("itens.csv"))));
+    ASSERT_NO_FATAL_FAILURE(
+        exportaComCtrlE(tela->dbgItemPedCol, saida.filePath(QStringLiteral("itens.xlsx"))));
+    ASSERT_NO_FATAL_FAILURE(
+        exportaComCtrlE(tela->dbgItemPedCol, saida.filePath(QStringLiteral("itens.csv"))));
     const QJsonObject xlsx = leXlsx(saida.filePath(QStringLiteral("itens.xlsx")));
-    EXPECT_EQ(confereGradeExportada(tela->dbgItemPedCol, xlsx, leCsv(saida.filePath(QStringLiteral("itens.csv")))),
-              tela->cdsItemPedCol->recordCount());
+    EXPECT_EQ(
+        confereGradeExportada(tela->dbgItemPedCol, xlsx, leCsv(saida.filePath(QStringLiteral("itens.csv")))),
+        tela->cdsItemPedCol->recordCount());
     const int qtde = tela->dbgItemPedCol->columnOf(QStringLiteral("QTPRODPEDCOL"));
     const int preco = tela->dbgItemPedCol->columnOf(QStringLiteral("VRITEMPEDCOL"));
     EXPECT_EQ(sup::test::celula(xlsx, 1, qtde).value("f").toString(), QStringLiteral("#0.000"));
