@@ -53,8 +53,8 @@ protected:
                 while (fim + 1 < g->columnCount() && g->source()->columnSpanStart(nivel, fim + 1) == c)
                     cobertas.insert({nivel, fc + ++fim});
                 if (fim > c)
-                    fundidas << letra(fc + c) + QString::number(nivel + 1) + QLatin1Char(':') + letra(fc + fim) +
-                                    QString::number(nivel + 1);
+                    fundidas << letra(fc + c) + QString::number(nivel + 1) + QLatin1Char(':') +
+                                    letra(fc + fim) + QString::number(nivel + 1);
             }
         fundidas.sort();
         QStringList lidas;
@@ -68,7 +68,8 @@ protected:
                 const sup::DecisionDrawCell d = g->drawnCell(c, r);
                 const QString texto = semBrancosNoFim(d.text);
                 const QJsonObject x = celula(xlsx, fr + r, fc + c);
-                const std::string onde = QStringLiteral("cell %1,%2 \"%3\"").arg(c).arg(r).arg(texto).toStdString();
+                const std::string onde =
+                    QStringLiteral("cell %1,%2 \"%3\"").arg(c).arg(r).arg(texto).toStdString();
                 if (cobertas.contains({fr + r, fc + c})) {
                     EXPECT_TRUE(x.value("v").isNull()) << onde;
                     EXPECT_EQ(textoCsv(csv, fr + r, fc + c), QString()) << onde;
@@ -121,7 +122,8 @@ TEST_F(Exporta, GradeDeAnaliseComoEstaNaTela)
         QStringList rotulos;
         for (int r = 0; r < g->rowCount(); ++r)
             rotulos << textoCsv(lidoCsv, g->fixedRows() + r, 0);
-        EXPECT_TRUE(rotulos.contains(QStringLiteral("Escolhido do Fornecedor"))) << rotulos.join('|').toStdString();
+        EXPECT_TRUE(rotulos.contains(QStringLiteral("Escolhido do Fornecedor")))
+            << rotulos.join('|').toStdString();
         EXPECT_TRUE(rotulos.contains(QStringLiteral("TOTAL"))) << rotulos.join('|').toStdString();
     });
 }
