@@ -82,8 +82,8 @@ int main(int argc, char **argv)
         grid.resize(1200, 600);
         const Figures x = run(grid, sup::ExportFormat::Xlsx, out.filePath(QStringLiteral("lista.xlsx")));
         const Figures c = run(grid, sup::ExportFormat::Csv, out.filePath(QStringLiteral("lista.csv")));
-        std::printf("%8d %8.1f | %9.0f %8.1f %6.2f %8.1f | %9.0f %8.1f %6.2f %8.1f\n", rows, dataMb, x.ms, x.peakMb,
-                    x.peakMb / dataMb, x.fileMb, c.ms, c.peakMb, c.peakMb / dataMb, c.fileMb);
+        std::printf("%8d %8.1f | %9.0f %8.1f %6.2f %8.1f | %9.0f %8.1f %6.2f %8.1f\n", rows, dataMb, x.ms,
+                    x.peakMb, x.peakMb / dataMb, x.fileMb, c.ms, c.peakMb, c.peakMb / dataMb, c.fileMb);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "framework/consiste.h"
 #include "framework/dbgrid.h"
 #include "framework/newdecisiongrid.h"
+#include "framework/numberedit.h"
 #include "framework/progressanimation.h"
 #include "framework/prompts.h"
 
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStandardPaths>
 
@@ -191,16 +193,73 @@ QAction *exportActionOf(QWidget *grid)
                 : nullptr;
 }
 
-QAction *installExportAction(QWidget *grid)
+namespace {
+
+QAction *exportAction(QWidget *owner, Qt::ShortcutContext context)
 {
-    auto *action = new QAction(exportMenuText(), grid);
+    auto *action = new QAction(exportMenuText(), owner);
     action->setObjectName(QStringLiteral("actExportar"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    action->setShortcutContext(Qt::WidgetShortcut);
-    grid->addAction(action);
-    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    action->setShortcutContext(context);
+    owner->addAction(action);
+    owner->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return action;
+}
+
+} // namespace
+
+QAction *installExportAction(QWidget *grid)
+{
+    QAction *action = exportAction(grid, Qt::WidgetShortcut);
     QObject::connect(action, &QAction::triggered, grid, [grid] { ExportarGrade(grid); });
     return action;
+}
+
+QAction *installExportAction(QWidget *panel, std::function<ExportTable()> table)
+{
+    QAction *action = exportAction(panel, Qt::WidgetWithChildrenShortcut);
+    QObject::connect(action, &QAction::triggered, panel,
+                     [panel, table = std::move(table)] { ExportarTabela(panel, table()); });
+    return action;
+}
+
+ExportTable exportTableOf(const QList<ExportEdit> &edits)
+{
+    ExportTable table;
+    QList<ExportCell> row;
+    for (const ExportEdit &e : edits) {
+        ExportColumn column;
+        column.caption = e.caption;
+        column.kind = e.kind;
+        column.width = spreadsheetWidth(
+            std::max(e.edit->width(), e.edit->fontMetrics().horizontalAdvance(e.caption) + 8));
+        ExportCell cell;
+        cell.text = e.edit->text();
+        if (auto *number = qobject_cast<TNumberEdit *>(e.edit)) {
+            column.kind = ExportKind::Number;
+            column.format = number->decimals() > 0
+                                ? QStringLiteral("#,##0.") + QString(number->decimals(), QLatin1Char('0'))
+                                : QStringLiteral("#,##0");
+            if (!cell.text.trimmed().isEmpty())
+                cell.value = number->GetNumber();
+        } else if (e.kind == ExportKind::Number) {
+            double value = 0;
+            if (parseShownNumber(cell.text, value, column.format))
+                cell.value = value;
+        } else if (e.kind == ExportKind::Date) {
+            column.format = spreadsheetDateFormat(QString());
+            const QDate date = QDate::fromString(cell.text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+            if (date.isValid())
+                cell.value = DateTime::fromQDate(date).days();
+        } else if (!cell.text.isEmpty()) {
+            cell.value = cell.text;
+        }
+        table.columns.append(column);
+        row.append(cell);
+    }
+    table.rowCount = 1;
+    table.row = [row](int, QList<ExportCell> &cells) { cells = row; };
+    return table;
 }
 
 QWidget *gradeParaExportar(QWidget *screen)
@@ -224,12 +283,17 @@ bool ExportarGrade(QWidget *grid)
         table = exportTableOf(g);
     else if (auto *d = qobject_cast<TNewDecisionGrid *>(grid))
         table = exportTableOf(d);
+    return ExportarTabela(grid, table);
+}
+
+bool ExportarTabela(QWidget *parent, const ExportTable &table)
+{
     if (table.columns.isEmpty()) {
         MensErro(QStringLiteral("A grade não tem dados para exportar."), false);
         return false;
     }
 
-    QFileDialog dlg(grid->window(), QStringLiteral("Exportar"),
+    QFileDialog dlg(parent->window(), QStringLiteral("Exportar"),
                     QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                     kFiltroXlsx + QStringLiteral(";;") + kFiltroCsv);
     dlg.setObjectName(QStringLiteral("dlgExportar"));
@@ -255,7 +319,7 @@ bool ExportarGrade(QWidget *grid)
                                     ? ExportFormat::Csv
                                     : ExportFormat::Xlsx;
     try {
-        ShowAviGuard avi(animationWindow(grid), kAviEnviando, QStringLiteral("Exportando a grade..."));
+        ShowAviGuard avi(animationWindow(parent), kAviEnviando, QStringLiteral("Exportando a grade..."));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         // The window keeps painting and the animation moving; the user's input waits.
         writeExport(table, format, path,

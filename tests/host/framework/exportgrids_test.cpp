@@ -6,7 +6,7 @@
 #include "framework/exportgrids.h"
 #include "framework/progressanimation.h"
 #include "framework/promptscript.h"
-#include "support/planilha.h"
+#include "support/exportacao.h"
 
 #include <QHeaderView>
 #include <QMainWindow>

@@ -9,7 +9,7 @@
 #include "framework/numberedit.h"
 #include "framework/progressanimation.h"
 #include "operations/Cli_sup03612.h"
-#include "support/planilha.h"
+#include "support/exportacao.h"
 #include "targetprice/Cli_sup03609.h"
 #include "targetprice/Cli_sup03610.h"
 

@@ -4,10 +4,12 @@
 // with every cell the grid paints: labels, merged region and supplier headers, product rows, the
 // "Escolhido do Fornecedor" and TOTAL rows, the figures and the cells' colours.
 #include "framework/exportgrids.h"
-#include "support/planilha.h"
+#include "framework/numberedit.h"
+#include "support/exportacao.h"
 #include "telaequalizacao.h"
 
 #include <QAction>
+#include <QLineEdit>
 
 using namespace equalizacao;
 
@@ -125,6 +127,74 @@ TEST_F(Exporta, GradeDeAnaliseComoEstaNaTela)
         EXPECT_TRUE(rotulos.contains(QStringLiteral("Escolhido do Fornecedor")))
             << rotulos.join('|').toStdString();
         EXPECT_TRUE(rotulos.contains(QStringLiteral("TOTAL"))) << rotulos.join('|').toStdString();
+    });
+}
+
+// The history panel of a cell: a click in it, Ctrl+E, and its figures under their captions in
+// one row; numbers as numbers with the panel's decimals, the validity as dates.
+TEST_F(Exporta, PainelDoHistoricoNumaLinha)
+{
+    using namespace analise;
+    carregaEMarca();
+    const QString xlsx = saida.filePath(QStringLiteral("historico.xlsx"));
+    const QString csv = saida.filePath(QStringLiteral("historico.csv"));
+    abreEUsa([&](TfrmEqualizacaoForn *f) {
+        vaiPara(f, posicao(f, R1, F1, PA));
+        transporte->expect(QStringLiteral("GetHistorico"),
+                           historico(UltimaCotacao{10, 9.5, sup::DateTime::fromDate(2026, 11, 2),
+                                                   sup::DateTime::fromDate(2026, 11, 8)}));
+        QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
+        ASSERT_FALSE(f->panVisual->isHidden());
+        QTest::mouseClick(f->nedPrUn_UltCot, Qt::LeftButton);
+        ASSERT_TRUE(f->nedPrUn_UltCot->hasFocus());
+        sup::test::salvaExportacao(script, xlsx);
+        QTest::keyClick(f->nedPrUn_UltCot, Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(QFile::exists(xlsx));
+        f->activateWindow(); // back from the dialog
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        QTest::mouseClick(f->edtFornUltCompra, Qt::LeftButton);
+        sup::test::salvaExportacao(script, csv);
+        QTest::keyClick(f->edtFornUltCompra, Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(QFile::exists(csv));
+
+        const QJsonObject x = sup::test::leXlsx(xlsx);
+        const QJsonObject c = sup::test::leCsv(csv);
+        ASSERT_EQ(x.value("rows").toArray().size(), 2);
+        const struct
+        {
+            const char *titulo;
+            QLineEdit *edit;
+            const char *tipo;
+            const char *formato;
+        } colunas[] = {
+            {"Validade Inicial (Semana)", f->edtSemIni_UltCot, "n", "0"},
+            {"Validade Inicial", f->edtValIni_UltCot, "d", "dd/mm/yyyy"},
+            {"Validade Final (Semana)", f->edtSemFin_UltCot, "n", "0"},
+            {"Validade Final", f->edtValFin_UltCot, "d", "dd/mm/yyyy"},
+            {"Preço Unitário", f->nedPrUn_UltCot, "n", "#,##0.00000"},
+            {"Preço Econômico", f->nedPrEco_UltCot, "n", "#,##0.00000"},
+            {"Var.(%)", f->nedVariacao, "n", "#,##0.00"},
+            {"Escolhido do Fornecedor", f->nedEscolhidoForn, "n", "#,##0.00000"},
+            {"Total do Fornecedor", f->nedTotEscolForn, "n", "#,##0.00000"},
+            {"Marca da Última Compra", f->edtMarcaUltCompra, "s", "General"},
+            {"Fornecedor da Última Compra", f->edtFornUltCompra, "s", "General"},
+            {"Pr. Unitário da Última Compra", f->nedPrUnitCompra, "n", "#,##0.00000"},
+        };
+        ASSERT_EQ(x.value("rows").toArray().at(0).toArray().size(), int(std::size(colunas)));
+        for (int i = 0; i < int(std::size(colunas)); ++i) {
+            SCOPED_TRACE(colunas[i].titulo);
+            EXPECT_EQ(celula(x, 0, i).value("v").toString(), QString::fromUtf8(colunas[i].titulo));
+            EXPECT_EQ(textoCsv(c, 0, i), QString::fromUtf8(colunas[i].titulo));
+            EXPECT_EQ(textoCsv(c, 1, i), colunas[i].edit->text());
+            ASSERT_FALSE(colunas[i].edit->text().isEmpty());
+            EXPECT_EQ(celula(x, 1, i).value("t").toString(), QString::fromLatin1(colunas[i].tipo));
+            EXPECT_EQ(celula(x, 1, i).value("f").toString(), QString::fromLatin1(colunas[i].formato));
+        }
+        EXPECT_DOUBLE_EQ(celula(x, 1, 4).value("v").toDouble(), 10);
+        EXPECT_DOUBLE_EQ(celula(x, 1, 6).value("v").toDouble(), 10);
+        EXPECT_EQ(celula(x, 1, 1).value("v").toString(), QStringLiteral("2026-11-02T00:00:00"));
+        EXPECT_EQ(celula(x, 1, 10).value("v").toString(), QStringLiteral("BETA"));
+        EXPECT_DOUBLE_EQ(celula(x, 1, 11).value("v").toDouble(), 10.8);
     });
 }
 
