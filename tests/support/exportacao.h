@@ -84,8 +84,8 @@ inline int confereGradeExportada(sup::DBGrid *g, const QJsonObject &xlsx, const 
             EXPECT_EQ(textoCsv(csv, r + 1, i), texto) << "row " << r << " column " << i;
             const QJsonObject x = celula(xlsx, r + 1, i);
             const sup::Field *f = ds->findField(g->column(colunas.at(i)).fieldName);
-            if (!f) {
-                ADD_FAILURE() << "no field for column " << i;
+            if (!f) { // a column the grid paints itself: an empty cell
+                EXPECT_TRUE(x.value(QStringLiteral("v")).isNull()) << "row " << r << " column " << i;
                 continue;
             }
             const QString onde = QStringLiteral("row %1 field %2").arg(r).arg(f->fieldName());
