@@ -300,6 +300,8 @@ bool ExportarTabela(QWidget *parent, const ExportTable &table)
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QStringLiteral("xlsx"));
+    // The overwrite question is asked below, through the prompt service.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString &filter) {
         dlg.setDefaultSuffix(filter == kFiltroCsv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     });
@@ -313,6 +315,10 @@ bool ExportarTabela(QWidget *parent, const ExportTable &table)
     if (result != ModalResult::Ok || dlg.selectedFiles().isEmpty())
         return false;
     const QString path = dlg.selectedFiles().constFirst();
+    if (QFileInfo::exists(path) &&
+        !Prompts::confirm(QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?")
+                              .arg(QFileInfo(path).fileName())))
+        return false;
     const QString suffix = QFileInfo(path).suffix().toLower();
     const ExportFormat format = suffix == QLatin1String("csv") || (suffix != QLatin1String("xlsx") &&
                                                                    dlg.selectedNameFilter() == kFiltroCsv)

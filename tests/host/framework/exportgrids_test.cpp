@@ -173,4 +173,31 @@ TEST_F(ExportaGrade, GradeSemDadosAvisa)
     EXPECT_TRUE(script.done());
 }
 
+// A file that exists is replaced only after a Yes.
+TEST_F(ExportaGrade, ArquivoExistenteSoESubstituidoComSim)
+{
+    const QString csv = saida.filePath("lista.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("antigo");
+    }
+    const auto conteudo = [&csv] {
+        QFile f(csv);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const bool sim : {false, true}) {
+        sup::test::salvaExportacao(script, csv);
+        script.answer(sim ? ModalResult::Yes : ModalResult::No,
+                      QStringLiteral("O arquivo \"lista.csv\" já existe. Deseja substituí-lo?"));
+        janela.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+        grade->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grade, Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(script.done());
+        EXPECT_EQ(conteudo() == "antigo", !sim);
+    }
+    EXPECT_EQ(textoCsv(leCsv(csv), 0, 0), QStringLiteral("Nome"));
+}
+
 } // namespace
