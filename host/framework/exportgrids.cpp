@@ -147,7 +147,8 @@ ExportTable exportTableOf(TNewDecisionGrid *grid)
         cell.bold = drawn.font.bold();
         double number = 0;
         QString format;
-        if (drawn.kind == DecisionCellKind::Data && parseShownNumber(cell.text, number, format)) {
+        // Body cells (figures and the previous-price labels); header labels stay texts.
+        if (row >= 0 && parseShownNumber(cell.text, number, format)) {
             cell.value = number;
             cell.format = format;
         } else if (!cell.text.isEmpty()) {

@@ -57,6 +57,26 @@ QSet<qint64> coveredCells(const QList<QList<ExportCell>> &rows, int firstRow)
     return covered;
 }
 
+// Hands every row to put in order, the file's row number first: the header rows with the cells
+// their spans cover, then the data rows (covering nothing), the progress hook between them.
+void eachRow(const ExportTable &table, const QList<QList<ExportCell>> &header,
+             const std::function<void(int, int)> &progress,
+             const std::function<void(int, const QList<ExportCell> &, const QSet<qint64> &)> &put)
+{
+    const QSet<qint64> covered = coveredCells(header, 0);
+    for (int r = 0; r < header.size(); ++r)
+        put(r, header.at(r), covered);
+    QList<ExportCell> cells(table.columns.size());
+    const QSet<qint64> none;
+    for (int r = 0; r < table.rowCount; ++r) {
+        std::fill(cells.begin(), cells.end(), ExportCell());
+        table.row(r, cells);
+        put(int(header.size()) + r, cells, none);
+        if (progress && (r + 1) % kExportProgressStep == 0)
+            progress(r + 1, table.rowCount);
+    }
+}
+
 class XlsxWriter
 {
 public:
@@ -122,19 +142,10 @@ private:
         worksheet_freeze_panes(m_sheet, lxw_row_t(header.size()), lxw_col_t(m_table.frozenColumns));
 
         m_headerCount = int(header.size());
-        const QSet<qint64> covered = coveredCells(header, 0);
-        for (int r = 0; r < header.size(); ++r)
-            writeRow(r, header.at(r), covered);
-
-        QList<ExportCell> cells(columns);
-        const QSet<qint64> none;
-        for (int r = 0; r < m_table.rowCount; ++r) {
-            std::fill(cells.begin(), cells.end(), ExportCell());
-            m_table.row(r, cells);
-            writeRow(int(header.size()) + r, cells, m_table.bodySpans ? m_bodyCovered : none);
-            if (progress && (r + 1) % kExportProgressStep == 0)
-                progress(r + 1, m_table.rowCount);
-        }
+        eachRow(m_table, header, progress,
+                [&](int r, const QList<ExportCell> &cells, const QSet<qint64> &covered) {
+                    writeRow(r, cells, r < m_headerCount || !m_table.bodySpans ? covered : m_bodyCovered);
+                });
     }
 
     QString sheetName() const
@@ -265,7 +276,6 @@ void writeCsv(const ExportTable &table, const QString &path, const std::function
         throw ExportError(cannotWrite(path, file.errorString()));
     file.write("\xEF\xBB\xBF");
     const QList<QList<ExportCell>> header = table.headerRows();
-    const QSet<qint64> covered = coveredCells(header, 0);
     const int columns = int(table.columns.size());
     QString line;
     const auto put = [&](int r, const QList<ExportCell> &cells, const QSet<qint64> &skip) {
@@ -279,17 +289,7 @@ void writeCsv(const ExportTable &table, const QString &path, const std::function
         line += QLatin1String("\r\n");
         file.write(line.toUtf8());
     };
-    for (int r = 0; r < header.size(); ++r)
-        put(r, header.at(r), covered);
-    QList<ExportCell> cells(columns);
-    const QSet<qint64> none;
-    for (int r = 0; r < table.rowCount; ++r) {
-        std::fill(cells.begin(), cells.end(), ExportCell());
-        table.row(r, cells);
-        put(int(header.size()) + r, cells, none);
-        if (progress && (r + 1) % kExportProgressStep == 0)
-            progress(r + 1, table.rowCount);
-    }
+    eachRow(table, header, progress, put);
     if (!file.commit())
         throw ExportError(cannotWrite(path, file.errorString()));
 }

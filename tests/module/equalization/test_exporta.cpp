@@ -81,7 +81,7 @@ protected:
                 EXPECT_EQ(x.value("fill").toString(), d.color.name().mid(1).toUpper()) << onde;
                 double numero = 0;
                 QString formato;
-                if (d.kind == sup::DecisionCellKind::Data && sup::parseShownNumber(texto, numero, formato)) {
+                if (r >= 0 && sup::parseShownNumber(texto, numero, formato)) {
                     EXPECT_EQ(x.value("t").toString(), QStringLiteral("n")) << onde;
                     EXPECT_DOUBLE_EQ(x.value("v").toDouble(), numero) << onde;
                     EXPECT_EQ(x.value("f").toString(), formato) << onde;
@@ -127,6 +127,14 @@ TEST_F(Exporta, GradeDeAnaliseComoEstaNaTela)
         EXPECT_TRUE(rotulos.contains(QStringLiteral("Escolhido do Fornecedor")))
             << rotulos.join('|').toStdString();
         EXPECT_TRUE(rotulos.contains(QStringLiteral("TOTAL"))) << rotulos.join('|').toStdString();
+        // The previous prices, the innermost label column, are numbers.
+        const int fc = g->fixedCols();
+        ASSERT_GT(fc, 1);
+        int precos = 0;
+        for (int r = 0; r < g->rowCount(); ++r)
+            precos +=
+                celula(lidoXlsx, g->fixedRows() + r, fc - 1).value("t").toString() == QStringLiteral("n");
+        EXPECT_GT(precos, 3);
     });
 }
 
