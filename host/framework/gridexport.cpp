@@ -1,6 +1,8 @@
 #include "framework/gridexport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -8,9 +10,11 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <xlsxwriter.h>
 
 namespace sup {
@@ -77,6 +81,24 @@ void eachRow(const ExportTable &table, const QList<QList<ExportCell>> &header,
     }
 }
 
+// Zipping a large sheet at the close takes a while: with a caller that wants its events to run
+// (a progress hook), the close runs on a thread of its own while this thread's events run, the
+// user's input excepted, as between rows.
+lxw_error closeAside(lxw_workbook *book)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return workbook_close(book);
+    lxw_error err = LXW_NO_ERROR;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> closer(QThread::create([&err, book] { err = workbook_close(book); }));
+    QObject::connect(closer.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    closer->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    closer->wait();
+    return err;
+}
+
 class XlsxWriter
 {
 public:
@@ -119,7 +141,7 @@ public:
         }
         lxw_workbook *book = m_book;
         m_book = nullptr;
-        const lxw_error err = workbook_close(book);
+        const lxw_error err = progress ? closeAside(book) : workbook_close(book);
         if (err != LXW_NO_ERROR)
             throw ExportError(cannotWrite(m_path, QString::fromUtf8(lxw_strerror(err))));
         // Replaces an old file in one step.
