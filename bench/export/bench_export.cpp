@@ -7,6 +7,8 @@
 // DBGrid on Qt's offscreen platform, every field a column. "data MB" is the heap the dataset holds
 // once loaded (the packet it came from freed); "peak MB" is the resident high-water mark above the
 // start of the export (VmHWM, reset before each run), the export's own memory; "/data" the ratio.
+// "pause ms": the export as the screens run it (the window's events between rows, the closing zip
+// aside), the longest stretch in which a timer of the window's thread could not fire.
 #include "../offscreen.h"
 #include "../orderlist.h"
 #include "../procstatus.h"
@@ -19,7 +21,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 
@@ -33,7 +37,7 @@ double heapMb()
 
 struct Figures
 {
-    double ms = 0, peakMb = 0, fileMb = 0;
+    double ms = 0, peakMb = 0, fileMb = 0, pauseMs = 0;
 };
 
 Figures run(sup::DBGrid &grid, sup::ExportFormat format, const QString &path)
@@ -41,10 +45,24 @@ Figures run(sup::DBGrid &grid, sup::ExportFormat format, const QString &path)
     malloc_trim(0);
     resetPeak();
     const long base = statusKb("VmRSS:");
+    // A timer of the window's thread: the longest gap between its firings is the longest pause.
+    QElapsedTimer gap;
+    double longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    tick.start(0);
     QElapsedTimer t;
     t.start();
-    sup::writeExport(sup::exportTableOf(&grid), format, path);
+    gap.start();
+    sup::writeExport(sup::exportTableOf(&grid), format, path,
+                     [](int, int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+    tick.stop();
     Figures f;
+    f.pauseMs = longest;
     f.ms = double(t.nsecsElapsed()) / 1e6;
     f.peakMb = double(statusKb("VmHWM:") - base) / 1024.0;
     f.fileMb = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
@@ -64,8 +82,9 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = {1000, 10000, 100000};
     QTemporaryDir out;
-    std::printf("%8s %8s | %9s %8s %6s %8s | %9s %8s %6s %8s\n", "orders", "data MB", "xlsx ms", "peak MB",
-                "/data", "file MB", "csv ms", "peak MB", "/data", "file MB");
+    std::printf("%8s %8s | %9s %8s %6s %8s %9s | %9s %8s %6s %8s %9s\n", "orders", "data MB", "xlsx ms",
+                "peak MB", "/data", "file MB", "pause ms", "csv ms", "peak MB", "/data", "file MB",
+                "pause ms");
     for (int rows : sizes) {
         sup::ClientDataSet ds;
         sup::DataSource dts(&ds);
@@ -82,8 +101,9 @@ int main(int argc, char **argv)
         grid.resize(1200, 600);
         const Figures x = run(grid, sup::ExportFormat::Xlsx, out.filePath(QStringLiteral("lista.xlsx")));
         const Figures c = run(grid, sup::ExportFormat::Csv, out.filePath(QStringLiteral("lista.csv")));
-        std::printf("%8d %8.1f | %9.0f %8.1f %6.2f %8.1f | %9.0f %8.1f %6.2f %8.1f\n", rows, dataMb, x.ms,
-                    x.peakMb, x.peakMb / dataMb, x.fileMb, c.ms, c.peakMb, c.peakMb / dataMb, c.fileMb);
+        std::printf("%8d %8.1f | %9.0f %8.1f %6.2f %8.1f %9.1f | %9.0f %8.1f %6.2f %8.1f %9.1f\n", rows,
+                    dataMb, x.ms, x.peakMb, x.peakMb / dataMb, x.fileMb, x.pauseMs, c.ms, c.peakMb,
+                    c.peakMb / dataMb, c.fileMb, c.pauseMs);
     }
     return 0;
 }
