@@ -12,8 +12,10 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <locale.h>
 #include <memory>
 #include <xlsxwriter.h>
 
@@ -81,6 +83,48 @@ void eachRow(const ExportTable &table, const QList<QList<ExportCell>> &header,
     }
 }
 
+// libxlsxwriter writes its numbers with the C library's printf, which follows LC_NUMERIC: under a
+// pt-BR locale it would write "0,7" into the file's XML. While one lives, this thread formats
+// numbers in the C locale; other threads keep theirs.
+class CNumbers
+{
+public:
+    CNumbers()
+        : m_c(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE))),
+          m_previous(m_c ? uselocale(m_c) : nullptr)
+    {
+    }
+    ~CNumbers()
+    {
+        if (m_c) {
+            uselocale(m_previous);
+            freelocale(m_c);
+        }
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+    // The caller's own code (a progress hook running the window's events) in the thread's locale.
+    void outside(const std::function<void()> &run) const
+    {
+        if (m_c)
+            uselocale(m_previous);
+        run();
+        if (m_c)
+            uselocale(m_c);
+    }
+
+private:
+    locale_t m_c;
+    locale_t m_previous;
+};
+
+lxw_error closeWorkbook(lxw_workbook *book)
+{
+    const CNumbers c;
+    return workbook_close(book);
+}
+
 // Zipping a large sheet at the close takes a while: with a caller that wants its events to run
 // (a progress hook), the close runs on a thread of its own while this thread's events run, the
 // user's input excepted, as between rows.
@@ -88,10 +132,10 @@ lxw_error closeAside(lxw_workbook *book)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
-        return workbook_close(book);
+        return closeWorkbook(book);
     lxw_error err = LXW_NO_ERROR;
     QEventLoop loop;
-    const std::unique_ptr<QThread> closer(QThread::create([&err, book] { err = workbook_close(book); }));
+    const std::unique_ptr<QThread> closer(QThread::create([&err, book] { err = closeWorkbook(book); }));
     QObject::connect(closer.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     closer->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -135,13 +179,13 @@ public:
             fill(header, progress);
         } catch (...) {
             // Closing writes the temporary file, which goes away with temp.
-            workbook_close(m_book);
+            closeWorkbook(m_book);
             m_book = nullptr;
             throw;
         }
         lxw_workbook *book = m_book;
         m_book = nullptr;
-        const lxw_error err = progress ? closeAside(book) : workbook_close(book);
+        const lxw_error err = progress ? closeAside(book) : closeWorkbook(book);
         if (err != LXW_NO_ERROR)
             throw ExportError(cannotWrite(m_path, QString::fromUtf8(lxw_strerror(err))));
         // Replaces an old file in one step.
@@ -153,6 +197,10 @@ public:
 private:
     void fill(const QList<QList<ExportCell>> &header, const std::function<void(int, int)> &progress)
     {
+        const CNumbers c;
+        std::function<void(int, int)> hook;
+        if (progress)
+            hook = [&c, &progress](int done, int total) { c.outside([&] { progress(done, total); }); };
         const int columns = int(m_table.columns.size());
         const QByteArray sheet = sheetName().toUtf8();
         m_sheet = workbook_add_worksheet(m_book, sheet.constData());
@@ -164,7 +212,7 @@ private:
         worksheet_freeze_panes(m_sheet, lxw_row_t(header.size()), lxw_col_t(m_table.frozenColumns));
 
         m_headerCount = int(header.size());
-        eachRow(m_table, header, progress,
+        eachRow(m_table, header, hook,
                 [&](int r, const QList<ExportCell> &cells, const QSet<qint64> &covered) {
                     writeRow(r, cells, r < m_headerCount || !m_table.bodySpans ? covered : m_bodyCovered);
                 });

@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <clocale>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace sup;
 using sup::test::celula;
@@ -248,6 +251,39 @@ TEST(GridExport, ShownNumbersAndFieldFormats)
     EXPECT_EQ(spreadsheetDateFormat(QString()), QStringLiteral("dd/mm/yyyy"));
     EXPECT_EQ(spreadsheetDateFormat(QStringLiteral("c")), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
     EXPECT_EQ(spreadsheetDateFormat(QStringLiteral("dd/mm/yyyy hh:nn")), QStringLiteral("dd/mm/yyyy hh:mm"));
+}
+
+// Under a pt-BR numeric locale (as a Brazilian desktop sets it) the file still holds its numbers,
+// widths and formats as a spreadsheet reads them; the locale is the caller's again afterwards,
+// also in the progress hook.
+TEST(GridExport, XlsxUnderAPtBrNumericLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed";
+    ExportTable t = tabelaProdutos();
+    t.columns[1].width = 12.75;
+    t.rowCount = kExportProgressStep + 1;
+    const auto rows = t.row;
+    t.row = [rows](int r, QList<ExportCell> &cells) { rows(r % int(std::size(kProdutos)), cells); };
+    QString decimalNoGancho;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("br.xlsx"));
+    writeExport(t, ExportFormat::Xlsx, path, [&decimalNoGancho](int, int) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 0.5);
+        decimalNoGancho = QString::fromLatin1(text);
+    });
+    char after[16];
+    std::snprintf(after, sizeof after, "%.1f", 0.5);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(decimalNoGancho, QStringLiteral("0,5"));
+    EXPECT_STREQ(after, "0,5");
+    const QJsonObject x = leXlsx(path);
+    ASSERT_EQ(x.value("rows").toArray().size(), kExportProgressStep + 2);
+    EXPECT_DOUBLE_EQ(celula(x, 2, 1).value("v").toDouble(), 1234.56789);
+    EXPECT_DOUBLE_EQ(celula(x, 1, 2).value("v").toDouble(), 12.5);
+    EXPECT_NEAR(x.value("widths").toObject().value("B").toDouble(), 12.75, 1);
 }
 
 } // namespace
