@@ -1,6 +1,7 @@
 #include "framework/dbgrid.h"
 
 #include "core/format.h"
+#include "framework/exportgrids.h"
 #include "framework/handlers.h"
 
 #include <QBitmap>
@@ -197,6 +198,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    installExportAction(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (!onTitleClick || section < 0 || section >= m_columns.size())
             return;

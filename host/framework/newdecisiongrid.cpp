@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "cube/decisioncube.h"
 #include "cube/decisionsource.h"
+#include "framework/exportgrids.h"
 #include "framework/handlers.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ TNewDecisionGrid::TNewDecisionGrid(QWidget *parent) : QAbstractScrollArea(parent
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
     updateScrollBars();
+    installExportAction(this);
 }
 
 TNewDecisionGrid::~TNewDecisionGrid() = default;

@@ -1,6 +1,7 @@
 #include "framework/padraogrid.h"
 
 #include "framework/consiste.h"
+#include "framework/exportgrids.h"
 #include "framework/handlers.h"
 #include "framework/search.h"
 
@@ -49,6 +50,9 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
     mnuImprimir = menuEntry(mnuOperacoes, "mnuImprimir", "Imp&rimir");
     mnuListagem = menuEntry(mnuOperacoes, "mnuListagem", "&Listagem");
     mnuConfigImpressora = menuEntry(mnuOperacoes, "mnuConfigImpressora", "&Configurar Impressora");
+    // The grid with the focus (or the screen's grid) to a spreadsheet; Ctrl+E is the grid's own.
+    mnuExportar = mnuOperacoes->addAction(exportMenuText());
+    mnuExportar->setObjectName(QStringLiteral("mnuExportar"));
     mnuOperacoes->addSeparator();
     mnuAjuda = menuEntry(mnuOperacoes, "mnuAjuda", "A&juda");
     mnuFechar = menuEntry(mnuOperacoes, "mnuFechar", "&Fechar");
@@ -112,6 +116,10 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget *parent) : Form(parent)
         });
     }
     connectHandler(mnuListagem, &QAction::triggered, this, [this] { mnuListagemClick(); });
+    connectHandler(mnuExportar, &QAction::triggered, this, [this] {
+        if (QWidget *grade = gradeParaExportar(this))
+            ExportarGrade(grade);
+    });
     connectHandler(mnuConfigImpressora, &QAction::triggered, this, [this] { mnuConfigImpressoraClick(); });
     connectHandler(dtsPadrao, &DataSource::stateChanged, this, [this] { dtsPadraoStateChange(); });
     connectHandler(dtsPadrao, &DataSource::dataSetChanged, this, [this] { dtsPadraoStateChange(); });

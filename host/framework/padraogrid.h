@@ -5,9 +5,10 @@
 // TfrmPadraoGrid: toolbar buttons sbtVerificar, sbtProcurar, sbtIncluir, sbtAlterar, sbtExcluir,
 // sbtConfirmar, sbtCancelar, sbtImprimir, sbtAjuda, sbtFechar, each with its menu entry of the
 // same base name (mnuVerificar ... mnuFechar); the entries of the maintenance menu mnuManutencao
-// and of the operations menu mnuOperacoes (mnuImprimir, mnuListagem, mnuConfigImpressora). A menu
-// entry runs its button's handler. The grid dbgPadrao shows dtsPadrao; panNavegador is the status
-// strip under it. msgMensagensPadroes holds the host's standard texts (newStandardMessages).
+// and of the operations menu mnuOperacoes (mnuImprimir, mnuListagem, mnuConfigImpressora, and
+// mnuExportar, which exports the focused grid). A menu entry runs its button's handler. The grid dbgPadrao
+// shows dtsPadrao; panNavegador is the status strip under it. msgMensagensPadroes holds the host's standard
+// texts (newStandardMessages).
 #include "framework/basescreens.h"
 #include "framework/dbgrid.h"
 #include "framework/framework_export.h"
@@ -35,7 +36,7 @@ public:
     QMenu *mnuManutencao;
     QMenu *mnuOperacoes;
     QAction *mnuVerificar, *mnuProcurar, *mnuIncluir, *mnuAlterar, *mnuExcluir, *mnuConfirmar, *mnuCancelar;
-    QAction *mnuImprimir, *mnuListagem, *mnuConfigImpressora, *mnuAjuda, *mnuFechar;
+    QAction *mnuImprimir, *mnuListagem, *mnuConfigImpressora, *mnuExportar, *mnuAjuda, *mnuFechar;
 
     ToolbarPanel *panBotoes;
     SpeedButton *sbtVerificar, *sbtProcurar, *sbtIncluir, *sbtAlterar, *sbtExcluir, *sbtConfirmar,

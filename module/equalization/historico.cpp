@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/weeks.h"
 #include "equalization/Cli_sup03601.h"
+#include "framework/exportgrids.h"
 #include "framework/handlers.h"
 #include "framework/messages.h"
 #include "framework/numberedit.h"
@@ -127,6 +128,10 @@ void TfrmEqualizacaoForn::criaHistorico()
     mnuHistorico->setObjectName(QStringLiteral("mnuHistorico"));
     mnuHistorico->setEnabled(false);
     sup::connectHandler(mnuHistorico, &QAction::triggered, this, [this] { mnuHistoricoClick(); });
+    // The analysis grid as laid out, to a spreadsheet (also Ctrl+E on the grid).
+    QAction *exportar = operacoes->addAction(sup::exportMenuText());
+    exportar->setObjectName(QStringLiteral("mnuExportar"));
+    sup::connectHandler(exportar, &QAction::triggered, this, [this] { sup::ExportarGrade(degAnalise); });
     layout()->setMenuBar(mnuPrincipal);
     sbtHistorico->setEnabled(false);
 
@@ -187,6 +192,24 @@ void TfrmEqualizacaoForn::criaHistorico()
     if (auto *lay = qobject_cast<QVBoxLayout *>(panClient->layout()))
         lay->addWidget(panVisual);
     panVisual->hide();
+    // The panel's figures to a spreadsheet: one row under their captions (Ctrl+E in the panel).
+    sup::installExportAction(panVisual, [this] {
+        using sup::ExportKind;
+        return sup::exportTableOf({
+            {QStringLiteral("Validade Inicial (Semana)"), edtSemIni_UltCot, ExportKind::Number},
+            {QStringLiteral("Validade Inicial"), edtValIni_UltCot, ExportKind::Date},
+            {QStringLiteral("Validade Final (Semana)"), edtSemFin_UltCot, ExportKind::Number},
+            {QStringLiteral("Validade Final"), edtValFin_UltCot, ExportKind::Date},
+            {QStringLiteral("Preço Unitário"), nedPrUn_UltCot},
+            {QStringLiteral("Preço Econômico"), nedPrEco_UltCot},
+            {QStringLiteral("Var.(%)"), nedVariacao},
+            {QStringLiteral("Escolhido do Fornecedor"), nedEscolhidoForn},
+            {QStringLiteral("Total do Fornecedor"), nedTotEscolForn},
+            {QStringLiteral("Marca da Última Compra"), edtMarcaUltCompra},
+            {QStringLiteral("Fornecedor da Última Compra"), edtFornUltCompra},
+            {QStringLiteral("Pr. Unitário da Última Compra"), nedPrUnitCompra},
+        });
+    });
 }
 
 void TfrmEqualizacaoForn::cdsHistoricoCalcFields(sup::ClientDataSet &ds)

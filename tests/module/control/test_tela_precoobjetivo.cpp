@@ -9,6 +9,7 @@
 #include "framework/numberedit.h"
 #include "framework/progressanimation.h"
 #include "operations/Cli_sup03612.h"
+#include "support/exportacao.h"
 #include "targetprice/Cli_sup03609.h"
 #include "targetprice/Cli_sup03610.h"
 
@@ -864,6 +865,7 @@ TEST_P(Digitando, AutomaticoDesligadoEnquantoOPrecoEDigitado)
     EXPECT_TRUE(script.done());
 }
 
+
 INSTANTIATE_TEST_SUITE_P(Casos, Digitando,
                          testing::Values(CasoDigitando{"enterDeixaPendente", Qt::Key_Return, 1},
                                          CasoDigitando{"escDescarta", Qt::Key_Escape, 0}),
@@ -918,5 +920,30 @@ INSTANTIATE_TEST_SUITE_P(Casos, FechaPendente,
                          [](const testing::TestParamInfo<CasoFechaPendente> &i) {
                              return std::string(i.param.nome);
                          });
+
+// --- Export -------------------------------------------------------------------------------------
+
+// The grid to XLSX with Ctrl+E and to CSV with the menu entry, both read back: the products'
+// texts and the prices as numbers with 5 decimals.
+TEST_F(PrecoObjetivo, ExportaAGradeParaXlsxECsv)
+{
+    listaMarcada({kA, kB}, {0});
+    QTemporaryDir saida;
+    const QString xlsx = saida.filePath(QStringLiteral("precos.xlsx"));
+    const QString csv = saida.filePath(QStringLiteral("precos.csv"));
+    usaTela(doisPrecos(), [&](TfrmPrecoObjetivo *f) {
+        f->dbgPadrao->setFocus(Qt::MouseFocusReason);
+        sup::test::salvaExportacao(script, xlsx);
+        QTest::keyClick(f->dbgPadrao, Qt::Key_E, Qt::ControlModifier);
+        sup::test::salvaExportacao(script, csv);
+        f->mnuExportar->trigger();
+        const QJsonObject lido = sup::test::leXlsx(xlsx);
+        EXPECT_EQ(sup::test::confereGradeExportada(f->dbgPadrao, lido, sup::test::leCsv(csv)), 2);
+        const int preco = f->dbgPadrao->columnOf(QStringLiteral("VRPRECOOBJETIVO"));
+        EXPECT_EQ(sup::test::celula(lido, 2, preco).value("f").toString(), QStringLiteral("#,##0.00000"));
+        EXPECT_DOUBLE_EQ(sup::test::celula(lido, 2, preco).value("v").toDouble(), 20.0);
+    });
+    EXPECT_TRUE(script.done());
+}
 
 } // namespace

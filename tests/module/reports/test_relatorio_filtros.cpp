@@ -9,6 +9,7 @@
 #include "framework/search.h"
 #include "framework/spinedit.h"
 #include "reports/Cli_sup03606.h"
+#include "support/exportacao.h"
 #include "telarelctrl.h"
 
 #include <QComboBox>
@@ -631,6 +632,36 @@ TEST_F(PedColInt, SaidaDoProdutoEEditarSemValidacao)
         EXPECT_EQ(engine->acoes, QStringList{QStringLiteral("edit")});
         EXPECT_EQ(engine->parametros, QStringList{QStringLiteral("P_NRLISTA=[7]")});
     });
+}
+
+// The search list of a group exported as the buyer sees it: Ctrl+E in the list, the file read
+// back, the list then closed.
+TEST_F(RelCtrl, ListaDeCompradoresExportada)
+{
+    valido();
+    clica(rel->rbtListaComp);
+    QTemporaryDir saida;
+    const QString xlsx = saida.filePath(QStringLiteral("compradores.xlsx"));
+    const QString csv = saida.filePath(QStringLiteral("compradores.csv"));
+    script.modal(QStringLiteral("frmPesquisaLista"), [&](QWidget *w) {
+        auto *d = qobject_cast<sup::TfrmPesquisaLista *>(w);
+        ASSERT_NE(d, nullptr);
+        for (const QString &arquivo : {xlsx, csv}) {
+            d->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            d->dbgPesquisa->setFocus();
+            sup::test::salvaExportacao(script, arquivo);
+            QTest::keyClick(d->dbgPesquisa, Qt::Key_E, Qt::ControlModifier);
+        }
+        EXPECT_EQ(
+            sup::test::confereGradeExportada(d->dbgPesquisa, sup::test::leXlsx(xlsx), sup::test::leCsv(csv)),
+            2);
+        EXPECT_EQ(sup::test::textoCsv(sup::test::leCsv(csv), 1,
+                                      d->dbgPesquisa->columnOf(QStringLiteral("NMOPERADOR"))),
+                  QStringLiteral("Ana"));
+    });
+    QTest::keyClick(rel->rbtListaComp, Qt::Key_F9);
+    EXPECT_TRUE(script.done());
 }
 
 } // namespace
