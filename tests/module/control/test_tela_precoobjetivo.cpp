@@ -865,7 +865,6 @@ TEST_P(Digitando, AutomaticoDesligadoEnquantoOPrecoEDigitado)
     EXPECT_TRUE(script.done());
 }
 
-
 INSTANTIATE_TEST_SUITE_P(Casos, Digitando,
                          testing::Values(CasoDigitando{"enterDeixaPendente", Qt::Key_Return, 1},
                                          CasoDigitando{"escDescarta", Qt::Key_Escape, 0}),
