@@ -22,11 +22,12 @@ const char *const kNoAddress = "E-mail não cadastrado para o fornecedor.";
 // empty when the operator has no branch.
 QString centralOf(const QSqlDatabase &db, const QString &operador)
 {
-    const QVariant v = scalar(db,
-                              QStringLiteral("SELECT CASE WHEN COALESCE(F.CDFILCENTCMP, '') = '' THEN F.CDFILIAL "
-                                             "ELSE F.CDFILCENTCMP END FROM OPERADOR O JOIN FILIAL F ON "
-                                             "F.CDFILIAL = O.CDFILIAL WHERE O.CDOPERADOR = :O"),
-                              {{QStringLiteral(":O"), operador}});
+    const QVariant v =
+        scalar(db,
+               QStringLiteral("SELECT CASE WHEN COALESCE(F.CDFILCENTCMP, '') = '' THEN F.CDFILIAL "
+                              "ELSE F.CDFILCENTCMP END FROM OPERADOR O JOIN FILIAL F ON "
+                              "F.CDFILIAL = O.CDFILIAL WHERE O.CDOPERADOR = :O"),
+               {{QStringLiteral(":O"), operador}});
     return v.toString().trimmed();
 }
 
@@ -41,12 +42,13 @@ struct Notice
 // that its number tells nothing about it.
 Notice loadNotice(CallContext &ctx, qint64 seq, bool lock)
 {
-    QSqlQuery q = exec(ctx.db,
-                       QStringLiteral("SELECT E.CDFILIAL, E.NRPEDIDOCOL, E.CDFORNECED, E.IDTIPOEMAILPCOL, "
-                                      "E.DSASSUNTOPEDCOL, E.DSMENSPEDCOL, E.IDSITUERROEMAIL FROM ERROEMAILPEDCOL E "
-                                      "WHERE E.NRSEQERRO = :S AND E.CDFILIAL = :C%1")
-                           .arg(lock ? lockClause(ctx.dialect, QStringLiteral("E")) : QString()),
-                       {{QStringLiteral(":S"), seq}, {QStringLiteral(":C"), centralOf(ctx.db, ctx.operador)}});
+    QSqlQuery q =
+        exec(ctx.db,
+             QStringLiteral("SELECT E.CDFILIAL, E.NRPEDIDOCOL, E.CDFORNECED, E.IDTIPOEMAILPCOL, "
+                            "E.DSASSUNTOPEDCOL, E.DSMENSPEDCOL, E.IDSITUERROEMAIL FROM ERROEMAILPEDCOL E "
+                            "WHERE E.NRSEQERRO = :S AND E.CDFILIAL = :C%1")
+                 .arg(lock ? lockClause(ctx.dialect, QStringLiteral("E")) : QString()),
+             {{QStringLiteral(":S"), seq}, {QStringLiteral(":C"), centralOf(ctx.db, ctx.operador)}});
     if (!q.next())
         throw RuleError(
             QStringLiteral("A notificação %1 não está na caixa de saída da central de compras do operador.")
@@ -77,14 +79,16 @@ void requirePending(const Notice &n)
 void recordAttempt(CallContext &ctx, const Notice &n, const QString &channel, bool sent, const QString &text)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const qint64 next = scalar(ctx.db,
-                               QStringLiteral("SELECT COALESCE(MAX(NRTENTATIVA), 0) + 1 FROM ERROEMAILTENT WHERE "
-                                              "NRSEQERRO = :S"),
-                               {{QStringLiteral(":S"), n.seq}})
-                            .toLongLong();
+    const qint64 next =
+        scalar(ctx.db,
+               QStringLiteral("SELECT COALESCE(MAX(NRTENTATIVA), 0) + 1 FROM ERROEMAILTENT WHERE "
+                              "NRSEQERRO = :S"),
+               {{QStringLiteral(":S"), n.seq}})
+            .toLongLong();
     exec(ctx.db,
-         QStringLiteral("INSERT INTO ERROEMAILTENT (NRSEQERRO, NRTENTATIVA, DTTENTATIVA, CDOPERADOR, IDCANALEMAIL, "
-                        "IDRESULTEMAIL, DSRETORNOEMAIL) VALUES (:S, :N, :D, :O, :C, :R, :T)"),
+         QStringLiteral(
+             "INSERT INTO ERROEMAILTENT (NRSEQERRO, NRTENTATIVA, DTTENTATIVA, CDOPERADOR, IDCANALEMAIL, "
+             "IDRESULTEMAIL, DSRETORNOEMAIL) VALUES (:S, :N, :D, :O, :C, :R, :T)"),
          {{QStringLiteral(":S"), n.seq},
           {QStringLiteral(":N"), next},
           {QStringLiteral(":D"), now},
@@ -105,14 +109,13 @@ void recordAttempt(CallContext &ctx, const Notice &n, const QString &channel, bo
 DataPacket outboxPacket()
 {
     DataPacket p;
-    p.fields = {integerField("NRSEQERRO"),         textField("CDFILIAL", 4),
-                textField("NRPEDIDOCOL", 10),      textField("CDFORNECED", 21),
-                textField("NMFANTFORN", 40),       fixedField("IDTIPOEMAILPCOL", 1),
-                textField("DSEMAILPEDCOL", 400),   textField("DSRETORNOEMAIL", 200),
-                dateTimeField("DTERROEMAIL"),      fixedField("IDSITUERROEMAIL", 1),
-                integerField("QTTENTATIVAS"),      dateTimeField("DTULTTENTATIVA"),
-                textField("DSASSUNTOPEDCOL", 500), textField("DSMENSPEDCOL", 2000),
-                textField("DSEMAILDEST", 400),     textField("DSEMAILCOPIA", 400)};
+    p.fields = {
+        integerField("NRSEQERRO"),         textField("CDFILIAL", 4),         textField("NRPEDIDOCOL", 10),
+        textField("CDFORNECED", 21),       textField("NMFANTFORN", 40),      fixedField("IDTIPOEMAILPCOL", 1),
+        textField("DSEMAILPEDCOL", 400),   textField("DSRETORNOEMAIL", 200), dateTimeField("DTERROEMAIL"),
+        fixedField("IDSITUERROEMAIL", 1),  integerField("QTTENTATIVAS"),     dateTimeField("DTULTTENTATIVA"),
+        textField("DSASSUNTOPEDCOL", 500), textField("DSMENSPEDCOL", 2000),  textField("DSEMAILDEST", 400),
+        textField("DSEMAILCOPIA", 400)};
     return p;
 }
 
@@ -159,8 +162,8 @@ Variant getErroEnvioEmail(CallContext &ctx)
     // else the supplier's.
     const int branch = 1, request = 2, supplier = 3, to = p.fieldIndex(QStringLiteral("DSEMAILDEST"));
     for (auto &row : p.rows) {
-        const OrderAddresses a =
-            orderAddresses(ctx.db, row.at(branch).toString(), row.at(request).toString(), row.at(supplier).toString());
+        const OrderAddresses a = orderAddresses(ctx.db, row.at(branch).toString(), row.at(request).toString(),
+                                                row.at(supplier).toString());
         row[to] = a.to.left(400);
         row[to + 1] = a.cc.left(400);
     }
@@ -235,12 +238,13 @@ Variant setResolvidoEmail(CallContext &ctx)
     const qint64 seq = ctx.arg(0).toInt();
     const Notice n = loadNotice(ctx, seq, true);
     requirePending(n);
-    exec(ctx.db,
-         QStringLiteral("UPDATE ERROEMAILPEDCOL SET IDSITUERROEMAIL = 'R', CDOPERRESOL = :O, DTRESOLERRO = :D "
-                        "WHERE NRSEQERRO = :S"),
-         {{QStringLiteral(":O"), ctx.operador},
-          {QStringLiteral(":D"), QDateTime::currentDateTime()},
-          {QStringLiteral(":S"), seq}});
+    exec(
+        ctx.db,
+        QStringLiteral("UPDATE ERROEMAILPEDCOL SET IDSITUERROEMAIL = 'R', CDOPERRESOL = :O, DTRESOLERRO = :D "
+                       "WHERE NRSEQERRO = :S"),
+        {{QStringLiteral(":O"), ctx.operador},
+         {QStringLiteral(":D"), QDateTime::currentDateTime()},
+         {QStringLiteral(":S"), seq}});
     return DataPacket();
 }
 

@@ -46,9 +46,11 @@ protected:
         // OP1 works for the central 0001, OP2 for 0002; 0003 is a shop of 0001.
         run("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDFILCENTCMP, IDCENTCMP) VALUES ('0003', 'LOJA A', "
             "'0001', 'N')");
-        run("UPDATE OPERADOR SET CDFILIAL = '0003', DSEMAILOPER = 'op1@compras.test' WHERE CDOPERADOR = 'OP1'");
+        run("UPDATE OPERADOR SET CDFILIAL = '0003', DSEMAILOPER = 'op1@compras.test' WHERE CDOPERADOR = "
+            "'OP1'");
         run("UPDATE OPERADOR SET CDFILIAL = '0002' WHERE CDOPERADOR = 'OP2'");
-        run("UPDATE FORNECEDOR SET DSEMAILCOT = 'alfa@fornecedor.test', DSMAILCOTCOP = 'copia@fornecedor.test' "
+        run("UPDATE FORNECEDOR SET DSEMAILCOT = 'alfa@fornecedor.test', DSMAILCOTCOP = "
+            "'copia@fornecedor.test' "
             "WHERE CDFORNECED = 'F1'");
         // Three notices of 0001 (F1 twice, F2 without address) and one of 0002.
         notice(1, "0001", "00000010", "F1", "R", "2026-11-03 09:00:00", "P");
@@ -98,20 +100,20 @@ protected:
                      const QString &op = QStringLiteral("OP1"))
     {
         const auto date = [](const QDate &d) {
-            return d.isValid() ? Variant(DateTime::fromQDateTime(QDateTime(d, QTime(0, 0)))) : Variant(DateTime());
+            return d.isValid() ? Variant(DateTime::fromQDateTime(QDateTime(d, QTime(0, 0))))
+                               : Variant(DateTime());
         };
-        return CheckResultServ(net.call(QStringLiteral("GetErroEnvioEmail"),
-                                        {date(from), date(to), supplier, state, op}),
-                               true, 0)
+        return CheckResultServ(
+                   net.call(QStringLiteral("GetErroEnvioEmail"), {date(from), date(to), supplier, state, op}),
+                   true, 0)
             .toPacket();
     }
 
     DataPacket reenvia(int seq)
     {
-        return CheckResultServ(
-                   net.call(QStringLiteral("SetReenviaEmail"), {qint64(seq), QStringLiteral("0001"),
-                                                                 QStringLiteral("OP1")}),
-                   true, 0)
+        return CheckResultServ(net.call(QStringLiteral("SetReenviaEmail"),
+                                        {qint64(seq), QStringLiteral("0001"), QStringLiteral("OP1")}),
+                               true, 0)
             .toPacket();
     }
 
@@ -176,10 +178,12 @@ TEST_P(CaixaSaidaTest, ResendFailsWithTheServerDownAndGoesOutWithItUp)
     const QString why = column(failed, "DSRETORNOEMAIL").value(0);
     EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(why.contains(kSmtpPassword));
-    EXPECT_EQ(cell(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 1")).toString(),
-              QStringLiteral("P"));
-    EXPECT_EQ(cell(QStringLiteral("SELECT DSRETORNOEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 1")).toString(),
-              why.left(200));
+    EXPECT_EQ(
+        cell(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 1")).toString(),
+        QStringLiteral("P"));
+    EXPECT_EQ(
+        cell(QStringLiteral("SELECT DSRETORNOEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 1")).toString(),
+        why.left(200));
 
     test::SmtpSink sink({kSmtpUser, kSmtpPassword, {}, {}});
     if (!sink.ok())
@@ -245,11 +249,13 @@ TEST_P(CaixaSaidaTest, AnotherCentralsNoticeIsNeitherSentNorChanged)
             CheckResultServ(net.call(QString::fromLatin1(method), args), true, 0);
             ADD_FAILURE() << "accepted";
         } catch (const ServerError &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("não está na caixa de saída"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("não está na caixa de saída")))
+                << e.message().toStdString();
         }
     }
-    EXPECT_EQ(cell(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 4")).toString(),
-              QStringLiteral("P"));
+    EXPECT_EQ(
+        cell(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 4")).toString(),
+        QStringLiteral("P"));
     EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILTENT")).toInt(), 0);
 }
 
@@ -262,8 +268,9 @@ TEST_P(CaixaSaidaTest, SimpleMailAttemptsAndResolutionAreRecorded)
     };
     tentativa(1, "F", QStringLiteral("One or more unspecified errors occurred; no message was sent."));
     tentativa(1, "E", QString());
-    EXPECT_EQ(cell(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 1")).toString(),
-              QStringLiteral("E"));
+    EXPECT_EQ(
+        cell(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 1")).toString(),
+        QStringLiteral("E"));
     EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILTENT WHERE NRSEQERRO = 1 AND IDCANALEMAIL = "
                                   "'M'"))
                   .toInt(),
@@ -272,8 +279,8 @@ TEST_P(CaixaSaidaTest, SimpleMailAttemptsAndResolutionAreRecorded)
     EXPECT_THROW(tentativa(2, "X", QString()), ServerError); // no such result
 
     const auto resolve = [&](int seq) {
-        CheckResultServ(net.call(QStringLiteral("SetResolvidoEmail"), {qint64(seq), QStringLiteral("OP1")}), true,
-                        0);
+        CheckResultServ(net.call(QStringLiteral("SetResolvidoEmail"), {qint64(seq), QStringLiteral("OP1")}),
+                        true, 0);
     };
     resolve(2);
     QSqlQuery q = exec(fixture->store().connection(),
