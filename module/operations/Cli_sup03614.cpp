@@ -130,7 +130,8 @@ TfrmCaixaSaidaEmail::TfrmCaixaSaidaEmail(Cli_sup03600::NucleoCtrlPedColeta &nucl
     fl->addStretch(1);
     static_cast<QBoxLayout *>(panClient->layout())->insertWidget(0, panFiltro);
     // Enter in a filter loads the list, as Verificar does.
-    for (QLineEdit *e : {static_cast<QLineEdit *>(depDataIni), static_cast<QLineEdit *>(depDataFin), edtCdForneced})
+    for (QLineEdit *e :
+         {static_cast<QLineEdit *>(depDataIni), static_cast<QLineEdit *>(depDataFin), edtCdForneced})
         sup::connectHandler(e, &QLineEdit::returnPressed, this, [this] { sbtVerificarClick(); });
 
     cdsCaixaSaida = new sup::ClientDataSet(this);
@@ -155,8 +156,8 @@ TfrmCaixaSaidaEmail::TfrmCaixaSaidaEmail(Cli_sup03600::NucleoCtrlPedColeta &nucl
                                         [this] { sbtResolvidoClick(); });
     mnuManutencao->addSeparator();
     mnuReenviar = sup::addButtonEntry(mnuManutencao, "mnuReenviar", QStringLiteral("&Reenviar"), sbtReenviar);
-    mnuResolvido = sup::addButtonEntry(mnuManutencao, "mnuResolvido", QStringLiteral("Marcar como re&solvido"),
-                                       sbtResolvido);
+    mnuResolvido = sup::addButtonEntry(mnuManutencao, "mnuResolvido",
+                                       QStringLiteral("Marcar como re&solvido"), sbtResolvido);
     dtsPadraoStateChange();
 }
 
@@ -213,12 +214,12 @@ void TfrmCaixaSaidaEmail::carrega()
     {
         sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo,
                               msgPadrao->Msg(QStringLiteral("GetErroEnvioEmail")));
-        r = sup::CheckResultServ(
-            m_nucleo.netControlPedColInt.call(
-                QStringLiteral("GetErroEnvioEmail"),
-                sup::callArgs(u"GetErroEnvioEmail", {ini, fin, edtCdForneced->text().trimmed(),
-                                                     cbbSituacao->currentData().toString(), sup::Operador()})),
-            true, 0);
+        r = sup::CheckResultServ(m_nucleo.netControlPedColInt.call(
+                                     QStringLiteral("GetErroEnvioEmail"),
+                                     sup::callArgs(u"GetErroEnvioEmail",
+                                                   {ini, fin, edtCdForneced->text().trimmed(),
+                                                    cbbSituacao->currentData().toString(), sup::Operador()})),
+                                 true, 0);
     }
     cdsCaixaSaida->disableControls();
     cdsCaixaSaida->setData(r);
@@ -256,9 +257,8 @@ QString TfrmCaixaSaidaEmail::reenviaSimples()
     const sup::Variant p = sup::CheckResultServ(
         m_nucleo.netControlPedColInt.call(
             QStringLiteral("GetEmailFornecedor"),
-            sup::callArgs(u"GetEmailFornecedor",
-                          {QStringLiteral("_%1_").arg(campo(n, "CDFORNECED")), campo(n, "CDFILIAL"),
-                           sup::FiliProc(), sup::Operador()})),
+            sup::callArgs(u"GetEmailFornecedor", {QStringLiteral("_%1_").arg(campo(n, "CDFORNECED")),
+                                                  campo(n, "CDFILIAL"), sup::FiliProc(), sup::Operador()})),
         true, 0);
     if (!p.isArray() || p.arraySize() < 3)
         throw sup::ServerError(QString::fromLatin1(sup::errc::Internal),
@@ -277,8 +277,8 @@ QString TfrmCaixaSaidaEmail::reenviaSimples()
         nome = campo(n, "CDFORNECED");
     const unsigned codigo = Cli_sup03600::enviaEmailSimples(
         [](const QString &assunto, const QString &corpo, const QString &destinatario, const QString &copias) {
-            return sup::SendMail(assunto, corpo, destinatario, copias, QString(), QString(), QStringLiteral(";"),
-                                 Cli_sup03600::kOpcoesSendMail);
+            return sup::SendMail(assunto, corpo, destinatario, copias, QString(), QString(),
+                                 QStringLiteral(";"), Cli_sup03600::kOpcoesSendMail);
         },
         campo(n, "DSASSUNTOPEDCOL"), campo(n, "DSMENSPEDCOL"),
         Cli_sup03600::destinatarioEmail(nome, para, retorno),
@@ -290,10 +290,9 @@ void TfrmCaixaSaidaEmail::sbtReenviarClick()
 {
     if (!Vd_Pendente())
         return;
-    const int canal = sup::Prompts::message(sup::DialogType::Confirmation,
-                                            msgPadrao->Msg(QStringLiteral("Utiliza_SMTP")),
-                                            sup::DialogButton::Yes | sup::DialogButton::No |
-                                                sup::DialogButton::Cancel);
+    const int canal =
+        sup::Prompts::message(sup::DialogType::Confirmation, msgPadrao->Msg(QStringLiteral("Utiliza_SMTP")),
+                              sup::DialogButton::Yes | sup::DialogButton::No | sup::DialogButton::Cancel);
     if (canal != sup::ModalResult::Yes && canal != sup::ModalResult::No)
         return;
     const qint64 seq = cdsCaixaSaida->fieldByName(QStringLiteral("NRSEQERRO")).value().toInt();

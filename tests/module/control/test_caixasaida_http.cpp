@@ -11,6 +11,7 @@
 #include "framework/promptscript.h"
 #include "lojademo.h"
 #include "operations/Cli_sup03614.h"
+#include "support/exportacao.h"
 #include "support/smtpsink.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +77,11 @@ protected:
     {
         QSqlQuery q(store->connection());
         q.prepare(QStringLiteral(
-            "SELECT P.CDFILIAL, P.NRPEDIDOCOL, P.CDFORNECED, F.NMFANTFORN, F.DSEMAILCOT FROM PEDCOLETA P JOIN "
+            "SELECT P.CDFILIAL, P.NRPEDIDOCOL, P.CDFORNECED, F.NMFANTFORN, F.DSEMAILCOT FROM PEDCOLETA P "
+            "JOIN "
             "FORNECEDOR F ON F.CDFORNECED = P.CDFORNECED WHERE P.CDFILIAL = ? AND COALESCE(F.DSEMAILCOT, '') "
-            "<> '' AND NOT EXISTS (SELECT 1 FROM PEDCOLETA O WHERE O.CDFILIAL = P.CDFILIAL AND O.NRPEDIDOCOL = "
+            "<> '' AND NOT EXISTS (SELECT 1 FROM PEDCOLETA O WHERE O.CDFILIAL = P.CDFILIAL AND O.NRPEDIDOCOL "
+            "= "
             "P.NRPEDIDOCOL AND O.CDFORNECED = P.CDFORNECED AND (COALESCE(O.DSEMAILPEDCOLFO, '') <> '' OR "
             "COALESCE(O.DSMAILPEDCOLCOP, '') <> '')) AND NOT EXISTS (SELECT 1 FROM ERROEMAILPEDCOL E WHERE "
             "E.CDFORNECED = P.CDFORNECED) ORDER BY P.NRPEDCOLETA LIMIT 1"));
@@ -94,14 +97,16 @@ protected:
                             "IDTIPOEMAILPCOL, DSASSUNTOPEDCOL, DSMENSPEDCOL, DSEMAILPEDCOL, CDOPERADOR, "
                             "DTERROEMAIL, DSRETORNOEMAIL, IDSITUERROEMAIL) VALUES (?, ?, ?, ?, 'R', ?, ?, ?, "
                             "'DEMO', ?, '421 fora do ar', 'P')"),
-             {seq, a.filial, a.pedido, a.fornecedor, QStringLiteral("Pedido de Coleta - Nova Data de Expiração"),
-              kCorpo.arg(a.pedido), a.para, QDateTime::currentDateTime().addSecs(-3600)});
+             {seq, a.filial, a.pedido, a.fornecedor,
+              QStringLiteral("Pedido de Coleta - Nova Data de Expiração"), kCorpo.arg(a.pedido), a.para,
+              QDateTime::currentDateTime().addSecs(-3600)});
         return a;
     }
 
     void servidorSmtp(const QString &servidor)
     {
-        exec(QStringLiteral("UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"),
+        exec(QStringLiteral(
+                 "UPDATE ENDEFILI SET DSSMTPEMAILF = ? WHERE CDFILIAL = '0001' AND IDTPENDEFILI = 'P'"),
              {servidor});
     }
 
@@ -122,7 +127,8 @@ protected:
         ASSERT_GE(r, 0) << "notice of " << a.nome.toStdString() << " not listed";
         QAbstractItemModel *m = f->dbgPadrao->model();
         const QPoint p =
-            f->dbgPadrao->visualRect(m->index(r, f->dbgPadrao->columnOf(QStringLiteral("NMFANTFORN")))).center();
+            f->dbgPadrao->visualRect(m->index(r, f->dbgPadrao->columnOf(QStringLiteral("NMFANTFORN"))))
+                .center();
         QTest::mouseClick(f->dbgPadrao->viewport(), Qt::LeftButton, {}, p);
         ASSERT_EQ(f->cdsCaixaSaida->fieldByName(QStringLiteral("CDFORNECED")).asString(), a.fornecedor);
     }
@@ -169,7 +175,8 @@ TEST_F(CaixaSaidaHttp, ReenviaPeloSmtpComOServidorForaEDepoisNoArEMarcaResolvido
         QTest::mouseClick(f->sbtReenviar, Qt::LeftButton);
         EXPECT_EQ(coluna(f, "NMFANTFORN").size(), 2);
         ASSERT_NO_FATAL_FAILURE(clica(f, a));
-        EXPECT_EQ(f->cdsCaixaSaida->fieldByName(QStringLiteral("QTTENTATIVAS")).asString(), QStringLiteral("1"));
+        EXPECT_EQ(f->cdsCaixaSaida->fieldByName(QStringLiteral("QTTENTATIVAS")).asString(),
+                  QStringLiteral("1"));
 
         // Up again: the notice goes out and leaves the pending list.
         servidorSmtp(sink.server());
@@ -198,7 +205,8 @@ TEST_F(CaixaSaidaHttp, ReenviaPeloSmtpComOServidorForaEDepoisNoArEMarcaResolvido
         ASSERT_NO_FATAL_FAILURE(clica(f, b));
         QTest::mouseClick(f->sbtResolvido, Qt::LeftButton);
         ASSERT_NO_FATAL_FAILURE(clica(f, b));
-        EXPECT_EQ(f->cdsCaixaSaida->fieldByName(QStringLiteral("IDSITUERROEMAIL")).asString(), QStringLiteral("R"));
+        EXPECT_EQ(f->cdsCaixaSaida->fieldByName(QStringLiteral("IDSITUERROEMAIL")).asString(),
+                  QStringLiteral("R"));
         EXPECT_FALSE(coluna(f, "NMFANTFORN").contains(outra.nome));
         QTest::mouseClick(f->sbtFechar, Qt::LeftButton);
     });
@@ -206,9 +214,10 @@ TEST_F(CaixaSaidaHttp, ReenviaPeloSmtpComOServidorForaEDepoisNoArEMarcaResolvido
         .answer(sup::ModalResult::Ok, QStringLiteral("O e-mail não pôde ser reenviado: "))
         .answer(sup::ModalResult::Yes, QStringLiteral("Deseja utilizar SMTP da filial para reenviar"))
         .expectInformation(QStringLiteral("E-mail reenviado ao fornecedor."))
-        .expectMessage(sup::DialogType::Warning,
-                       QStringLiteral(
-                           "Somente notificações pendentes podem ser reenviadas ou marcadas como resolvidas."))
+        .expectMessage(
+            sup::DialogType::Warning,
+            QStringLiteral(
+                "Somente notificações pendentes podem ser reenviadas ou marcadas como resolvidas."))
         .yes(QStringLiteral("Marcar a notificação como resolvida?"));
     tela->mnuCaixaSaidaEmail->trigger();
     ASSERT_TRUE(script.done());
@@ -219,24 +228,29 @@ TEST_F(CaixaSaidaHttp, ReenviaPeloSmtpComOServidorForaEDepoisNoArEMarcaResolvido
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got.at(0).value("login").toString(), QStringLiteral("filial0001@exemplo.test"));
     EXPECT_EQ(got.at(0).value("to").toVariant().toStringList(), QStringList({a.para}));
-    EXPECT_EQ(got.at(0).value("subject").toString(), QStringLiteral("Pedido de Coleta - Nova Data de Expiração"));
+    EXPECT_EQ(got.at(0).value("subject").toString(),
+              QStringLiteral("Pedido de Coleta - Nova Data de Expiração"));
     const QStringList linhas = got.at(0).value("body").toString().split(QLatin1Char('\n'));
     ASSERT_GE(linhas.size(), 4);
     EXPECT_EQ(linhas.at(0).trimmed(), QStringLiteral("Sr. Fornecedor,"));
     EXPECT_EQ(linhas.at(1).trimmed(), QStringLiteral("favor alterar"));
     EXPECT_EQ(linhas.at(3).trimmed(), QStringLiteral("Número:  %1").arg(a.pedido));
     // The store: a sent, b resolved by the buyer, the other central's untouched.
-    EXPECT_EQ(valor(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 1")).toString(),
-              QStringLiteral("E"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT IDSITUERROEMAIL || CDOPERRESOL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 2"))
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 1")).toString(),
+        QStringLiteral("E"));
+    EXPECT_EQ(valor(QStringLiteral(
+                        "SELECT IDSITUERROEMAIL || CDOPERRESOL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 2"))
                   .toString(),
               QStringLiteral("RDEMO"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 3")).toString(),
-              QStringLiteral("P"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT GROUP_CONCAT(IDCANALEMAIL || IDRESULTEMAIL, ',') FROM (SELECT * FROM "
-                                   "ERROEMAILTENT WHERE NRSEQERRO = 1 ORDER BY NRTENTATIVA)"))
-                  .toString(),
-              QStringLiteral("SF,SE"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 3")).toString(),
+        QStringLiteral("P"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT GROUP_CONCAT(IDCANALEMAIL || IDRESULTEMAIL, ',') FROM (SELECT * FROM "
+                             "ERROEMAILTENT WHERE NRSEQERRO = 1 ORDER BY NRTENTATIVA)"))
+            .toString(),
+        QStringLiteral("SF,SE"));
 }
 
 TEST_F(CaixaSaidaHttp, ReenviaPeloCorreioSimplesDaEstacao)
@@ -266,10 +280,33 @@ TEST_F(CaixaSaidaHttp, ReenviaPeloCorreioSimplesDaEstacao)
     const QStringList linhas = got.at(0).value("body").toString().split(QLatin1Char('\n'));
     ASSERT_GE(linhas.size(), 4);
     EXPECT_EQ(linhas.at(3).trimmed(), QStringLiteral("Número:  %1").arg(a.pedido));
-    EXPECT_EQ(valor(QStringLiteral("SELECT IDCANALEMAIL || IDRESULTEMAIL || CDOPERADOR FROM ERROEMAILTENT WHERE "
-                                   "NRSEQERRO = 1"))
-                  .toString(),
-              QStringLiteral("MEDEMO"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT IDCANALEMAIL || IDRESULTEMAIL || CDOPERADOR FROM ERROEMAILTENT WHERE "
+                             "NRSEQERRO = 1"))
+            .toString(),
+        QStringLiteral("MEDEMO"));
+}
+
+// The outbox's grid to XLSX with Ctrl+E and to CSV with the menu entry, both read back as shown.
+TEST_F(CaixaSaidaHttp, ExportaAGradeComCtrlE)
+{
+    falhou("0001", 1);
+    falhou("0001", 2);
+    QTemporaryDir saida;
+    const QString xlsx = saida.filePath(QStringLiteral("caixa.xlsx"));
+    const QString csv = saida.filePath(QStringLiteral("caixa.csv"));
+    abreCaixa([&](TfrmCaixaSaidaEmail *f) {
+        f->dbgPadrao->setFocus(Qt::MouseFocusReason);
+        sup::test::salvaExportacao(script, xlsx);
+        QTest::keyClick(f->dbgPadrao, Qt::Key_E, Qt::ControlModifier);
+        sup::test::salvaExportacao(script, csv);
+        f->mnuExportar->trigger();
+        EXPECT_EQ(
+            sup::test::confereGradeExportada(f->dbgPadrao, sup::test::leXlsx(xlsx), sup::test::leCsv(csv)),
+            2);
+    });
+    tela->mnuCaixaSaidaEmail->trigger();
+    ASSERT_TRUE(script.done());
 }
 
 } // namespace
