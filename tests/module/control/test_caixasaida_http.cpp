@@ -169,6 +169,11 @@ TEST_F(CaixaSaidaHttp, ReenviaPeloSmtpComOServidorForaEDepoisNoArEMarcaResolvido
         EXPECT_EQ(pedidos, esperados);
         EXPECT_EQ(coluna(f, "IDSITUERROEMAIL"), QStringList({"Pendente", "Pendente"}));
         EXPECT_EQ(coluna(f, "IDTIPOEMAILPCOL").value(0), QStringLiteral("Retorno para \"Não Recebido\""));
+        // Dates as the buyers read them.
+        const QString quando =
+            QDateTime::currentDateTime().addSecs(-3600).toString(QStringLiteral("dd/MM/yyyy"));
+        EXPECT_TRUE(coluna(f, "DTERROEMAIL").value(0).startsWith(quando + QLatin1Char(' ')))
+            << coluna(f, "DTERROEMAIL").value(0).toStdString();
 
         // The branch's server is down: the failure is shown and the notice stays pending.
         ASSERT_NO_FATAL_FAILURE(clica(f, a));
@@ -285,6 +290,26 @@ TEST_F(CaixaSaidaHttp, ReenviaPeloCorreioSimplesDaEstacao)
                              "NRSEQERRO = 1"))
             .toString(),
         QStringLiteral("MEDEMO"));
+}
+
+// A period whose start is after its end is refused with the focus on the start, and the list
+// stays as it was.
+TEST_F(CaixaSaidaHttp, PeriodoInvertidoNaoCarrega)
+{
+    const Aviso a = falhou("0001", 1);
+    abreCaixa([&](TfrmCaixaSaidaEmail *f) {
+        EXPECT_EQ(coluna(f, "NMFANTFORN"), QStringList({a.nome}));
+        const QDate hoje = QDate::currentDate();
+        f->depDataIni->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f->depDataIni, Qt::Key_Home);
+        QTest::keyClicks(f->depDataIni, hoje.addDays(1).toString(QStringLiteral("ddMMyyyy")));
+        QTest::keyClick(f->depDataIni, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), f->depDataIni);
+        EXPECT_EQ(coluna(f, "NMFANTFORN"), QStringList({a.nome}));
+    });
+    script.expectError(QStringLiteral("A data inicial deve ser anterior ou igual à data final."));
+    tela->mnuCaixaSaidaEmail->trigger();
+    ASSERT_TRUE(script.done());
 }
 
 // The outbox's grid to XLSX with Ctrl+E and to CSV with the menu entry, both read back as shown.
