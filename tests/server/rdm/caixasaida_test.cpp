@@ -14,6 +14,11 @@
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace sup;
 using sup::test::Engine;
@@ -294,6 +299,54 @@ TEST_P(CaixaSaidaTest, SimpleMailAttemptsAndResolutionAreRecorded)
     EXPECT_THROW(resolve(2), ServerError);
     EXPECT_THROW(resolve(1), ServerError);
     EXPECT_THROW(reenvia(2), ServerError);
+}
+
+// What a writing method reads to decide is locked first: a resolution that arrives while another
+// transaction is sending the same notice waits for it, then sees the notice sent and refuses,
+// instead of overwriting the sent state with its own.
+TEST_P(CaixaSaidaTest, ResolutionWaitsForAConcurrentChangeAndSeesIt)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's writer holds the whole store: no second writer meets the row";
+    PGconn *other = PQconnectdb(fixture->store().settings().connection.pgConnInfo.toUtf8().constData());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+    for (const char *sql : {"BEGIN", "UPDATE ERROEMAILPEDCOL SET IDSITUERROEMAIL = 'E' WHERE NRSEQERRO = 2"})
+        PQclear(PQexec(other, sql));
+
+    CallRequest req{QString::fromLatin1(CatalogServerName),
+                    QStringLiteral("SetResolvidoEmail"),
+                    {WireArg{Variant(qint64(2))}, WireArg{Variant(QStringLiteral("OP1"))}}};
+    CallReply reply;
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread t([&] {
+        CallReply r = server->dispatcher().call(net.sessionToken(), req);
+        std::lock_guard lock(m);
+        reply = std::move(r);
+        done = true;
+        cv.notify_all();
+    });
+    {
+        // Until the call waits for the other transaction's row (or has ended without waiting).
+        std::unique_lock lock(m);
+        while (!done) {
+            lock.unlock();
+            const bool waits = test::aWriterWaits(fixture->store());
+            lock.lock();
+            if (waits || done)
+                break;
+            cv.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
+    PQclear(PQexec(other, "COMMIT"));
+    t.join();
+    PQfinish(other);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.errorMessage, QStringLiteral("A notificação 2 já foi reenviada."));
+    EXPECT_EQ(
+        cell(QStringLiteral("SELECT IDSITUERROEMAIL FROM ERROEMAILPEDCOL WHERE NRSEQERRO = 2")).toString(),
+        QStringLiteral("E"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CaixaSaidaTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
