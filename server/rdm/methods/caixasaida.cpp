@@ -20,15 +20,32 @@ const char *const kNoAddress = "E-mail não cadastrado para o fornecedor.";
 
 // The central purchasing branch of the operator's branch (a branch without one is its own);
 // empty when the operator has no branch.
+const char *const kCentralOfBranch = "CASE WHEN COALESCE(F.CDFILCENTCMP, '') = '' THEN F.CDFILIAL ELSE "
+                                     "F.CDFILCENTCMP END";
+
 QString centralOf(const QSqlDatabase &db, const QString &operador)
 {
     const QVariant v =
         scalar(db,
-               QStringLiteral("SELECT CASE WHEN COALESCE(F.CDFILCENTCMP, '') = '' THEN F.CDFILIAL "
-                              "ELSE F.CDFILCENTCMP END FROM OPERADOR O JOIN FILIAL F ON "
-                              "F.CDFILIAL = O.CDFILIAL WHERE O.CDOPERADOR = :O"),
+               QStringLiteral("SELECT %1 FROM OPERADOR O JOIN FILIAL F ON F.CDFILIAL = O.CDFILIAL "
+                              "WHERE O.CDOPERADOR = :O")
+                   .arg(QLatin1String(kCentralOfBranch)),
                {{QStringLiteral(":O"), operador}});
     return v.toString().trimmed();
+}
+
+// The branch whose account sends must be of the operator's own central: another central's
+// account is not the operator's to use.
+void requireOwnBranch(const QSqlDatabase &db, const QString &branch, const QString &central)
+{
+    const QVariant v = scalar(
+        db,
+        QStringLiteral("SELECT %1 FROM FILIAL F WHERE F.CDFILIAL = :F").arg(QLatin1String(kCentralOfBranch)),
+        {{QStringLiteral(":F"), branch}});
+    if (central.isEmpty() || v.toString().trimmed() != central)
+        throw RuleError(
+            QStringLiteral("A filial de processamento %1 não é da central de compras do operador.")
+                .arg(branch));
 }
 
 struct Notice
@@ -187,7 +204,8 @@ Variant setReenviaEmail(CallContext &ctx)
     ctx.read([&] {
         n = loadNotice(ctx, seq, false);
         requirePending(n);
-        channel = branchSmtp(ctx, ctx.text(1), ctx.operador);
+        requireOwnBranch(ctx.db, ctx.text(1).trimmed(), n.branch);
+        channel = branchSmtp(ctx, ctx.text(1).trimmed(), ctx.operador);
         a = orderAddresses(ctx.db, n.branch, n.request, n.supplier);
     });
     // The branch's settings missing: nothing was tried, so no attempt is recorded; the screen

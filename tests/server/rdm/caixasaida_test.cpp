@@ -228,6 +228,16 @@ TEST_P(CaixaSaidaTest, ResendFailsWithTheServerDownAndGoesOutWithItUp)
 
 TEST_P(CaixaSaidaTest, ResendWithoutSettingsOrAddressTellsWhy)
 {
+    // Another central's branch and its account are not the operator's to send with.
+    try {
+        CheckResultServ(net.call(QStringLiteral("SetReenviaEmail"),
+                                 {qint64(1), QStringLiteral("0002"), QStringLiteral("OP1")}),
+                        true, 0);
+        ADD_FAILURE() << "accepted";
+    } catch (const ServerError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("A filial de processamento 0002 não é da central de compras do operador."));
+    }
     // No branch server: the key of the general failure, and no attempt (nothing was tried).
     EXPECT_EQ(column(reenvia(1), "DSRETORNOEMAIL"), QStringList({"ERRO_DADOS_FILIAL_SMTP"}));
     EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM ERROEMAILTENT")).toInt(), 0);
