@@ -1,5 +1,6 @@
 #include "control/Cli_sup03600.h"
 #include "equalization/Cli_sup03601.h"
+#include "operations/Cli_sup03614.h"
 #include "reports/Cli_sup03608.h"
 
 #include "control/imagens.h"
@@ -279,6 +280,12 @@ void TfrmCtrlPedColeta::criaBarra()
     // Mercadum, quantity to buy) are connected by the units that carry them out.
     sup::connectHandler(btnEqualizacaoForn, &QToolButton::clicked, this,
                         [this] { btnEqualizacaoFornClick(); });
+    // Before the export entry; the outbox needs no list loaded.
+    mnuCaixaSaidaEmail = new QAction(QStringLiteral("Cai&xa de Saída de E-mails"), mnuOperacoes);
+    mnuCaixaSaidaEmail->setObjectName(QStringLiteral("mnuCaixaSaidaEmail"));
+    mnuOperacoes->insertAction(mnuExportar, mnuCaixaSaidaEmail);
+    sup::connectHandler(mnuCaixaSaidaEmail, &QAction::triggered, this,
+                        [this] { Cli_sup03614::CriaCaixaSaidaEmail(nucleo); });
 }
 
 void TfrmCtrlPedColeta::criaPainelFiltro()

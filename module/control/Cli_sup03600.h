@@ -116,6 +116,8 @@ public:
     sup::TButtonFlat *btnGeraCot, *btnEqualizacaoForn, *sbtRetPedNaoRec, *sbtDuplicar;
     sup::TButtonFlat *sbtPrecoObjetivo, *sbtAtualizaMercadum, *sbtQtComprar;
     QAction *N1, *mnuGeraCot, *mnuEqualForn, *mnuRetPedNRec, *mnuPrecoObjetivo, *mnuAtualizaMercadum;
+    // Operações: the e-mail outbox (operations/Cli_sup03614.h).
+    QAction *mnuCaixaSaidaEmail;
 
     // --- Grids, status strip, pictures, animation ---------------------------------------------
     QSplitter *splItens;

@@ -95,6 +95,19 @@ constexpr std::array<ArgDecl, 3> kSetAltAnalise{ref("alterações da análise", 
 
 constexpr std::array<ArgDecl, 1> kErroEnvioEmail{val("falhas de envio", T::Packet)};
 
+// The e-mail outbox: a notice is named by its sequence number.
+constexpr std::array<ArgDecl, 5> kGetErroEnvioEmail{val("data inicial", T::Date), val("data final", T::Date),
+                                                    val("fornecedor"), val("situação"),
+                                                    operatorCode("operador")};
+
+constexpr std::array<ArgDecl, 3> kSetReenviaEmail{val("notificação", T::Integer),
+                                                  val("filial de processamento"), operatorCode("operador")};
+
+constexpr std::array<ArgDecl, 4> kSetTentativaEmail{val("notificação", T::Integer), val("resultado do envio"),
+                                                    val("texto do resultado"), operatorCode("operador")};
+
+constexpr std::array<ArgDecl, 2> kSetResolvidoEmail{val("notificação", T::Integer), operatorCode("operador")};
+
 constexpr std::array<ArgDecl, 1> kGetListaPed{val("lista de pedidos", T::Packet)};
 
 constexpr std::array<ArgDecl, 1> kDeleteLista{ref("identificador da lista")};
@@ -123,7 +136,7 @@ constexpr std::array<ArgDecl, 11> kGetColeta{val("central de compras"),
 
 using R = ResultKind;
 
-const std::array<MethodDecl, 25> kCatalog{{
+const std::array<MethodDecl, 29> kCatalog{{
     {"GetParamGeral", {}, R::Packet, 0},
     {"GetPedColeta", kGetPedColeta, R::Packets, 6},
     {"GetItemPedCol", kGetItemPedCol, R::Value, 0},
@@ -149,6 +162,10 @@ const std::array<MethodDecl, 25> kCatalog{{
     {"UpdItem", kUpdItem, R::Checked, 0},
     {"AutomaticoPrecoObj", kAutomaticoPrecoObj, R::Checked, 0},
     {"GetColeta", kGetColeta, R::Packet, 0},
+    {"GetErroEnvioEmail", kGetErroEnvioEmail, R::Packet, 0},
+    {"SetReenviaEmail", kSetReenviaEmail, R::Packet, 0},
+    {"SetTentativaEmail", kSetTentativaEmail, R::Checked, 0},
+    {"SetResolvidoEmail", kSetResolvidoEmail, R::Checked, 0},
 }};
 
 } // namespace

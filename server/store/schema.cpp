@@ -602,10 +602,40 @@ Migration version9()
     return m;
 }
 
+// Version 10: the outbox's attempts: every resend of a failed notice with its channel ('S' the
+// server's SMTP, 'M' the workstation's simple mail), its result ('E' sent, 'F' failed) and the
+// failure text; who marked a notice resolved ('R') and when. The outbox is listed per central
+// branch and period.
+Migration version10()
+{
+    Migration m;
+    m.version = 10;
+    m.description = QStringLiteral("tentativas de reenvio da caixa de saída de e-mails");
+    m.steps << create({"ERROEMAILTENT",
+                       {T("NRSEQERRO", Int, true), T("NRTENTATIVA", Int, true), T("DTTENTATIVA", DtTm, true),
+                        V("CDOPERADOR", 12), V("IDCANALEMAIL", 1, true), V("IDRESULTEMAIL", 1, true),
+                        V("DSRETORNOEMAIL", 200)},
+                       {"NRSEQERRO", "NRTENTATIVA"},
+                       {}});
+    for (const Column &c : {V("CDOPERRESOL", 12), T("DTRESOLERRO", DtTm)}) {
+        MigrationStep s;
+        s.kind = MigrationStep::Kind::AddColumn;
+        s.table.name = QStringLiteral("ERROEMAILPEDCOL");
+        s.column = c;
+        m.steps << s;
+    }
+    MigrationStep central;
+    central.kind = MigrationStep::Kind::CreateIndex;
+    central.table.name = QStringLiteral("ERROEMAILPEDCOL");
+    central.index = I("IXERROEMAILPEDCOL_FILIAL", {"CDFILIAL", "DTERROEMAIL"});
+    m.steps << central;
+    return m;
+}
+
 const QList<Migration> &migrations()
 {
     static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(),
-                                         version6(), version7(), version8(), version9()};
+                                         version6(), version7(), version8(), version9(), version10()};
     return all;
 }
 

@@ -1,12 +1,11 @@
 // EnviaEmailviaSMTP: the return notice sent by the server through the processing branch's SMTP
 // server and account. Rules in docs/server-rules.md.
+#include "rdm/methods/branchsmtp.h"
 #include "rdm/methods/mailaddresses.h"
 #include "rdm/methods/methods.h"
 #include "rdm/packets.h"
 
 #include "db/sql.h"
-#include "mail/smtpclient.h"
-#include "store/store.h"
 
 namespace sup::rdm {
 
@@ -48,47 +47,11 @@ Variant enviaEmailviaSMTP(CallContext &ctx)
     const QString subject = ctx.text(1), head = ctx.text(2), dateLine = ctx.text(3);
 
     // The branch's server and account, then the sender: the first one missing ends the call.
-    QSqlQuery b = exec(
-        ctx.db,
-        QStringLiteral("SELECT DSSMTPEMAILF, DSEMAILFILI, CDSENHEMAILF FROM ENDEFILI WHERE CDFILIAL = :F "
-                       "AND IDTPENDEFILI = 'P'"),
-        {{QStringLiteral(":F"), ctx.text(5)}});
-    const bool hasAddress = b.next();
-    const QString server = hasAddress ? b.value(0).toString().trimmed() : QString();
-    const QString account = hasAddress ? b.value(1).toString().trimmed() : QString();
-    const QString sealed = hasAddress ? b.value(2).toString().trimmed() : QString();
-    if (server.isEmpty())
-        return generalFailure(QStringLiteral("ERRO_DADOS_FILIAL_SMTP"));
-    if (account.isEmpty())
-        return generalFailure(QStringLiteral("ERRO_DADOS_FILIAL_LOGIN"));
-    if (sealed.isEmpty())
-        return generalFailure(QStringLiteral("ERRO_DADOS_FILIAL_SENHA"));
-    QSqlQuery o =
-        exec(ctx.db, QStringLiteral("SELECT DSEMAILOPER, NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = :O"),
-             {{QStringLiteral(":O"), ctx.text(6)}});
-    const bool hasOperator = o.next();
-    const QString sender = hasOperator ? o.value(0).toString().trimmed() : QString();
-    const QString senderName = hasOperator ? o.value(1).toString().trimmed() : QString();
-    if (sender.isEmpty())
-        return generalFailure(QStringLiteral("ERRO_DADOS_OPERADOR_LOGIN"));
-    QString host;
-    int port = 0;
-    if (!mail::SmtpClient::parseServer(server, &host, &port))
-        return generalFailure(
-            QStringLiteral("Servidor de mensagens enviadas(SMTP) da filial de processamento "
-                           "inválido: %1.")
-                .arg(server));
-
-    mail::SmtpSettings settings;
-    settings.server = server;
-    settings.user = account;
-    try {
-        settings.password = ctx.store.secrets().open(sealed);
-    } catch (const store::SecretError &) {
-        return generalFailure(QStringLiteral("A senha do servidor de mensagens enviadas(SMTP) da filial de "
-                                             "processamento não pôde ser decifrada; cadastre-a novamente."));
-    }
-    const mail::SmtpClient client(settings);
+    const BranchSmtp channel = branchSmtp(ctx, ctx.text(5), ctx.text(6));
+    if (!channel.failure.isEmpty())
+        return generalFailure(channel.failure);
+    const mail::SmtpClient &client = *channel.client;
+    const QString &sender = channel.sender, &senderName = channel.senderName;
 
     DataPacket list = failureList();
     DataPacket failed = failedMails();

@@ -14,6 +14,7 @@ void registerAllMethods(MethodRegistry &r)
     registerGetEmailFornecedor(r);
     registerEnviaEmailviaSMTP(r);
     registerErroEnvioEmail(r);
+    registerCaixaSaidaEmail(r);
     // The control screen: delete, quantity to buy, duplication, item observation
     registerSetDelPedColeta(r);
     registerGetQtdAComprar(r);

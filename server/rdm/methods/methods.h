@@ -18,6 +18,8 @@ void registerSetRetSituNRece(MethodRegistry &r);
 void registerGetEmailFornecedor(MethodRegistry &r);
 void registerEnviaEmailviaSMTP(MethodRegistry &r);
 void registerErroEnvioEmail(MethodRegistry &r);
+// The e-mail outbox: GetErroEnvioEmail, SetReenviaEmail, SetTentativaEmail, SetResolvidoEmail.
+void registerCaixaSaidaEmail(MethodRegistry &r);
 // The control screen's operations on the marked orders and on an item.
 void registerSetDelPedColeta(MethodRegistry &r);
 void registerGetQtdAComprar(MethodRegistry &r);

@@ -37,7 +37,9 @@ TEST(MethodCatalog, DeclaresTheServersMethodsWithTheirCounts)
         {"ErroEnvioEmail", 1},    {"GetListaPed", 1},
         {"DeleteLista", 1},       {"GetPrecoObjetivo", 2},
         {"UpdItem", 2},           {"AutomaticoPrecoObj", 4},
-        {"GetColeta", 11},
+        {"GetColeta", 11},        {"GetErroEnvioEmail", 5},
+        {"SetReenviaEmail", 3},   {"SetTentativaEmail", 4},
+        {"SetResolvidoEmail", 2},
     };
     const auto all = methodCatalog();
     ASSERT_EQ(all.size(), std::size(table));

@@ -1,0 +1,26 @@
+#pragma once
+// The server's SMTP channel of a processing branch: its outgoing server and account, the
+// operator as sender. EnviaEmailviaSMTP and the outbox's resend both send through it, so the
+// checks and their failure keys are the same (docs/server-rules.md, EnviaEmailviaSMTP).
+#include "rdm/dispatcher.h"
+
+#include "mail/smtpclient.h"
+
+#include <optional>
+
+namespace sup::rdm {
+
+struct BranchSmtp
+{
+    // Empty when the channel can send; else the general failure: a message key of the screens
+    // (ERRO_DADOS_...) or, for what no key names, the text itself.
+    QString failure;
+    std::optional<mail::SmtpClient> client;
+    QString sender, senderName; // the operator's address and name
+};
+
+// Reads the settings of branch and operador in ctx's transaction; the first one missing is the
+// failure. The stored password is opened here and never leaves the client.
+BranchSmtp branchSmtp(CallContext &ctx, const QString &branch, const QString &operador);
+
+} // namespace sup::rdm
