@@ -247,6 +247,9 @@ void TfrmEqualizacaoForn::Historico()
             if (!r.isArray() || r.toArray().size() < 2)
                 throw sup::ServerError(QStringLiteral("resposta"),
                                        QStringLiteral("Resposta inesperada do servidor para GetHistorico."));
+            // The chart of the same cell needs not ask again for this supplier.
+            m_cotacoesGrafico.insert(chaveCotacao(atual.cdRegiao, atual.cdForneced, atual.cdProduto),
+                                     r.toArray().at(0));
             cdsHistorico->setData(r.toArray().at(0).toPacket());
             cdsUltCompra->setData(r.toArray().at(1).toPacket());
 
