@@ -233,6 +233,12 @@ private:
     void dbgItemPedColDrawColumnCell(sup::DrawCellArgs &args);
     void dbgItemPedColKeyDown(int &key, Qt::KeyboardModifiers shift);
     void dbgItemPedColDblClick();
+    // The item grid's "Gráfico de Preços": the current item's product in the order's region, a line
+    // per supplier of the request's orders there from its last quotation (GetHistorico) to its
+    // price, and the item's target price (grafico.cpp).
+    QAction *actGraficoPreco;
+    void actGraficoPrecoClick();
+    void criaGraficoPreco();
     // Puts the list on the order and then its items on the product and brand, display updates
     // suspended meanwhile.
     void posicionaPedido(const ChavePedido &pedido);
