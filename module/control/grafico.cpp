@@ -1,10 +1,11 @@
 // The item grid's price chart: another entry of the grid's actions (its context menu, beside
 // "Exportar…"). For the current item's product in the current order's region, a line per supplier
 // of the request's orders in that region, from its last quotation (GetHistorico) to its price in
-// the order when that order's items were already read, and the item's target price. It opens in
+// the order (dated by the start of the period the list was asked for) when that order's items were already read, and the item's target price. It opens in
 // a window of its own; nothing is asked of the server until the buyer picks the entry.
 #include "control/Cli_sup03600.h"
 #include "equalization/graficopreco.h"
+#include "framework/dateeditplus.h"
 #include "framework/handlers.h"
 #include "framework/messages.h"
 #include "framework/progressanimation.h"
@@ -54,6 +55,12 @@ void TfrmCtrlPedColeta::criaGraficoPreco()
     actGraficoPreco->setObjectName(QStringLiteral("actGraficoPreco"));
     dbgItemPedCol->addAction(actGraficoPreco);
     sup::connectHandler(actGraficoPreco, &QAction::triggered, this, [this] { actGraficoPrecoClick(); });
+}
+
+sup::DateTime TfrmCtrlPedColeta::dataDosPrecos() const
+{
+    const sup::DateTime ini = depDataIni->GetDate().datePart();
+    return ini.days() > 0 ? ini : sup::DateTime::today();
 }
 
 void TfrmCtrlPedColeta::actGraficoPrecoClick()
@@ -112,7 +119,7 @@ void TfrmCtrlPedColeta::actGraficoPrecoClick()
     auto *lay = new QVBoxLayout(&dlg);
     QChartView *grafico = Cli_sup03601::novoGraficoPreco(&dlg, "chtPreco");
     Cli_sup03601::desenhaGraficoPreco(
-        grafico, Cli_sup03601::montaGraficoPreco(fornecedores, sup::DateTime::today(), objetivo), titulo);
+        grafico, Cli_sup03601::montaGraficoPreco(fornecedores, dataDosPrecos(), objetivo), titulo);
     lay->addWidget(grafico);
     auto *botoes = new QDialogButtonBox(&dlg);
     QPushButton *fechar = botoes->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole);

@@ -54,8 +54,9 @@ void TfrmEqualizacaoForn::criaGrafico()
     if (QLayoutItem *antigo = panClient->layout()->replaceWidget(panVisual, linha))
         delete antigo;
     panVisual->setParent(linha);
-    lh->addWidget(panVisual, 3);
-    lh->addWidget(panGrafico, 2);
+    // The panel keeps the width its figures need; the chart takes the rest.
+    lh->addWidget(panVisual, 0);
+    lh->addWidget(panGrafico, 1);
     panVisual->hide();
 }
 
@@ -88,9 +89,11 @@ void TfrmEqualizacaoForn::Grafico()
     QList<CotacoesFornecedor> fornecedores;
     std::optional<double> objetivo;
     QString titulo = QStringLiteral("Preços");
+    sup::DateTime quando = sup::DateTime::today();
     if (ctrl && cdsStringList->active() && col >= 0 && row >= 0) {
         const QString regiao = desAnalise->columnValue(0, col);
         const QString produto = desAnalise->rowValue(0, row);
+        quando = ctrl->dataDosPrecos();
         if (!ehPseudoProduto(produto)) {
             titulo = atual.nmProduto.trimmed() + QStringLiteral(" – ") + atual.nmRegiao.trimmed();
             // Everything is read before the chart changes: a failed call leaves it as it was.
@@ -105,7 +108,7 @@ void TfrmEqualizacaoForn::Grafico()
             objetivo = precoObjetivoDosItens(ctrl->vCacheItens, atual.cdRegiao, atual.cdProduto);
         }
     }
-    desenhaGraficoPreco(chtPreco, montaGraficoPreco(fornecedores, sup::DateTime::today(), objetivo), titulo);
+    desenhaGraficoPreco(chtPreco, montaGraficoPreco(fornecedores, quando, objetivo), titulo);
 }
 
 void TfrmEqualizacaoForn::sbtGraficoClick()

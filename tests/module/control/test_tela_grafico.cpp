@@ -86,9 +86,7 @@ TEST_F(TelaGrafico, UmaLinhaPorFornecedorDoPedidoNaRegiao)
     transporte->expect(QStringLiteral("GetHistorico"), historico(10, d1));
     transporte->expect(QStringLiteral("GetHistorico"), historico(0, d1));
     bool viu = false;
-    const qreal antes = ms(DateTime::today());
     script.modal(QStringLiteral("frmGraficoPreco"), [&](QWidget *w) {
-        const qreal depois = ms(DateTime::today());
         auto *v = w->findChild<QChartView *>(QStringLiteral("chtPreco"));
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->chart()->title(), QStringLiteral("Arroz – Regiao 001"));
@@ -96,8 +94,8 @@ TEST_F(TelaGrafico, UmaLinhaPorFornecedorDoPedidoNaRegiao)
         for (QAbstractSeries *serie : v->chart()->series())
             s.insert(serie->name(), qobject_cast<QLineSeries *>(serie)->points());
         ASSERT_EQ(s.keys(), (QList<QString>{"Fornecedor 10", "Fornecedor 20", "Preço Objetivo"}));
-        const qreal hoje = s["Fornecedor 10"].last().x();
-        EXPECT_TRUE(hoje == antes || hoje == depois);
+        // The prices of the orders are dated by the start of the period the list was asked for.
+        const qreal hoje = ms(DateTime::fromDate(2026, 12, 6));
         EXPECT_EQ(s["Fornecedor 10"], (QList<QPointF>{{ms(d1), 10}, {hoje, 11}}));
         EXPECT_EQ(s["Fornecedor 20"], (QList<QPointF>{{hoje, 12.5}}));
         EXPECT_EQ(s["Preço Objetivo"], (QList<QPointF>{{ms(d1), 9.8}, {hoje, 9.8}}));

@@ -82,17 +82,15 @@ TEST_F(Grafico, SegueACelulaComUmaLinhaPorFornecedor)
         transporte->expect(QStringLiteral("GetHistorico"), historico(UltimaCotacao{10, 9, kD1, kD3}));
         transporte->expect(QStringLiteral("GetHistorico"), historico(std::nullopt));
         transporte->expect(QStringLiteral("GetHistorico"), historico(UltimaCotacao{12.5, 12, kD2, kD1}));
-        const qreal antes = ms(DateTime::today());
         QTest::mouseClick(f->sbtGrafico, Qt::LeftButton);
-        const qreal depois = ms(DateTime::today());
         ASSERT_FALSE(f->panGrafico->isHidden());
         EXPECT_TRUE(f->mnuGrafico->isChecked());
         EXPECT_EQ(chamadasHistorico(inicio), (QStringList{"001|10|P1", "001|20|P1", "001|30|P1"}));
 
         const auto s = series(f);
         ASSERT_EQ(s.keys(), (QList<QString>{"ALFA", "BETA", "GAMA", "Preço Objetivo"}));
-        const qreal hoje = s["ALFA"].last().x();
-        EXPECT_TRUE(hoje == antes || hoje == depois);
+        // The prices on screen are dated by the start of the period the list was asked for.
+        const qreal hoje = ms(DateTime::fromDate(2026, 12, 6));
         EXPECT_EQ(s["ALFA"], (QList<QPointF>{{ms(kD1), 10}, {hoje, 11}}));
         EXPECT_EQ(s["BETA"], (QList<QPointF>{{hoje, 10.5}}));
         EXPECT_EQ(s["GAMA"], (QList<QPointF>{{ms(kD2), 12.5}, {hoje, 12}}));

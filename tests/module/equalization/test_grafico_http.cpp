@@ -5,6 +5,7 @@
 #include "telahttp.h"
 
 #include "core/equalizacao.h"
+#include "framework/dateeditplus.h"
 #include "equalization/graficopreco.h"
 
 #include <gtest/gtest.h>
@@ -96,9 +97,7 @@ TEST_F(GraficoHttp, LinhasDosFornecedoresDaRegiaoPelaLoja)
         ASSERT_EQ(qMakePair(g->col(), g->row()), qMakePair(col, row));
 
         const qsizetype inicio = servidor->log().size();
-        const qreal antes = qreal(sup::DateTime::today().toQDateTime().toMSecsSinceEpoch());
         QTest::mouseClick(f->sbtGrafico, Qt::LeftButton);
-        const qreal depois = qreal(sup::DateTime::today().toQDateTime().toMSecsSinceEpoch());
         ASSERT_FALSE(f->panGrafico->isHidden());
 
         // What the chart should show, from the store and the analysis.
@@ -107,15 +106,13 @@ TEST_F(GraficoHttp, LinhasDosFornecedoresDaRegiaoPelaLoja)
         Cli_sup03601::separaProduto(produto, nome, cdProd, cdMarca, nmMarca);
         Cli_sup03601::separaCodNome(regiao, cdReg, nmReg);
         QList<QPair<QString, QList<QPointF>>> esperado, visto;
-        qreal hoje = -1;
+        // The prices on screen are dated by the start of the period the list was asked for.
+        const qreal hoje = ms(tela->depDataIni->GetDate().toQDateTime().date());
         for (QAbstractSeries *serie : f->chtPreco->chart()->series()) {
             if (serie->name() == Cli_sup03601::kSeriePrecoObjetivo)
                 continue;
             visto.append({serie->name(), qobject_cast<QLineSeries *>(serie)->points()});
-            for (const QPointF &p : visto.last().second)
-                hoje = std::max(hoje, p.x());
         }
-        ASSERT_TRUE(hoje == antes || hoje == depois);
         const QStringList fornecedores = f->tabelas.fornecedoresDaRegiao(regiao);
         ASSERT_GT(fornecedores.size(), 1);
         for (const QString &fv : fornecedores) {
