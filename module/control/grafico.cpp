@@ -1,8 +1,9 @@
 // The item grid's price chart: another entry of the grid's actions (its context menu, beside
 // "Exportar…"). For the current item's product in the current order's region, a line per supplier
 // of the request's orders in that region, from its last quotation (GetHistorico) to its price in
-// the order (dated by the start of the period the list was asked for) when that order's items were already read, and the item's target price. It opens in
-// a window of its own; nothing is asked of the server until the buyer picks the entry.
+// the order (dated by the start of the period the list was asked for) when that order's items were already
+// read, and the item's target price. It opens in a window of its own; nothing is asked of the server until
+// the buyer picks the entry.
 #include "control/Cli_sup03600.h"
 #include "equalization/graficopreco.h"
 #include "framework/dateeditplus.h"
@@ -38,7 +39,8 @@ double precoNoPacote(const sup::Variant &itens, const QString &produto)
     if (!itens.isPacket())
         return 0;
     const sup::DataPacket &p = itens.toPacket();
-    const int ip = p.fieldIndex(QStringLiteral("CDPRODUTO")), iv = p.fieldIndex(QStringLiteral("VRITEMPEDCOL"));
+    const int ip = p.fieldIndex(QStringLiteral("CDPRODUTO")),
+              iv = p.fieldIndex(QStringLiteral("VRITEMPEDCOL"));
     if (ip < 0 || iv < 0)
         return 0;
     for (const QList<sup::Variant> &r : p.rows)
@@ -128,7 +130,8 @@ void TfrmCtrlPedColeta::actGraficoPrecoClick()
     lay->addWidget(botoes);
     dlg.resize(640, 400);
     sup::Prompts::modal(
-        &dlg, [&] { return dlg.exec() == QDialog::Accepted ? sup::ModalResult::Ok : sup::ModalResult::Cancel; },
+        &dlg,
+        [&] { return dlg.exec() == QDialog::Accepted ? sup::ModalResult::Ok : sup::ModalResult::Cancel; },
         [&](int r) {
             if (dlg.isVisible())
                 dlg.done(r == sup::ModalResult::Ok ? QDialog::Accepted : QDialog::Rejected);

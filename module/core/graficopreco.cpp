@@ -73,7 +73,8 @@ GraficoPreco montaGraficoPreco(const QList<CotacoesFornecedor> &fornecedores, su
     if (primeiro)
         return g;
     // A margin around the prices, so that no line runs along the frame.
-    const double margem = g.precoMax > g.precoMin ? (g.precoMax - g.precoMin) * 0.1 : std::max(g.precoMax * 0.1, 1.0);
+    const double margem =
+        g.precoMax > g.precoMin ? (g.precoMax - g.precoMin) * 0.1 : std::max(g.precoMax * 0.1, 1.0);
     g.precoMin = std::max(0.0, g.precoMin - margem);
     g.precoMax += margem;
     if (!(g.dataMin < g.dataMax)) {

@@ -3,9 +3,9 @@
 // quotations (what GetHistorico returns as its last quotation, dated by the start of its
 // validity) up to the price of the order being equalized, and the target price as a level line.
 // Window-free: the screens draw what montaGraficoPreco gives.
-#include "core/sup036core_export.h"
 #include "core/cacheitens.h"
 #include "core/datetime.h"
+#include "core/sup036core_export.h"
 #include "core/variant.h"
 
 #include <QList>

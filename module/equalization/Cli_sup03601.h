@@ -154,7 +154,7 @@ private:
     sup::Variant cotacoesDe(const QString &fornecedor);
     // GetHistorico's packet [0] by region, supplier and product, read since the analysis was loaded.
     QHash<QString, sup::Variant> m_cotacoesGrafico;
-    double m_precoHistorico = 0;      // unit price of the selected cell's row
+    double m_precoHistorico = 0; // unit price of the selected cell's row
 };
 
 SUP036_EXPORT extern TfrmEqualizacaoForn *frmEqualizacaoForn;

@@ -74,7 +74,8 @@ sup::Variant TfrmEqualizacaoForn::cotacoesDe(const QString &fornecedor)
         return it.value();
     const sup::ArgList args = sup::callArgs(u"GetHistorico", {atual.cdRegiao, fornecedor, atual.cdProduto});
     const sup::Variant r = sup::CheckResultServ(
-        Cli_sup03600::frmCtrlPedColeta->netControlPedColInt.call(QStringLiteral("GetHistorico"), args), true, 0);
+        Cli_sup03600::frmCtrlPedColeta->netControlPedColInt.call(QStringLiteral("GetHistorico"), args), true,
+        0);
     if (!r.isArray() || r.toArray().isEmpty())
         throw sup::ServerError(QStringLiteral("resposta"),
                                QStringLiteral("Resposta inesperada do servidor para GetHistorico."));

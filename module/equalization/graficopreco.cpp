@@ -51,7 +51,6 @@ void desenhaGraficoPreco(QChartView *view, const GraficoPreco &g, const QString 
     auto *eixoY = new QValueAxis;
     eixoY->setLabelFormat(QStringLiteral("%.2f"));
     eixoY->setRange(g.precoMin, g.precoMax);
-    eixoY->setTitleText(QStringLiteral("Preço Unitário"));
     chart->addAxis(eixoX, Qt::AlignBottom);
     chart->addAxis(eixoY, Qt::AlignLeft);
 

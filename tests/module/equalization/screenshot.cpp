@@ -6,7 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen equalization-screenshot docs/images/equalization.png
 //
 // With --grafico the history panel and the price chart beside it are switched on first
-// (docs/images/price-chart.png):
+// (docs/images/price-chart.png), the screen at 1600 x 860:
 //
 //   QT_QPA_PLATFORM=offscreen equalization-screenshot --grafico docs/images/price-chart.png
 #include "../demotela.h"
@@ -66,7 +66,8 @@ public:
             return sup::ModalResult::Cancel;
         }
         QTimer::singleShot(0, f, [this, f, finish] {
-            f->resize(1280, 800);
+            // The chart beside the history panel wants a wider screen.
+            f->resize(grafico ? QSize(1600, 860) : QSize(1280, 800));
             if (!QTest::qWaitForWindowExposed(f))
                 ++inesperadas;
             for (int i = 0; i < 100 && !f->desAnalise->active(); ++i)

@@ -37,10 +37,12 @@ protected:
         abre();
         periodo();
         carrega(tela::resultado(tela::pedidos({kPedido})),
-                tela::pacote(tela::defineItens, {"CDPRODUTO", "CDMARCA", "NMPRODUTO", "VRITEMPEDCOL", "VRPRECOOBJETIVO"},
+                tela::pacote(tela::defineItens,
+                             {"CDPRODUTO", "CDMARCA", "NMPRODUTO", "VRITEMPEDCOL", "VRPRECOOBJETIVO"},
                              {{"P1", "M1", "Arroz", 11.0, 9.8}}));
         const QModelIndex c = tela->dbgPadrao->model()->index(0, tela->dbgPadrao->columnOf("NMREGIAO"));
-        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {}, tela->dbgPadrao->visualRect(c).center());
+        QTest::mouseDClick(tela->dbgPadrao->viewport(), Qt::LeftButton, {},
+                           tela->dbgPadrao->visualRect(c).center());
     }
 
     static QMap<QString, QList<QPointF>> series(TfrmEqualizacaoForn *f)

@@ -5,8 +5,8 @@
 #include "telahttp.h"
 
 #include "core/equalizacao.h"
-#include "framework/dateeditplus.h"
 #include "equalization/graficopreco.h"
+#include "framework/dateeditplus.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,8 @@ TEST_F(GraficoHttp, LinhasDosFornecedoresDaRegiaoPelaLoja)
                 Cli_sup03601::separaProduto(s->rowValue(0, r), nome, cdProd, cdMarca, nmMarca);
                 Cli_sup03601::separaCodNome(s->columnValue(0, c), cdReg, nmReg);
                 Cli_sup03601::separaCodNome(s->columnValue(1, c), cdForn, nmForn);
-                if (f->tabelas.precoUnitario(s->columnValue(0, c), s->columnValue(1, c), s->rowValue(0, r)) > 0 &&
+                if (f->tabelas.precoUnitario(s->columnValue(0, c), s->columnValue(1, c), s->rowValue(0, r)) >
+                        0 &&
                     ultimaCotacao(cdForn, cdProd, cdReg).first > 0) {
                     col = c;
                     row = r;

@@ -116,7 +116,8 @@ TEST(GraficoPreco, FornecedoresEPrecosDaRegiao)
     EXPECT_EQ(t.fornecedoresDaRegiao(R2.toLower()), (QStringList{F1, F2, F3}));
     EXPECT_EQ(t.fornecedoresDaRegiao(QStringLiteral("003¤¤LESTE")), QStringList());
     for (const Oferta &o : ofertas())
-        EXPECT_DOUBLE_EQ(t.precoUnitario(o.regiao, o.fornecedor, o.produto), o.preco) << o.produto.toStdString();
+        EXPECT_DOUBLE_EQ(t.precoUnitario(o.regiao, o.fornecedor, o.produto), o.preco)
+            << o.produto.toStdString();
     EXPECT_EQ(t.precoUnitario(R2, F3, PU), 0); // not offered
     ASSERT_TRUE(t.alteraPreco(R1, F2, PA, 9.25));
     EXPECT_DOUBLE_EQ(t.precoUnitario(R1, F2, PA), 9.25);
@@ -137,7 +138,9 @@ TEST(GraficoPreco, PrecoObjetivoDosItensLidos)
         return itens({{"P1", Variant()}, {"P2", 3.5}});
     });
     cache.itens({"0001", "2", "20", "002", "500"}, [&](const auto &) { return itens({{"P1", 7.25}}); });
-    cache.itens({"0001", "3", "30", "001", "500"}, [&](const auto &) { return itens({{"P1", 0.0}, {"P1 ", 8.0}}); });
+    cache.itens({"0001", "3", "30", "001", "500"}, [&](const auto &) {
+        return itens({{"P1", 0.0}, {"P1 ", 8.0}});
+    });
     EXPECT_EQ(precoObjetivoDosItens(cache, "001", "P2"), 3.5);
     EXPECT_EQ(precoObjetivoDosItens(cache, "002", "P1"), 7.25);
     // Null and 0 are no target; blanks around the codes do not count.
