@@ -103,15 +103,10 @@ void TfrmCtrlPedColeta::actGraficoPrecoClick()
                 if (e >= 0)
                     preco = precoNoPacote(vCacheItens.entrada(e).itens, produto);
             }
-            const sup::Variant r = sup::CheckResultServ(
-                netControlPedColInt.call(QStringLiteral("GetHistorico"),
-                                         sup::callArgs(u"GetHistorico", {regiao, forn, produto})),
-                true, 0);
-            if (!r.isArray() || r.toArray().isEmpty())
-                throw sup::ServerError(QStringLiteral("resposta"),
-                                       QStringLiteral("Resposta inesperada do servidor para GetHistorico."));
+            const sup::Variant cotacoes =
+                Cli_sup03601::leHistorico(netControlPedColInt, regiao, forn, produto).at(0);
             const QString nome = texto(ped, i, "NMFANTFORN");
-            fornecedores.append({nome.isEmpty() ? forn : nome, r.toArray().at(0), preco});
+            fornecedores.append({nome.isEmpty() ? forn : nome, cotacoes, preco});
         }
     }
 

@@ -1,6 +1,9 @@
 #include "core/graficopreco.h"
 
 #include "core/packet.h"
+#include "net/checkresult.h"
+#include "net/netconnection.h"
+#include "wire/catalog.h"
 
 #include <algorithm>
 
@@ -101,6 +104,19 @@ std::optional<double> precoObjetivoDosItens(const Cli_sup03600::CacheItens &cach
         }
     }
     return std::nullopt;
+}
+
+sup::VariantList leHistorico(sup::TNetConnection &net, const QString &cdRegiao, const QString &cdForneced,
+                             const QString &cdProduto)
+{
+    const sup::Variant r =
+        sup::CheckResultServ(net.call(QStringLiteral("GetHistorico"),
+                                      sup::callArgs(u"GetHistorico", {cdRegiao, cdForneced, cdProduto})),
+                             true, 0);
+    if (!r.isArray() || r.toArray().size() < 2)
+        throw sup::ServerError(QStringLiteral("resposta"),
+                               QStringLiteral("Resposta inesperada do servidor para GetHistorico."));
+    return r.toArray();
 }
 
 } // namespace Cli_sup03601

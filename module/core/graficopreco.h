@@ -12,6 +12,10 @@
 #include <QString>
 #include <optional>
 
+namespace sup {
+class TNetConnection;
+}
+
 namespace Cli_sup03601 {
 
 // What is known of one supplier of the product.
@@ -56,5 +60,10 @@ SUP036CORE_EXPORT GraficoPreco montaGraficoPreco(const QList<CotacoesFornecedor>
 SUP036CORE_EXPORT std::optional<double> precoObjetivoDosItens(const Cli_sup03600::CacheItens &cache,
                                                               const QString &cdRegiao,
                                                               const QString &cdProduto);
+
+// GetHistorico for a cell (region, supplier, product), its answer checked: the two packets, [0]
+// the supplier's last quotation and [1] the product's last purchase. A server error raises.
+SUP036CORE_EXPORT sup::VariantList leHistorico(sup::TNetConnection &net, const QString &cdRegiao,
+                                               const QString &cdForneced, const QString &cdProduto);
 
 } // namespace Cli_sup03601

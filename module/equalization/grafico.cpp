@@ -72,15 +72,11 @@ sup::Variant TfrmEqualizacaoForn::cotacoesDe(const QString &fornecedor)
     const auto it = m_cotacoesGrafico.constFind(chave);
     if (it != m_cotacoesGrafico.cend())
         return it.value();
-    const sup::ArgList args = sup::callArgs(u"GetHistorico", {atual.cdRegiao, fornecedor, atual.cdProduto});
-    const sup::Variant r = sup::CheckResultServ(
-        Cli_sup03600::frmCtrlPedColeta->netControlPedColInt.call(QStringLiteral("GetHistorico"), args), true,
-        0);
-    if (!r.isArray() || r.toArray().isEmpty())
-        throw sup::ServerError(QStringLiteral("resposta"),
-                               QStringLiteral("Resposta inesperada do servidor para GetHistorico."));
-    m_cotacoesGrafico.insert(chave, r.toArray().at(0));
-    return r.toArray().at(0);
+    const sup::Variant cotacoes = leHistorico(Cli_sup03600::frmCtrlPedColeta->netControlPedColInt,
+                                              atual.cdRegiao, fornecedor, atual.cdProduto)
+                                      .at(0);
+    m_cotacoesGrafico.insert(chave, cotacoes);
+    return cotacoes;
 }
 
 void TfrmEqualizacaoForn::Grafico()
