@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QDateTimeAxis>
 #include <QFrame>
 #include <QLineSeries>
 #include <QMenu>
@@ -98,6 +99,18 @@ TEST_F(Grafico, SegueACelulaComUmaLinhaPorFornecedor)
         EXPECT_EQ(s["GAMA"], (QList<QPointF>{{ms(kD2), 12.5}, {hoje, 12}}));
         EXPECT_EQ(s["Preço Objetivo"], (QList<QPointF>{{ms(kD2), 9.8}, {hoje, 9.8}}));
         EXPECT_EQ(f->chtPreco->chart()->title(), QStringLiteral("ARROZ – NORTE"));
+        // pt-BR axes whatever the workstation's locale: dd/mm/yyyy dates, "," decimals.
+        QChart *ch = f->chtPreco->chart();
+        EXPECT_TRUE(ch->localizeNumbers());
+        EXPECT_EQ(ch->locale().name(), QStringLiteral("pt_BR"));
+        EXPECT_EQ(ch->locale().toString(9.8, 'f', 2), QStringLiteral("9,80"));
+        const auto datas = ch->axes(Qt::Horizontal);
+        ASSERT_EQ(datas.size(), 1);
+        ASSERT_NE(qobject_cast<QDateTimeAxis *>(datas.at(0)), nullptr);
+        EXPECT_EQ(qobject_cast<QDateTimeAxis *>(datas.at(0))->format(), QStringLiteral("dd/MM/yyyy"));
+        EXPECT_EQ(qobject_cast<QDateTimeAxis *>(datas.at(0))->min(), kD2.toQDateTime());
+        EXPECT_EQ(qobject_cast<QDateTimeAxis *>(datas.at(0))->max(),
+                  DateTime::fromDate(2026, 12, 6).toQDateTime());
 
         // Another column of the same region and product: drawn again from what was read.
         sup::TNewDecisionGrid *g = f->degAnalise;
