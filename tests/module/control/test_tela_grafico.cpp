@@ -111,3 +111,43 @@ TEST_F(TelaGrafico, UmaLinhaPorFornecedorDoPedidoNaRegiao)
             args << c.args.at(0).toString() + "|" + c.args.at(1).toString() + "|" + c.args.at(2).toString();
     EXPECT_EQ(args, (QStringList{"001|10|P1", "001|20|P1"}));
 }
+
+// From the second order: its own item's price and no target (it has none), the first order's price
+// from the items read before; the order of another request in the region is not drawn.
+TEST_F(TelaGrafico, DoSegundoPedidoComOsItensJaLidos)
+{
+    abre();
+    periodo();
+    carrega(tela::resultado(tela::pedidos({{"0001", "00000001", "10", "001", "500"},
+                                           {"0001", "00000002", "20", "001", "500"},
+                                           {"0001", "00000004", "40", "001", "600"}})),
+            item(11, 9.8));
+    transporte->expect(QStringLiteral("GetItemPedCol"), item(12.5, Variant()));
+    QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
+    ASSERT_EQ(tela->cdsPedColeta->fieldByName("CDFORNECED").asString().trimmed(), QStringLiteral("20"));
+
+    transporte->expect(QStringLiteral("GetHistorico"), historico(0, {}));
+    transporte->expect(QStringLiteral("GetHistorico"), historico(0, {}));
+    bool viu = false;
+    script.modal(QStringLiteral("frmGraficoPreco"), [&](QWidget *w) {
+        auto *v = w->findChild<QChartView *>(QStringLiteral("chtPreco"));
+        ASSERT_NE(v, nullptr);
+        QMap<QString, QList<QPointF>> s;
+        for (QAbstractSeries *serie : v->chart()->series())
+            s.insert(serie->name(), qobject_cast<QLineSeries *>(serie)->points());
+        const qreal dia = ms(DateTime::fromDate(2026, 12, 6));
+        EXPECT_EQ(s, (QMap<QString, QList<QPointF>>{{"Fornecedor 10", {{dia, 11}}},
+                                                    {"Fornecedor 20", {{dia, 12.5}}}}));
+        viu = true;
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnFechar")), Qt::LeftButton);
+    });
+    tela->dbgItemPedCol->setFocus(Qt::MouseFocusReason);
+    tela->actGraficoPreco->trigger();
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(script.done());
+    QStringList fornecedores;
+    for (const auto &c : transporte->calls())
+        if (c.method == QLatin1String("GetHistorico"))
+            fornecedores << c.args.at(1).toString();
+    EXPECT_EQ(fornecedores, (QStringList{"10", "20"}));
+}
