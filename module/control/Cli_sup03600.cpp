@@ -568,6 +568,7 @@ void TfrmCtrlPedColeta::criaGrades()
         dbgItemPedColKeyDown(key, shift);
     };
     dbgItemPedCol->onDblClick = [this] { dbgItemPedColDblClick(); };
+    criaGraficoPreco();
 
     splItens = new QSplitter(Qt::Vertical, panClient);
     splItens->setObjectName(QStringLiteral("splItens"));

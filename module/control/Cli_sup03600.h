@@ -122,6 +122,15 @@ public:
     // --- Grids, status strip, pictures, animation ---------------------------------------------
     QSplitter *splItens;
     sup::DBGrid *dbgItemPedCol;
+    // The item grid's "Gráfico de Preços": the current item's product in the order's region, a line
+    // per supplier of the request's orders there from its last quotation (GetHistorico) to its
+    // price, and the item's target price (grafico.cpp).
+    QAction *actGraficoPreco;
+    void actGraficoPrecoClick();
+    void criaGraficoPreco();
+    // The date of the prices on screen in a price chart: the start of the validity period the
+    // list was asked for (today while none is set).
+    sup::DateTime dataDosPrecos() const;
     QLabel *lblCotacao, *dbtNome, *lblQtdeTot;
     QPixmap imgChecked, imgUnChecked, imgMelhor, imgSobe, imgDesce, imgMantem;
     QFrame *panAnimacao;

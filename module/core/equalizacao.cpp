@@ -454,6 +454,23 @@ double TabelasAnalise::totalGeral(const QString &regiao, const QString &forneced
     return m_geral.value(chave(regiao, fornecedor));
 }
 
+QStringList TabelasAnalise::fornecedoresDaRegiao(const QString &regiao) const
+{
+    QStringList r;
+    const QString k = chave(regiao);
+    for (const auto &[reg, fornecedor] : m_colunas)
+        if (chave(reg) == k)
+            r << fornecedor;
+    return r;
+}
+
+double TabelasAnalise::precoUnitario(const QString &regiao, const QString &fornecedor,
+                                     const QString &produto) const
+{
+    const Linha *l = linha(regiao, fornecedor, produto, kTipoPreco);
+    return l ? l->precoUnit : 0;
+}
+
 void TabelasAnalise::alteraConta(const QString &regiao, const QString &fornecedor, const QString &produto,
                                  double conta)
 {

@@ -164,6 +164,10 @@ public:
     double totalEscolhido(const QString &regiao, const QString &fornecedor) const;
     double totalGeral(const QString &regiao, const QString &fornecedor) const;
     double totalPrecoAnterior() const { return m_totalPrecAnt; }
+    // The suppliers (encoded values) of the region's columns, in the order they were read.
+    QStringList fornecedoresDaRegiao(const QString &regiao) const;
+    // The unit price of a cell's price row (after the buyer's changes); 0 when there is none.
+    double precoUnitario(const QString &regiao, const QString &fornecedor, const QString &produto) const;
 
     // After a price change of a row (CONTA), the totals follow.
     void alteraConta(const QString &regiao, const QString &fornecedor, const QString &produto, double conta);

@@ -204,6 +204,7 @@ TfrmEqualizacaoForn::TfrmEqualizacaoForn(QWidget *parent) : sup::TfrmPadraoSimpl
         lay->addWidget(painel);
     }
     criaHistorico();
+    criaGrafico();
     // Confirm and cancel are also menu entries, ahead of the history's.
     QMenu *operacoes = mnuPrincipal->findChild<QMenu *>(QStringLiteral("mnuOperacoes"));
     mnuConfirmar = sup::addButtonEntry(operacoes, "mnuConfirmar", QStringLiteral("&Confirmar"), sbtConfirmar,
@@ -271,6 +272,8 @@ void TfrmEqualizacaoForn::MontaDecisionCube()
             Historico();
             update();
         }
+        if (!panGrafico->isHidden())
+            Grafico();
     } catch (...) {
         m_historicoSuspenso = false;
         setUpdatesEnabled(true);
@@ -282,6 +285,8 @@ void TfrmEqualizacaoForn::MontaDecisionCube()
 void TfrmEqualizacaoForn::LimpaGlobal()
 {
     tabelas.limpa();
+    // The chart's quotations belong to the analysis read with them.
+    m_cotacoesGrafico.clear();
 }
 
 void TfrmEqualizacaoForn::ActiveDecision(bool liga)
@@ -474,8 +479,9 @@ void TfrmEqualizacaoForn::degAnaliseDecisionDrawCell(sup::DecisionDrawCell &cell
 void TfrmEqualizacaoForn::preenchePainel(const Celula &c)
 {
     const int col = degAnalise->col(), row = degAnalise->row();
-    const bool refazHistorico =
-        !m_historicoSuspenso && !panVisual->isHidden() && (col != ultimaColuna || row != ultimaLinha);
+    const bool outraCelula = !m_historicoSuspenso && (col != ultimaColuna || row != ultimaLinha);
+    const bool refazHistorico = outraCelula && !panVisual->isHidden();
+    const bool refazGrafico = outraCelula && !panGrafico->isHidden();
     ultimaColuna = col;
     ultimaLinha = row;
     separaCodNome(desAnalise->columnValue(1, col), atual.cdForneced, atual.nmForneced);
@@ -506,6 +512,8 @@ void TfrmEqualizacaoForn::preenchePainel(const Celula &c)
     // Reached from the grid's signal: a server error is shown here, the panel keeps its values.
     if (refazHistorico)
         sup::runHandler([this] { Historico(); });
+    if (refazGrafico)
+        sup::runHandler([this] { Grafico(); });
 }
 
 void CriaEqualizacaoForn()

@@ -11,10 +11,12 @@
 #include "shell/export.h"
 #include "shell/unit.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 class QAction;
+class QChartView;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -112,6 +114,17 @@ public:
     void sbtHistoricoClick();
     void mnuHistoricoClick();
 
+    // --- price chart beside the history panel: the product's unit price per supplier of the
+    // region over its last quotation to the price on screen, and the target price (grafico.cpp)
+    QFrame *panGrafico;
+    QChartView *chtPreco;
+    sup::SpeedButton *sbtGrafico;
+    QAction *mnuGrafico;
+    // Draws the chart for the selected cell, asking GetHistorico for each supplier of the region
+    // not yet read since the analysis was loaded.
+    void Grafico();
+    void sbtGraficoClick();
+
     // --- actions: search, cancel, print and close (acoes.cpp) ---
     sup::TMessages *msgMensagensPadroes; // the host's standard texts (Canc)
     void sbtProcurarClick();
@@ -134,7 +147,14 @@ private:
     void criaHistorico();
     void cdsHistoricoCalcFields(sup::ClientDataSet &ds);
     bool m_historicoSuspenso = false; // while a load moves the grid's cursor
-    double m_precoHistorico = 0;      // unit price of the selected cell's row
+
+    // chart
+    void criaGrafico();
+    static QString chaveCotacao(const QString &regiao, const QString &fornecedor, const QString &produto);
+    sup::Variant cotacoesDe(const QString &fornecedor);
+    // GetHistorico's packet [0] by region, supplier and product, read since the analysis was loaded.
+    QHash<QString, sup::Variant> m_cotacoesGrafico;
+    double m_precoHistorico = 0; // unit price of the selected cell's row
 };
 
 SUP036_EXPORT extern TfrmEqualizacaoForn *frmEqualizacaoForn;

@@ -67,6 +67,8 @@ void TfrmEqualizacaoForn::sbtCancelarClick()
     BarraFerramenta();
     if (!panVisual->isHidden())
         Historico();
+    if (!panGrafico->isHidden())
+        Grafico();
 }
 
 void TfrmEqualizacaoForn::sbtImprimirClick()

@@ -168,6 +168,8 @@ void TfrmEqualizacaoForn::sbtConfirmarClick()
     }
     if (!panVisual->isHidden())
         Historico();
+    if (!panGrafico->isHidden())
+        Grafico();
 }
 
 void TfrmEqualizacaoForn::ConfirEmail()

@@ -4,6 +4,7 @@
 // While the panel is off nothing is asked of the server.
 #include "control/Cli_sup03600.h"
 #include "core/format.h"
+#include "core/graficopreco.h"
 #include "core/weeks.h"
 #include "equalization/Cli_sup03601.h"
 #include "framework/exportgrids.h"
@@ -240,15 +241,13 @@ void TfrmEqualizacaoForn::Historico()
                                       sup::LocateOption::CaseInsensitive))
                 m_precoHistorico = cdsStringList->fieldByName(QStringLiteral("PRECOUNIT")).asFloat();
 
-            const sup::ArgList args =
-                sup::callArgs(u"GetHistorico", {atual.cdRegiao, atual.cdForneced, atual.cdProduto});
-            const sup::Variant r = sup::CheckResultServ(
-                ctrl->netControlPedColInt.call(QStringLiteral("GetHistorico"), args), true, 0);
-            if (!r.isArray() || r.toArray().size() < 2)
-                throw sup::ServerError(QStringLiteral("resposta"),
-                                       QStringLiteral("Resposta inesperada do servidor para GetHistorico."));
-            cdsHistorico->setData(r.toArray().at(0).toPacket());
-            cdsUltCompra->setData(r.toArray().at(1).toPacket());
+            const sup::VariantList r =
+                leHistorico(ctrl->netControlPedColInt, atual.cdRegiao, atual.cdForneced, atual.cdProduto);
+            // The chart of the same cell needs not ask again for this supplier.
+            m_cotacoesGrafico.insert(chaveCotacao(atual.cdRegiao, atual.cdForneced, atual.cdProduto),
+                                     r.at(0));
+            cdsHistorico->setData(r.at(0).toPacket());
+            cdsUltCompra->setData(r.at(1).toPacket());
 
             cdsDadosHistForn->close();
             cdsDadosHistForn->createDataSet();

@@ -4,6 +4,11 @@
 // search), the cursor on a price cell so that the detail panel shows it; the screen at 1280 x 800.
 //
 //   QT_QPA_PLATFORM=offscreen equalization-screenshot docs/images/equalization.png
+//
+// With --grafico the history panel and the price chart beside it are switched on first
+// (docs/images/price-chart.png), the screen at 1600 x 860:
+//
+//   QT_QPA_PLATFORM=offscreen equalization-screenshot --grafico docs/images/price-chart.png
 #include "../demotela.h"
 #include "control/Cli_sup03600.h"
 #include "equalization/Cli_sup03601.h"
@@ -36,6 +41,7 @@ class Respostas : public sup::PromptHandler
 {
 public:
     QString arquivo;
+    bool grafico = false;
     int inesperadas = 0;
     bool gravou = false;
     int linhas = 0; // analysis rows in the screen's tables while it is open (the close clears them)
@@ -60,7 +66,8 @@ public:
             return sup::ModalResult::Cancel;
         }
         QTimer::singleShot(0, f, [this, f, finish] {
-            f->resize(1280, 800);
+            // The chart beside the history panel wants a wider screen.
+            f->resize(grafico ? QSize(1600, 860) : QSize(1280, 800));
             if (!QTest::qWaitForWindowExposed(f))
                 ++inesperadas;
             for (int i = 0; i < 100 && !f->desAnalise->active(); ++i)
@@ -71,6 +78,12 @@ public:
             QTest::keyClick(f->degAnalise, Qt::Key_Home, Qt::ControlModifier);
             for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right})
                 QTest::keyClick(f->degAnalise, k);
+            if (grafico) {
+                QTest::mouseClick(f->sbtHistorico, Qt::LeftButton);
+                QTest::mouseClick(f->sbtGrafico, Qt::LeftButton);
+                if (f->panGrafico->isHidden())
+                    ++inesperadas;
+            }
             QApplication::processEvents();
             linhas = f->tabelas.linhas();
             gravou = f->desAnalise->active() && !f->edtProduto->text().isEmpty() && f->grab().save(arquivo);
@@ -84,8 +97,9 @@ public:
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "uso: %s ARQUIVO.png\n", argv[0]);
+    const bool grafico = argc == 3 && QByteArray(argv[1]) == "--grafico";
+    if (argc != 2 && !grafico) {
+        std::fprintf(stderr, "uso: %s [--grafico] ARQUIVO.png\n", argv[0]);
         return 2;
     }
     QTemporaryDir runtime;
@@ -95,7 +109,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "fonte %s ausente: a imagem usa a fonte da plataforma\n",
                      qPrintable(sup::uiFontFamily()));
     Respostas respostas;
-    respostas.arquivo = QString::fromLocal8Bit(argv[1]);
+    respostas.arquivo = QString::fromLocal8Bit(argv[argc - 1]);
+    respostas.grafico = grafico;
     sup::Prompts::setHandler(&respostas);
     demotela::DemoNoServidor demo;
     QMainWindow host;

@@ -1,0 +1,127 @@
+// The equalization's price chart beside the history panel: for the product and region of the
+// selected cell, a line per supplier of the region from its last quotation (GetHistorico, the
+// history panel's method) to its price on screen, and the target price when an order of the
+// region already read holds one. Off by default; while it is off nothing is asked of the server.
+#include "control/Cli_sup03600.h"
+#include "equalization/Cli_sup03601.h"
+#include "equalization/graficopreco.h"
+#include "framework/handlers.h"
+#include "framework/messages.h"
+#include "framework/progressanimation.h"
+#include "net/checkresult.h"
+#include "shell/hostwindow.h"
+#include "wire/catalog.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QChartView>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace Cli_sup03601 {
+
+void TfrmEqualizacaoForn::criaGrafico()
+{
+    sbtGrafico = panBotoes->addButton("sbtGrafico", "Gráfico de Preços", QStyle::SP_FileDialogDetailedView,
+                                      [this] { sbtGraficoClick(); });
+    sbtGrafico->setCheckable(true);
+    QMenu *operacoes = mnuPrincipal->findChild<QMenu *>(QStringLiteral("mnuOperacoes"));
+    mnuGrafico = new QAction(QStringLiteral("&Gráfico de Preços"), operacoes);
+    mnuGrafico->setObjectName(QStringLiteral("mnuGrafico"));
+    mnuGrafico->setCheckable(true);
+    operacoes->insertAction(operacoes->actions().value(operacoes->actions().indexOf(mnuHistorico) + 1),
+                            mnuGrafico);
+    sup::connectHandler(mnuGrafico, &QAction::triggered, this, [this](bool ligado) {
+        sbtGrafico->setChecked(ligado);
+        sbtGraficoClick();
+    });
+
+    panGrafico = new QFrame(panClient);
+    panGrafico->setObjectName(QStringLiteral("panGrafico"));
+    auto *lg = new QVBoxLayout(panGrafico);
+    lg->setContentsMargins(0, 0, 0, 0);
+    chtPreco = novoGraficoPreco(panGrafico, "chtPreco");
+    lg->addWidget(chtPreco);
+    panGrafico->hide();
+
+    // Beside the history panel, under the grid.
+    auto *linha = new QWidget(panClient);
+    linha->setObjectName(QStringLiteral("panHistoricoGrafico"));
+    auto *lh = new QHBoxLayout(linha);
+    lh->setContentsMargins(0, 0, 0, 0);
+    if (QLayoutItem *antigo = panClient->layout()->replaceWidget(panVisual, linha))
+        delete antigo;
+    panVisual->setParent(linha);
+    // The panel keeps the width its figures need; the chart takes the rest.
+    lh->addWidget(panVisual, 0);
+    lh->addWidget(panGrafico, 1);
+    panVisual->hide();
+}
+
+QString TfrmEqualizacaoForn::chaveCotacao(const QString &regiao, const QString &fornecedor,
+                                          const QString &produto)
+{
+    return regiao + QChar(0x1f) + fornecedor + QChar(0x1f) + produto;
+}
+
+sup::Variant TfrmEqualizacaoForn::cotacoesDe(const QString &fornecedor)
+{
+    const QString chave = chaveCotacao(atual.cdRegiao, fornecedor, atual.cdProduto);
+    const auto it = m_cotacoesGrafico.constFind(chave);
+    if (it != m_cotacoesGrafico.cend())
+        return it.value();
+    const sup::Variant cotacoes = leHistorico(Cli_sup03600::frmCtrlPedColeta->netControlPedColInt,
+                                              atual.cdRegiao, fornecedor, atual.cdProduto)
+                                      .at(0);
+    m_cotacoesGrafico.insert(chave, cotacoes);
+    return cotacoes;
+}
+
+void TfrmEqualizacaoForn::Grafico()
+{
+    auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
+    const int col = degAnalise->col(), row = degAnalise->row();
+    QList<CotacoesFornecedor> fornecedores;
+    std::optional<double> objetivo;
+    QString titulo = QStringLiteral("Preços");
+    sup::DateTime quando = sup::DateTime::today();
+    if (ctrl && cdsStringList->active() && col >= 0 && row >= 0) {
+        const QString regiao = desAnalise->columnValue(0, col);
+        const QString produto = desAnalise->rowValue(0, row);
+        quando = ctrl->dataDosPrecos();
+        if (!ehPseudoProduto(produto)) {
+            titulo = atual.nmProduto.trimmed() + QStringLiteral(" – ") + atual.nmRegiao.trimmed();
+            // Everything is read before the chart changes: a failed call leaves it as it was.
+            sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo,
+                                  msgPadrao->Msg(QStringLiteral("Get_Historico")));
+            for (const QString &f : tabelas.fornecedoresDaRegiao(regiao)) {
+                QString cd, nome;
+                separaCodNome(f, cd, nome);
+                fornecedores.append({nome.trimmed().isEmpty() ? cd.trimmed() : nome.trimmed(), cotacoesDe(cd),
+                                     tabelas.precoUnitario(regiao, f, produto)});
+            }
+            objetivo = precoObjetivoDosItens(ctrl->vCacheItens, atual.cdRegiao, atual.cdProduto);
+        }
+    }
+    desenhaGraficoPreco(chtPreco, montaGraficoPreco(fornecedores, quando, objetivo), titulo);
+}
+
+void TfrmEqualizacaoForn::sbtGraficoClick()
+{
+    const bool ligado = sbtGrafico->isChecked();
+    if (ligado) {
+        try {
+            Grafico();
+        } catch (...) {
+            sbtGrafico->setChecked(false);
+            mnuGrafico->setChecked(false);
+            throw;
+        }
+    }
+    panGrafico->setVisible(ligado);
+    mnuGrafico->setChecked(ligado);
+}
+
+} // namespace Cli_sup03601
