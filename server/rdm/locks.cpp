@@ -32,9 +32,9 @@ void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders)
                       .arg(b.rows(d, keys, 4));
     }
     QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT 1 FROM %1%2 ORDER BY P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, "
-                                      "P.CDREGIAO%3")
-                           .arg(source, where, lockClause(d, QStringLiteral("P"))),
+                       QStringLiteral("SELECT 1 FROM %1%2 ORDER BY %3%4")
+                           .arg(source, where, orderLockOrder(QStringLiteral("P")),
+                                lockClause(d, QStringLiteral("P"))),
                        b.params());
     while (q.next()) {
     }
@@ -44,6 +44,11 @@ QString lockClause(Dialect d, const QString &alias)
 {
     // NO KEY UPDATE: the foreign-key checks (KEY SHARE) of other writers' item rows go on.
     return d == Dialect::PostgreSQL ? QStringLiteral(" FOR NO KEY UPDATE OF %1").arg(alias) : QString();
+}
+
+QString orderLockOrder(const QString &alias)
+{
+    return QStringLiteral("%1.CDFILIAL, %1.NRPEDCOLETA, %1.CDFORNECED, %1.CDREGIAO").arg(alias);
 }
 
 void lockName(QSqlDatabase &db, Dialect d, const QString &name)

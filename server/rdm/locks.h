@@ -22,6 +22,10 @@ void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders);
 // What a SELECT of rows of alias ends with to lock them so (empty on SQLite).
 QString lockClause(Dialect d, const QString &alias);
 
+// The ORDER BY list of a SELECT that locks PEDCOLETA rows of alias: the key order in which every
+// writer locks orders, so that two writers of overlapping orders queue instead of deadlocking.
+QString orderLockOrder(const QString &alias);
+
 // Locks a name until the transaction ends, for a decision no row stands for yet (the price list
 // of a branch and validity, before it exists).
 void lockName(QSqlDatabase &db, Dialect d, const QString &name);

@@ -51,16 +51,17 @@ QString requestNr(int n)
     return QStringLiteral("%1").arg(9500000 + n, 8, 10, QLatin1Char('0'));
 }
 
-void addOrder(store::Store &s, int n)
+void addOrder(store::Store &s, int n, const QString &region = QStringLiteral("001"))
 {
     s.inTransaction([&](QSqlDatabase &db) {
-        const SqlParams p{{QStringLiteral(":N"), orderNr(n)}, {QStringLiteral(":P"), requestNr(n)}};
+        const SqlParams p{
+            {QStringLiteral(":N"), orderNr(n)}, {QStringLiteral(":P"), requestNr(n)}, {QStringLiteral(":R"), region}};
         exec(db,
              QStringLiteral(
                  "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
                  "DTPEDCOLETA, "
                  "DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, CDOPERADOR, "
-                 "CDLEILAO, IDSITUENVPEDMCD) SELECT CDFILIAL, :N, CDFORNECED, CDREGIAO, :P, DTPEDCOLETA, "
+                 "CDLEILAO, IDSITUENVPEDMCD) SELECT CDFILIAL, :N, CDFORNECED, :R, :P, DTPEDCOLETA, "
                  "DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, CDOPERADOR, "
                  "CDLEILAO, IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
              p);
@@ -68,7 +69,7 @@ void addOrder(store::Store &s, int n)
              QStringLiteral(
                  "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
                  "NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, VRPRECOOBJETIVO) "
-                 "SELECT CDFILIAL, :N, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, :P, QTPRODPEDCOL, "
+                 "SELECT CDFILIAL, :N, CDFORNECED, :R, CDPRODUTO, CDMARCA, :P, QTPRODPEDCOL, "
                  "QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, CASE WHEN CDPRODUTO = 'P1' THEN 10 ELSE 20 "
                  "END "
                  "FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
@@ -239,14 +240,16 @@ protected:
     }
 
     // A's call runs its body and holds its transaction open; B's call then runs and either ends
-    // or waits for A; then A's ends. Gives both replies.
+    // or waits for A (*bWaited tells which); then A's ends. Gives both replies.
     std::pair<CallReply, CallReply> aThenB(const QString &a, const QList<Variant> &argsA, const QString &b,
-                                           const QList<Variant> &argsB)
+                                           const QList<Variant> &argsB, bool *bWaited = nullptr)
     {
         {
             std::lock_guard lock(hold.mutex);
             hold.arrived = hold.released = false;
         }
+        if (bWaited)
+            *bWaited = false;
         CallReply ra, rb;
         std::thread ta([&] {
             ra = call(QString::fromLatin1(kHeld) + a, argsA);
@@ -270,6 +273,8 @@ protected:
                 lock.unlock();
                 const bool waits = test::aWriterWaits(fixture->store());
                 lock.lock();
+                if (bWaited)
+                    *bWaited = waits && !done;
                 if (waits || done)
                     break;
                 cv.wait_for(lock, std::chrono::milliseconds(1));
@@ -349,6 +354,102 @@ TEST_P(ConcurrencyTest, ConcurrentWritersOfOtherOrdersGoOnOrWaitTheirTurnNeverRe
         EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
         EXPECT_EQ(rows(QString::fromLatin1(c.check)), QString::fromLatin1(c.expected));
     }
+}
+
+// On PostgreSQL a number is taken in a transaction of its own: a writer of another order that
+// takes a number of the same numbering goes on while the first call is still open.
+TEST_P(ConcurrencyTest, WritersOfOtherOrdersTakingNumbersDoNotWaitForEachOther)
+{
+    if (IsSkipped())
+        return;
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's writers take turns anyway";
+    struct Case
+    {
+        const char *name, *method;
+        std::function<QList<Variant>(int order)> args;
+    };
+    const QList<Case> cases = {
+        {"print list number", "GetListaPed", [](int n) { return QList<Variant>{Variant(orderList({n}))}; }},
+        {"request and order numbers", "DuplicaPedido", [](int n) { return duplicateArgs(n); }},
+        {"quotation numbers", "SetGravaCotWeb", [](int n) { return quoteArgs(n, "N"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const QString m = QString::fromLatin1(c.method);
+        bool waited = true;
+        const auto [a, b] = aThenB(m, c.args(1), m, c.args(2), &waited);
+        EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+        EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+        EXPECT_FALSE(waited);
+    }
+    // The numbers stay distinct: B took the one after A's.
+    open();
+    const auto [a, b] = aThenB(QStringLiteral("GetListaPed"), {Variant(orderList({1}))},
+                               QStringLiteral("GetListaPed"), {Variant(orderList({2}))});
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(b.result.toString().toLongLong(), a.result.toString().toLongLong() + 1);
+}
+
+// Pending sessions of this database waiting for a lock.
+int lockWaiters(store::Store &s)
+{
+    return scalar(s.connection(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND wait_event_type = 'Lock'"))
+        .toInt();
+}
+
+// Two writers of the same two orders lock them in one order: A (a target price adjustment) and
+// B (a duplication) both wait for the first order in key order, then run one after the other.
+// Locked in another order (B by region first), A would hold the first and B the second, each
+// waiting for the other, and PostgreSQL would refuse one of them as a deadlock.
+TEST_P(ConcurrencyTest, WritersOfOverlappingOrdersLockThemInKeyOrder)
+{
+    if (IsSkipped())
+        return;
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's writers take turns, they lock no rows";
+    // Order 11 comes first by key, order 12 first by region.
+    addOrder(fixture->store(), 11, QStringLiteral("002"));
+    addOrder(fixture->store(), 12, QStringLiteral("001"));
+    PGconn *holder = PQconnectdb(fixture->store().settings().connection.pgConnInfo.toUtf8().constData());
+    ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+    const auto run = [&](const char *sql) {
+        PGresult *r = PQexec(holder, sql);
+        const bool ok = PQresultStatus(r) != PGRES_FATAL_ERROR;
+        PQclear(r);
+        return ok;
+    };
+    ASSERT_TRUE(run("BEGIN"));
+    ASSERT_TRUE(run("SELECT 1 FROM PEDCOLETA WHERE NRPEDCOLETA = '09000011' FOR NO KEY UPDATE"));
+    const auto awaitWaiters = [&](int n) {
+        while (lockWaiters(fixture->store()) < n)
+            std::this_thread::yield();
+    };
+
+    DataPacket both = orderList({11, 12});
+    both.rows[0][3] = Variant(QStringLiteral("002"));
+    CallReply a, b;
+    std::thread ta([&] { a = call(QStringLiteral("AutomaticoPrecoObj"), {10.0, "", "", Variant(both)}); });
+    awaitWaiters(1);
+    std::thread tb([&] {
+        b = call(QStringLiteral("DuplicaPedido"),
+                 {QStringLiteral("_%1_%2").arg(requestNr(11), requestNr(12)), DateTime::fromDate(2026, 12, 1),
+                  DateTime::fromDate(2026, 12, 7), DateTime::fromDate(2026, 12, 7)});
+    });
+    awaitWaiters(2);
+    run("ROLLBACK");
+    ta.join();
+    tb.join();
+    PQfinish(holder);
+    EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+    EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+    // B came second and copied the adjusted target prices of both orders.
+    EXPECT_EQ(rows(QStringLiteral("SELECT CDREGIAO, VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDPRODUTO = 'P1' "
+                                  "AND NRPEDCOLETA > '00000100' AND NRPEDCOLETA < "
+                                  "'09000000' ORDER BY CDREGIAO")),
+              QStringLiteral("001|11;002|11"));
 }
 
 struct SameCase
