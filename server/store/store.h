@@ -101,7 +101,8 @@ private:
 // The next number of a numbering (NUMERADOR: "NRPEDCOLETA", "NRPEDIDOCOL", "NRCOLEPRECO",
 // "NRLISTAPRECO", "NRLISTAPED"), written with leading zeros to width digits. Call it inside the
 // transaction that uses the number: the row stays locked until it ends, so two callers never
-// get the same number. An unknown name raises DbError.
+// get the same number. An unknown name raises DbError. Writing methods take their numbers
+// through Store::takeNumbers(), which holds the row for less on PostgreSQL.
 QString nextNumber(QSqlDatabase &db, const QString &name, int width = 8);
 // Takes count numbers of a numbering at once, under the same lock, and returns the first (the
 // others follow it). count 0 takes none and returns the next number without taking it.

@@ -169,14 +169,13 @@ Variant setGravaCotWeb(CallContext &ctx)
                       it.value(3).toDouble(), it.value(4).toString().trimmed() != QLatin1String("N")};
 
     const auto leftOut = [](const Item &i) -> const LeftOut * {
-        return !i.ativo            ? &kBlocked
-               : i.preco <= 0      ? &kNoPrice
-               : i.disponivel <= 0 ? &kNoQuantity
-                                   : nullptr;
+        return !i.ativo ? &kBlocked : i.preco <= 0 ? &kNoPrice : i.disponivel <= 0 ? &kNoQuantity : nullptr;
     };
     // The quotation numbers as one block, in item order.
-    const qint64 toQuote = std::count_if(items.cbegin(), items.cend(), [&](const Item &i) { return !leftOut(i); });
-    qint64 nextQuotation = toQuote ? ctx.store.takeNumbers(ctx.db, QStringLiteral("NRCOLEPRECO"), toQuote) : 0;
+    const qint64 toQuote =
+        std::count_if(items.cbegin(), items.cend(), [&](const Item &i) { return !leftOut(i); });
+    qint64 nextQuotation =
+        toQuote ? ctx.store.takeNumbers(ctx.db, QStringLiteral("NRCOLEPRECO"), toQuote) : 0;
     int quoted = 0, left = 0;
     for (const Item &i : items) {
         SqlParams p = key;
