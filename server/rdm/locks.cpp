@@ -7,17 +7,28 @@
 
 namespace sup::rdm {
 
-void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders)
+namespace {
+
+// The order keys (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO) of orders, sorted, each once.
+QList<QStringList> orderKeys(const QList<QStringList> &orders)
 {
-    if (orders.isEmpty() || d != Dialect::PostgreSQL)
-        return;
     QList<QStringList> keys;
     keys.reserve(orders.size());
     for (const QStringList &o : orders)
         keys << o.mid(0, 4);
-    // The same order for every caller, so that two writers of the same orders do not deadlock.
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+} // namespace
+
+void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders)
+{
+    if (orders.isEmpty() || d != Dialect::PostgreSQL)
+        return;
+    // The same order for every caller, so that two writers of the same orders do not deadlock.
+    const QList<QStringList> keys = orderKeys(orders);
     SqlBuilder b;
     QString source = QStringLiteral("PEDCOLETA P");
     QString where;
@@ -31,11 +42,28 @@ void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders)
                                  "P.CDFORNECED = K.K2 AND P.CDREGIAO = K.K3")
                       .arg(b.rows(d, keys, 4));
     }
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT 1 FROM %1%2 ORDER BY P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, "
-                                      "P.CDREGIAO%3")
-                           .arg(source, where, lockClause(d, QStringLiteral("P"))),
-                       b.params());
+    QSqlQuery q =
+        exec(db,
+             QStringLiteral("SELECT 1 FROM %1%2 ORDER BY %3%4")
+                 .arg(source, where, orderLockOrder(QStringLiteral("P")), lockClause(d, QStringLiteral("P"))),
+             b.params());
+    while (q.next()) {
+    }
+}
+
+void lockOrderTotals(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders)
+{
+    if (orders.isEmpty() || d != Dialect::PostgreSQL)
+        return;
+    SqlBuilder b;
+    QSqlQuery q = exec(
+        db,
+        QStringLiteral("SELECT 1 FROM PEDCOLETA P JOIN %1 K ON P.CDFILIAL = K.K0 AND P.NRPEDCOLETA = K.K1 "
+                       "AND P.CDFORNECED = K.K2 AND P.CDREGIAO = K.K3 JOIN TOTPEDCOLREG T ON "
+                       "T.CDFILIAL = P.CDFILIAL AND T.NRPEDIDOCOL = P.NRPEDIDOCOL AND T.CDREGIAO = "
+                       "P.CDREGIAO ORDER BY T.CDFILIAL, T.NRPEDIDOCOL, T.CDREGIAO%2")
+            .arg(b.rows(d, orderKeys(orders), 4), lockClause(d, QStringLiteral("T"))),
+        b.params());
     while (q.next()) {
     }
 }
@@ -44,6 +72,11 @@ QString lockClause(Dialect d, const QString &alias)
 {
     // NO KEY UPDATE: the foreign-key checks (KEY SHARE) of other writers' item rows go on.
     return d == Dialect::PostgreSQL ? QStringLiteral(" FOR NO KEY UPDATE OF %1").arg(alias) : QString();
+}
+
+QString orderLockOrder(const QString &alias)
+{
+    return QStringLiteral("%1.CDFILIAL, %1.NRPEDCOLETA, %1.CDFORNECED, %1.CDREGIAO").arg(alias);
 }
 
 void lockName(QSqlDatabase &db, Dialect d, const QString &name)

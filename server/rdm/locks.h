@@ -19,8 +19,19 @@ namespace sup::rdm {
 // key order until the transaction ends; orders that do not exist lock nothing.
 void lockOrders(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders);
 
+// Locks the request totals (TOTPEDCOLREG) of the orders' requests and regions, in key order,
+// until the transaction ends. For a writer of several orders whose statements change those
+// totals (through the store's triggers) row by row in an order of their own: two writers of
+// different orders of one request then wait at the first total they share instead of each
+// holding one that the other needs. Call it after lockOrders(). No-op on SQLite.
+void lockOrderTotals(QSqlDatabase &db, Dialect d, const QList<QStringList> &orders);
+
 // What a SELECT of rows of alias ends with to lock them so (empty on SQLite).
 QString lockClause(Dialect d, const QString &alias);
+
+// The ORDER BY list of a SELECT that locks PEDCOLETA rows of alias: the key order in which every
+// writer locks orders, so that two writers of overlapping orders queue instead of deadlocking.
+QString orderLockOrder(const QString &alias);
 
 // Locks a name until the transaction ends, for a decision no row stands for yet (the price list
 // of a branch and validity, before it exists).

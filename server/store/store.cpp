@@ -29,6 +29,18 @@ Store::Store(const StoreSettings &settings)
     : m_settings(settings), m_db(std::make_unique<Database>(settings.connection)),
       m_secrets(settings.secretKey.isEmpty() ? SecretBox() : SecretBox(settings.secretKey))
 {
+    if (settings.connection.engine != ConnectionSettings::Engine::PostgreSQL)
+        return;
+    m_numbering = std::make_unique<Database>(settings.connection);
+    const int wait = settings.connection.busyTimeoutMs;
+    m_numbering->setOnOpen([wait](QSqlDatabase &db) {
+        // The number's own commit need not reach the disk first: the call that uses the number
+        // commits after it, and flushing that commit flushes this one too. A crash before then
+        // loses both, and the number is given again.
+        execDirect(db, QStringLiteral("SET synchronous_commit = off"));
+        if (wait > 0)
+            execDirect(db, QStringLiteral("SET lock_timeout = %1").arg(wait));
+    });
 }
 
 Store::~Store() = default;
@@ -73,6 +85,26 @@ qint64 reserveNumbers(QSqlDatabase &db, const QString &name, qint64 count)
                                {{QStringLiteral(":N"), name}})
                             .toLongLong();
     return last - count + 1;
+}
+
+qint64 Store::takeNumbers(QSqlDatabase &db, const QString &name, qint64 count)
+{
+    if (!m_numbering)
+        return reserveNumbers(db, name, count);
+    // One statement outside the call's transaction: it commits at once and frees the row.
+    QSqlDatabase own = m_numbering->connection();
+    QSqlQuery q = exec(own,
+                       QStringLiteral("UPDATE NUMERADOR SET NRULTIMO = NRULTIMO + :C WHERE NMNUMERADOR = :N "
+                                      "RETURNING NRULTIMO"),
+                       {{QStringLiteral(":C"), count}, {QStringLiteral(":N"), name}});
+    if (!q.next())
+        throw DbError("no numbering named " + name.toStdString());
+    return q.value(0).toLongLong() - count + 1;
+}
+
+QString Store::takeNumber(QSqlDatabase &db, const QString &name, int width)
+{
+    return numberText(takeNumbers(db, name, 1), width);
 }
 
 QString numberText(qint64 n, int width)

@@ -77,10 +77,23 @@ public:
     // its transaction. Unused on PostgreSQL, whose writers lock rows, not the store.
     WriteQueue &writeQueue() { return m_writeQueue; }
 
+    // Takes count numbers of a numbering (below) for the writing call running in db's
+    // transaction and returns the first; the others follow it. On SQLite they are taken in that
+    // transaction, whose writer holds the store anyway: a call that rolls back gives them back.
+    // On PostgreSQL they are taken at once in a transaction of their own, on a second connection
+    // of the thread, so the numbering row is locked for one statement instead of until the call
+    // ends and writers of other orders do not queue behind each other; a call that rolls back
+    // leaves its numbers unused. Raises DbError for an unknown name (and, on PostgreSQL, when the
+    // row stays locked longer than the busy timeout, as a busy store).
+    qint64 takeNumbers(QSqlDatabase &db, const QString &name, qint64 count);
+    // One number so, written as numberText() writes it.
+    QString takeNumber(QSqlDatabase &db, const QString &name, int width = 8);
+
 private:
     explicit Store(const StoreSettings &settings);
     StoreSettings m_settings;
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<Database> m_numbering; // PostgreSQL: the threads' connections for takeNumbers()
     SecretBox m_secrets;
     WriteQueue m_writeQueue;
 };
@@ -88,7 +101,8 @@ private:
 // The next number of a numbering (NUMERADOR: "NRPEDCOLETA", "NRPEDIDOCOL", "NRCOLEPRECO",
 // "NRLISTAPRECO", "NRLISTAPED"), written with leading zeros to width digits. Call it inside the
 // transaction that uses the number: the row stays locked until it ends, so two callers never
-// get the same number. An unknown name raises DbError.
+// get the same number. An unknown name raises DbError. Writing methods take their numbers
+// through Store::takeNumbers(), which holds the row for less on PostgreSQL.
 QString nextNumber(QSqlDatabase &db, const QString &name, int width = 8);
 // Takes count numbers of a numbering at once, under the same lock, and returns the first (the
 // others follow it). count 0 takes none and returns the next number without taking it.

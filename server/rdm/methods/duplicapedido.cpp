@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <tuple>
 
 namespace sup::rdm {
 
@@ -41,7 +43,7 @@ Variant duplicaPedido(CallContext &ctx)
     if (requests.isEmpty())
         return out;
 
-    // The orders to copy, in the order the new numbers are given.
+    // The orders to copy, locked in key order like every writer's orders.
     struct Source
     {
         QString fil, nr, forn, reg, pedido;
@@ -55,9 +57,9 @@ Variant duplicaPedido(CallContext &ctx)
         QSqlQuery q =
             exec(ctx.db,
                  QStringLiteral("SELECT P.CDFILIAL, P.NRPEDCOLETA, P.CDFORNECED, P.CDREGIAO, P.NRPEDIDOCOL "
-                                "FROM PEDCOLETA P WHERE P.NRPEDIDOCOL IN %1 "
-                                "ORDER BY P.CDFILIAL, P.CDREGIAO, P.CDFORNECED, P.NRPEDCOLETA%2")
-                     .arg(b.values(ctx.dialect, requests), lockClause(ctx.dialect, QStringLiteral("P"))),
+                                "FROM PEDCOLETA P WHERE P.NRPEDIDOCOL IN %1 ORDER BY %2%3")
+                     .arg(b.values(ctx.dialect, requests), orderLockOrder(QStringLiteral("P")),
+                          lockClause(ctx.dialect, QStringLiteral("P"))),
                  b.params());
         while (q.next())
             sources.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
@@ -65,8 +67,11 @@ Variant duplicaPedido(CallContext &ctx)
     }
     if (sources.isEmpty())
         return out;
-    std::stable_sort(sources.begin(), sources.end(), [&](const Source &a, const Source &b) {
-        return requestPos.value(a.pedido) < requestPos.value(b.pedido);
+    // The new numbers go in list order of the requests, then by branch, region, supplier and
+    // old order number.
+    std::sort(sources.begin(), sources.end(), [&](const Source &a, const Source &b) {
+        return std::make_tuple(requestPos.value(a.pedido), a.fil, a.reg, a.forn, a.nr) <
+               std::make_tuple(requestPos.value(b.pedido), b.fil, b.reg, b.forn, b.nr);
     });
 
     // One new request per listed request that has orders, one new order number per order.
@@ -74,8 +79,8 @@ Variant duplicaPedido(CallContext &ctx)
     for (const Source &s : sources)
         if (found.isEmpty() || found.constLast() != s.pedido)
             found << s.pedido;
-    const qint64 firstRequest = store::reserveNumbers(ctx.db, QStringLiteral("NRPEDIDOCOL"), found.size());
-    const qint64 firstOrder = store::reserveNumbers(ctx.db, QStringLiteral("NRPEDCOLETA"), sources.size());
+    const qint64 firstRequest = ctx.store.takeNumbers(ctx.db, QStringLiteral("NRPEDIDOCOL"), found.size());
+    const qint64 firstOrder = ctx.store.takeNumbers(ctx.db, QStringLiteral("NRPEDCOLETA"), sources.size());
     QHash<QString, QString> newRequest;
     for (int i = 0; i < found.size(); ++i)
         newRequest.insert(found.at(i), store::numberText(firstRequest + i));

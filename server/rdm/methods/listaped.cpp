@@ -44,7 +44,7 @@ Variant getListaPed(CallContext &ctx)
             keys << key;
     }
 
-    const QString number = store::nextNumber(ctx.db, QStringLiteral("NRLISTAPED"));
+    const QString number = ctx.store.takeNumber(ctx.db, QStringLiteral("NRLISTAPED"));
     if (!keys.isEmpty()) {
         SqlBuilder b;
         const QString table = b.rows(ctx.dialect, keys, 4);

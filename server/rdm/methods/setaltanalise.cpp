@@ -1,6 +1,7 @@
 // SetAltAnalise: the equalization's negotiated prices, written with the buyer's justification
 // and a history line per item; returns the changed items with the addresses for the supplier
 // notice. Rules in docs/server-rules.md.
+#include "rdm/locks.h"
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
 #include "rdm/packets.h"
@@ -86,6 +87,18 @@ Variant setAltAnalise(CallContext &ctx)
         changes << c;
     };
     forEachChange(d, visit);
+
+    // The orders in key order, so that two buyers' confirmations of overlapping orders take
+    // turns instead of each holding items the other needs; and the request totals of the items
+    // whose price goes from none to some or back, which the store's triggers change row by row.
+    QList<QStringList> orders, totals;
+    for (const Change &c : changes) {
+        orders << c.key;
+        if ((c.before > 0) != (c.after > 0))
+            totals << c.key;
+    }
+    lockOrders(ctx.db, ctx.dialect, orders);
+    lockOrderTotals(ctx.db, ctx.dialect, totals);
 
     const QDateTime stamp = QDateTime::currentDateTime();
     DataPacket out;

@@ -85,6 +85,8 @@ Variant setDelPedColeta(CallContext &ctx)
     if (orders.isEmpty())
         return out;
 
+    // The deletes change the request totals row by row; they are taken in key order first.
+    lockOrderTotals(ctx.db, ctx.dialect, orders);
     // One statement per table, children first.
     for (const char *table : {"OBSITPEDCOL", "ITPEDCOLETA", "LISTAPEDIMP", "PEDCOLETA"}) {
         SqlBuilder b;

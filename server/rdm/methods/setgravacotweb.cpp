@@ -8,6 +8,7 @@
 #include "store/store.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace sup::rdm {
 
@@ -65,34 +66,49 @@ Variant setGravaCotWeb(CallContext &ctx)
     if (orderHasQuotation(ctx.db, key))
         return QStringLiteral("N");
 
-    // The price list of the validity, and whether it is or has ever been definitive. Quotations
-    // of other orders of the validity wait here, so that only one of them creates the list.
-    lockName(ctx.db, ctx.dialect,
-             QStringLiteral("LISTAPRECO %1 %2 %3").arg(filial, ini.toString(), fin.toString()));
+    // The price list of the validity, and whether it is or has ever been definitive.
     const SqlParams val{
         {QStringLiteral(":F"), filial}, {QStringLiteral(":I"), ini}, {QStringLiteral(":E"), fin}};
-    QSqlQuery l =
-        exec(ctx.db,
-             QStringLiteral("SELECT NRLISTAPRECO, IDSTATUSLISPR, IDJAFOIDEFIN FROM LISTAPRECO WHERE "
-                            "CDFILIAL = :F AND DTINIVALLISPR = :I AND DTFINVALLISPR = :E "
-                            "ORDER BY NRLISTAPRECO"),
-             val);
-    QString lista;
-    while (l.next()) {
-        const QString nr = l.value(0).toString();
-        const bool definitive =
-            l.value(1).toString() == QLatin1String("D") || l.value(2).toString() == QLatin1String("S") ||
-            scalar(ctx.db,
-                   QStringLiteral(
-                       "SELECT COUNT(*) FROM HISTLISTAPRECO WHERE CDFILIAL = :F AND NRLISTAPRECO = :L "
-                       "AND IDSTATUSLISPR = 'D'"),
-                   {{QStringLiteral(":F"), filial}, {QStringLiteral(":L"), nr}})
-                    .toLongLong() > 0;
-        if (definitive)
-            return QStringLiteral("?");
-        if (lista.isEmpty())
-            lista = nr;
+    struct Lists
+    {
+        bool definitive = false;
+        QString first;
+    };
+    const auto readLists = [&] {
+        Lists out;
+        QSqlQuery l =
+            exec(ctx.db,
+                 QStringLiteral("SELECT NRLISTAPRECO, IDSTATUSLISPR, IDJAFOIDEFIN FROM LISTAPRECO WHERE "
+                                "CDFILIAL = :F AND DTINIVALLISPR = :I AND DTFINVALLISPR = :E "
+                                "ORDER BY NRLISTAPRECO"),
+                 val);
+        while (l.next() && !out.definitive) {
+            const QString nr = l.value(0).toString();
+            out.definitive =
+                l.value(1).toString() == QLatin1String("D") || l.value(2).toString() == QLatin1String("S") ||
+                scalar(ctx.db,
+                       QStringLiteral(
+                           "SELECT COUNT(*) FROM HISTLISTAPRECO WHERE CDFILIAL = :F AND NRLISTAPRECO = :L "
+                           "AND IDSTATUSLISPR = 'D'"),
+                       {{QStringLiteral(":F"), filial}, {QStringLiteral(":L"), nr}})
+                        .toLongLong() > 0;
+            if (out.first.isEmpty())
+                out.first = nr;
+        }
+        return out;
+    };
+    Lists lists = readLists();
+    if (entraLista && lists.first.isEmpty()) {
+        // No list yet: quotations of other orders of the validity that go into it wait here, so
+        // that only one of them creates it. Once it exists they find it without waiting; a
+        // quotation that goes into no list creates none and does not wait.
+        lockName(ctx.db, ctx.dialect,
+                 QStringLiteral("LISTAPRECO %1 %2 %3").arg(filial, ini.toString(), fin.toString()));
+        lists = readLists();
     }
+    if (lists.definitive)
+        return QStringLiteral("?");
+    QString lista = lists.first;
 
     // A header left by a run that quoted none of the items is no quotation: this run replaces it
     // and the reasons it recorded.
@@ -123,7 +139,7 @@ Variant setGravaCotWeb(CallContext &ctx)
         return QStringLiteral("N");
 
     if (entraLista && lista.isEmpty()) {
-        lista = store::nextNumber(ctx.db, QStringLiteral("NRLISTAPRECO"));
+        lista = ctx.store.takeNumber(ctx.db, QStringLiteral("NRLISTAPRECO"));
         SqlParams c = val;
         c.append({QStringLiteral(":L"), lista});
         c.append({QStringLiteral(":S"), status});
@@ -152,16 +168,21 @@ Variant setGravaCotWeb(CallContext &ctx)
         items << Item{it.value(0).toString(), it.value(1).toString(), it.value(2).toDouble(),
                       it.value(3).toDouble(), it.value(4).toString().trimmed() != QLatin1String("N")};
 
+    const auto leftOut = [](const Item &i) -> const LeftOut * {
+        return !i.ativo ? &kBlocked : i.preco <= 0 ? &kNoPrice : i.disponivel <= 0 ? &kNoQuantity : nullptr;
+    };
+    // The quotation numbers as one block, in item order.
+    const qint64 toQuote =
+        std::count_if(items.cbegin(), items.cend(), [&](const Item &i) { return !leftOut(i); });
+    qint64 nextQuotation =
+        toQuote ? ctx.store.takeNumbers(ctx.db, QStringLiteral("NRCOLEPRECO"), toQuote) : 0;
     int quoted = 0, left = 0;
     for (const Item &i : items) {
         SqlParams p = key;
         p.append({QStringLiteral(":PR"), i.produto});
         p.append({QStringLiteral(":M"), i.marca});
         p.append({QStringLiteral(":P"), request});
-        const LeftOut *reason = !i.ativo            ? &kBlocked
-                                : i.preco <= 0      ? &kNoPrice
-                                : i.disponivel <= 0 ? &kNoQuantity
-                                                    : nullptr;
+        const LeftOut *reason = leftOut(i);
         if (reason) {
             p.append({QStringLiteral(":C"), QString::fromLatin1(reason->code)});
             p.append({QStringLiteral(":T"), QString::fromUtf8(reason->text)});
@@ -174,7 +195,7 @@ Variant setGravaCotWeb(CallContext &ctx)
             ++left;
             continue;
         }
-        const QString nr = store::nextNumber(ctx.db, QStringLiteral("NRCOLEPRECO"));
+        const QString nr = store::numberText(nextQuotation++);
         SqlParams c = p;
         c.append({QStringLiteral(":NR"), nr});
         c.append({QStringLiteral(":V"), i.preco});

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -51,16 +52,18 @@ QString requestNr(int n)
     return QStringLiteral("%1").arg(9500000 + n, 8, 10, QLatin1Char('0'));
 }
 
-void addOrder(store::Store &s, int n)
+void addOrder(store::Store &s, int n, const QString &region = QStringLiteral("001"), int request = 0)
 {
     s.inTransaction([&](QSqlDatabase &db) {
-        const SqlParams p{{QStringLiteral(":N"), orderNr(n)}, {QStringLiteral(":P"), requestNr(n)}};
+        const SqlParams p{{QStringLiteral(":N"), orderNr(n)},
+                          {QStringLiteral(":P"), requestNr(request ? request : n)},
+                          {QStringLiteral(":R"), region}};
         exec(db,
              QStringLiteral(
                  "INSERT INTO PEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, NRPEDIDOCOL, "
                  "DTPEDCOLETA, "
                  "DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, CDOPERADOR, "
-                 "CDLEILAO, IDSITUENVPEDMCD) SELECT CDFILIAL, :N, CDFORNECED, CDREGIAO, :P, DTPEDCOLETA, "
+                 "CDLEILAO, IDSITUENVPEDMCD) SELECT CDFILIAL, :N, CDFORNECED, :R, :P, DTPEDCOLETA, "
                  "DTINIVALPEDCOL, DTFINVALPEDCOL, DTEXPIRAPEDCOL, IDSITUPEDCOLETA, CDCOMPRADOR, CDOPERADOR, "
                  "CDLEILAO, IDSITUENVPEDMCD FROM PEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
              p);
@@ -68,7 +71,7 @@ void addOrder(store::Store &s, int n)
              QStringLiteral(
                  "INSERT INTO ITPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
                  "NRPEDIDOCOL, QTPRODPEDCOL, QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, VRPRECOOBJETIVO) "
-                 "SELECT CDFILIAL, :N, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, :P, QTPRODPEDCOL, "
+                 "SELECT CDFILIAL, :N, CDFORNECED, :R, CDPRODUTO, CDMARCA, :P, QTPRODPEDCOL, "
                  "QTDISPPRODMARC, VRITEMPEDCOL, IDITPEDPRIONEG, CASE WHEN CDPRODUTO = 'P1' THEN 10 ELSE 20 "
                  "END "
                  "FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000006'"),
@@ -239,14 +242,16 @@ protected:
     }
 
     // A's call runs its body and holds its transaction open; B's call then runs and either ends
-    // or waits for A; then A's ends. Gives both replies.
+    // or waits for A (*bWaited tells which); then A's ends. Gives both replies.
     std::pair<CallReply, CallReply> aThenB(const QString &a, const QList<Variant> &argsA, const QString &b,
-                                           const QList<Variant> &argsB)
+                                           const QList<Variant> &argsB, bool *bWaited = nullptr)
     {
         {
             std::lock_guard lock(hold.mutex);
             hold.arrived = hold.released = false;
         }
+        if (bWaited)
+            *bWaited = false;
         CallReply ra, rb;
         std::thread ta([&] {
             ra = call(QString::fromLatin1(kHeld) + a, argsA);
@@ -270,6 +275,8 @@ protected:
                 lock.unlock();
                 const bool waits = test::aWriterWaits(fixture->store());
                 lock.lock();
+                if (bWaited)
+                    *bWaited = waits && !done;
                 if (waits || done)
                     break;
                 cv.wait_for(lock, std::chrono::milliseconds(1));
@@ -349,6 +356,250 @@ TEST_P(ConcurrencyTest, ConcurrentWritersOfOtherOrdersGoOnOrWaitTheirTurnNeverRe
         EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
         EXPECT_EQ(rows(QString::fromLatin1(c.check)), QString::fromLatin1(c.expected));
     }
+}
+
+// On PostgreSQL a number is taken in a transaction of its own: a writer of another order that
+// takes a number of the same numbering goes on while the first call is still open.
+TEST_P(ConcurrencyTest, WritersOfOtherOrdersTakingNumbersDoNotWaitForEachOther)
+{
+    if (IsSkipped())
+        return;
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's writers take turns anyway";
+    struct Case
+    {
+        const char *name, *method;
+        std::function<QList<Variant>(int order)> args;
+    };
+    const QList<Case> cases = {
+        {"print list number", "GetListaPed", [](int n) { return QList<Variant>{Variant(orderList({n}))}; }},
+        {"request and order numbers", "DuplicaPedido", [](int n) { return duplicateArgs(n); }},
+        {"quotation numbers", "SetGravaCotWeb", [](int n) { return quoteArgs(n, "N"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const QString m = QString::fromLatin1(c.method);
+        bool waited = true;
+        const auto [a, b] = aThenB(m, c.args(1), m, c.args(2), &waited);
+        EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+        EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+        EXPECT_FALSE(waited);
+    }
+    // The numbers stay distinct: B took the one after A's.
+    open();
+    const auto [a, b] = aThenB(QStringLiteral("GetListaPed"), {Variant(orderList({1}))},
+                               QStringLiteral("GetListaPed"), {Variant(orderList({2}))});
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(b.result.toString().toLongLong(), a.result.toString().toLongLong() + 1);
+}
+
+// Sessions of this database waiting for a lock.
+int lockWaiters(store::Store &s)
+{
+    return scalar(s.connection(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND wait_event_type = 'Lock'"))
+        .toInt();
+}
+
+// Another PostgreSQL session that holds the rows a statement locks until release().
+class RowHolder
+{
+public:
+    RowHolder(store::Store &s, const char *lockingSelect)
+        : m_pg(PQconnectdb(s.settings().connection.pgConnInfo.toUtf8().constData()))
+    {
+        m_ok = PQstatus(m_pg) == CONNECTION_OK && run("BEGIN") && run(lockingSelect);
+    }
+    ~RowHolder() { PQfinish(m_pg); }
+    RowHolder(const RowHolder &) = delete;
+    RowHolder &operator=(const RowHolder &) = delete;
+    bool ok() const { return m_ok; }
+    void release() { run("ROLLBACK"); }
+
+private:
+    bool run(const char *sql)
+    {
+        PGresult *r = PQexec(m_pg, sql);
+        const bool ok = PQresultStatus(r) != PGRES_FATAL_ERROR;
+        PQclear(r);
+        return ok;
+    }
+    PGconn *m_pg;
+    bool m_ok = false;
+};
+
+// Until n sessions wait for a lock, or one of the calls has ended (a call refused at once never
+// waits).
+void awaitLockWaiters(store::Store &s, int n, const std::atomic<int> &ended)
+{
+    while (ended.load() == 0 && lockWaiters(s) < n)
+        std::this_thread::yield();
+}
+
+// The order list with orders (number, region) of one request marked.
+DataPacket ordersOfRequest(const QList<std::pair<int, const char *>> &orders, int request)
+{
+    QList<int> numbers;
+    for (const auto &o : orders)
+        numbers << o.first;
+    DataPacket p = orderList(numbers);
+    for (int i = 0; i < orders.size(); ++i) {
+        p.rows[i][3] = Variant(QString::fromLatin1(orders.at(i).second));
+        p.rows[i][4] = Variant(requestNr(request));
+    }
+    return p;
+}
+
+// Two writers of the same two orders lock them in one order: A (a target price adjustment) and
+// B (a duplication) both wait for the first order in key order, then run one after the other.
+// Locked in another order (B by region first), A would hold the first and B the second, each
+// waiting for the other, and PostgreSQL would refuse one of them as a deadlock.
+TEST_P(ConcurrencyTest, WritersOfOverlappingOrdersLockThemInKeyOrder)
+{
+    if (IsSkipped())
+        return;
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's writers take turns, they lock no rows";
+    // Order 11 comes first by key, order 12 first by region.
+    addOrder(fixture->store(), 11, QStringLiteral("002"));
+    addOrder(fixture->store(), 12, QStringLiteral("001"));
+    RowHolder holder(fixture->store(),
+                     "SELECT 1 FROM PEDCOLETA WHERE NRPEDCOLETA = '09000011' FOR NO KEY UPDATE");
+    ASSERT_TRUE(holder.ok());
+    std::atomic<int> ended{0};
+    const auto awaitWaiters = [&](int n) { awaitLockWaiters(fixture->store(), n, ended); };
+
+    DataPacket both = orderList({11, 12});
+    both.rows[0][3] = Variant(QStringLiteral("002"));
+    CallReply a, b;
+    std::thread ta([&] {
+        a = call(QStringLiteral("AutomaticoPrecoObj"), {10.0, "", "", Variant(both)});
+        ++ended;
+    });
+    awaitWaiters(1);
+    std::thread tb([&] {
+        b = call(QStringLiteral("DuplicaPedido"),
+                 {QStringLiteral("_%1_%2").arg(requestNr(11), requestNr(12)), DateTime::fromDate(2026, 12, 1),
+                  DateTime::fromDate(2026, 12, 7), DateTime::fromDate(2026, 12, 7)});
+        ++ended;
+    });
+    awaitWaiters(2);
+    holder.release();
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+    EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+    // B came second and copied the adjusted target prices of both orders.
+    EXPECT_EQ(rows(QStringLiteral("SELECT CDREGIAO, VRPRECOOBJETIVO FROM ITPEDCOLETA WHERE CDPRODUTO = 'P1' "
+                                  "AND NRPEDCOLETA > '00000100' AND NRPEDCOLETA < "
+                                  "'09000000' ORDER BY CDREGIAO")),
+              QStringLiteral("001|11;002|11"));
+}
+
+// SetAltAnalise's change log: the price of item (order, product, brand M1) from `was` to `now`.
+DataPacket priceChanges(const QList<std::tuple<int, const char *, double, double>> &items)
+{
+    DataPacket d;
+    for (const char *f : {"CDFILIAL", "NRPEDCOLETA", "CDFORNITMAP", "CDREGITMAP", "CDPRODITMAP",
+                          "CDMARCITMAP", "DSJUSTITPEDCOL", "COCREGIAO", "COCFORNECED", "COCPRODUTO"})
+        d.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 100});
+    d.fields.append(FieldDef{QStringLiteral("PRECOUNIT"), FieldType::Float, 0});
+    for (const auto &[n, product, was, now] : items)
+        for (double price : {was, now}) {
+            d.rows.append({Variant(QStringLiteral("0001")), Variant(orderNr(n)),
+                           Variant(QStringLiteral("F1")), Variant(QStringLiteral("001")),
+                           Variant(QString::fromLatin1(product)), Variant(QStringLiteral("M1")),
+                           Variant(QStringLiteral("acordo")), Variant(QStringLiteral("001")),
+                           Variant(QStringLiteral("F1")), Variant(QString::fromLatin1(product)),
+                           Variant(price)});
+            d.kinds << (price == was ? RowKind::Original : RowKind::Modified);
+        }
+    return d;
+}
+
+// Two buyers confirm prices of the same items of two orders, listed in opposite orders: each
+// locks the orders in key order first, so B waits for A and finds the prices changed (one wins,
+// the other is refused as stale), instead of each holding an item the other needs until
+// PostgreSQL refuses one as a deadlock.
+TEST_P(ConcurrencyTest, PriceConfirmationsOfOverlappingOrdersTakeTurns)
+{
+    if (IsSkipped())
+        return;
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's writers take turns, they lock no rows";
+    RowHolder holder(fixture->store(),
+                     "SELECT 1 FROM ITPEDCOLETA WHERE NRPEDCOLETA = '09000001' AND CDPRODUTO = "
+                     "'P1' FOR NO KEY UPDATE");
+    ASSERT_TRUE(holder.ok());
+    CallReply a, b;
+    std::atomic<int> ended{0};
+    const QString text = QStringLiteral("Alteração de preço: de %s para %s");
+    std::thread ta([&] {
+        a = call(QStringLiteral("SetAltAnalise"),
+                 {Variant(priceChanges({{1, "P1", 9, 8}, {2, "P1", 9, 8}})), "OP1", text});
+        ++ended;
+    });
+    awaitLockWaiters(fixture->store(), 1, ended);
+    std::thread tb([&] {
+        b = call(QStringLiteral("SetAltAnalise"),
+                 {Variant(priceChanges({{2, "P1", 9, 7}, {1, "P1", 9, 7}})), "OP1", text});
+        ++ended;
+    });
+    awaitLockWaiters(fixture->store(), 2, ended);
+    holder.release();
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+    EXPECT_EQ(b.errorCode, QString::fromLatin1(errc::Rule)) << b.errorMessage.toStdString();
+    EXPECT_TRUE(b.errorMessage.contains(QStringLiteral("foi alterado ou excluído por outro usuário")))
+        << b.errorMessage.toStdString();
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT NRPEDCOLETA, CDPRODUTO, VRITEMPEDCOL FROM ITPEDCOLETA WHERE NRPEDCOLETA "
+                            "IN ('09000001', '09000002') ORDER BY NRPEDCOLETA, CDPRODUTO")),
+        QStringLiteral("09000001|P1|8;09000001|P2|4;09000002|P1|8;09000002|P2|4"));
+}
+
+// Two deletions of different orders of one request change the request's totals per region. A
+// deletes its region 002 order first (lower number), B its region 001 one: row by row, A would
+// hold the total of 002 and B that of 001, each waiting for the other. Both lock the totals in
+// key order first, so B waits for A and both delete.
+TEST_P(ConcurrencyTest, DeletionsOfOneRequestLockItsTotalsInKeyOrder)
+{
+    if (IsSkipped())
+        return;
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's writers take turns, they lock no rows";
+    const QList<std::pair<int, const char *>> mine{{21, "002"}, {23, "001"}},
+        theirs{{22, "001"}, {24, "002"}};
+    for (const auto &o : mine + theirs)
+        addOrder(fixture->store(), o.first, QString::fromLatin1(o.second), 20);
+    RowHolder holder(
+        fixture->store(),
+        "SELECT 1 FROM TOTPEDCOLREG WHERE NRPEDIDOCOL = '09500020' AND CDREGIAO = '002' FOR UPDATE");
+    ASSERT_TRUE(holder.ok());
+    CallReply a, b;
+    std::atomic<int> ended{0};
+    std::thread ta([&] {
+        a = call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(mine, 20))});
+        ++ended;
+    });
+    awaitLockWaiters(fixture->store(), 1, ended);
+    std::thread tb([&] {
+        b = call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(theirs, 20))});
+        ++ended;
+    });
+    awaitLockWaiters(fixture->store(), 2, ended);
+    holder.release();
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+    EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE NRPEDIDOCOL = '09500020'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT SUM(QTPEDCOLETA), SUM(QTITPEDCOL) FROM TOTPEDCOLREG WHERE "
+                                  "NRPEDIDOCOL = '09500020'")),
+              QStringLiteral("0|0"));
 }
 
 struct SameCase

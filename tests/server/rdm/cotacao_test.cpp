@@ -263,7 +263,14 @@ TEST_P(CotacaoTest, AFailureInTheMiddleOfAnOrderLeavesNothingOfIt)
     EXPECT_EQ(leftOutO6(), QString());
     EXPECT_EQ(rows("SELECT COUNT(*) FROM COTPEDCOLETA"), QStringLiteral("0"));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM LISTAPRECO"), QStringLiteral("0"));
-    EXPECT_EQ(rows("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRCOLEPRECO'"), next);
+    // SQLite gives the quotation numbers back with the call; PostgreSQL took them on their own,
+    // one per priced item, and they stay used.
+    const qint64 taken =
+        GetParam() == Engine::PostgreSQL
+            ? rows("SELECT COUNT(*) FROM ITPEDCOLETA WHERE NRPEDCOLETA = '00000006'").toLongLong()
+            : 0;
+    EXPECT_EQ(rows("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRCOLEPRECO'"),
+              QString::number(next.toLongLong() + taken));
 }
 
 DataPacket request(const QList<QStringList> &orders)

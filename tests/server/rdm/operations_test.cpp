@@ -436,7 +436,14 @@ TEST_P(OperationsTest, DuplicationRefusedByTheKeyWritesNothing)
     EXPECT_TRUE(errorOf(r).startsWith(QStringLiteral("Já existe um pedido de coleta")))
         << errorOf(r).toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA")), 7);
-    EXPECT_EQ(count(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRPEDCOLETA'")), 0);
+    // SQLite takes the numbers in the call's transaction and gives them back with it; PostgreSQL
+    // takes them at once on their own, and the three order numbers and the request number stay
+    // used, so the next call does not meet the same key again.
+    const bool own = GetParam() == Engine::PostgreSQL;
+    EXPECT_EQ(count(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRPEDCOLETA'")),
+              own ? 3 : 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT NRULTIMO FROM NUMERADOR WHERE NMNUMERADOR = 'NRPEDIDOCOL'")),
+              own ? 1 : 0);
 }
 
 const QStringList kObsFields{"CDFILIAL",     "NRPEDIDOCOL",    "NRPEDCOLETA",    "CDFORNECED",
