@@ -1,9 +1,9 @@
 // The item grid's price chart: another entry of the grid's actions (its context menu, beside
 // "Exportar…"). For the current item's product and brand in the current order's region, a line per
 // supplier of the request's orders in that region, through its last quotations (GetHistoricoPreco,
-// one call for all of them) to its price in the order (dated by the start of the period the list was asked for) when that order's items were already
-// read, and the item's target price. It opens in a window of its own; nothing is asked of the server until
-// the buyer picks the entry.
+// one call for all of them) to its price in the order (dated by the start of the period the list was asked
+// for) when that order's items were already read, and the item's target price. It opens in a window of its
+// own; nothing is asked of the server until the buyer picks the entry.
 #include "control/Cli_sup03600.h"
 #include "equalization/graficopreco.h"
 #include "framework/dateeditplus.h"
@@ -44,7 +44,8 @@ double precoNoPacote(const sup::Variant &itens, const QString &produto, const QS
     if (ip < 0 || iv < 0)
         return 0;
     for (const QList<sup::Variant> &r : p.rows)
-        if (r.value(ip).toString().trimmed() == produto && (im < 0 || r.value(im).toString().trimmed() == marca))
+        if (r.value(ip).toString().trimmed() == produto &&
+            (im < 0 || r.value(im).toString().trimmed() == marca))
             return r.value(iv).toDouble();
     return 0;
 }

@@ -123,14 +123,15 @@ CotacoesPorFornecedor leHistoricoPreco(sup::TNetConnection &net, const QString &
     QString lista;
     for (const QString &f : fornecedores) {
         const QString cd = f.trimmed();
-        lista += cd.contains(QLatin1Char('_')) || cd.contains(QLatin1Char('\''))
-                     ? QStringLiteral("_'%1'").arg(QString(cd).replace(QLatin1Char('\''), QStringLiteral("''")))
-                     : QLatin1Char('_') + cd;
+        lista +=
+            cd.contains(QLatin1Char('_')) || cd.contains(QLatin1Char('\''))
+                ? QStringLiteral("_'%1'").arg(QString(cd).replace(QLatin1Char('\''), QStringLiteral("''")))
+                : QLatin1Char('_') + cd;
     }
-    const sup::Variant r =
-        sup::CheckResultServ(net.call(QStringLiteral("GetHistoricoPreco"),
-                                      sup::callArgs(u"GetHistoricoPreco", {cdRegiao, lista, cdProduto, cdMarca})),
-                             true, 0);
+    const sup::Variant r = sup::CheckResultServ(
+        net.call(QStringLiteral("GetHistoricoPreco"),
+                 sup::callArgs(u"GetHistoricoPreco", {cdRegiao, lista, cdProduto, cdMarca})),
+        true, 0);
     if (!r.isPacket())
         throw sup::ServerError(QStringLiteral("resposta"),
                                QStringLiteral("Resposta inesperada do servidor para GetHistoricoPreco."));
@@ -145,7 +146,8 @@ CotacoesPorFornecedor CacheCotacoes::cotacoes(sup::TNetConnection &net, const QS
                                               const QString &cdProduto, const QString &cdMarca,
                                               const QStringList &fornecedores)
 {
-    const QString chave = cdRegiao.trimmed() + QChar(0x1f) + cdProduto.trimmed() + QChar(0x1f) + cdMarca.trimmed();
+    const QString chave =
+        cdRegiao.trimmed() + QChar(0x1f) + cdProduto.trimmed() + QChar(0x1f) + cdMarca.trimmed();
     QStringList faltam;
     {
         const CotacoesPorFornecedor lidas = m_lidas.value(chave);

@@ -83,8 +83,9 @@ class SUP036CORE_EXPORT CacheCotacoes
 public:
     // The suppliers' quotations; one GetHistoricoPreco call for those of them not read yet. A
     // failed call leaves the cache as it was.
-    CotacoesPorFornecedor cotacoes(sup::TNetConnection &net, const QString &cdRegiao, const QString &cdProduto,
-                                   const QString &cdMarca, const QStringList &fornecedores);
+    CotacoesPorFornecedor cotacoes(sup::TNetConnection &net, const QString &cdRegiao,
+                                   const QString &cdProduto, const QString &cdMarca,
+                                   const QStringList &fornecedores);
     void clear() { m_lidas.clear(); }
 
 private:

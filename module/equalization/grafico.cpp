@@ -84,14 +84,14 @@ void TfrmEqualizacaoForn::Grafico()
                 separaCodNome(f, cd, nome);
                 codigos.append(cd.trimmed());
             }
-            const CotacoesPorFornecedor cotacoes =
-                m_cotacoesGrafico.cotacoes(ctrl->netControlPedColInt, atual.cdRegiao, atual.cdProduto,
-                                           atual.cdMarca, codigos);
+            const CotacoesPorFornecedor cotacoes = m_cotacoesGrafico.cotacoes(
+                ctrl->netControlPedColInt, atual.cdRegiao, atual.cdProduto, atual.cdMarca, codigos);
             for (const QString &f : colunas) {
                 QString cd, nome;
                 separaCodNome(f, cd, nome);
                 fornecedores.append({nome.trimmed().isEmpty() ? cd.trimmed() : nome.trimmed(),
-                                     cotacoes.value(cd.trimmed()), tabelas.precoUnitario(regiao, f, produto)});
+                                     cotacoes.value(cd.trimmed()),
+                                     tabelas.precoUnitario(regiao, f, produto)});
             }
             objetivo = precoObjetivoDosItens(ctrl->vCacheItens, atual.cdRegiao, atual.cdProduto);
         }

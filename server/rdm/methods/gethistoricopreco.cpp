@@ -1,7 +1,7 @@
 // GetHistoricoPreco: the last quotations of a product in a region for each supplier of a list,
 // for the price chart; one call for all the chart's lines. Rules in docs/server-rules.md.
-#include "rdm/methods/methods.h"
 #include "rdm/lists.h"
+#include "rdm/methods/methods.h"
 #include "rdm/packets.h"
 
 #include "db/sql.h"
@@ -33,14 +33,15 @@ Variant getHistoricoPreco(CallContext &ctx)
         where += QStringLiteral(" AND CDMARCA = %1").arg(b.bind(brand));
     // The newest first as GetHistorico orders them (its last quotation is a line's last point),
     // then each line from its oldest kept quotation on.
-    queryRows(ctx.db, ctx.dialect,
-              QStringLiteral("SELECT CDFORNECED, DTINI, VRCOLEPRECO FROM (SELECT CDFORNECED, %1 AS DTINI, "
-                             "VRCOLEPRECO, ROW_NUMBER() OVER (PARTITION BY CDFORNECED ORDER BY DTCOLEPRECO "
-                             "DESC, LENGTH(NRCOLEPRECO) DESC, NRCOLEPRECO DESC, CDFILIAL) AS NR FROM COLEPRECO "
-                             "WHERE %2) Q WHERE NR <= %3 ORDER BY CDFORNECED, NR DESC")
-                  .arg(isoText(ctx.dialect, QStringLiteral("DTINIVALCOLE")), where,
-                       QString::number(kCotacoesHistoricoPreco)),
-              b.params(), p);
+    queryRows(
+        ctx.db, ctx.dialect,
+        QStringLiteral("SELECT CDFORNECED, DTINI, VRCOLEPRECO FROM (SELECT CDFORNECED, %1 AS DTINI, "
+                       "VRCOLEPRECO, ROW_NUMBER() OVER (PARTITION BY CDFORNECED ORDER BY DTCOLEPRECO "
+                       "DESC, LENGTH(NRCOLEPRECO) DESC, NRCOLEPRECO DESC, CDFILIAL) AS NR FROM COLEPRECO "
+                       "WHERE %2) Q WHERE NR <= %3 ORDER BY CDFORNECED, NR DESC")
+            .arg(isoText(ctx.dialect, QStringLiteral("DTINIVALCOLE")), where,
+                 QString::number(kCotacoesHistoricoPreco)),
+        b.params(), p);
     return p;
 }
 

@@ -1,7 +1,7 @@
 // The item grid's price chart as the buyer opens it: the entry beside "Exportar…" among the grid's
 // actions, one line per supplier of the request's orders in the current order's region through
-// its last quotations, read in one call (the orders already read give their prices), the item's target price, and no server call until the
-// entry is picked.
+// its last quotations, read in one call (the orders already read give their prices), the item's target price,
+// and no server call until the entry is picked.
 #include "control/Cli_sup03600.h"
 #include "equalization/graficopreco.h"
 #include "framework/dbgrid.h"

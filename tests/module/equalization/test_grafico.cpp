@@ -83,12 +83,11 @@ TEST_F(Grafico, SegueACelulaComUmaLinhaPorFornecedor)
         EXPECT_TRUE(f->panGrafico->isHidden());
         vaiPara(f, posicao(f, R1, F1, PA));
         const qsizetype inicio = transporte->calls().size();
-        transporte->expect(QStringLiteral("GetHistoricoPreco"),
-                           tela::historicoPreco({{"10", kD4, 9.25},
-                                                 {"10", kD2, 9.5},
-                                                 {"10", kD1, 10.0},
-                                                 {"30", kD4, 12.25},
-                                                 {"30", kD2, 12.5}}));
+        transporte->expect(QStringLiteral("GetHistoricoPreco"), tela::historicoPreco({{"10", kD4, 9.25},
+                                                                                      {"10", kD2, 9.5},
+                                                                                      {"10", kD1, 10.0},
+                                                                                      {"30", kD4, 12.25},
+                                                                                      {"30", kD2, 12.5}}));
         QTest::mouseClick(f->sbtGrafico, Qt::LeftButton);
         ASSERT_FALSE(f->panGrafico->isHidden());
         EXPECT_TRUE(f->mnuGrafico->isChecked());

@@ -32,7 +32,8 @@ class GraficoHttp : public equalizacao::TelaHttp
 protected:
     // The store's last 12 quotations of a supplier with a price (of the brand, when there is one),
     // oldest first: start of validity and price.
-    QList<QPointF> cotacoes(const QString &forn, const QString &prod, const QString &reg, const QString &marca)
+    QList<QPointF> cotacoes(const QString &forn, const QString &prod, const QString &reg,
+                            const QString &marca)
     {
         QSqlQuery q(store->connection());
         q.prepare(QStringLiteral(
@@ -54,14 +55,16 @@ protected:
         QSqlQuery q(store->connection());
         for (int k = 1; k <= 3; ++k) {
             q.prepare(QStringLiteral(
-                "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+                "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
+                "CDREGIAO, "
                 "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE) "
                 "SELECT CDFILIAL, ?, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
                 "VRCOLEPRECO + ?, VRECONCOLEPRECO, ?, ?, ? FROM COLEPRECO WHERE CDFORNECED = ? AND "
                 "CDPRODUTO = ? AND CDREGIAO = ? AND VRCOLEPRECO > 0 ORDER BY DTCOLEPRECO DESC LIMIT 1"));
             const QDate d = QDate(2026, 1, 5).addDays(7 * k);
-            for (const QVariant &v : QVariantList{QStringLiteral("H%1").arg(k), 0.25 * k,
-                                                  QDateTime(d, QTime(9, 0)), d, d.addDays(6), forn, prod, reg})
+            for (const QVariant &v :
+                 QVariantList{QStringLiteral("H%1").arg(k), 0.25 * k, QDateTime(d, QTime(9, 0)), d,
+                              d.addDays(6), forn, prod, reg})
                 q.addBindValue(v);
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         }

@@ -95,7 +95,7 @@ TEST(GraficoPreco, CotacoesDoPacotePorFornecedor)
                 {"VRCOLEPRECO", FieldType::Float}};
     const DateTime d1 = DateTime::fromDate(2026, 10, 5), d2 = DateTime::fromDate(2026, 10, 12),
                    d3 = DateTime::fromDate(2026, 10, 19);
-    p.rows = {{"F1 ", d1, 9.0}, {"F1", d2, 9.5},  {"F1", d3, 8.75}, {"F2", d2, 0.0},
+    p.rows = {{"F1 ", d1, 9.0},       {"F1", d2, 9.5}, {"F1", d3, 8.75}, {"F2", d2, 0.0},
               {"F2", Variant(), 3.0}, {"F2", d3, 7.0}, {"F3", d1, 4.0}};
     const CotacoesPorFornecedor c = cotacoesPorFornecedor(p);
     EXPECT_EQ(c.size(), 3);
