@@ -118,6 +118,31 @@ TEST_F(TelaGrafico, UmaLinhaPorFornecedorDoPedidoNaRegiao)
     EXPECT_TRUE(viu);
     EXPECT_TRUE(script.done());
     EXPECT_EQ(chamadasHistorico().size(), 1);
+
+    // The list read again: the store's quotations may have changed, so they are asked again.
+    transporte->expect(QStringLiteral("GetPedColeta"),
+                       tela::resultado(tela::pedidos({{"0001", "00000001", "10", "001", "500"},
+                                                      {"0001", "00000002", "20", "001", "500"}})));
+    transporte->expect(QStringLiteral("GetItemPedCol"), item(11, 9.8));
+    QTest::mouseClick(tela->sbtVerificar, Qt::LeftButton);
+    transporte->expect(QStringLiteral("GetHistoricoPreco"), tela::historicoPreco({{"20", d1, 12.0}}));
+    viu = false;
+    script.modal(QStringLiteral("frmGraficoPreco"), [&](QWidget *w) {
+        auto *v = w->findChild<QChartView *>(QStringLiteral("chtPreco"));
+        ASSERT_NE(v, nullptr);
+        QMap<QString, QList<QPointF>> s;
+        for (QAbstractSeries *serie : v->chart()->series())
+            s.insert(serie->name(), qobject_cast<QLineSeries *>(serie)->points());
+        EXPECT_EQ(s["Fornecedor 10"], (QList<QPointF>{{ms(DateTime::fromDate(2026, 12, 6)), 11}}));
+        EXPECT_EQ(s["Fornecedor 20"], (QList<QPointF>{{ms(d1), 12}}));
+        viu = true;
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnFechar")), Qt::LeftButton);
+    });
+    tela->dbgItemPedCol->setFocus(Qt::MouseFocusReason);
+    tela->actGraficoPreco->trigger();
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(chamadasHistorico(), (QStringList{"001|_10_20|P1|M1", "001|_10_20|P1|M1"}));
 }
 
 // From the second order: its own item's price and no target (it has none), the first order's price
