@@ -10,6 +10,7 @@
 // filter fields, the item cache and the connection; the module's dialogs reach them through
 // frmCtrlPedColeta under their names here, which are references into the core, or through the
 // core itself.
+#include "core/graficopreco.h"
 #include "core/nucleo.h"
 #include "framework/buttons.h"
 #include "framework/dateeditplus.h"
@@ -128,6 +129,10 @@ public:
     QAction *actGraficoPreco;
     void actGraficoPrecoClick();
     void criaGraficoPreco();
+    // The chart's quotations, read again after the item cache is emptied (quotations generated or
+    // returned, the list read again).
+    Cli_sup03601::CacheCotacoes m_cotacoesGrafico;
+    unsigned m_geracaoGrafico = 0;
     // The date of the prices on screen in a price chart: the start of the validity period the
     // list was asked for (today while none is set).
     sup::DateTime dataDosPrecos() const;

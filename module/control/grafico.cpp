@@ -1,9 +1,9 @@
 // The item grid's price chart: another entry of the grid's actions (its context menu, beside
-// "Exportar…"). For the current item's product in the current order's region, a line per supplier
-// of the request's orders in that region, from its last quotation (GetHistorico) to its price in
-// the order (dated by the start of the period the list was asked for) when that order's items were already
-// read, and the item's target price. It opens in a window of its own; nothing is asked of the server until
-// the buyer picks the entry.
+// "Exportar…"). For the current item's product and brand in the current order's region, a line per
+// supplier of the request's orders in that region, through its last quotations (GetHistoricoPreco,
+// one call for all of them) to its price in the order (dated by the start of the period the list was asked
+// for) when that order's items were already read, and the item's target price. It opens in a window of its
+// own; nothing is asked of the server until the buyer picks the entry.
 #include "control/Cli_sup03600.h"
 #include "equalization/graficopreco.h"
 #include "framework/dateeditplus.h"
@@ -33,18 +33,19 @@ QString texto(const sup::ClientDataSet &ds, int linha, const char *campo)
     return ds.valueAt(linha, i).toString().trimmed();
 }
 
-// The product's unit price in an item packet; 0 when the order does not hold it.
-double precoNoPacote(const sup::Variant &itens, const QString &produto)
+// The unit price of the product and brand in an item packet; 0 when the order does not hold it.
+double precoNoPacote(const sup::Variant &itens, const QString &produto, const QString &marca)
 {
     if (!itens.isPacket())
         return 0;
     const sup::DataPacket &p = itens.toPacket();
-    const int ip = p.fieldIndex(QStringLiteral("CDPRODUTO")),
+    const int ip = p.fieldIndex(QStringLiteral("CDPRODUTO")), im = p.fieldIndex(QStringLiteral("CDMARCA")),
               iv = p.fieldIndex(QStringLiteral("VRITEMPEDCOL"));
     if (ip < 0 || iv < 0)
         return 0;
     for (const QList<sup::Variant> &r : p.rows)
-        if (r.value(ip).toString().trimmed() == produto)
+        if (r.value(ip).toString().trimmed() == produto &&
+            (im < 0 || r.value(im).toString().trimmed() == marca))
             return r.value(iv).toDouble();
     return 0;
 }
@@ -71,6 +72,7 @@ void TfrmCtrlPedColeta::actGraficoPrecoClick()
         cdsPedColeta->isEmpty())
         return;
     const QString produto = cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString().trimmed();
+    const QString marca = cdsItemPedCol->fieldByName(QStringLiteral("CDMARCA")).asString().trimmed();
     const sup::Field &obj = cdsItemPedCol->fieldByName(QStringLiteral("VRPRECOOBJETIVO"));
     const std::optional<double> objetivo = obj.isNull() ? std::nullopt : std::optional<double>(obj.asFloat());
     const double precoItem = cdsItemPedCol->fieldByName(QStringLiteral("VRITEMPEDCOL")).asFloat();
@@ -86,6 +88,7 @@ void TfrmCtrlPedColeta::actGraficoPrecoClick()
         sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo,
                               QStringLiteral("Carregando dados do histórico..."));
         QSet<QString> vistos;
+        QStringList codigos;
         // The list's rows read in place: the cursor stays, so no item load starts.
         for (int i = 0; i < ped.recordCount(); ++i) {
             const QString forn = texto(ped, i, "CDFORNECED");
@@ -93,6 +96,7 @@ void TfrmCtrlPedColeta::actGraficoPrecoClick()
                 vistos.contains(forn))
                 continue;
             vistos.insert(forn);
+            codigos.append(forn);
             double preco = 0;
             if (i == atual) {
                 preco = precoItem;
@@ -101,13 +105,19 @@ void TfrmCtrlPedColeta::actGraficoPrecoClick()
                                         pedido};
                 const int e = vCacheItens.indexOf(chave);
                 if (e >= 0)
-                    preco = precoNoPacote(vCacheItens.entrada(e).itens, produto);
+                    preco = precoNoPacote(vCacheItens.entrada(e).itens, produto, marca);
             }
-            const sup::Variant cotacoes =
-                Cli_sup03601::leHistorico(netControlPedColInt, regiao, forn, produto).at(0);
             const QString nome = texto(ped, i, "NMFANTFORN");
-            fornecedores.append({nome.isEmpty() ? forn : nome, cotacoes, preco});
+            fornecedores.append({nome.isEmpty() ? forn : nome, {}, preco});
         }
+        if (m_geracaoGrafico != vCacheItens.geracao()) {
+            m_cotacoesGrafico.clear();
+            m_geracaoGrafico = vCacheItens.geracao();
+        }
+        const Cli_sup03601::CotacoesPorFornecedor cotacoes =
+            m_cotacoesGrafico.cotacoes(netControlPedColInt, regiao, produto, marca, codigos);
+        for (int i = 0; i < codigos.size(); ++i)
+            fornecedores[i].cotacoes = cotacoes.value(codigos.at(i));
     }
 
     QDialog dlg(this);

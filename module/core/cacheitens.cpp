@@ -99,6 +99,7 @@ void CacheItens::clear()
     m_entradas.clear();
     m_quentes.clear();
     m_slots.clear();
+    ++m_geracao;
 }
 
 sup::Variant CacheItens::itens(const ChavePedido &chave, const Busca &busca)

@@ -51,6 +51,9 @@ public:
     // Null: nothing cached (the screen's "vCacheItens is null").
     bool isNull() const { return m_entradas.empty(); }
     void clear();
+    // Changes at every clear: what was read beside the items (the chart's quotations) is stale
+    // once the generation moves.
+    unsigned geracao() const { return m_geracao; }
     int count() const { return static_cast<int>(m_entradas.size()); }
     const Entrada &entrada(int i) const { return m_entradas.at(static_cast<size_t>(i)); }
 
@@ -63,6 +66,7 @@ public:
     sup::Variant itens(const ChavePedido &chave, const Busca &busca);
 
 private:
+    unsigned m_geracao = 0;
     // The hot side of an entry, one cache line: the key as length-prefixed Latin-1 bytes when its
     // five texts fit (the demo's keys take 32 bytes) and the packet. The open-addressing table
     // beside it holds 8 bytes a slot, so at 20 000 entries it stays in the processor's cache and a

@@ -38,15 +38,9 @@ GraficoPreco montaGraficoPreco(const QList<CotacoesFornecedor> &fornecedores, su
         g.precoObjetivo = precoObjetivo;
     for (const CotacoesFornecedor &f : fornecedores) {
         SeriePreco s{f.nome, {}};
-        if (f.cotacoes.isPacket()) {
-            const sup::DataPacket &p = f.cotacoes.toPacket();
-            const Coluna preco(p, "P_VRULTCOT_PRUN"), inicio(p, "P_DTINIVAL_ULTCOT");
-            for (int r = 0; r < p.rowCount(); ++r) {
-                const sup::Variant *vp = preco.em(r), *vd = inicio.em(r);
-                if (vp && vd && vp->toDouble() > 0)
-                    s.pontos.append({vd->toDateTime(), vp->toDouble()});
-            }
-        }
+        for (const PontoPreco &c : f.cotacoes)
+            if (c.preco > 0)
+                s.pontos.append(c);
         std::stable_sort(s.pontos.begin(), s.pontos.end(),
                          [](const PontoPreco &a, const PontoPreco &b) { return a.data < b.data; });
         if (f.precoAtual > 0)
@@ -104,6 +98,70 @@ std::optional<double> precoObjetivoDosItens(const Cli_sup03600::CacheItens &cach
         }
     }
     return std::nullopt;
+}
+
+CotacoesPorFornecedor cotacoesPorFornecedor(const sup::Variant &pacote)
+{
+    CotacoesPorFornecedor r;
+    if (!pacote.isPacket())
+        return r;
+    const sup::DataPacket &p = pacote.toPacket();
+    const Coluna forn(p, "CDFORNECED"), inicio(p, "DTINIVALCOLE"), preco(p, "VRCOLEPRECO");
+    for (int l = 0; l < p.rowCount(); ++l) {
+        const sup::Variant *vf = forn.em(l), *vd = inicio.em(l), *vp = preco.em(l);
+        if (vf && vd && vp && vp->toDouble() > 0)
+            r[vf->toString().trimmed()].append({vd->toDateTime(), vp->toDouble()});
+    }
+    return r;
+}
+
+CotacoesPorFornecedor leHistoricoPreco(sup::TNetConnection &net, const QString &cdRegiao,
+                                       const QStringList &fornecedores, const QString &cdProduto,
+                                       const QString &cdMarca)
+{
+    // The list as the screens send lists: each code after a "_", quoted when it holds one.
+    QString lista;
+    for (const QString &f : fornecedores) {
+        const QString cd = f.trimmed();
+        lista +=
+            cd.contains(QLatin1Char('_')) || cd.contains(QLatin1Char('\''))
+                ? QStringLiteral("_'%1'").arg(QString(cd).replace(QLatin1Char('\''), QStringLiteral("''")))
+                : QLatin1Char('_') + cd;
+    }
+    const sup::Variant r = sup::CheckResultServ(
+        net.call(QStringLiteral("GetHistoricoPreco"),
+                 sup::callArgs(u"GetHistoricoPreco", {cdRegiao, lista, cdProduto, cdMarca})),
+        true, 0);
+    if (!r.isPacket())
+        throw sup::ServerError(QStringLiteral("resposta"),
+                               QStringLiteral("Resposta inesperada do servidor para GetHistoricoPreco."));
+    CotacoesPorFornecedor c = cotacoesPorFornecedor(r);
+    for (const QString &f : fornecedores)
+        if (!c.contains(f.trimmed()))
+            c.insert(f.trimmed(), {});
+    return c;
+}
+
+CotacoesPorFornecedor CacheCotacoes::cotacoes(sup::TNetConnection &net, const QString &cdRegiao,
+                                              const QString &cdProduto, const QString &cdMarca,
+                                              const QStringList &fornecedores)
+{
+    const QString chave =
+        cdRegiao.trimmed() + QChar(0x1f) + cdProduto.trimmed() + QChar(0x1f) + cdMarca.trimmed();
+    QStringList faltam;
+    {
+        const CotacoesPorFornecedor lidas = m_lidas.value(chave);
+        for (const QString &f : fornecedores)
+            if (!lidas.contains(f.trimmed()) && !faltam.contains(f.trimmed()))
+                faltam.append(f.trimmed());
+    }
+    CotacoesPorFornecedor &lidas = m_lidas[chave];
+    if (!faltam.isEmpty())
+        lidas.insert(leHistoricoPreco(net, cdRegiao, faltam, cdProduto, cdMarca));
+    CotacoesPorFornecedor r;
+    for (const QString &f : fornecedores)
+        r.insert(f.trimmed(), lidas.value(f.trimmed()));
+    return r;
 }
 
 sup::VariantList leHistorico(sup::TNetConnection &net, const QString &cdRegiao, const QString &cdForneced,

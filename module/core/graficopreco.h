@@ -1,15 +1,17 @@
 #pragma once
 // The price chart of a product in a region: one line per supplier through the unit prices of its
-// quotations (what GetHistorico returns as its last quotation, dated by the start of its
-// validity) up to the price of the order being equalized, and the target price as a level line.
+// last quotations (GetHistoricoPreco, each dated by the start of its validity) up to the price of
+// the order being equalized, and the target price as a level line.
 // Window-free: the screens draw what montaGraficoPreco gives.
 #include "core/cacheitens.h"
 #include "core/datetime.h"
 #include "core/sup036core_export.h"
 #include "core/variant.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace sup {
@@ -18,20 +20,23 @@ class TNetConnection;
 
 namespace Cli_sup03601 {
 
-// What is known of one supplier of the product.
-struct CotacoesFornecedor
-{
-    QString nome;          // the line's caption (the supplier's trade name, or its code)
-    sup::Variant cotacoes; // packet [0] of GetHistorico (P_VRULTCOT_PRUN, P_DTINIVAL_ULTCOT); may be null
-    double precoAtual = 0; // the unit price in the orders on screen; 0 when not quoted
-};
-
 struct PontoPreco
 {
     sup::DateTime data;
     double preco = 0;
     bool operator==(const PontoPreco &) const = default;
 };
+
+// What is known of one supplier of the product.
+struct CotacoesFornecedor
+{
+    QString nome;               // the line's caption (the supplier's trade name, or its code)
+    QList<PontoPreco> cotacoes; // its last quotations, in any order
+    double precoAtual = 0;      // the unit price in the orders on screen; 0 when not quoted
+};
+
+// A supplier's quotations by its code (blanks dropped).
+using CotacoesPorFornecedor = QHash<QString, QList<PontoPreco>>;
 
 struct SeriePreco
 {
@@ -60,6 +65,32 @@ SUP036CORE_EXPORT GraficoPreco montaGraficoPreco(const QList<CotacoesFornecedor>
 SUP036CORE_EXPORT std::optional<double> precoObjetivoDosItens(const Cli_sup03600::CacheItens &cache,
                                                               const QString &cdRegiao,
                                                               const QString &cdProduto);
+
+// GetHistoricoPreco's packet (CDFORNECED, DTINIVALCOLE, VRCOLEPRECO) by supplier; rows without
+// a date or a price above 0 are no points.
+SUP036CORE_EXPORT CotacoesPorFornecedor cotacoesPorFornecedor(const sup::Variant &pacote);
+
+// GetHistoricoPreco for the chart of a product (and brand, empty for any) in a region: every
+// supplier of the list is in the answer, those without quotations with none. A server error raises.
+SUP036CORE_EXPORT CotacoesPorFornecedor leHistoricoPreco(sup::TNetConnection &net, const QString &cdRegiao,
+                                                         const QStringList &fornecedores,
+                                                         const QString &cdProduto, const QString &cdMarca);
+
+// The quotations the chart has read, by region, product and brand, then by supplier, so that a
+// product already read costs no call when the chart comes back to it.
+class SUP036CORE_EXPORT CacheCotacoes
+{
+public:
+    // The suppliers' quotations; one GetHistoricoPreco call for those of them not read yet. A
+    // failed call leaves the cache as it was.
+    CotacoesPorFornecedor cotacoes(sup::TNetConnection &net, const QString &cdRegiao,
+                                   const QString &cdProduto, const QString &cdMarca,
+                                   const QStringList &fornecedores);
+    void clear() { m_lidas.clear(); }
+
+private:
+    QHash<QString, CotacoesPorFornecedor> m_lidas;
+};
 
 // GetHistorico for a cell (region, supplier, product), its answer checked: the two packets, [0]
 // the supplier's last quotation and [1] the product's last purchase. A server error raises.

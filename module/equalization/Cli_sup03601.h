@@ -4,6 +4,7 @@
 // its searches are the core's (core/equalizacao.h); the screen holds the three datasets, the
 // decision cube over cdsAltAnalise, the analysis grid and the detail panel.
 #include "core/equalizacao.h"
+#include "core/graficopreco.h"
 #include "cube/decisioncube.h"
 #include "cube/decisionsource.h"
 #include "framework/basescreens.h"
@@ -150,10 +151,8 @@ private:
 
     // chart
     void criaGrafico();
-    static QString chaveCotacao(const QString &regiao, const QString &fornecedor, const QString &produto);
-    sup::Variant cotacoesDe(const QString &fornecedor);
-    // GetHistorico's packet [0] by region, supplier and product, read since the analysis was loaded.
-    QHash<QString, sup::Variant> m_cotacoesGrafico;
+    // The suppliers' quotations read since the analysis was loaded.
+    CacheCotacoes m_cotacoesGrafico;
     double m_precoHistorico = 0; // unit price of the selected cell's row
 };
 

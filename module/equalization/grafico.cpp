@@ -1,6 +1,6 @@
 // The equalization's price chart beside the history panel: for the product and region of the
-// selected cell, a line per supplier of the region from its last quotation (GetHistorico, the
-// history panel's method) to its price on screen, and the target price when an order of the
+// selected cell, a line per supplier of the region through its last quotations (GetHistoricoPreco,
+// one call for all of them) to its price on screen, and the target price when an order of the
 // region already read holds one. Off by default; while it is off nothing is asked of the server.
 #include "control/Cli_sup03600.h"
 #include "equalization/Cli_sup03601.h"
@@ -60,25 +60,6 @@ void TfrmEqualizacaoForn::criaGrafico()
     panVisual->hide();
 }
 
-QString TfrmEqualizacaoForn::chaveCotacao(const QString &regiao, const QString &fornecedor,
-                                          const QString &produto)
-{
-    return regiao + QChar(0x1f) + fornecedor + QChar(0x1f) + produto;
-}
-
-sup::Variant TfrmEqualizacaoForn::cotacoesDe(const QString &fornecedor)
-{
-    const QString chave = chaveCotacao(atual.cdRegiao, fornecedor, atual.cdProduto);
-    const auto it = m_cotacoesGrafico.constFind(chave);
-    if (it != m_cotacoesGrafico.cend())
-        return it.value();
-    const sup::Variant cotacoes = leHistorico(Cli_sup03600::frmCtrlPedColeta->netControlPedColInt,
-                                              atual.cdRegiao, fornecedor, atual.cdProduto)
-                                      .at(0);
-    m_cotacoesGrafico.insert(chave, cotacoes);
-    return cotacoes;
-}
-
 void TfrmEqualizacaoForn::Grafico()
 {
     auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
@@ -96,10 +77,20 @@ void TfrmEqualizacaoForn::Grafico()
             // Everything is read before the chart changes: a failed call leaves it as it was.
             sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo,
                                   msgPadrao->Msg(QStringLiteral("Get_Historico")));
-            for (const QString &f : tabelas.fornecedoresDaRegiao(regiao)) {
+            const QStringList colunas = tabelas.fornecedoresDaRegiao(regiao);
+            QStringList codigos;
+            for (const QString &f : colunas) {
                 QString cd, nome;
                 separaCodNome(f, cd, nome);
-                fornecedores.append({nome.trimmed().isEmpty() ? cd.trimmed() : nome.trimmed(), cotacoesDe(cd),
+                codigos.append(cd.trimmed());
+            }
+            const CotacoesPorFornecedor cotacoes = m_cotacoesGrafico.cotacoes(
+                ctrl->netControlPedColInt, atual.cdRegiao, atual.cdProduto, atual.cdMarca, codigos);
+            for (const QString &f : colunas) {
+                QString cd, nome;
+                separaCodNome(f, cd, nome);
+                fornecedores.append({nome.trimmed().isEmpty() ? cd.trimmed() : nome.trimmed(),
+                                     cotacoes.value(cd.trimmed()),
                                      tabelas.precoUnitario(regiao, f, produto)});
             }
             objetivo = precoObjetivoDosItens(ctrl->vCacheItens, atual.cdRegiao, atual.cdProduto);

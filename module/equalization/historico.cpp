@@ -243,9 +243,6 @@ void TfrmEqualizacaoForn::Historico()
 
             const sup::VariantList r =
                 leHistorico(ctrl->netControlPedColInt, atual.cdRegiao, atual.cdForneced, atual.cdProduto);
-            // The chart of the same cell needs not ask again for this supplier.
-            m_cotacoesGrafico.insert(chaveCotacao(atual.cdRegiao, atual.cdForneced, atual.cdProduto),
-                                     r.at(0));
             cdsHistorico->setData(r.at(0).toPacket());
             cdsUltCompra->setData(r.at(1).toPacket());
 

@@ -90,6 +90,9 @@ constexpr std::array<ArgDecl, 2> kGetPrSubGrProd{val("grupo de produtos"), ref("
 
 constexpr std::array<ArgDecl, 3> kGetHistorico{ref("região"), ref("fornecedor"), ref("produto")};
 
+constexpr std::array<ArgDecl, 4> kGetHistoricoPreco{val("região"), val("lista de fornecedores"),
+                                                    val("produto"), val("marca")};
+
 constexpr std::array<ArgDecl, 3> kSetAltAnalise{ref("alterações da análise", T::Packet),
                                                 operatorCode("operador"), val("texto da alteração de preço")};
 
@@ -136,7 +139,7 @@ constexpr std::array<ArgDecl, 11> kGetColeta{val("central de compras"),
 
 using R = ResultKind;
 
-const std::array<MethodDecl, 29> kCatalog{{
+const std::array<MethodDecl, 30> kCatalog{{
     {"GetParamGeral", {}, R::Packet, 0},
     {"GetPedColeta", kGetPedColeta, R::Packets, 6},
     {"GetItemPedCol", kGetItemPedCol, R::Value, 0},
@@ -154,6 +157,7 @@ const std::array<MethodDecl, 29> kCatalog{{
     {"GetStringList", kGetStringList, R::Packet, 0},
     {"GetPrSubGrProd", kGetPrSubGrProd, R::Packet, 0},
     {"GetHistorico", kGetHistorico, R::Packets, 2},
+    {"GetHistoricoPreco", kGetHistoricoPreco, R::Packet, 0},
     {"SetAltAnalise", kSetAltAnalise, R::Packet, 0},
     {"ErroEnvioEmail", kErroEnvioEmail, R::Checked, 0},
     {"GetListaPed", kGetListaPed, R::Text, 0},

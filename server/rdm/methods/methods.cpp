@@ -23,6 +23,7 @@ void registerAllMethods(MethodRegistry &r)
     // The supplier equalization
     registerEqualizationMethods(r);
     registerGetHistorico(r);
+    registerGetHistoricoPreco(r);
     registerSetAltAnalise(r);
     // The target prices of the marked orders
     registerPrecoObjetivo(r);

@@ -29,6 +29,8 @@ void registerObsItmPedCol(MethodRegistry &r); // GetObsItmPedCol and SetObsItmPe
 void registerEqualizationMethods(MethodRegistry &r);
 // The equalization's history panel: the last quotation and the last purchase.
 void registerGetHistorico(MethodRegistry &r);
+// The price chart: the last quotations of a product per supplier.
+void registerGetHistoricoPreco(MethodRegistry &r);
 // The equalization's confirmed price changes.
 void registerSetAltAnalise(MethodRegistry &r);
 // The target prices of the marked orders: GetPrecoObjetivo, UpdItem, AutomaticoPrecoObj.

@@ -111,6 +111,18 @@ inline DataPacket umItem()
     return itens({{"P1", "M1", "Arroz", 10.0, 11.0, "N", "N"}});
 }
 
+// GetHistoricoPreco's answer: CDFORNECED, DTINIVALCOLE, VRCOLEPRECO.
+inline DataPacket historicoPreco(const QList<VariantList> &linhas)
+{
+    DataPacket p;
+    p.fields = {{"CDFORNECED", sup::FieldType::String, 21},
+                {"DTINIVALCOLE", sup::FieldType::DateTime},
+                {"VRCOLEPRECO", sup::FieldType::Float}};
+    for (const VariantList &l : linhas)
+        p.rows.append(l);
+    return p;
+}
+
 inline DataPacket paramGeral(const QString &mercadum)
 {
     DataPacket p;

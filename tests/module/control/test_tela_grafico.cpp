@@ -1,7 +1,7 @@
 // The item grid's price chart as the buyer opens it: the entry beside "Exportar…" among the grid's
-// actions, one line per supplier of the request's orders in the current order's region (the
-// orders already read give their prices), the item's target price, and no server call until the
-// entry is picked.
+// actions, one line per supplier of the request's orders in the current order's region through
+// its last quotations, read in one call (the orders already read give their prices), the item's target price,
+// and no server call until the entry is picked.
 #include "control/Cli_sup03600.h"
 #include "equalization/graficopreco.h"
 #include "framework/dbgrid.h"
@@ -33,20 +33,18 @@ protected:
                             {"CDPRODUTO", "CDMARCA", "NMPRODUTO", "VRITEMPEDCOL", "VRPRECOOBJETIVO"},
                             {{"P1", "M1", "Arroz", preco, objetivo}});
     }
-    static sup::VariantList historico(double preco, DateTime ini)
+    QStringList chamadasHistorico() const
     {
-        DataPacket p0;
-        p0.fields = {{"P_VRULTCOT_PRUN", FieldType::Float},
-                     {"P_VRULTCOT_ECO", FieldType::Float},
-                     {"P_DTINIVAL_ULTCOT", FieldType::DateTime},
-                     {"P_DTFINVAL_ULTCOT", FieldType::DateTime}};
-        if (preco > 0)
-            p0.rows = {{preco, preco, ini, ini.addDays(6)}};
-        DataPacket p1;
-        p1.fields = {{"CDMARCA", FieldType::String, 5}, {"VRPREUNIAF", FieldType::Float}};
-        return {Variant(p0), Variant(p1)};
+        QStringList r;
+        for (const auto &c : transporte->calls())
+            if (c.method == QLatin1String("GetHistoricoPreco")) {
+                QStringList a;
+                for (const Variant &v : c.args)
+                    a << v.toString();
+                r << a.join('|');
+            }
+        return r;
     }
-    int chamadasHistorico() const { return chamadas(QStringLiteral("GetHistorico")); }
 };
 
 qreal ms(DateTime d)
@@ -58,7 +56,7 @@ qreal ms(DateTime d)
 
 TEST_F(TelaGrafico, UmaLinhaPorFornecedorDoPedidoNaRegiao)
 {
-    const DateTime d1 = DateTime::fromDate(2026, 11, 23);
+    const DateTime d1 = DateTime::fromDate(2026, 11, 23), d0 = DateTime::fromDate(2026, 11, 16);
     abre();
     periodo();
     // Three orders of request 500: suppliers 10 and 20 in region 001, 30 in region 002.
@@ -75,7 +73,7 @@ TEST_F(TelaGrafico, UmaLinhaPorFornecedorDoPedidoNaRegiao)
     sup::DBGrid *g = tela->dbgItemPedCol;
     g->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(g, Qt::Key_Down);
-    EXPECT_EQ(chamadasHistorico(), 0);
+    EXPECT_EQ(chamadasHistorico(), QStringList());
     // Another entry of the grid's context menu, after the export.
     QStringList entradas;
     for (QAction *a : g->actions())
@@ -83,8 +81,8 @@ TEST_F(TelaGrafico, UmaLinhaPorFornecedorDoPedidoNaRegiao)
     EXPECT_EQ(entradas, (QStringList{"actExportar", "actGraficoPreco"}));
     EXPECT_EQ(g->contextMenuPolicy(), Qt::ActionsContextMenu);
 
-    transporte->expect(QStringLiteral("GetHistorico"), historico(10, d1));
-    transporte->expect(QStringLiteral("GetHistorico"), historico(0, d1));
+    transporte->expect(QStringLiteral("GetHistoricoPreco"),
+                       tela::historicoPreco({{"10", d0, 10.25}, {"10", d1, 10.0}}));
     bool viu = false;
     script.modal(QStringLiteral("frmGraficoPreco"), [&](QWidget *w) {
         auto *v = w->findChild<QChartView *>(QStringLiteral("chtPreco"));
@@ -96,20 +94,55 @@ TEST_F(TelaGrafico, UmaLinhaPorFornecedorDoPedidoNaRegiao)
         ASSERT_EQ(s.keys(), (QList<QString>{"Fornecedor 10", "Fornecedor 20", "Preço Objetivo"}));
         // The prices of the orders are dated by the start of the period the list was asked for.
         const qreal hoje = ms(DateTime::fromDate(2026, 12, 6));
-        EXPECT_EQ(s["Fornecedor 10"], (QList<QPointF>{{ms(d1), 10}, {hoje, 11}}));
+        EXPECT_EQ(s["Fornecedor 10"], (QList<QPointF>{{ms(d0), 10.25}, {ms(d1), 10}, {hoje, 11}}));
         EXPECT_EQ(s["Fornecedor 20"], (QList<QPointF>{{hoje, 12.5}}));
-        EXPECT_EQ(s["Preço Objetivo"], (QList<QPointF>{{ms(d1), 9.8}, {hoje, 9.8}}));
+        EXPECT_EQ(s["Preço Objetivo"], (QList<QPointF>{{ms(d0), 9.8}, {hoje, 9.8}}));
         viu = true;
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnFechar")), Qt::LeftButton);
     });
     g->actions().at(1)->trigger();
     EXPECT_TRUE(viu);
     EXPECT_TRUE(script.done());
-    QStringList args;
-    for (const auto &c : transporte->calls())
-        if (c.method == QLatin1String("GetHistorico"))
-            args << c.args.at(0).toString() + "|" + c.args.at(1).toString() + "|" + c.args.at(2).toString();
-    EXPECT_EQ(args, (QStringList{"001|10|P1", "001|20|P1"}));
+    EXPECT_EQ(chamadasHistorico(), (QStringList{"001|_10_20|P1|M1"}));
+
+    // Opened again for the same product: drawn from what was read, nothing asked.
+    viu = false;
+    script.modal(QStringLiteral("frmGraficoPreco"), [&](QWidget *w) {
+        auto *v = w->findChild<QChartView *>(QStringLiteral("chtPreco"));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->chart()->series().size(), 3);
+        viu = true;
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnFechar")), Qt::LeftButton);
+    });
+    g->actions().at(1)->trigger();
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(chamadasHistorico().size(), 1);
+
+    // The list read again: the store's quotations may have changed, so they are asked again.
+    transporte->expect(QStringLiteral("GetPedColeta"),
+                       tela::resultado(tela::pedidos({{"0001", "00000001", "10", "001", "500"},
+                                                      {"0001", "00000002", "20", "001", "500"}})));
+    transporte->expect(QStringLiteral("GetItemPedCol"), item(11, 9.8));
+    QTest::mouseClick(tela->sbtVerificar, Qt::LeftButton);
+    transporte->expect(QStringLiteral("GetHistoricoPreco"), tela::historicoPreco({{"20", d1, 12.0}}));
+    viu = false;
+    script.modal(QStringLiteral("frmGraficoPreco"), [&](QWidget *w) {
+        auto *v = w->findChild<QChartView *>(QStringLiteral("chtPreco"));
+        ASSERT_NE(v, nullptr);
+        QMap<QString, QList<QPointF>> s;
+        for (QAbstractSeries *serie : v->chart()->series())
+            s.insert(serie->name(), qobject_cast<QLineSeries *>(serie)->points());
+        EXPECT_EQ(s["Fornecedor 10"], (QList<QPointF>{{ms(DateTime::fromDate(2026, 12, 6)), 11}}));
+        EXPECT_EQ(s["Fornecedor 20"], (QList<QPointF>{{ms(d1), 12}}));
+        viu = true;
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnFechar")), Qt::LeftButton);
+    });
+    tela->dbgItemPedCol->setFocus(Qt::MouseFocusReason);
+    tela->actGraficoPreco->trigger();
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(chamadasHistorico(), (QStringList{"001|_10_20|P1|M1", "001|_10_20|P1|M1"}));
 }
 
 // From the second order: its own item's price and no target (it has none), the first order's price
@@ -126,8 +159,7 @@ TEST_F(TelaGrafico, DoSegundoPedidoComOsItensJaLidos)
     QTest::keyClick(tela->dbgPadrao, Qt::Key_Down);
     ASSERT_EQ(tela->cdsPedColeta->fieldByName("CDFORNECED").asString().trimmed(), QStringLiteral("20"));
 
-    transporte->expect(QStringLiteral("GetHistorico"), historico(0, {}));
-    transporte->expect(QStringLiteral("GetHistorico"), historico(0, {}));
+    transporte->expect(QStringLiteral("GetHistoricoPreco"), tela::historicoPreco({}));
     bool viu = false;
     script.modal(QStringLiteral("frmGraficoPreco"), [&](QWidget *w) {
         auto *v = w->findChild<QChartView *>(QStringLiteral("chtPreco"));
@@ -145,9 +177,6 @@ TEST_F(TelaGrafico, DoSegundoPedidoComOsItensJaLidos)
     tela->actGraficoPreco->trigger();
     EXPECT_TRUE(viu);
     EXPECT_TRUE(script.done());
-    QStringList fornecedores;
-    for (const auto &c : transporte->calls())
-        if (c.method == QLatin1String("GetHistorico"))
-            fornecedores << c.args.at(1).toString();
-    EXPECT_EQ(fornecedores, (QStringList{"10", "20"}));
+    // Only the request's orders in the region: 40 is of another request.
+    EXPECT_EQ(chamadasHistorico(), (QStringList{"001|_10_20|P1|M1"}));
 }

@@ -1,7 +1,7 @@
 // The equalization's price chart over the real HTTP transport and the demo store: switched on at a
-// cell whose supplier quoted the product before, every supplier of the region has its line from
-// the store's last quotation to its price in the analysis, and moving to the variation column of
-// the same cell asks the server nothing more.
+// cell whose supplier quoted the product before (three older quotations added), every supplier of
+// the region has its line through the store's last quotations to its price in the analysis, read
+// in one call, and moving to the variation column of the same cell asks the server nothing more.
 #include "telahttp.h"
 
 #include "core/equalizacao.h"
@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QFrame>
 #include <QLineSeries>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -21,27 +22,53 @@ using Cli_sup03601::TfrmEqualizacaoForn;
 
 namespace {
 
+qreal ms(const QDate &d)
+{
+    return qreal(sup::DateTime::fromQDate(d).toQDateTime().toMSecsSinceEpoch());
+}
+
 class GraficoHttp : public equalizacao::TelaHttp
 {
 protected:
-    // The store's last quotation of a supplier (as the history panel's method picks it): price and
-    // start of validity; none as a price of 0.
-    QPair<double, QDate> ultimaCotacao(const QString &forn, const QString &prod, const QString &reg)
+    // The store's last 12 quotations of a supplier with a price (of the brand, when there is one),
+    // oldest first: start of validity and price.
+    QList<QPointF> cotacoes(const QString &forn, const QString &prod, const QString &reg,
+                            const QString &marca)
     {
         QSqlQuery q(store->connection());
         q.prepare(QStringLiteral(
             "SELECT VRCOLEPRECO, DTINIVALCOLE FROM COLEPRECO WHERE CDFORNECED = ? AND CDPRODUTO = ? AND "
-            "CDREGIAO = ? ORDER BY DTCOLEPRECO DESC, LENGTH(NRCOLEPRECO) DESC, NRCOLEPRECO DESC, "
-            "CDFILIAL LIMIT 1"));
-        q.addBindValue(forn);
-        q.addBindValue(prod);
-        q.addBindValue(reg);
+            "CDREGIAO = ? AND (CDMARCA = ? OR ? = '') AND VRCOLEPRECO > 0 ORDER BY DTCOLEPRECO DESC, "
+            "LENGTH(NRCOLEPRECO) DESC, NRCOLEPRECO DESC, CDFILIAL LIMIT 12"));
+        for (const QString &v : {forn, prod, reg, marca, marca})
+            q.addBindValue(v);
         EXPECT_TRUE(q.exec());
-        QPair<double, QDate> r{0, {}};
-        if (q.next())
-            r = {q.value(0).toDouble(), q.value(1).toDate()};
+        QList<QPointF> r;
+        while (q.next())
+            r.prepend({ms(q.value(1).toDate()), q.value(0).toDouble()});
         q.finish();
         return r;
+    }
+    // Three quotations of the supplier before its last one, a week apart, each a little dearer.
+    void cotacoesAnteriores(const QString &forn, const QString &prod, const QString &reg)
+    {
+        QSqlQuery q(store->connection());
+        for (int k = 1; k <= 3; ++k) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, "
+                "CDREGIAO, "
+                "CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, DTCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE) "
+                "SELECT CDFILIAL, ?, NRPEDIDOCOL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
+                "VRCOLEPRECO + ?, VRECONCOLEPRECO, ?, ?, ? FROM COLEPRECO WHERE CDFORNECED = ? AND "
+                "CDPRODUTO = ? AND CDREGIAO = ? AND VRCOLEPRECO > 0 ORDER BY DTCOLEPRECO DESC LIMIT 1"));
+            const QDate d = QDate(2026, 1, 5).addDays(7 * k);
+            for (const QVariant &v :
+                 QVariantList{QStringLiteral("H%1").arg(k), 0.25 * k, QDateTime(d, QTime(9, 0)), d,
+                              d.addDays(6), forn, prod, reg})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        q.finish();
     }
     // The methods the server was asked for since its log had that many lines.
     QStringList metodos(qsizetype desde)
@@ -54,11 +81,6 @@ protected:
         return m;
     }
 };
-
-qreal ms(const QDate &d)
-{
-    return qreal(sup::DateTime::fromQDate(d).toQDateTime().toMSecsSinceEpoch());
-}
 
 } // namespace
 
@@ -81,7 +103,7 @@ TEST_F(GraficoHttp, LinhasDosFornecedoresDaRegiaoPelaLoja)
                 Cli_sup03601::separaCodNome(s->columnValue(1, c), cdForn, nmForn);
                 if (f->tabelas.precoUnitario(s->columnValue(0, c), s->columnValue(1, c), s->rowValue(0, r)) >
                         0 &&
-                    ultimaCotacao(cdForn, cdProd, cdReg).first > 0) {
+                    !cotacoes(cdForn, cdProd, cdReg, cdMarca).isEmpty()) {
                     col = c;
                     row = r;
                 }
@@ -96,16 +118,18 @@ TEST_F(GraficoHttp, LinhasDosFornecedoresDaRegiaoPelaLoja)
         while (g->row() < row)
             QTest::keyClick(g, Qt::Key_Down);
         ASSERT_EQ(qMakePair(g->col(), g->row()), qMakePair(col, row));
+        // What the chart should show, from the store and the analysis.
+        const QString regiao = s->columnValue(0, col), produto = s->rowValue(0, row);
+        QString nome, cdProd, cdMarca, nmMarca, cdReg, nmReg, cdFornCelula, nmFornCelula;
+        Cli_sup03601::separaProduto(produto, nome, cdProd, cdMarca, nmMarca);
+        Cli_sup03601::separaCodNome(regiao, cdReg, nmReg);
+        Cli_sup03601::separaCodNome(s->columnValue(1, col), cdFornCelula, nmFornCelula);
+        cotacoesAnteriores(cdFornCelula, cdProd, cdReg);
 
         const qsizetype inicio = servidor->log().size();
         QTest::mouseClick(f->sbtGrafico, Qt::LeftButton);
         ASSERT_FALSE(f->panGrafico->isHidden());
 
-        // What the chart should show, from the store and the analysis.
-        const QString regiao = s->columnValue(0, col), produto = s->rowValue(0, row);
-        QString nome, cdProd, cdMarca, nmMarca, cdReg, nmReg;
-        Cli_sup03601::separaProduto(produto, nome, cdProd, cdMarca, nmMarca);
-        Cli_sup03601::separaCodNome(regiao, cdReg, nmReg);
         QList<QPair<QString, QList<QPointF>>> esperado, visto;
         // The prices on screen are dated by the start of the period the list was asked for.
         const qreal hoje = ms(tela->depDataIni->GetDate().toQDateTime().date());
@@ -119,10 +143,10 @@ TEST_F(GraficoHttp, LinhasDosFornecedoresDaRegiaoPelaLoja)
         for (const QString &fv : fornecedores) {
             QString cdForn, nmForn;
             Cli_sup03601::separaCodNome(fv, cdForn, nmForn);
-            QList<QPointF> pontos;
-            const auto [ultimo, inicio] = ultimaCotacao(cdForn, cdProd, cdReg);
-            if (ultimo > 0)
-                pontos.append({ms(inicio), ultimo});
+            QList<QPointF> pontos = cotacoes(cdForn.trimmed(), cdProd, cdReg, cdMarca);
+            if (cdForn.trimmed() == cdFornCelula.trimmed()) {
+                EXPECT_GE(pontos.size(), 4) << "the three older quotations and the last";
+            }
             const double atual = f->tabelas.precoUnitario(regiao, fv, produto);
             if (atual > 0)
                 pontos.append({hoje, atual});
@@ -130,8 +154,8 @@ TEST_F(GraficoHttp, LinhasDosFornecedoresDaRegiaoPelaLoja)
                 esperado.append({nmForn.trimmed(), pontos});
         }
         EXPECT_EQ(visto, esperado);
-        // One question per supplier of the region.
-        EXPECT_EQ(metodos(inicio), QStringList(fornecedores.size(), QStringLiteral("GetHistorico")));
+        // One question for all the suppliers of the region.
+        EXPECT_EQ(metodos(inicio), QStringList{QStringLiteral("GetHistoricoPreco")});
 
         // The variation column of the same cell: drawn from what was read, nothing asked.
         const qsizetype depoisDeLigar = servidor->log().size();

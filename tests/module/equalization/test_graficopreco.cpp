@@ -1,5 +1,5 @@
-// The price chart's series built without a window: the points from GetHistorico's packet and the
-// price on screen, the target price, the axes' ranges; the analysis tables' suppliers of a region
+// The price chart's series built without a window: the points from GetHistoricoPreco's packet and
+// the price on screen, the target price, the axes' ranges; the analysis tables' suppliers of a region
 // and their prices; the target price found among the items already read.
 #include "analise.h"
 #include "core/graficopreco.h"
@@ -16,17 +16,13 @@ namespace {
 
 const DateTime kHoje = DateTime::fromDate(2026, 12, 7);
 
-// GetHistorico's packet [0] with the given quotations (price, start of validity).
-Variant cotacoes(const QList<QPair<double, DateTime>> &linhas)
+// A supplier's quotations (price, start of validity).
+QList<PontoPreco> cotacoes(const QList<QPair<double, DateTime>> &linhas)
 {
-    DataPacket p;
-    p.fields = {{"P_VRULTCOT_PRUN", FieldType::Float},
-                {"P_VRULTCOT_ECO", FieldType::Float},
-                {"P_DTINIVAL_ULTCOT", FieldType::DateTime},
-                {"P_DTFINVAL_ULTCOT", FieldType::DateTime}};
+    QList<PontoPreco> r;
     for (const auto &[preco, ini] : linhas)
-        p.rows.append({preco, preco * 0.9, ini, ini.addDays(6)});
-    return p;
+        r.append({ini, preco});
+    return r;
 }
 
 struct Caso
@@ -55,7 +51,7 @@ TEST(GraficoPreco, SeriesDosFornecedores)
          {{"ALFA", {{kHoje, 11}}}, {"BETA", {{d1, 8}}}},
          12.5},
         {"cotação de preço 0 e fornecedor sem nada ficam de fora",
-         {{"ALFA", cotacoes({{0, d1}}), 0}, {"BETA", Variant(), 0}, {"GAMA", cotacoes({{7, d1}}), 7.5}},
+         {{"ALFA", cotacoes({{0, d1}}), 0}, {"BETA", {}, 0}, {"GAMA", cotacoes({{7, d1}}), 7.5}},
          0,
          {{"GAMA", {{d1, 7}, {kHoje, 7.5}}}},
          std::nullopt},
@@ -88,6 +84,32 @@ TEST(GraficoPreco, SeriesDosFornecedores)
         }
         EXPECT_LT(g.dataMin, g.dataMax);
     }
+}
+
+// GetHistoricoPreco's rows split by supplier, several quotations each, as the chart draws them.
+TEST(GraficoPreco, CotacoesDoPacotePorFornecedor)
+{
+    DataPacket p;
+    p.fields = {{"CDFORNECED", FieldType::String, 21},
+                {"DTINIVALCOLE", FieldType::DateTime},
+                {"VRCOLEPRECO", FieldType::Float}};
+    const DateTime d1 = DateTime::fromDate(2026, 10, 5), d2 = DateTime::fromDate(2026, 10, 12),
+                   d3 = DateTime::fromDate(2026, 10, 19);
+    p.rows = {{"F1 ", d1, 9.0},       {"F1", d2, 9.5}, {"F1", d3, 8.75}, {"F2", d2, 0.0},
+              {"F2", Variant(), 3.0}, {"F2", d3, 7.0}, {"F3", d1, 4.0}};
+    const CotacoesPorFornecedor c = cotacoesPorFornecedor(p);
+    EXPECT_EQ(c.size(), 3);
+    EXPECT_EQ(c.value("F1"), (QList<PontoPreco>{{d1, 9}, {d2, 9.5}, {d3, 8.75}}));
+    EXPECT_EQ(c.value("F2"), (QList<PontoPreco>{{d3, 7}})); // no price, no date: no point
+    EXPECT_EQ(c.value("F3"), (QList<PontoPreco>{{d1, 4}}));
+    EXPECT_TRUE(cotacoesPorFornecedor(Variant()).isEmpty());
+
+    // Every quotation is a point of its supplier's line, then the price on screen.
+    const GraficoPreco g =
+        montaGraficoPreco({{"ALFA", c.value("F1"), 9.25}, {"BETA", c.value("F2"), 0}}, kHoje, std::nullopt);
+    ASSERT_EQ(g.series.size(), 2);
+    EXPECT_EQ(g.series[0].pontos, (QList<PontoPreco>{{d1, 9}, {d2, 9.5}, {d3, 8.75}, {kHoje, 9.25}}));
+    EXPECT_EQ(g.series[1].pontos, (QList<PontoPreco>{{d3, 7}}));
 }
 
 TEST(GraficoPreco, VazioSemPrecoNemObjetivo)

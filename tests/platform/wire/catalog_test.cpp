@@ -25,21 +25,16 @@ TEST(MethodCatalog, DeclaresTheServersMethodsWithTheirCounts)
         int args;
     };
     const Row table[] = {
-        {"GetParamGeral", 0},     {"GetPedColeta", 14},
-        {"GetItemPedCol", 8},     {"GetParaSupri", 1},
-        {"SetGravaCotWeb", 8},    {"GetAtualizaMercadum", 1},
-        {"SetRetSituNRece", 2},   {"GetEmailFornecedor", 4},
-        {"EnviaEmailviaSMTP", 7}, {"SetDelPedColeta", 1},
-        {"GetQtdAComprar", 7},    {"DuplicaPedido", 4},
-        {"GetObsItmPedCol", 6},   {"SetObsItmPedCol", 2},
-        {"GetStringList", 2},     {"GetPrSubGrProd", 2},
-        {"GetHistorico", 3},      {"SetAltAnalise", 3},
-        {"ErroEnvioEmail", 1},    {"GetListaPed", 1},
-        {"DeleteLista", 1},       {"GetPrecoObjetivo", 2},
-        {"UpdItem", 2},           {"AutomaticoPrecoObj", 4},
-        {"GetColeta", 11},        {"GetErroEnvioEmail", 5},
-        {"SetReenviaEmail", 3},   {"SetTentativaEmail", 4},
-        {"SetResolvidoEmail", 2},
+        {"GetParamGeral", 0},      {"GetPedColeta", 14},      {"GetItemPedCol", 8},
+        {"GetParaSupri", 1},       {"SetGravaCotWeb", 8},     {"GetAtualizaMercadum", 1},
+        {"SetRetSituNRece", 2},    {"GetEmailFornecedor", 4}, {"EnviaEmailviaSMTP", 7},
+        {"SetDelPedColeta", 1},    {"GetQtdAComprar", 7},     {"DuplicaPedido", 4},
+        {"GetObsItmPedCol", 6},    {"SetObsItmPedCol", 2},    {"GetStringList", 2},
+        {"GetPrSubGrProd", 2},     {"GetHistorico", 3},       {"GetHistoricoPreco", 4},
+        {"SetAltAnalise", 3},      {"ErroEnvioEmail", 1},     {"GetListaPed", 1},
+        {"DeleteLista", 1},        {"GetPrecoObjetivo", 2},   {"UpdItem", 2},
+        {"AutomaticoPrecoObj", 4}, {"GetColeta", 11},         {"GetErroEnvioEmail", 5},
+        {"SetReenviaEmail", 3},    {"SetTentativaEmail", 4},  {"SetResolvidoEmail", 2},
     };
     const auto all = methodCatalog();
     ASSERT_EQ(all.size(), std::size(table));

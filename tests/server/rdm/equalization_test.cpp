@@ -699,6 +699,95 @@ TEST_P(EqualizationTest, QuotationAndPurchaseHistory)
     }
 }
 
+// The price chart's quotations: each listed supplier's last 12 with a price, oldest first, in
+// GetHistorico's order of "last"; brand, region and list as given.
+TEST_P(EqualizationTest, PriceHistoryPerSupplier)
+{
+    fixture->store().inTransaction([](QSqlDatabase &db) {
+        const auto quote = [&](const QString &nr, const char *forn, const char *reg, const char *brand,
+                               double price, QDate at) {
+            exec(db,
+                 QStringLiteral("INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, "
+                                "CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, VRECONCOLEPRECO, "
+                                "DTCOLEPRECO, DTINIVALCOLE, DTFINVALCOLE) VALUES ('0003', :Q, '00000049', "
+                                "'00000057', :F, :R, 'P1', :M, :V, 0, :DT, :I, :FI)"),
+                 {{":Q", nr},
+                  {":F", forn},
+                  {":R", reg},
+                  {":M", brand},
+                  {":V", price},
+                  {":DT", QDateTime(at, QTime(9, 0))},
+                  {":I", at.addDays(3)},
+                  {":FI", at.addDays(9)}});
+        };
+        // F1: 14 weekly quotations, and a newer one without a price.
+        for (int i = 0; i < 14; ++i)
+            quote(QString::number(2000 + i), "F1", "001", "M1", 5 + i * 0.25,
+                  QDate(2026, 6, 1).addDays(7 * i));
+        quote(QStringLiteral("2100"), "F1", "001", "M1", 0, QDate(2026, 12, 1));
+        // F2: one date, numbers compared as numbers; another brand; another region.
+        quote(QStringLiteral("1000"), "F2", "001", "M2", 8.4, QDate(2026, 11, 20));
+        quote(QStringLiteral("900"), "F2", "001", "M1", 6, QDate(2026, 11, 20));
+        quote(QStringLiteral("2200"), "F2", "002", "M1", 5.5, QDate(2026, 11, 27));
+    });
+
+    struct Point
+    {
+        const char *forn;
+        QDate from;
+        double price;
+    };
+    QList<Point> f1;
+    for (int i = 2; i < 14; ++i)
+        f1.append({"F1", QDate(2026, 6, 4).addDays(7 * i), 5 + i * 0.25});
+    struct Case
+    {
+        const char *name, *reg, *list, *brand;
+        QList<Point> rows;
+    };
+    const Point f2a{"F2", QDate(2026, 11, 23), 6}, f2b{"F2", QDate(2026, 11, 23), 8.4};
+    const Case cases[] = {
+        {"two suppliers, any brand", "001", "_F2_F1_F3", "", f1 + QList<Point>{f2a, f2b}},
+        {"one brand", " 001 ", "_F2_F1", "M1", f1 + QList<Point>{f2a}},
+        {"other region", "002", "_F1_F2", "", {{"F2", QDate(2026, 11, 30), 5.5}}},
+        {"supplier not listed", "001", "_F2", "M2", {f2b}},
+        {"empty list", "001", "", "", {}},
+        {"codes are values, not SQL", "001' OR '1'='1", "_F1' OR '1'='1", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Variant r = CheckResultServ(net.call(QStringLiteral("GetHistoricoPreco"),
+                                                   {QString::fromLatin1(c.reg), QString::fromLatin1(c.list),
+                                                    QStringLiteral("P1"), QString::fromLatin1(c.brand)}),
+                                          true, 0);
+        const DataPacket p = r.toPacket();
+        ASSERT_EQ(p.fields.size(), 3);
+        EXPECT_EQ(p.fields[0].name, QStringLiteral("CDFORNECED"));
+        EXPECT_EQ(p.fields[1].name, QStringLiteral("DTINIVALCOLE"));
+        EXPECT_EQ(p.fields[2].name, QStringLiteral("VRCOLEPRECO"));
+        ASSERT_EQ(p.rows.size(), c.rows.size());
+        for (int i = 0; i < c.rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(p.rows[i][0].toString(), QString::fromLatin1(c.rows[i].forn));
+            EXPECT_EQ(p.rows[i][1].toDateTime().date(), c.rows[i].from);
+            EXPECT_DOUBLE_EQ(p.rows[i][2].toDouble(), c.rows[i].price);
+        }
+    }
+
+    // A chart's suppliers are a region's columns: a longer list is refused.
+    QString many;
+    for (int i = 0; i < 201; ++i)
+        many += QStringLiteral("_F%1").arg(i);
+    try {
+        CheckResultServ(net.call(QStringLiteral("GetHistoricoPreco"),
+                                 {QStringLiteral("001"), many, QStringLiteral("P1"), QString()}),
+                        true, 0);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("A lista tem valores demais (máximo 200)."));
+    }
+}
+
 // The confirmation's price changes, built as the screen builds them: the "1PREÇO" analysis row
 // of a cell as loaded, and the same row with the new price and the justification.
 struct PriceChange

@@ -418,6 +418,11 @@ TEST_P(PlanTest, MethodsTakingListsSeekTheirRows)
          [&] {
              return QList<Variant>{QStringLiteral("001"), QStringLiteral("F1"), QStringLiteral("X12")};
          }},
+        {"GetHistoricoPreco",
+         [&] {
+             return QList<Variant>{QStringLiteral("001"), QStringLiteral("_F1_F2_F3"), QStringLiteral("X12"),
+                                   QStringLiteral("M1")};
+         }},
         // The orders of a week without the big ones, filtered by lists of suppliers and regions.
         {"GetPedColeta",
          [&] {
