@@ -327,28 +327,9 @@ TEST_P(CaixaSaidaTest, ResolutionWaitsForAConcurrentChangeAndSeesIt)
                     QStringLiteral("SetResolvidoEmail"),
                     {WireArg{Variant(qint64(2))}, WireArg{Variant(QStringLiteral("OP1"))}}};
     CallReply reply;
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread t([&] {
-        CallReply r = server->dispatcher().call(net.sessionToken(), req);
-        std::lock_guard lock(m);
-        reply = std::move(r);
-        done = true;
-        cv.notify_all();
-    });
-    {
-        // Until the call waits for the other transaction's row (or has ended without waiting).
-        std::unique_lock lock(m);
-        while (!done) {
-            lock.unlock();
-            const bool waits = test::aWriterWaits(fixture->store());
-            lock.lock();
-            if (waits || done)
-                break;
-            cv.wait_for(lock, std::chrono::milliseconds(1));
-        }
-    }
+    // Until the call waits for the other transaction's row (or has ended without waiting).
+    std::thread t = test::startUntilAWriterWaits<CallReply>(
+        fixture->store(), [&] { return server->dispatcher().call(net.sessionToken(), req); }, reply);
     PQclear(PQexec(other, "COMMIT"));
     t.join();
     PQfinish(other);

@@ -258,30 +258,9 @@ protected:
             hold.ended();
         });
         hold.awaitArrival();
-        std::mutex m;
-        std::condition_variable cv;
-        bool done = false;
-        std::thread tb([&] {
-            CallReply r = call(b, argsB);
-            std::lock_guard lock(m);
-            rb = std::move(r);
-            done = true;
-            cv.notify_all();
-        });
-        {
-            // Polls the store's view of its waiters until B has ended or waits.
-            std::unique_lock lock(m);
-            while (!done) {
-                lock.unlock();
-                const bool waits = test::aWriterWaits(fixture->store());
-                lock.lock();
-                if (bWaited)
-                    *bWaited = waits && !done;
-                if (waits || done)
-                    break;
-                cv.wait_for(lock, std::chrono::milliseconds(1));
-            }
-        }
+        // B runs until it has ended or waits, as the store sees its waiters.
+        std::thread tb = test::startUntilAWriterWaits<CallReply>(
+            fixture->store(), [&] { return call(b, argsB); }, rb, bWaited);
         hold.release();
         ta.join();
         tb.join();

@@ -23,9 +23,12 @@
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace sup::test {
 
@@ -247,6 +250,41 @@ inline bool aWriterWaits(store::Store &s)
     return scalar(s.connection(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
                                                  "current_database() AND wait_event_type = 'Lock'"))
                .toInt() > 0;
+}
+
+// Starts call on a thread of its own and comes back once a writer of the store waits (for its
+// turn or a lock), or the call has ended without waiting. The caller then frees what it holds
+// and joins the thread; the call's answer is in out, and *waited says whether it was seen waiting.
+template <class Reply>
+std::thread startUntilAWriterWaits(store::Store &s, std::function<Reply()> call, Reply &out,
+                                   bool *waited = nullptr)
+{
+    struct State
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    std::thread t([state, call = std::move(call), &out] {
+        Reply r = call();
+        std::lock_guard lock(state->m);
+        out = std::move(r);
+        state->done = true;
+        state->cv.notify_all();
+    });
+    std::unique_lock lock(state->m);
+    while (!state->done) {
+        lock.unlock();
+        const bool waits = aWriterWaits(s);
+        lock.lock();
+        if (waited)
+            *waited = waits && !state->done;
+        if (waits || state->done)
+            break;
+        state->cv.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return t;
 }
 
 } // namespace sup::test
