@@ -63,11 +63,18 @@ private:
         m_file = file.isEmpty() ? m_dir.filePath(QStringLiteral("leiloes.json")) : file;
         if (file.isEmpty())
             write(json);
-        m_p.setProgram(QStringLiteral("python3"));
+        // The system's interpreter, as the other helper processes: a shim on PATH can take seconds
+        // to start on a loaded machine.
+        m_p.setProgram(QStringLiteral("/usr/bin/python3"));
         m_p.setArguments({QStringLiteral(SUP_TEST_SOURCE_DIR "/scripts/marketplace-sim.py"),
                           QStringLiteral("--data"), m_file});
         m_p.start();
-        if (m_p.waitForReadyRead(10000)) {
+        // Its first whole line; a loaded machine may take long to start it, and nothing here is timed.
+        QElapsedTimer t;
+        t.start();
+        while (!m_p.canReadLine() && m_p.state() != QProcess::NotRunning && t.elapsed() < 60000)
+            m_p.waitForReadyRead(1000);
+        if (m_p.canReadLine()) {
             const QByteArray line = m_p.readLine().trimmed();
             if (line.startsWith("port "))
                 m_port = line.mid(5).toInt();

@@ -63,7 +63,7 @@ QString pdfText(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -979,7 +979,8 @@ TEST_F(RelatoriosHttp, DaDemoAtualizaGeraCotacoesEVeAsInconsistencias)
     auto sim =
         sup::test::MarketplaceSim::fromFile(QStringLiteral(SUP_TEST_SOURCE_DIR "/scripts/demo-leiloes.json"));
     ASSERT_GT(sim.port(), 0);
-    sup::marketplace::configure({sim.url(), 1000, 5000});
+    // Bounds far above any answer of the simulator: this test times nothing.
+    sup::marketplace::configure({sim.url(), 5000, 30000});
     struct Desliga
     {
         ~Desliga() { sup::marketplace::configure({}); }

@@ -319,7 +319,8 @@ TEST_P(CotacaoTest, MarketplaceChainThroughTheSimulator)
               QStringLiteral("Endereço do Mercadum não configurado no servidor."));
     auto sim = test::MarketplaceSim::fromJson(kLeiloes);
     ASSERT_GT(sim.port(), 0);
-    marketplace::configure({sim.url(), 1000, 1500});
+    // Above any answer in time, below the slow answer's 5 s.
+    marketplace::configure({sim.url(), 1000, 3000});
     EXPECT_TRUE(update(request({})).isNull());
 
     // Updated order: 0.
@@ -458,7 +459,7 @@ TEST_P(CotacaoTest, AnOrderWhoseItemsWereAllLeftOutIsNotQuoted)
     // The supplier answers again through the marketplace: the order is updated, not passed over.
     auto sim = test::MarketplaceSim::fromJson(kLeiloes);
     ASSERT_GT(sim.port(), 0);
-    marketplace::configure({sim.url(), 1000, 1500});
+    marketplace::configure({sim.url(), 1000, 10000});
     const Variant updated = net->call(
         QStringLiteral("GetAtualizaMercadum"),
         callArgs(u"GetAtualizaMercadum", {request({{"0001", "001", "F1", "00000006", "00000009", "L6"}})}));
@@ -485,7 +486,7 @@ TEST_P(CotacaoTest, OrdersWithoutAuctionAreLeftOutOfTheMarketplaceUpdate)
 {
     auto sim = test::MarketplaceSim::fromJson(kLeiloes);
     ASSERT_GT(sim.port(), 0);
-    marketplace::configure({sim.url(), 1000, 1500});
+    marketplace::configure({sim.url(), 1000, 10000});
     const QStringList o6{"0001", "001", "F1", "00000006", "00000009", "L6"};
     const QStringList o7{"0002", "003", "F2", "00000007", "9", ""};
     const QStringList o2{"0001", "001", "F2", "00000002", "00000010", "  "};
