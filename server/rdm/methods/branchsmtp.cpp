@@ -5,6 +5,36 @@
 
 namespace sup::rdm {
 
+namespace {
+
+const char *const kCentralOfBranch = "CASE WHEN COALESCE(F.CDFILCENTCMP, '') = '' THEN F.CDFILIAL ELSE "
+                                     "F.CDFILCENTCMP END";
+
+} // namespace
+
+QString centralOf(const QSqlDatabase &db, const QString &operador)
+{
+    const QVariant v =
+        scalar(db,
+               QStringLiteral("SELECT %1 FROM OPERADOR O JOIN FILIAL F ON F.CDFILIAL = O.CDFILIAL "
+                              "WHERE O.CDOPERADOR = :O")
+                   .arg(QLatin1String(kCentralOfBranch)),
+               {{QStringLiteral(":O"), operador}});
+    return v.toString().trimmed();
+}
+
+void requireOwnBranch(const QSqlDatabase &db, const QString &branch, const QString &central)
+{
+    const QVariant v = scalar(
+        db,
+        QStringLiteral("SELECT %1 FROM FILIAL F WHERE F.CDFILIAL = :F").arg(QLatin1String(kCentralOfBranch)),
+        {{QStringLiteral(":F"), branch}});
+    if (central.isEmpty() || v.toString().trimmed() != central)
+        throw RuleError(
+            QStringLiteral("A filial de processamento %1 não é da central de compras do operador.")
+                .arg(branch));
+}
+
 BranchSmtp branchSmtp(CallContext &ctx, const QString &branch, const QString &operador)
 {
     BranchSmtp out;

@@ -23,4 +23,13 @@ struct BranchSmtp
 // failure. The stored password is opened here and never leaves the client.
 BranchSmtp branchSmtp(CallContext &ctx, const QString &branch, const QString &operador);
 
+// The central purchasing branch of the operator's branch (a branch without one is its own);
+// empty when the operator has no branch.
+QString centralOf(const QSqlDatabase &db, const QString &operador);
+
+// The branch whose account sends must be of the operator's own central (the central itself or a
+// branch whose central it is): another central's account is not the operator's to use. Throws
+// the rule's refusal otherwise.
+void requireOwnBranch(const QSqlDatabase &db, const QString &branch, const QString &central);
+
 } // namespace sup::rdm

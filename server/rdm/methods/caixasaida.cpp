@@ -18,36 +18,6 @@ namespace {
 // The same text the screens record for a supplier without address.
 const char *const kNoAddress = "E-mail não cadastrado para o fornecedor.";
 
-// The central purchasing branch of the operator's branch (a branch without one is its own);
-// empty when the operator has no branch.
-const char *const kCentralOfBranch = "CASE WHEN COALESCE(F.CDFILCENTCMP, '') = '' THEN F.CDFILIAL ELSE "
-                                     "F.CDFILCENTCMP END";
-
-QString centralOf(const QSqlDatabase &db, const QString &operador)
-{
-    const QVariant v =
-        scalar(db,
-               QStringLiteral("SELECT %1 FROM OPERADOR O JOIN FILIAL F ON F.CDFILIAL = O.CDFILIAL "
-                              "WHERE O.CDOPERADOR = :O")
-                   .arg(QLatin1String(kCentralOfBranch)),
-               {{QStringLiteral(":O"), operador}});
-    return v.toString().trimmed();
-}
-
-// The branch whose account sends must be of the operator's own central: another central's
-// account is not the operator's to use.
-void requireOwnBranch(const QSqlDatabase &db, const QString &branch, const QString &central)
-{
-    const QVariant v = scalar(
-        db,
-        QStringLiteral("SELECT %1 FROM FILIAL F WHERE F.CDFILIAL = :F").arg(QLatin1String(kCentralOfBranch)),
-        {{QStringLiteral(":F"), branch}});
-    if (central.isEmpty() || v.toString().trimmed() != central)
-        throw RuleError(
-            QStringLiteral("A filial de processamento %1 não é da central de compras do operador.")
-                .arg(branch));
-}
-
 struct Notice
 {
     qint64 seq = 0;

@@ -46,7 +46,9 @@ Variant enviaEmailviaSMTP(CallContext &ctx)
     const DataPacket &orders = ctx.arg(0).toPacket();
     const QString subject = ctx.text(1), head = ctx.text(2), dateLine = ctx.text(3);
 
-    // The branch's server and account, then the sender: the first one missing ends the call.
+    // Only a branch of the operator's own central sends with its account; then the branch's server
+    // and account, then the sender: the first one missing ends the call.
+    requireOwnBranch(ctx.db, ctx.text(5).trimmed(), centralOf(ctx.db, ctx.operador));
     const BranchSmtp channel = branchSmtp(ctx, ctx.text(5), ctx.text(6));
     if (!channel.failure.isEmpty())
         return generalFailure(channel.failure);

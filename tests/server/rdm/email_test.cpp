@@ -56,7 +56,9 @@ protected:
         run("UPDATE FORNECEDOR SET DSEMAILCOT = 'recusado@fornecedor.test' WHERE CDFORNECED = 'F3'");
         run("UPDATE PEDCOLETA SET DSEMAILPEDCOLFO = 'pedido3@fornecedor.test' WHERE NRPEDCOLETA = "
             "'00000003'");
-        run("UPDATE OPERADOR SET DSEMAILOPER = 'op1@compras.test' WHERE CDOPERADOR = 'OP1'");
+        // OP1 works for the central 0001, whose account sends.
+        run("UPDATE OPERADOR SET DSEMAILOPER = 'op1@compras.test', CDFILIAL = '0001' WHERE CDOPERADOR = "
+            "'OP1'");
         server = std::make_unique<rdm::InProcessServer>(fixture->store());
         net.setTransport(server->transport());
         net.login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
@@ -394,6 +396,30 @@ TEST_P(EmailTest, ServerSmtpSendsEachNoticeAndListsEachFailure)
             o.value("rcpt_tos").toVariant().toStringList().join(",").contains(QLatin1String("intruso")));
     // O1 is of the same request and supplier as O3, so it goes to the order's address too.
     EXPECT_EQ(got.at(1).value("to").toVariant().toStringList(), QStringList({"pedido3@fornecedor.test"}));
+}
+
+// The processing branch's account sends only for an operator of its central: OP1 works for the
+// central 0001, and 0002 is another central with a working account.
+TEST_P(EmailTest, ServerSmtpSendsOnlyWithABranchOfTheOperatorsCentral)
+{
+    test::SmtpSink sink({kSmtpUser, kSmtpPassword, {}, {}});
+    if (!sink.ok())
+        GTEST_SKIP() << sink.why().toStdString();
+    setBranchMail(sink.server(), kSmtpUser, kSmtpPassword);
+    run("UPDATE ENDEFILI SET CDFILIAL = '0002'");
+    try {
+        CheckResultServ(
+            net.call(QStringLiteral("EnviaEmailviaSMTP"),
+                     {Variant(notifyRows({QStringLiteral("00000003")})), QStringLiteral("Assunto"),
+                      QStringLiteral("Corpo "), QStringLiteral(" Data"), QStringLiteral("0001"),
+                      QStringLiteral("0002"), QStringLiteral("OP1")}),
+            true, 0);
+        ADD_FAILURE() << "another central's account was used";
+    } catch (const ServerError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("A filial de processamento 0002 não é da central de compras do operador."));
+    }
+    EXPECT_TRUE(sink.messages().isEmpty());
 }
 
 TEST_P(EmailTest, ServerSmtpFailuresOfTheConversationComeBackPerMessage)
