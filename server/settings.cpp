@@ -75,19 +75,6 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         throw SettingsError(QStringLiteral("unknown setting \"%1\"").arg(key).toStdString());
 }
 
-// A libpq connection string with a password in it. One that does not parse is left to the
-// store, which refuses it with its own text.
-bool holdsPassword(const QString &conninfo)
-{
-    try {
-        const auto pairs = parseConnInfo(conninfo);
-        return std::any_of(pairs.begin(), pairs.end(),
-                           [](const auto &kv) { return kv.first == QLatin1String("password"); });
-    } catch (const DbError &) {
-        return false;
-    }
-}
-
 const QStringList kValued = {QStringLiteral("address"),
                              QStringLiteral("port"),
                              QStringLiteral("sqlite"),
@@ -191,7 +178,7 @@ ServerSettings ServerSettings::parse(const QStringList &arguments)
         ini.endGroup();
     }
     for (const auto &[k, v] : given) {
-        if (k == QLatin1String("pg") && holdsPassword(v))
+        if (k == QLatin1String("pg") && connInfoHoldsPassword(v))
             throw SettingsError(
                 "--pg: the connection string holds a password, and a command line is readable by every "
                 "local user; give the password in PGPASSWORD, a password file (~/.pgpass or PGPASSFILE) or "

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -42,6 +43,17 @@ QString ConnectionSettings::describe() const
         return QStringLiteral("postgresql:(malformed connection string)");
     }
     return QStringLiteral("postgresql:") + parts.join(QLatin1Char(' '));
+}
+
+bool connInfoHoldsPassword(const QString &conninfo)
+{
+    try {
+        const auto pairs = parseConnInfo(conninfo);
+        return std::any_of(pairs.begin(), pairs.end(),
+                           [](const auto &kv) { return kv.first == QLatin1String("password"); });
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 QList<std::pair<QString, QString>> parseConnInfo(const QString &s)

@@ -64,6 +64,10 @@ struct SUP_DB_EXPORT ConnectionSettings
 // Splits a libpq connection string into its key/value pairs (values may be single-quoted, with
 // \' and \\ escapes). Raises DbError on a malformed text.
 SUP_DB_EXPORT QList<std::pair<QString, QString>> parseConnInfo(const QString &conninfo);
+// True when the connection string holds a password; one that does not parse is left to the
+// store, which refuses it with its own text. Programs refuse such a text on their command line,
+// which every local user can read.
+SUP_DB_EXPORT bool connInfoHoldsPassword(const QString &conninfo);
 
 class SUP_DB_EXPORT Database
 {

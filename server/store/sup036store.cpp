@@ -3,6 +3,7 @@
 //                (--sqlite FILE | --pg CONNINFO) [--hash]
 // Settings from the environment: SUP_STORE_KEY (64 hex digits, key of the enciphered e-mail
 // passwords), SUP_DEMO_PASSWORD (password of the demo buyer), SUP_DEMO_SMTP_PASSWORD.
+#include "db/database.h"
 #include "store/demo.h"
 #include "store/init.h"
 #include "store/schema.h"
@@ -47,6 +48,13 @@ int main(int argc, char **argv)
     }
     if (p.isSet(sqlite) == p.isSet(pg)) {
         std::fprintf(stderr, "sup036-store: informe --sqlite ARQUIVO ou --pg CONEXAO\n");
+        return 2;
+    }
+    if (p.isSet(pg) && connInfoHoldsPassword(p.value(pg))) {
+        std::fprintf(stderr,
+                     "sup036-store: --pg: a senha não vai na linha de comando, que todo usuário local "
+                     "lê; use PGPASSWORD, um arquivo de senhas (~/.pgpass ou PGPASSFILE) ou um arquivo "
+                     "de serviço (PGSERVICEFILE com service=NOME em --pg)\n");
         return 2;
     }
     DemoOptions o;

@@ -53,12 +53,15 @@ TEST(StoreTool, RefusesBadOptions)
         {{"--init", "--demo", "--seed", "abc", "--sqlite", f}, 2},
         {{"--init", "--demo", "--today", "18/12/2026", "--sqlite", f}, 2},
         {{"--init", "--sqlite", dir.filePath(QStringLiteral("no/such/dir/x.db"))}, 1},
+        // A password on the command line is refused before any connection is tried (port 1).
+        {{"--init", "--pg", "host=127.0.0.1 port=1 dbname=x user=y password=segredo"}, 2},
     };
     for (const auto &c : cases) {
         const ToolRun r = runTool(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString() << ": "
                                   << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_FALSE(r.err.contains(QLatin1String("segredo"))) << r.err.toStdString();
     }
 }
 
