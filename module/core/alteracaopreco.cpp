@@ -25,7 +25,9 @@ QString chaveDaLinha(const sup::ClientDataSet &ds)
 class SemAposPost
 {
 public:
-    explicit SemAposPost(sup::ClientDataSet &ds) : m_ds(ds), m_handler(std::exchange(ds.afterPost, nullptr)) {}
+    explicit SemAposPost(sup::ClientDataSet &ds) : m_ds(ds), m_handler(std::exchange(ds.afterPost, nullptr))
+    {
+    }
     ~SemAposPost() { m_ds.afterPost = std::move(m_handler); }
     SemAposPost(const SemAposPost &) = delete;
     SemAposPost &operator=(const SemAposPost &) = delete;
@@ -127,8 +129,8 @@ bool aplicaAlteracaoPreco(const PrecosAnalise &p, const AlteracaoPreco &a, const
     l.unidade = a.unidade;
     l.desconto = a.desconto;
     l.flag = QStringLiteral("S");
-    gravaLinhaCotacao(p.cotacao, l,
-                      cdProdutoDe(temConta ? texto(p.altAnalise, "COCPRODUTO") : a.produto), arvore);
+    gravaLinhaCotacao(p.cotacao, l, cdProdutoDe(temConta ? texto(p.altAnalise, "COCPRODUTO") : a.produto),
+                      arvore);
     return true;
 }
 

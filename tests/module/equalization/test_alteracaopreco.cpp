@@ -22,7 +22,7 @@ struct Carregada
     sup::ClientDataSet alt, lista, aux;
     TabelasAnalise tabelas;
     QStringList cotacao;
-    int aposPost = 0;         // calls of cdsAltAnalise's after-post handler
+    int aposPost = 0;           // calls of cdsAltAnalise's after-post handler
     QStringList arvoresPedidas; // product codes the tree-code look-up was asked for
 
     explicit Carregada(const sup::DataPacket &p = pacote())
@@ -68,7 +68,8 @@ struct Carregada
     {
         const int i = lista.findRow(kCampos, sup::VariantList{r, f, p, tipo});
         EXPECT_GE(i, 0);
-        return i < 0 ? sup::Variant() : lista.valueAt(i, lista.fieldByName(QString::fromLatin1(campo)).index());
+        return i < 0 ? sup::Variant()
+                     : lista.valueAt(i, lista.fieldByName(QString::fromLatin1(campo)).index());
     }
     double conta(const QString &r, const QString &f, const QString &p, const QString &tipo = kTipoPreco) const
     {
@@ -122,7 +123,8 @@ TEST(AlteracaoPreco, PrecoDiferenteVaiACadaLugarUmaVez)
     EXPECT_DOUBLE_EQ(c.tabelas.totalEscolhido(R1, F1), escolhido - 2.5 * 100);
 
     EXPECT_EQ(c.linhasSob(chave),
-              QStringList{chave + QStringLiteral("øø8,50000øø9,90000øø8,80000øø100,000¿¿KG««2,50 %««S££01.001.P1")});
+              QStringList{chave +
+                          QStringLiteral("øø8,50000øø9,90000øø8,80000øø100,000¿¿KG««2,50 %««S££01.001.P1")});
     EXPECT_LT(linhaDaChave(c.cotacao, chave + kTipoPreco), 0);
     EXPECT_GE(linhaDaChave(c.cotacao, chave + kTipoVariacao), 0);
     EXPECT_EQ(c.cotacao.size(), linhas);
@@ -153,7 +155,8 @@ TEST(AlteracaoPreco, MesmoPrecoGravaComoUmPost)
         EXPECT_EQ(c.valor(R2, F2, PF, "DSJUSTITPEDCOL").toString().trimmed(), QStringLiteral("Mantido"));
         EXPECT_EQ(c.tabelas.celula(R2, F2, PF, kTipoPreco).cor, CorCelula::Vermelho);
         EXPECT_EQ(c.linhasSob(chave),
-                  QStringList{chave + QStringLiteral("øø5,50000øø5,50000øø5,50000øø0,000¿¿««0,00 %««S££01.001.P2")});
+                  QStringList{chave +
+                              QStringLiteral("øø5,50000øø5,50000øø5,50000øø0,000¿¿««0,00 %««S££01.001.P2")});
         EXPECT_EQ(c.aposPost, 0);
     }
 }
@@ -165,8 +168,9 @@ TEST(AlteracaoPreco, SegundaAlteracaoDaMesmaCelulaTrocaSuaLinha)
     const QString chave = R1 + F3 + PU;
     ASSERT_TRUE(c.altera(R1, F3, PU, 6, QStringLiteral("Primeira")));
     ASSERT_TRUE(c.altera(R1, F3, PU, 6.25, QStringLiteral("Segunda")));
-    EXPECT_EQ(c.linhasSob(chave),
-              QStringList{chave + QStringLiteral("øø6,25000øø6,30000øø5,60000øø20,000¿¿KG««2,50 %««S££01.001.P3")});
+    EXPECT_EQ(
+        c.linhasSob(chave),
+        QStringList{chave + QStringLiteral("øø6,25000øø6,30000øø5,60000øø20,000¿¿KG««2,50 %««S££01.001.P3")});
     EXPECT_GE(linhaDaChave(c.cotacao, chave + kTipoVariacao), 0);
     EXPECT_EQ(c.valor(R1, F3, PU, "DSJUSTITPEDCOL").toString().trimmed(), QStringLiteral("Segunda"));
     EXPECT_EQ(c.tabelas.celula(R1, F3, PU, kTipoPreco).texto, QStringLiteral("6,25000"));
@@ -183,8 +187,9 @@ TEST(AlteracaoPreco, CelulaSemLinhaGanhaUmaComAArvoreBuscada)
     ASSERT_EQ(FindString(c.cotacao, chave), -1);
     ASSERT_TRUE(c.altera(R2, F1, PU, 8, QStringLiteral("Nova")));
     EXPECT_EQ(c.arvoresPedidas, QStringList{QStringLiteral("P3")});
-    EXPECT_EQ(c.linhasSob(chave),
-              QStringList{chave + QStringLiteral("øø8,00000øø7,65000øø6,80000øø0,000¿¿KG««2,50 %««S££ARV.P3")});
+    EXPECT_EQ(
+        c.linhasSob(chave),
+        QStringList{chave + QStringLiteral("øø8,00000øø7,65000øø6,80000øø0,000¿¿KG««2,50 %««S££ARV.P3")});
     EXPECT_TRUE(c.ordenada());
 }
 
@@ -200,7 +205,8 @@ TEST(AlteracaoPreco, LinhaDoPost)
     const QString chave = R1 + F2 + PA;
     const int i = gravaLinhaDoPost(c.cotacao, c.alt, c.arvore());
     ASSERT_GE(i, 0);
-    EXPECT_EQ(c.cotacao.at(i), chave + QStringLiteral("øø9,75000øø9,75000øø9,75000øø0,000¿¿««0,00 %««S££01.001.P1"));
+    EXPECT_EQ(c.cotacao.at(i),
+              chave + QStringLiteral("øø9,75000øø9,75000øø9,75000øø0,000¿¿««0,00 %««S££01.001.P1"));
     EXPECT_EQ(c.linhasSob(chave).size(), 1);
     EXPECT_TRUE(c.arvoresPedidas.isEmpty());
     EXPECT_TRUE(c.ordenada());
@@ -220,7 +226,8 @@ TEST(AlteracaoPreco, PrecoDaCelulaEMesmoPreco)
     {
         double a, b;
         bool mesmo;
-    } casos[] = {{1, 1, true}, {1.000004, 1, true}, {1.00001, 1, false}, {0, 0.000004, true}, {8.5, 11, false}};
+    } casos[] = {
+        {1, 1, true}, {1.000004, 1, true}, {1.00001, 1, false}, {0, 0.000004, true}, {8.5, 11, false}};
     for (const auto &k : casos)
         EXPECT_EQ(mesmoPreco(k.a, k.b), k.mesmo) << k.a << " " << k.b;
 }
