@@ -1,8 +1,9 @@
 #pragma once
 // Unit Cli_sup03601: the supplier equalization screen `TfrmEqualizacaoForn` ("SUP03601"). It hides
 // on close and lives until the main screen closes. The analysis tables, the quotation list and
-// its searches are the core's (core/equalizacao.h); the screen holds the three datasets, the
-// decision cube over cdsAltAnalise, the analysis grid and the detail panel.
+// its searches are the core's (core/equalizacao.h), and so is the writing of a confirmed price
+// change (core/alteracaopreco.h); the screen holds the three datasets, the decision cube over
+// cdsAltAnalise, the analysis grid and the detail panel.
 #include "core/alteracaopreco.h"
 #include "core/equalizacao.h"
 #include "core/graficopreco.h"

@@ -225,6 +225,62 @@ TEST_F(PrecoUnit, ODialogoAbreComOPrecoDaCelulaOuComATeclaDigitada)
     });
 }
 
+// The dialog over any window, as its opener uses it: loaded with a price or a typed key, it answers
+// the price and the reason confirmed, or nothing when either is cancelled.
+TEST_F(PrecoUnit, ODialogoRespondeOPrecoEAJustificativaComoValor)
+{
+    enum Fim { Confirma, CancelaPreco, CancelaJustificativa };
+    const struct
+    {
+        const char *nome;
+        char tecla; // 0: opened with the price
+        const char *mostra, *digita;
+        Fim fim;
+        std::optional<Cli_sup03601::PrecoConfirmado> esperado;
+    } casos[] = {
+        {"preço mantido", 0, "3,25000", "", Confirma, Cli_sup03601::PrecoConfirmado{3.25, "Mantido"}},
+        {"tecla digitada", '4', "4", ",5", Confirma, Cli_sup03601::PrecoConfirmado{4.5, "Negociado"}},
+        {"preço cancelado", 0, "3,25000", "9", CancelaPreco, std::nullopt},
+        {"justificativa cancelada", '7', "7", "", CancelaJustificativa, std::nullopt},
+    };
+    QWidget janela;
+    janela.show();
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nome);
+        noDialogo([&](TfrmPrecoUnit *d) {
+            EXPECT_EQ(d->nedPrecoUnit->text(), QString::fromLatin1(k.mostra));
+            if (d->nedPrecoUnit->hasSelectedText() && *k.digita)
+                QTest::keyClick(d->nedPrecoUnit, Qt::Key_Backspace);
+            QTest::keyClicks(d->nedPrecoUnit, QString::fromLatin1(k.digita));
+            if (k.fim == CancelaPreco)
+                QTest::mouseClick(d->sbtCancel, Qt::LeftButton);
+            else
+                QTest::keyClick(d->nedPrecoUnit, Qt::Key_Return);
+        });
+        if (k.fim == CancelaJustificativa)
+            script.modal(QStringLiteral("frmObservJust"), [](QWidget *w) {
+                auto *j = qobject_cast<TfrmObservJust *>(w);
+                ASSERT_NE(j, nullptr);
+                QTest::mouseClick(j->sbtCancel, Qt::LeftButton);
+            });
+        else if (k.fim == Confirma)
+            justifica(k.esperado->justificativa);
+        const std::optional<Cli_sup03601::PrecoConfirmado> r =
+            Cli_sup03602::CriaPrecoUnit(janela, 3.25, k.tecla ? QChar(QLatin1Char(k.tecla)) : QChar());
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(r.has_value(), k.esperado.has_value());
+        if (r) {
+            EXPECT_EQ(r->preco, k.esperado->preco);
+            EXPECT_EQ(r->justificativa, k.esperado->justificativa);
+        }
+        ASSERT_NE(Cli_sup03602::frmPrecoUnit, nullptr);
+        EXPECT_EQ(Cli_sup03602::frmPrecoUnit->parentWidget(), &janela);
+        EXPECT_TRUE(Cli_sup03602::frmPrecoUnit->isHidden());
+    }
+    Cli_sup03602::LiberaPrecoUnit();
+    EXPECT_EQ(Cli_sup03602::frmPrecoUnit, nullptr);
+}
+
 // What the price edit lets through, typed key by key into an empty edit.
 TEST_F(PrecoUnit, OEditDoPrecoMapeiaODecimalRecusaOMenosELimitaOsDigitos)
 {
