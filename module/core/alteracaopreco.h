@@ -22,13 +22,13 @@ struct PrecoConfirmado
     QString justificativa;
 };
 
-// Where the equalization keeps a cell's price (see aplicaAlteracaoPreco for why each stays).
+// Where the equalization keeps a cell's price, each for a reader of its own.
 struct PrecosAnalise
 {
-    sup::ClientDataSet &altAnalise;
-    sup::ClientDataSet &stringList;
-    TabelasAnalise &tabelas;
-    QStringList &cotacao;
+    sup::ClientDataSet &altAnalise; // the cube's source; its change count gates confirm and cancel
+    sup::ClientDataSet &stringList; // its delta is what the confirmation sends the server
+    TabelasAnalise &tabelas;        // what every painted cell reads
+    QStringList &cotacao;           // the quotation list the searches read and cancel restores
 };
 
 // A confirmed change of a cell: the cell's encoded region, supplier and product (RetornaVlr "R",
@@ -67,15 +67,13 @@ SUP036CORE_EXPORT int gravaLinhaCotacao(QStringList &cotacao, LinhaCotacao linha
 SUP036CORE_EXPORT int gravaLinhaDoPost(QStringList &cotacao, const sup::ClientDataSet &altAnalise,
                                        const BuscaArvore &arvore);
 
-// Applies a confirmed change to every place once, in the order the confirmation relies on:
-// cdsAltAnalise's row takes the price as CONTA; the "1PREÇO" row of cdsStringList takes it as
-// CONTA and PRECOUNIT, with IDITEMPEDCOLALT "S" and the justification (its delta is what the
-// confirmation sends); the tables take it (the cell turns red, the totals follow); the quotation
-// list gets the cell's line once: with the detail panel's figures when the price differs from
-// the row's CONTA before (gravaLinhaCotacao), as a post's line when it is the same
-// (gravaLinhaDoPost). cdsAltAnalise's after-post handler is held while its row is posted, since
-// this writes the line itself. True when the price differs. The cube over cdsAltAnalise is the
-// caller's to detach.
+// Applies a confirmed change to every place once: cdsAltAnalise's row takes the price as CONTA; the "1PREÇO"
+// row of cdsStringList takes it as CONTA and PRECOUNIT, with IDITEMPEDCOLALT "S" and the justification (its
+// delta is what the confirmation sends); the tables take it (the cell turns red, the totals follow); the
+// quotation list gets the cell's line once: with the detail panel's figures when the price differs from the
+// row's CONTA before (gravaLinhaCotacao), as a post's line when it is the same (gravaLinhaDoPost).
+// cdsAltAnalise's after-post handler is held while its row is posted, since this writes the line itself. True
+// when the price differs. The cube over cdsAltAnalise is the caller's to detach.
 SUP036CORE_EXPORT bool aplicaAlteracaoPreco(const PrecosAnalise &p, const AlteracaoPreco &a,
                                             const BuscaArvore &arvore);
 
