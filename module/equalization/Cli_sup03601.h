@@ -1,8 +1,10 @@
 #pragma once
 // Unit Cli_sup03601: the supplier equalization screen `TfrmEqualizacaoForn` ("SUP03601"). It hides
 // on close and lives until the main screen closes. The analysis tables, the quotation list and
-// its searches are the core's (core/equalizacao.h); the screen holds the three datasets, the
-// decision cube over cdsAltAnalise, the analysis grid and the detail panel.
+// its searches are the core's (core/equalizacao.h), and so is the writing of a confirmed price
+// change (core/alteracaopreco.h); the screen holds the three datasets, the decision cube over
+// cdsAltAnalise, the analysis grid and the detail panel.
+#include "core/alteracaopreco.h"
 #include "core/equalizacao.h"
 #include "core/graficopreco.h"
 #include "cube/decisioncube.h"
@@ -75,16 +77,19 @@ public:
     void LocalizaCelula();
 
     // --- price change (precounit.cpp) ---
-    // Double click on a cell, or a digit typed on it (chKeyNum): the unit-price dialog for the
-    // cell's supplier, product and region; a confirmed change updates the quotation list, the
-    // toolbar, and moves the cursor one row down.
+    // Double click on a cell, or a digit typed on it: the unit-price dialog for the cell's
+    // supplier, product and region; a different price confirmed updates the toolbar and moves
+    // the cursor one row down.
     void degAnaliseDblClick();
     void degAnaliseKeyPress(QChar &key);
-    // The confirmed price into cdsAltAnalise (CONTA) and cdsStringList (CONTA, PRECOUNIT,
-    // IDITEMPEDCOLALT, DSJUSTITPEDCOL) for the selected cell; the grid keeps its cell.
-    void UpDatePrecoUnit(double preco, const QString &justificativa);
-    // The quotation list kept in step with the posts to cdsAltAnalise.
-    void cdsAltAnaliseAfterEdit(sup::ClientDataSet &ds);
+    // The price change of the selected cell, the key typed on the grid (null for a double click)
+    // starting the new price.
+    void alteraPrecoDaCelula(QChar tecla);
+    // The confirmed price of the selected cell into every place that keeps it, once
+    // (aplicaAlteracaoPreco), with the cube detached around the edits; the grid keeps its cell.
+    // True when the price differs from the cell's price before.
+    bool UpDatePrecoUnit(const PrecoConfirmado &confirmado);
+    // The quotation list kept in step with a post to cdsAltAnalise that no price change makes.
     void cdsAltAnaliseAfterPost(sup::ClientDataSet &ds);
     // Connects the handlers above (the constructor).
     void ligaPrecoUnit();
@@ -161,8 +166,6 @@ SUP036_EXPORT extern bool boIdCriado;
 SUP036_EXPORT extern bool boAtualiza;
 SUP036_EXPORT extern QString stQtd[kLinhasTabela][3];
 SUP036_EXPORT extern QString nmColuna[kLinhasTabela][3];
-// price change: the key typed on the grid while its price change runs; null otherwise.
-SUP036_EXPORT extern QChar chKeyNum;
 
 // Hourglass; creates the screen once; marks it for loading at its next activation; shows it modally.
 SUP036_EXPORT void CriaEqualizacaoForn();

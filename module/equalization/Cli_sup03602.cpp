@@ -1,7 +1,6 @@
 #include "equalization/Cli_sup03602.h"
 
 #include "core/formatsettings.h"
-#include "equalization/Cli_sup03601.h"
 #include "equalization/Cli_sup03604.h"
 #include "framework/consiste.h"
 #include "framework/handlers.h"
@@ -11,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <cmath>
 
 namespace {
 
@@ -19,17 +17,9 @@ const QColor kClInfoBk(255, 255, 225);
 constexpr int kDigitosInteiros = 10;
 constexpr int kDecimais = 5;
 
-// Prices are the same when they show the same with the edit's decimals.
-bool mesmoPreco(double a, double b)
-{
-    const double escala = std::pow(10.0, kDecimais);
-    return std::llround(a * escala) == std::llround(b * escala);
-}
-
 } // namespace
 
-TfrmPrecoUnit::TfrmPrecoUnit(Cli_sup03601::TfrmEqualizacaoForn &tela)
-    : sup::TfrmRotiGeral(&tela), m_tela(tela)
+TfrmPrecoUnit::TfrmPrecoUnit(QWidget &tela) : sup::TfrmRotiGeral(&tela)
 {
     setObjectName(QStringLiteral("frmPrecoUnit"));
     setWindowTitle(QStringLiteral("Alteração no Preço Unitário"));
@@ -60,19 +50,12 @@ TfrmPrecoUnit::~TfrmPrecoUnit()
         Cli_sup03602::frmPrecoUnit = nullptr;
 }
 
-void TfrmPrecoUnit::AtualizaItemCole()
+void TfrmPrecoUnit::AtualizaItemCole(double preco, QChar tecla)
 {
-    tagConfirma = 0;
-    precoInicial = 0;
-    sup::ClientDataSet &alt = *m_tela.cdsAltAnalise;
-    if (alt.active() && alt.locate(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO"),
-                                   sup::VariantList{m_tela.RetornaVlr(QStringLiteral("R"), false),
-                                                    m_tela.RetornaVlr(QStringLiteral("F"), false),
-                                                    m_tela.RetornaVlr(QStringLiteral("P"), false)},
-                                   sup::LocateOption::CaseInsensitive))
-        precoInicial = alt.fieldByName(QStringLiteral("CONTA")).asFloat();
-    if (!Cli_sup03601::chKeyNum.isNull()) {
-        m_digitado = QString(Cli_sup03601::chKeyNum);
+    m_resultado.reset();
+    precoInicial = preco;
+    if (!tecla.isNull()) {
+        m_digitado = QString(tecla);
         nedPrecoUnit->setText(m_digitado);
         nedPrecoUnit->end(false);
         m_cursorNoFim = true;
@@ -102,7 +85,8 @@ void TfrmPrecoUnit::FormClose(sup::CloseAction &action)
     sup::TfrmRotiGeral::FormClose(action);
     action = sup::CloseAction::Hide;
     m_cursorNoFim = false;
-    if (tagConfirma != kAlterado)
+    // Unless a different price was confirmed, the edit goes back to the starting price.
+    if (!m_resultado || Cli_sup03601::mesmoPreco(m_resultado->preco, precoInicial))
         nedPrecoUnit->SetNumber(precoInicial);
 }
 
@@ -110,13 +94,9 @@ void TfrmPrecoUnit::sbtConfirmaClick()
 {
     Vd_PrecoUnit();
     const Cli_sup03604::Justificativa j = Cli_sup03604::CriaObservJust(this);
-    tagConfirma = 0;
-    if (!j.cancelada) {
-        const double preco = nedPrecoUnit->GetNumber();
-        m_tela.UpDatePrecoUnit(preco, j.texto);
-        if (!mesmoPreco(preco, precoInicial))
-            tagConfirma = kAlterado;
-    }
+    m_resultado.reset();
+    if (!j.cancelada)
+        m_resultado = Cli_sup03601::PrecoConfirmado{nedPrecoUnit->GetNumber(), j.texto};
     sup::TfrmRotiGeral::sbtConfirmaClick();
 }
 
@@ -168,14 +148,16 @@ namespace Cli_sup03602 {
 
 TfrmPrecoUnit *frmPrecoUnit = nullptr;
 
-bool CriaPrecoUnit(Cli_sup03601::TfrmEqualizacaoForn &tela)
+std::optional<Cli_sup03601::PrecoConfirmado> CriaPrecoUnit(QWidget &tela, double preco, QChar tecla)
 {
     if (!frmPrecoUnit)
         frmPrecoUnit = sup::createForm<TfrmPrecoUnit>(tela);
     // Loaded before it shows, new or reused, so that it never waits for an activation.
-    frmPrecoUnit->AtualizaItemCole();
+    frmPrecoUnit->AtualizaItemCole(preco, tecla);
     frmPrecoUnit->showModal();
-    return frmPrecoUnit && frmPrecoUnit->tagConfirma != 0;
+    if (!frmPrecoUnit)
+        return std::nullopt;
+    return frmPrecoUnit->resultado();
 }
 
 void LiberaPrecoUnit()

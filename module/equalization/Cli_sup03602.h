@@ -3,41 +3,40 @@
 // "SUP03602"); no created flag: the instance variable being set is the flag.
 //
 // The buyer types the negotiated unit price of the equalization's selected cell and justifies it
-// (Cli_sup03604); the prices go into the screen's datasets (UpDatePrecoUnit). The dialog is a
-// child of the equalization screen, hidden on close and reused by the next change; the screen's
-// close frees it (LiberaPrecoUnit). The confirm button's tag tells the caller the outcome: 99
-// when a price other than the starting one was confirmed, 0 otherwise.
+// (Cli_sup03604). The dialog only answers what was confirmed: the opener passes the cell's
+// starting price and the key typed on the grid, and applies the answer itself
+// (core/alteracaopreco.h). The dialog is a child of the equalization screen, hidden on close and
+// reused by the next change; the screen's close frees it (LiberaPrecoUnit).
+#include "core/alteracaopreco.h"
 #include "framework/basescreens.h"
 #include "shell/export.h"
 #include "shell/unit.h"
 
+#include <optional>
+
 namespace sup {
 class TNumberEdit;
-}
-namespace Cli_sup03601 {
-class TfrmEqualizacaoForn;
 }
 
 class SUP036_EXPORT TfrmPrecoUnit : public sup::TfrmRotiGeral
 {
     Q_OBJECT
 public:
-    explicit TfrmPrecoUnit(Cli_sup03601::TfrmEqualizacaoForn &tela);
+    explicit TfrmPrecoUnit(QWidget &tela);
     ~TfrmPrecoUnit() override;
 
-    static constexpr int kAlterado = 99;
-
     sup::TNumberEdit *nedPrecoUnit;
-    // CONTA of the cell when the dialog was loaded; 0 until found.
+    // The cell's price when the dialog was loaded.
     double precoInicial = 0;
-    // The confirm button's tag: kAlterado or 0.
-    int tagConfirma = 0;
 
-    // Loads the dialog for the screen's selected cell: the starting price, or the key typed on
-    // the grid (chKeyNum) as the first character of the new price.
-    void AtualizaItemCole();
+    // Loads the dialog for a cell: its starting price all selected, or the key typed on the grid
+    // (not null) as the first character of the new price.
+    void AtualizaItemCole(double preco, QChar tecla);
     // An empty price stops the confirmation (Pre_N_Inf) with the focus on the edit.
     void Vd_PrecoUnit();
+    // What the last opening ended with: the price and justification confirmed, none when the
+    // price or its justification was cancelled.
+    const std::optional<Cli_sup03601::PrecoConfirmado> &resultado() const { return m_resultado; }
 
 protected:
     void FormShow() override;
@@ -47,7 +46,7 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
-    Cli_sup03601::TfrmEqualizacaoForn &m_tela;
+    std::optional<Cli_sup03601::PrecoConfirmado> m_resultado;
     // The typed key stays the edit's text when the edit takes the focus, the cursor after it.
     bool m_cursorNoFim = false;
     QString m_digitado;
@@ -57,9 +56,11 @@ namespace Cli_sup03602 {
 
 SUP036_EXPORT extern TfrmPrecoUnit *frmPrecoUnit;
 
-// Shows the dialog modally for the screen's selected cell, created on first use and loaded
-// (AtualizaItemCole) every time; true when a different price was confirmed.
-SUP036_EXPORT bool CriaPrecoUnit(Cli_sup03601::TfrmEqualizacaoForn &tela);
+// Shows the dialog modally over the screen for a cell whose price is preco, created on first use
+// and loaded (AtualizaItemCole) every time; tecla is the key typed on the grid, null for a double
+// click. The confirmed price and justification, none when cancelled.
+SUP036_EXPORT std::optional<Cli_sup03601::PrecoConfirmado> CriaPrecoUnit(QWidget &tela, double preco,
+                                                                         QChar tecla = QChar());
 // Frees the dialog if it exists.
 SUP036_EXPORT void LiberaPrecoUnit();
 

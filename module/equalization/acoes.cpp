@@ -37,7 +37,6 @@ void TfrmEqualizacaoForn::sbtCancelarClick()
         if (ds->active())
             ds->cancelUpdates();
     }
-    cdsAltAnalise->setTag(0);
     stlCotacao = stlOldCotacao;
     OrdenaCotacao(stlCotacao);
     // The cells' figures and colours come from the tables: read them again from the rows as they

@@ -25,32 +25,22 @@ namespace {
 class Acoes : public TelaEqualizacao
 {
 protected:
-    // A confirmed price, written as the price change writes it: the cube's row and the analysis
-    // row (price, changed mark, justification), the tables behind the cells, a line of the
-    // quotation list, and the toolbar.
+    // A confirmed price, written by the price change's own function: the cube's row and the
+    // analysis row (price, changed mark, justification), the tables behind the cells, the cell's
+    // line of the quotation list; then the toolbar.
     static void alteraPreco(TfrmEqualizacaoForn *f, const QString &r, const QString &fo, const QString &p,
                             double preco)
     {
-        const QString campos = QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO");
+        Cli_sup03601::AlteracaoPreco a;
+        a.regiao = r;
+        a.fornecedor = fo;
+        a.produto = p;
+        a.confirmado = {preco, QStringLiteral("Negociado")};
         f->ActiveDecision(false);
-        ASSERT_TRUE(
-            f->cdsAltAnalise->locate(campos, sup::VariantList{r, fo, p}, sup::LocateOption::CaseInsensitive));
-        f->cdsAltAnalise->edit();
-        f->cdsAltAnalise->fieldByName(QStringLiteral("CONTA")).setAsFloat(preco);
-        f->cdsAltAnalise->post();
-        ASSERT_TRUE(
-            f->cdsStringList->locate(campos, sup::VariantList{r, fo, p}, sup::LocateOption::CaseInsensitive));
-        f->cdsStringList->edit();
-        f->cdsStringList->fieldByName(QStringLiteral("CONTA")).setAsFloat(preco);
-        f->cdsStringList->fieldByName(QStringLiteral("PRECOUNIT")).setAsFloat(preco);
-        f->cdsStringList->fieldByName(QStringLiteral("IDITEMPEDCOLALT")).setAsString(QStringLiteral("S"));
-        f->cdsStringList->fieldByName(QStringLiteral("DSJUSTITPEDCOL"))
-            .setAsString(QStringLiteral("Negociado"));
-        f->cdsStringList->post();
+        const bool alterou = Cli_sup03601::aplicaAlteracaoPreco(
+            {*f->cdsAltAnalise, *f->cdsStringList, f->tabelas, f->stlCotacao}, a, {});
         f->ActiveDecision(true);
-        f->tabelas.carrega(*f->cdsStringList);
-        f->stlCotacao.append(r + fo + p + Cli_sup03601::kSepPreco + sup::FormatFloat("#,##0.00000", preco));
-        f->stlCotacao.sort(Qt::CaseInsensitive);
+        ASSERT_TRUE(alterou);
         f->BarraFerramenta();
     }
     QStringList metodosDesde(qsizetype inicio) const

@@ -188,6 +188,8 @@ TEST_F(PrecoUnit, ODialogoAbreComOPrecoDaCelulaOuComATeclaDigitada)
         {'7', "7", false, 1},
         {'0', "0", false, 1},
         {',', ",", false, 1},
+        // A key typed before does not stay for the next double click.
+        {0, "11,00000", true, 8},
     };
     naTela([&](TfrmEqualizacaoForn *f) {
         const int c = coluna(R1, F1), r = linha(PA);
@@ -211,17 +213,72 @@ TEST_F(PrecoUnit, ODialogoAbreComOPrecoDaCelulaOuComATeclaDigitada)
                 digitaNaCelula(c, r, k.tecla);
             else
                 duploClique(c, r);
-            EXPECT_TRUE(Cli_sup03601::chKeyNum.isNull());
             // Cancelled: nothing changed, the cursor where it was, the dialog kept for the next.
             EXPECT_EQ(f->cdsAltAnalise->changeCount(), 0);
             EXPECT_EQ(f->degAnalise->row(), r);
             ASSERT_NE(Cli_sup03602::frmPrecoUnit, nullptr);
             EXPECT_TRUE(Cli_sup03602::frmPrecoUnit->isHidden());
         }
-        // A letter typed on the grid opens nothing.
+        // A letter typed on the grid opens nothing (any dialog would fail the test).
         QTest::keyClick(f->degAnalise, 'a');
-        EXPECT_TRUE(Cli_sup03601::chKeyNum.isNull());
+        EXPECT_TRUE(script.done());
     });
+}
+
+// The dialog over any window, as its opener uses it: loaded with a price or a typed key, it answers
+// the price and the reason confirmed, or nothing when either is cancelled.
+TEST_F(PrecoUnit, ODialogoRespondeOPrecoEAJustificativaComoValor)
+{
+    enum Fim { Confirma, CancelaPreco, CancelaJustificativa };
+    const struct
+    {
+        const char *nome;
+        char tecla; // 0: opened with the price
+        const char *mostra, *digita;
+        Fim fim;
+        std::optional<Cli_sup03601::PrecoConfirmado> esperado;
+    } casos[] = {
+        {"preço mantido", 0, "3,25000", "", Confirma, Cli_sup03601::PrecoConfirmado{3.25, "Mantido"}},
+        {"tecla digitada", '4', "4", ",5", Confirma, Cli_sup03601::PrecoConfirmado{4.5, "Negociado"}},
+        {"preço cancelado", 0, "3,25000", "9", CancelaPreco, std::nullopt},
+        {"justificativa cancelada", '7', "7", "", CancelaJustificativa, std::nullopt},
+    };
+    QWidget janela;
+    janela.show();
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nome);
+        noDialogo([&](TfrmPrecoUnit *d) {
+            EXPECT_EQ(d->nedPrecoUnit->text(), QString::fromLatin1(k.mostra));
+            if (d->nedPrecoUnit->hasSelectedText() && *k.digita)
+                QTest::keyClick(d->nedPrecoUnit, Qt::Key_Backspace);
+            QTest::keyClicks(d->nedPrecoUnit, QString::fromLatin1(k.digita));
+            if (k.fim == CancelaPreco)
+                QTest::mouseClick(d->sbtCancel, Qt::LeftButton);
+            else
+                QTest::keyClick(d->nedPrecoUnit, Qt::Key_Return);
+        });
+        if (k.fim == CancelaJustificativa)
+            script.modal(QStringLiteral("frmObservJust"), [](QWidget *w) {
+                auto *j = qobject_cast<TfrmObservJust *>(w);
+                ASSERT_NE(j, nullptr);
+                QTest::mouseClick(j->sbtCancel, Qt::LeftButton);
+            });
+        else if (k.fim == Confirma)
+            justifica(k.esperado->justificativa);
+        const std::optional<Cli_sup03601::PrecoConfirmado> r =
+            Cli_sup03602::CriaPrecoUnit(janela, 3.25, k.tecla ? QChar(QLatin1Char(k.tecla)) : QChar());
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(r.has_value(), k.esperado.has_value());
+        if (r) {
+            EXPECT_EQ(r->preco, k.esperado->preco);
+            EXPECT_EQ(r->justificativa, k.esperado->justificativa);
+        }
+        ASSERT_NE(Cli_sup03602::frmPrecoUnit, nullptr);
+        EXPECT_EQ(Cli_sup03602::frmPrecoUnit->parentWidget(), &janela);
+        EXPECT_TRUE(Cli_sup03602::frmPrecoUnit->isHidden());
+    }
+    Cli_sup03602::LiberaPrecoUnit();
+    EXPECT_EQ(Cli_sup03602::frmPrecoUnit, nullptr);
 }
 
 // What the price edit lets through, typed key by key into an empty edit.
@@ -396,6 +453,108 @@ TEST_F(PrecoUnit, PrecoAlteradoFicaVermelhoOsTotaisSeguemEOCursorDesce)
     });
 }
 
+// A key typed on a cell starts the new price. Cancelled at the price or at the justification,
+// every place that keeps the price is as it was; confirmed, each takes it: the cube's row, the
+// analysis row with its mark and reason, the painted cell and its column's total, and one line of
+// the quotation list under the cell's key with the detail panel's figures. Typed again on the same
+// cell, that line is replaced and the cell's variation line stays.
+TEST_F(PrecoUnit, TeclaNaGradeAlteraCadaTabelaAoConfirmarENenhumaAoCancelar)
+{
+    naTela([&](TfrmEqualizacaoForn *f) {
+        const int c = coluna(R1, F3), r = linha(PU), escolhido = linha(Cli_sup03601::kEscolhido);
+        const QString chave = R1 + F3 + PU;
+        const auto linhasSob = [&] {
+            QStringList l;
+            for (const QString &x : f->stlCotacao)
+                if (x.startsWith(chave + Cli_sup03601::kSepPreco))
+                    l << x;
+            return l;
+        };
+        const double escolhidoAntes = sup::FormattedToFloat(celula(c, escolhido).text);
+        const Dados antes = dados();
+        ASSERT_EQ(celula(c, r).text, QStringLiteral("7,00000"));
+
+        for (const bool noPreco : {true, false}) {
+            SCOPED_TRACE(noPreco ? "cancelado no preço" : "cancelado na justificativa");
+            noDialogo([noPreco](TfrmPrecoUnit *d) {
+                EXPECT_EQ(d->nedPrecoUnit->text(), QStringLiteral("6"));
+                QTest::keyClicks(d->nedPrecoUnit, QStringLiteral(",5"));
+                if (noPreco)
+                    QTest::keyClick(d, Qt::Key_Escape);
+                else
+                    QTest::keyClick(d->nedPrecoUnit, Qt::Key_Return);
+            });
+            if (!noPreco)
+                script.modal(QStringLiteral("frmObservJust"), [](QWidget *w) {
+                    auto *j = qobject_cast<TfrmObservJust *>(w);
+                    ASSERT_NE(j, nullptr);
+                    QTest::keyClicks(j->memObserv, QStringLiteral("desisti"));
+                    QTest::keyClick(j, Qt::Key_Escape);
+                });
+            digitaNaCelula(c, r, '6');
+            EXPECT_TRUE(script.done());
+            const Dados depois = dados();
+            EXPECT_EQ(depois.alteracoes, 0);
+            EXPECT_EQ(depois.linhas, antes.linhas);
+            EXPECT_EQ(depois.cotacao, antes.cotacao);
+            EXPECT_EQ(f->tabelas.precoUnitario(R1, F3, PU), 7.0);
+            EXPECT_EQ(celula(c, r).text, QStringLiteral("7,00000"));
+            EXPECT_EQ(celula(c, r).color, QColor(255, 255, 0));
+            EXPECT_DOUBLE_EQ(sup::FormattedToFloat(celula(c, escolhido).text), escolhidoAntes);
+            EXPECT_EQ(f->degAnalise->row(), r);
+            EXPECT_FALSE(f->sbtConfirmar->isEnabled());
+        }
+
+        const struct
+        {
+            char tecla;
+            const char *resto, *justificativa;
+            double preco;
+            const char *texto;
+        } vezes[] = {{'6', ",5", "Negociado", 6.5, "6,50000"}, {'5', "", "Renegociado", 5, "5,00000"}};
+        for (const auto &v : vezes) {
+            SCOPED_TRACE(v.texto);
+            noDialogo([&](TfrmPrecoUnit *d) {
+                EXPECT_EQ(d->nedPrecoUnit->text(), QString(QLatin1Char(v.tecla)));
+                QTest::keyClicks(d->nedPrecoUnit, QString::fromLatin1(v.resto));
+                QTest::keyClick(d->nedPrecoUnit, Qt::Key_Return);
+            });
+            justifica(QString::fromLatin1(v.justificativa));
+            digitaNaCelula(c, r, v.tecla);
+            EXPECT_TRUE(script.done());
+
+            const int a = f->cdsAltAnalise->findRow(QStringLiteral("COCREGIAO;COCFORNECED;COCPRODUTO;TIPO"),
+                                                    sup::VariantList{R1, F3, PU, kPreco});
+            ASSERT_GE(a, 0);
+            EXPECT_EQ(f->cdsAltAnalise->valueAt(a, f->cdsAltAnalise->fieldByName("CONTA").index()).toDouble(),
+                      v.preco);
+            EXPECT_EQ(f->cdsAltAnalise->changeCount(), 1);
+            EXPECT_EQ(f->cdsStringList->changeCount(), 1);
+            EXPECT_EQ(preco(R1, F3, PU), v.preco);
+            EXPECT_EQ(valor(R1, F3, PU, "CONTA").toDouble(), v.preco);
+            EXPECT_EQ(campo(R1, F3, PU, "IDITEMPEDCOLALT"), QStringLiteral("S"));
+            EXPECT_EQ(campo(R1, F3, PU, "DSJUSTITPEDCOL"), QString::fromLatin1(v.justificativa));
+            EXPECT_EQ(preco(R1, F3, PU, kVariacao), 7.0);
+
+            EXPECT_EQ(f->tabelas.precoUnitario(R1, F3, PU), v.preco);
+            EXPECT_EQ(celula(c, r).text, QString::fromLatin1(v.texto));
+            EXPECT_EQ(celula(c, r).color, QColor(255, 0, 0));
+            EXPECT_DOUBLE_EQ(sup::FormattedToFloat(celula(c, escolhido).text),
+                             escolhidoAntes - (7 - v.preco) * 20);
+
+            EXPECT_EQ(linhasSob(),
+                      QStringList{chave + QStringLiteral("øø") + QString::fromLatin1(v.texto) +
+                                  QStringLiteral("øø6,30000øø5,60000øø20,000¿¿KG««2,50 %««S££01.001.P3")});
+            EXPECT_GE(Cli_sup03601::linhaDaChave(f->stlCotacao, chave + kVariacao), 0);
+            EXPECT_TRUE(std::is_sorted(
+                f->stlCotacao.cbegin(), f->stlCotacao.cend(),
+                [](const QString &x, const QString &y) { return x.compare(y, Qt::CaseInsensitive) < 0; }));
+            EXPECT_EQ(f->degAnalise->row(), r + 1);
+            EXPECT_TRUE(f->sbtConfirmar->isEnabled());
+        }
+    });
+}
+
 // A cancelled justification, however it is cancelled, leaves every dataset, the list, the grid
 // and the toolbar as they were, and both dialogs closed.
 TEST_F(PrecoUnit, JustificativaCanceladaNaoMudaNada)
@@ -451,7 +610,11 @@ TEST_F(PrecoUnit, MesmoPrecoConfirmadoGravaSemRelatarAlteracao)
         noDialogo([](TfrmPrecoUnit *d) { QTest::mouseClick(d->sbtConfirma, Qt::LeftButton); });
         justifica(QStringLiteral("Mantido"));
         duploClique(c, r);
-        EXPECT_EQ(Cli_sup03602::frmPrecoUnit->tagConfirma, 0);
+        // The dialog answered the price and reason; the screen found the price the same.
+        const std::optional<Cli_sup03601::PrecoConfirmado> &dito = Cli_sup03602::frmPrecoUnit->resultado();
+        ASSERT_TRUE(dito.has_value());
+        EXPECT_EQ(dito->preco, 5.5);
+        EXPECT_EQ(dito->justificativa, QStringLiteral("Mantido"));
         EXPECT_EQ(campo(R2, F2, PF, "IDITEMPEDCOLALT"), QStringLiteral("S"));
         EXPECT_EQ(campo(R2, F2, PF, "DSJUSTITPEDCOL"), QStringLiteral("Mantido"));
         EXPECT_EQ(preco(R2, F2, PF), 5.5);
