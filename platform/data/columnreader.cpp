@@ -9,6 +9,8 @@ namespace sup::codec {
 
 // --- reading into columns ---------------------------------------------------------------------
 
+namespace {
+
 // The number of a text in the column's pool, from its checked UTF-8 bytes: ASCII and the other
 // Latin-1 characters go in as bytes, anything else through UTF-16.
 quint32 internUtf8(detail::TextPool &pool, QByteArrayView raw)
@@ -123,6 +125,8 @@ void readCellInto(Reader &in, detail::Column &col, const QString &field, RecentT
     }
     append(col.nul, 0);
 }
+
+} // namespace
 
 void readRows(Reader &in, detail::ColumnTable &t)
 {

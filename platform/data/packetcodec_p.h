@@ -619,7 +619,6 @@ inline bool booleanCell(Reader &in, const QString &field)
     return in.boolean();
 }
 
-Variant readCell(Reader &in, FieldType type, const QString &field, Reader::TextCache *cache);
 FieldDef readFieldDef(Reader &in, const QList<FieldDef> &before);
 
 // The rows array: cell(n) reads the row's cell n where the reader stands, endRow() closes a row

@@ -5,6 +5,9 @@ namespace sup {
 
 namespace codec {
 
+namespace {
+
+// Per cell: kept inside this file so that the rows loop inlines it.
 Variant readCell(Reader &in, FieldType type, const QString &field, Reader::TextCache *cache)
 {
     if (in.takeNull())
@@ -27,6 +30,8 @@ Variant readCell(Reader &in, FieldType type, const QString &field, Reader::TextC
     }
     return Variant();
 }
+
+} // namespace
 
 FieldDef readFieldDef(Reader &in, const QList<FieldDef> &before)
 {
