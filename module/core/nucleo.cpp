@@ -2,6 +2,7 @@
 
 #include "core/listapedidos.h"
 #include "net/checkresult.h"
+#include "wire/catalog.h"
 
 namespace Cli_sup03600 {
 
@@ -91,18 +92,19 @@ void NucleoCtrlPedColeta::carregaPedidos(const FiltroPedColeta &filtro)
         const sup::Variant pacotes = sup::CheckResultServ(
             netControlPedColInt.call(QStringLiteral("GetPedColeta"), argumentosGetPedColeta(filtro, c)), true,
             0);
-        if (!pacotes.isArray() || pacotes.arraySize() < 6)
+        namespace p = sup::pedcoleta;
+        if (!pacotes.isArray() || pacotes.arraySize() < p::Pacotes)
             throw sup::ServerError(QString::fromLatin1(sup::errc::Internal),
                                    QStringLiteral("Resposta inesperada do servidor para GetPedColeta."));
         // Kept before the list loads: its first move fetches the first order's items.
         m_filtroCarga = filtro;
         m_codigosCarga = c;
-        cdsCountPedColRegiao->setData(pacotes[1]);
-        cdsCountPedCol->setData(pacotes[2]);
-        cdsPrecUniPedColRegiao->setData(pacotes[3]);
-        cdsPrecUniPedCol->setData(pacotes[4]);
-        cdsCotacao->setData(pacotes[5]);
-        cdsPedColeta->setData(pacotes[0]);
+        cdsCountPedColRegiao->setData(pacotes[p::CountPedColRegiao]);
+        cdsCountPedCol->setData(pacotes[p::CountPedCol]);
+        cdsPrecUniPedColRegiao->setData(pacotes[p::PrecUniPedColRegiao]);
+        cdsPrecUniPedCol->setData(pacotes[p::PrecUniPedCol]);
+        cdsCotacao->setData(pacotes[p::Cotacao]);
+        cdsPedColeta->setData(pacotes[p::PedColeta]);
     });
 }
 

@@ -32,9 +32,9 @@ public:
 };
 inline constexpr int kMaxValueNesting = 64;
 
-// Whole documents, compact UTF-8 JSON, written and read in one pass without a JSON tree (big
-// packets are the common case). The reader takes any JSON layout: blanks, any member order,
-// unknown keys. A value is tagged: {"type": "...", "value": ...}; null is {"type": "null"}.
+// Whole documents, compact UTF-8 JSON, written (by the writer of data/wirewriter.h) and read in
+// one pass without a JSON tree (big packets are the common case). The reader takes any JSON layout: blanks,
+// any member order, unknown keys. A value is tagged: {"type": "...", "value": ...}; null is {"type": "null"}.
 SUP_DATA_EXPORT QByteArray encodePacket(const DataPacket &packet);
 SUP_DATA_EXPORT DataPacket decodePacket(QByteArrayView bytes);
 SUP_DATA_EXPORT QByteArray encodeVariant(const Variant &value);
@@ -47,16 +47,16 @@ SUP_DATA_EXPORT Variant decodeVariant(QByteArrayView bytes);
 // (Variant::packetColumns; toPacket still gives its rows): what a client reads results with.
 SUP_DATA_EXPORT Variant decodeVariantColumns(QByteArrayView bytes);
 
-// A successful call reply {"result": ..., "refs": [{"index": n, "value": ...}]} read in one pass,
-// its packets straight into columns (as decodeVariantColumns). False, or PacketError, for
-// anything else (an error body, a repeated or missing member, a malformed value); the caller
-// then reads the body the strict way, which names the fault.
-struct ReplyBody
+// The values of a successful call reply {"result": ..., "refs": [{"index": n, "value": ...}]},
+// read from its body in one pass, its packets straight into columns (as decodeVariantColumns).
+// False, or PacketError, for anything else (an error body, a repeated or missing member, a
+// malformed value); the caller then reads the body the strict way, which names the fault.
+struct ReplyValues
 {
     Variant result;
     QList<QPair<int, Variant>> refs;
 };
-SUP_DATA_EXPORT bool readReplyBody(QByteArrayView bytes, ReplyBody &out);
+SUP_DATA_EXPORT bool readReplyBody(QByteArrayView bytes, ReplyValues &out);
 
 // A body still arriving, read on another thread while it comes. The receiver writes the bytes
 // into memory that does not move and tells arrived(); the reader, at the end of what it has,
@@ -121,7 +121,7 @@ private:
 };
 
 // A reply read as readReplyBody() reads it, while its bytes arrive.
-SUP_DATA_EXPORT bool readReplyBody(ArrivingBytes &bytes, ReplyBody &out);
+SUP_DATA_EXPORT bool readReplyBody(ArrivingBytes &bytes, ReplyValues &out);
 
 // The members of a JSON object document as raw texts, in document order, so that an envelope
 // can hand a big member to decodeVariant or decodePacket without building a tree.

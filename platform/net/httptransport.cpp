@@ -248,7 +248,7 @@ public:
             m_thread.join();
         return m_ok && m_fault.isEmpty();
     }
-    ReplyBody &read() { return m_read; }
+    ReplyValues &read() { return m_read; }
     // After finish: whether the bytes stopped inside the reply (it was cut off).
     bool endedInside() { return m_arriving && m_arriving->endedInside(); }
     // Why the read failed (empty when it did not raise).
@@ -257,7 +257,7 @@ public:
 private:
     std::unique_ptr<ArrivingBytes> m_arriving;
     std::thread m_thread;
-    ReplyBody m_read;
+    ReplyValues m_read;
     bool m_ok = false;
     QString m_fault;
 };

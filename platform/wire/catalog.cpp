@@ -141,7 +141,7 @@ using R = ResultKind;
 
 const std::array<MethodDecl, 30> kCatalog{{
     {"GetParamGeral", {}, R::Packet, 0},
-    {"GetPedColeta", kGetPedColeta, R::Packets, 6},
+    {"GetPedColeta", kGetPedColeta, R::Packets, pedcoleta::Pacotes},
     {"GetItemPedCol", kGetItemPedCol, R::Value, 0},
     {"GetParaSupri", kGetParaSupri, R::Packet, 0},
     {"SetGravaCotWeb", kSetGravaCotWeb, R::Text, 0},

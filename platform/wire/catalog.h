@@ -60,6 +60,22 @@ struct MethodDecl
     QString qName() const { return QString::fromLatin1(name); }
 };
 
+// The packets of GetPedColeta's answer (the order list), by their place in its array: the
+// orders, the item counts per request and region and per request, the same counts of the items
+// with a price, and the quotations of the listed orders. The server writes them in this order and
+// the client reads them by these names.
+namespace pedcoleta {
+enum Pacote : int {
+    PedColeta,
+    CountPedColRegiao,
+    CountPedCol,
+    PrecUniPedColRegiao,
+    PrecUniPedCol,
+    Cotacao,
+    Pacotes // how many
+};
+} // namespace pedcoleta
+
 // Every method, in the order of the server's method table.
 SUP_WIRE_EXPORT std::span<const MethodDecl> methodCatalog();
 // The method of that name, compared without regard to letter case as late-bound calls are; null

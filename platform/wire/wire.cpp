@@ -1,6 +1,7 @@
 #include "wire/wire.h"
 
 #include "data/packetcodec.h"
+#include "data/wirewriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -239,18 +240,15 @@ QByteArray encodeCallReply(const CallReply &reply)
 {
     if (!reply.ok)
         return encodeErrorBody(reply.errorCode, reply.errorMessage);
-    QByteArray out = "{\"result\":" + encodeVariant(reply.result) + ",\"refs\":[";
-    for (int i = 0; i < reply.refs.size(); ++i) {
-        if (i)
-            out += ',';
-        out += "{\"index\":" + QByteArray::number(reply.refs.at(i).first) +
-               ",\"value\":" + encodeVariant(reply.refs.at(i).second) + '}';
-    }
-    out += "]}";
-    return out;
+    ByteArraySink out;
+    WireWriter w(out);
+    w.beginReply();
+    w.value(reply.result);
+    w.endReply(reply.refs);
+    return out.take();
 }
 
-CallReply callReplyOf(ReplyBody &&read)
+CallReply callReplyOf(ReplyValues &&read)
 {
     CallReply r;
     r.ok = true;
@@ -265,7 +263,7 @@ CallReply decodeCallReply(const QByteArray &body)
     // The usual reply in one pass, its packets straight into the columns client datasets take;
     // an error body or a fault is read again below, which names it as before.
     try {
-        ReplyBody fast;
+        ReplyValues fast;
         if (readReplyBody(body, fast))
             return callReplyOf(std::move(fast));
     } catch (const PacketError &) {

@@ -34,7 +34,7 @@ SUP_WIRE_EXPORT CallRequest decodeCallRequest(const QByteArray &body);
 SUP_WIRE_EXPORT QByteArray encodeCallReply(const CallReply &reply);
 SUP_WIRE_EXPORT CallReply decodeCallReply(const QByteArray &body);
 // The usual ok reply already read (readReplyBody, data/packetcodec.h) into its result and refs.
-SUP_WIRE_EXPORT CallReply callReplyOf(ReplyBody &&read);
+SUP_WIRE_EXPORT CallReply callReplyOf(ReplyValues &&read);
 
 SUP_WIRE_EXPORT QByteArray encodeErrorBody(const QString &code, const QString &message);
 // True when body is an error body; code and message are filled.

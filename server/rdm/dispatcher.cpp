@@ -421,9 +421,8 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
     // in-process transport) it is written into one and read back as a value.
     ReplyBody own;
     ReplyBody *body = out ? out : m.write ? &own : nullptr;
-    static constexpr std::string_view kResult = "{\"result\":";
     if (out)
-        out->append(kResult);
+        ValueWriter(*out).beginReply();
     const size_t mark = body ? body->bodySize() : 0;
     // Only a reading method's body leaves while it is written: a writing one may be written
     // again from the start when the store is busy.
@@ -501,20 +500,11 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         if (request.args.at(i).byRef && m.args.at(i).readBack)
             reply.refs.append({i, args.at(i)});
     if (out) {
-        // The rest of the reply as encodeCallReply() writes it.
+        // The rest of the reply, with the writer encodeCallReply() uses.
+        ValueWriter w(*out);
         if (!m.write)
-            out->append(QByteArrayView(encodeVariant(reply.result)));
-        out->append(std::string_view(",\"refs\":["));
-        for (qsizetype i = 0; i < reply.refs.size(); ++i) {
-            if (i)
-                out->append(',');
-            out->append(std::string_view("{\"index\":"));
-            out->append(QByteArrayView(QByteArray::number(reply.refs.at(i).first)));
-            out->append(std::string_view(",\"value\":"));
-            out->append(QByteArrayView(encodeVariant(reply.refs.at(i).second)));
-            out->append('}');
-        }
-        out->append(std::string_view("]}"));
+            w.value(reply.result);
+        w.endReply(reply.refs);
         reply.result = Variant();
         reply.refs.clear();
     }

@@ -9,10 +9,12 @@
 
 #include "core/hashbytes.h"
 #include "db/sql.h"
+#include "wire/catalog.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,7 +208,15 @@ struct RegionTotal
     bool listed = false;
 };
 
-// Packets 1 to 4: per listed region of a request, then per request (over all its regions).
+// The packets go in the places the catalogue names (wire/catalog.h), where the client reads them.
+void expectPlace(const ValueWriter &w, pedcoleta::Pacote p)
+{
+    if (w.itemsWritten() != p)
+        throw std::logic_error("GetPedColeta: packet out of its place in the answer");
+}
+
+// The counts, of all items and of the priced ones: per listed region of a request, then per
+// request (over all its regions).
 void writeTotals(ValueWriter &w, const std::vector<RegionTotal> &totals)
 {
     const auto row = [&](const std::string &fil, const std::string *reg, const std::string &ped, qint64 n) {
@@ -222,12 +232,21 @@ void writeTotals(ValueWriter &w, const std::vector<RegionTotal> &totals)
         w.integerCell(n);
         w.endRow();
     };
-    for (const bool priced : {false, true}) {
+    struct Counts
+    {
+        pedcoleta::Pacote perRegion, perRequest;
+        bool priced;
+    };
+    for (const Counts &c : {Counts{pedcoleta::CountPedColRegiao, pedcoleta::CountPedCol, false},
+                            Counts{pedcoleta::PrecUniPedColRegiao, pedcoleta::PrecUniPedCol, true}}) {
+        const bool priced = c.priced;
+        expectPlace(w, c.perRegion);
         w.beginPacket(countFields(true, "QTDETOTALREGIAO"));
         for (const RegionTotal &t : totals)
             if (t.listed)
                 row(t.fil, &t.reg, t.ped, priced ? t.priced : t.all);
         w.endPacket();
+        expectPlace(w, c.perRequest);
         w.beginPacket(countFields(false, "QTDETOTAL"));
         for (size_t i = 0; i < totals.size();) {
             size_t j = i;
@@ -280,6 +299,7 @@ void getPedColeta(CallContext &ctx, ValueWriter &w)
                 .arg(where, isoText(ctx.dialect, QStringLiteral("P.DTPEDCOLETA")),
                      isoText(ctx.dialect, QStringLiteral("P.DTEXPIRAPEDCOL"))),
             b.params());
+        expectPlace(w, pedcoleta::PedColeta);
         orders = writePacket(w, *rows, orderFields, [&](RowSource &r) {
             if (orderKey(r, {0, 13, 6}, key) != last) {
                 listedRegions.insert(key);
@@ -320,6 +340,7 @@ void getPedColeta(CallContext &ctx, ValueWriter &w)
         QStringLiteral("C.CDFILIAL, C.NRPEDIDOCOL, C.NRCOLEPRECO, C.CDREGIAO, C.CDFORNECED, "
                        "C.CDMARCA, C.CDPRODUTO, C.NRPEDCOLETA");
     const QString order = QStringLiteral(" ORDER BY C.DTCOLEPRECO, C.CDFILIAL, C.NRCOLEPRECO");
+    expectPlace(w, pedcoleta::Cotacao);
     if (orders == 0) {
         w.beginPacket(quotationFields);
         w.endPacket();
@@ -349,6 +370,7 @@ void getPedColeta(CallContext &ctx, ValueWriter &w)
             b.params());
         writePacket(w, *rows, quotationFields);
     }
+    expectPlace(w, pedcoleta::Pacotes);
     w.endArray();
 }
 

@@ -62,7 +62,7 @@ TEST(BigReply, ReadAcrossThreadsGivesTheItemsOfOnePass)
     ASSERT_GT(result.size(), 4 << 20); // big enough to be read beside
     const QByteArray body = replyOf(result);
 
-    ReplyBody r;
+    ReplyValues r;
     ASSERT_TRUE(readReplyBody(body, r));
     ASSERT_EQ(r.result.type(), Variant::Type::Array);
     const VariantList got = r.result.toArray();
@@ -83,7 +83,7 @@ TEST(BigReply, ReadAcrossThreadsGivesTheItemsOfOnePass)
 
     // An empty outer array with a big value after it.
     const QByteArray big = encodeVariant(items.first());
-    ReplyBody e;
+    ReplyValues e;
     ASSERT_TRUE(readReplyBody(
         R"({"result":{"type":"array","value":[ ]},"refs":[{"index":0,"value":)" + big + "}]}", e));
     EXPECT_EQ(e.result, Variant(VariantList{}));
@@ -115,7 +115,7 @@ TEST(BigReply, FaultsAnywhereRaiseAcrossThreads)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(decodeVariantColumns(c.body), PacketError);
-        ReplyBody r;
+        ReplyValues r;
         EXPECT_THROW(readReplyBody(replyOf(c.body), r), PacketError);
     }
 }
@@ -125,7 +125,7 @@ namespace {
 // Reads body as it arrives: another thread hands it over in pieces of the given sizes (in turn),
 // up to `upTo` bytes, then says it is over. Gives whether the reply was read; a PacketError
 // counts as not read.
-bool readArriving(const QByteArray &body, const std::vector<qsizetype> &pieces, ReplyBody &out,
+bool readArriving(const QByteArray &body, const std::vector<qsizetype> &pieces, ReplyValues &out,
                   qsizetype upTo = -1)
 {
     const qsizetype total = upTo < 0 ? body.size() : upTo;
@@ -184,9 +184,9 @@ TEST(BigReply, ReadWhileArrivingGivesTheWholeRead)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ReplyBody whole;
+        ReplyValues whole;
         ASSERT_TRUE(readReplyBody(c.body, whole));
-        ReplyBody r;
+        ReplyValues r;
         ASSERT_TRUE(readArriving(c.body, c.pieces, r));
         EXPECT_EQ(r.result, whole.result);
         ASSERT_EQ(r.refs.size(), 1);
@@ -201,10 +201,10 @@ TEST(BigReply, CutWhileArrivingIsNotAReply)
     const QByteArray body = smallReply();
     for (qsizetype at = 0; at < body.size(); at += 211) {
         SCOPED_TRACE(at);
-        ReplyBody r;
+        ReplyValues r;
         EXPECT_FALSE(readArriving(body, {64}, r, at));
     }
-    ReplyBody r;
+    ReplyValues r;
     EXPECT_FALSE(readArriving(body, {64}, r, body.size() - 1));
 }
 
@@ -248,7 +248,7 @@ TEST(BigReply, CutOffOrMalformedWhileArrivingWhicheverEndsFirst)
             }
             bool read = false;
             std::thread reader([&] {
-                ReplyBody out;
+                ReplyValues out;
                 try {
                     read = readReplyBody(arriving, out);
                 } catch (const PacketError &) {
@@ -268,7 +268,7 @@ TEST(BigReply, CutOffOrMalformedWhileArrivingWhicheverEndsFirst)
     ArrivingBytes arriving(whole.constData());
     arriving.arrived(whole.constData() + whole.size());
     arriving.finish();
-    ReplyBody out;
+    ReplyValues out;
     EXPECT_TRUE(readReplyBody(arriving, out));
     EXPECT_FALSE(arriving.endedInside());
 }

@@ -1,32 +1,14 @@
 #include "data/packetcodec.h"
+#include "everytype.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 
 using namespace sup;
+using sup::test::everyType;
 
 namespace {
-
-DataPacket everyType()
-{
-    DataPacket p;
-    p.fields = {{"S", FieldType::String, 40, true},
-                {"F", FieldType::FixedString, 2},
-                {"I", FieldType::Integer},
-                {"R", FieldType::Float},
-                {"D", FieldType::DateTime},
-                {"B", FieldType::Boolean},
-                {"M", FieldType::Memo}};
-    p.rows = {
-        {"Açúcar ¤¤ União ¥¥ ø ¿ « £", "SA", qint64(-9007199254740991), -1234.56789,
-         DateTime::fromDate(2024, 2, 29).addDays(0.5), true, "linha 1\r\nlinha 2\t\"aspas\" \\ barra"},
-        {Variant(), Variant(), Variant(), Variant(), Variant(), Variant(), Variant()},
-        {"", "  ", qint64(0), 0.1, DateTime(), false, QString::fromUtf8("日本 🙂")},
-        {"x", "NN", qint64(9007199254740991), 1e-300, DateTime::fromDate(1899, 12, 30), false, "m"},
-    };
-    return p;
-}
 
 TEST(PacketCodec, RoundTripOfEveryFieldType)
 {
@@ -391,7 +373,7 @@ TEST(PacketColumns, ReplyBodyReadInOnePass)
     p.rows = {{"x"}, {"y"}};
     const QByteArray packet = encodeVariant(Variant(p));
     {
-        ReplyBody r;
+        ReplyValues r;
         ASSERT_TRUE(readReplyBody(R"({"result":)" + packet +
                                       R"(,"refs":[{"index":6,"value":{"type":"string","value":"S"}},
                                                   {"value":{"type":"null"},"index":0}], "extra": [1]})",
@@ -421,10 +403,10 @@ TEST(PacketColumns, ReplyBodyReadInOnePass)
     };
     for (const auto &c : others) {
         SCOPED_TRACE(c.name);
-        ReplyBody r;
+        ReplyValues r;
         EXPECT_FALSE(readReplyBody(c.body, r));
     }
-    ReplyBody r;
+    ReplyValues r;
     EXPECT_THROW(readReplyBody(R"({"result":)" + packet.left(packet.size() - 4) + "}", r), PacketError);
     EXPECT_THROW(readReplyBody(R"({"result":{"type":"null"}} x)", r), PacketError);
 }

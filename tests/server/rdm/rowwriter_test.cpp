@@ -268,6 +268,29 @@ TEST(ReplyBody, TheHeadGoesInFrontOfTheBodyWhateverItsLength)
     EXPECT_EQ(empty.bodySize(), 0u);
 }
 
+// A body moved away leaves an empty one behind, written on apart from the moved one; the moved
+// body keeps its bytes and its room for the head, and is written on where it ended.
+TEST(ReplyBody, AMovedBodyTakesItsBytesAndLeavesAnEmptyOne)
+{
+    rdm::ReplyBody a;
+    ValueWriter(a).value(Variant(QStringLiteral("primeiro")));
+    const std::string first(a.body(), a.bodySize());
+    rdm::ReplyBody b = std::move(a);
+    EXPECT_EQ(a.bodySize(), 0u);
+    a.append(std::string_view("outro"));
+    ValueWriter(b).value(Variant(qint64(2)));
+    EXPECT_EQ(std::string(a.body(), a.bodySize()), "outro");
+    EXPECT_EQ(std::string(b.body(), b.bodySize()), first + R"({"type":"integer","value":2})");
+    b.prepend("HEAD ");
+    EXPECT_EQ(std::string(b.data(), b.size()), "HEAD " + first + R"({"type":"integer","value":2})");
+    a = std::move(b);
+    EXPECT_EQ(b.size(), 0u);
+    EXPECT_EQ(std::string(a.data(), a.size()), "HEAD " + first + R"({"type":"integer","value":2})");
+    a.reuse();
+    a.append(std::string_view("x"));
+    EXPECT_EQ(std::string(a.data(), a.size()), "x");
+}
+
 // A body sent while it is written: pieces go at the first row end past the sink's size, each
 // the very buffer that was written into (handed over, not copied), and they join with the rest
 // to the body written whole.

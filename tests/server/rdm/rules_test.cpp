@@ -8,6 +8,7 @@
 #include "net/netconnection.h"
 #include "rdm/inprocesstransport.h"
 #include "store/demo.h"
+#include "wire/catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -339,7 +340,7 @@ TEST_P(RulesTest, OrderListFilters)
 
 TEST_P(RulesTest, OrderListFieldsMatchTheClientDataset)
 {
-    const DataPacket p = pedColeta(OrderArgs()).at(0).toPacket();
+    const DataPacket p = pedColeta(OrderArgs()).at(pedcoleta::PedColeta).toPacket();
     const QStringList names = {
         "CDFILIAL", "NMFILIAL",    "NRPEDCOLETA",     "DTPEDCOLETA",    "NRPEDGRID",      "CDFORNECED",
         "CDREGIAO", "IDMARCADO",   "IDTPIJURFORN",    "NRINSJURFORN",   "NMREGIAO",       "NMFANTFORN",
@@ -375,21 +376,58 @@ TEST_P(RulesTest, TotalsCountWholeRequestsOfTheListedOrders)
     a.fornList = "_F1"; // O6, O1, O3: O2 (same request, region NORTE) is not listed
     const VariantList r = pedColeta(a);
     // CDFILIAL|CDREGIAO|NRPEDIDOCOL|count
-    EXPECT_EQ(rowText(r.at(1).toPacket()), "0001|001|00000009|2;0001|001|00000010|4;0001|002|00000010|1");
-    EXPECT_EQ(rowText(r.at(2).toPacket()), "0001|00000009|2;0001|00000010|5");
-    EXPECT_EQ(rowText(r.at(3).toPacket()), "0001|001|00000009|2;0001|001|00000010|3;0001|002|00000010|0");
-    EXPECT_EQ(rowText(r.at(4).toPacket()), "0001|00000009|2;0001|00000010|3");
-    EXPECT_EQ(r.at(1).toPacket().fields.at(3).name, "QTDETOTALREGIAO");
-    EXPECT_EQ(r.at(2).toPacket().fields.at(2).name, "QTDETOTAL");
+    EXPECT_EQ(rowText(r.at(pedcoleta::CountPedColRegiao).toPacket()),
+              "0001|001|00000009|2;0001|001|00000010|4;0001|002|00000010|1");
+    EXPECT_EQ(rowText(r.at(pedcoleta::CountPedCol).toPacket()), "0001|00000009|2;0001|00000010|5");
+    EXPECT_EQ(rowText(r.at(pedcoleta::PrecUniPedColRegiao).toPacket()),
+              "0001|001|00000009|2;0001|001|00000010|3;0001|002|00000010|0");
+    EXPECT_EQ(rowText(r.at(pedcoleta::PrecUniPedCol).toPacket()), "0001|00000009|2;0001|00000010|3");
+    EXPECT_EQ(r.at(pedcoleta::CountPedColRegiao).toPacket().fields.at(3).name, "QTDETOTALREGIAO");
+    EXPECT_EQ(r.at(pedcoleta::CountPedCol).toPacket().fields.at(2).name, "QTDETOTAL");
     // Quotations of the listed orders' items only (O5's is not listed).
-    EXPECT_EQ(rowText(r.at(5).toPacket()), "0001|00000010|00000100|001|F1|M1|P1");
+    EXPECT_EQ(rowText(r.at(pedcoleta::Cotacao).toPacket()), "0001|00000010|00000100|001|F1|M1|P1");
 
     a.regFlag = " ";
     a.regList = "_002"; // O3 alone: the region NORTE of its request is not listed
     const VariantList r2 = pedColeta(a);
-    EXPECT_EQ(rowText(r2.at(1).toPacket()), "0001|002|00000010|1");
-    EXPECT_EQ(rowText(r2.at(2).toPacket()), "0001|00000010|5");
-    EXPECT_EQ(r2.at(5).toPacket().rowCount(), 0);
+    EXPECT_EQ(rowText(r2.at(pedcoleta::CountPedColRegiao).toPacket()), "0001|002|00000010|1");
+    EXPECT_EQ(rowText(r2.at(pedcoleta::CountPedCol).toPacket()), "0001|00000010|5");
+    EXPECT_EQ(r2.at(pedcoleta::Cotacao).toPacket().rowCount(), 0);
+}
+
+// The answer has the packets the catalogue declares, each in the place its name says: the
+// fields of each tell them apart (the counts of all items and of the priced ones by their values
+// above).
+TEST_P(RulesTest, OrderListPacketsSitWhereTheCatalogueNamesThem)
+{
+    const MethodDecl *m = findMethod(u"GetPedColeta");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->result, ResultKind::Packets);
+    EXPECT_EQ(m->packets, pedcoleta::Pacotes);
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty);
+        OrderArgs a;
+        if (empty) {
+            a.fornFlag = " ";
+            a.fornList = "_NINGUEM";
+        }
+        const VariantList r = pedColeta(a);
+        ASSERT_EQ(r.size(), pedcoleta::Pacotes);
+        const auto names = [&](pedcoleta::Pacote p) {
+            QStringList n;
+            for (const FieldDef &f : r.at(p).toPacket().fields)
+                n << f.name;
+            return n.join(QLatin1Char(','));
+        };
+        EXPECT_EQ(r.at(pedcoleta::PedColeta).toPacket().rowCount() == 0, empty);
+        EXPECT_TRUE(names(pedcoleta::PedColeta).startsWith("CDFILIAL,NMFILIAL,NRPEDCOLETA,"));
+        for (const pedcoleta::Pacote p : {pedcoleta::CountPedColRegiao, pedcoleta::PrecUniPedColRegiao})
+            EXPECT_EQ(names(p), "CDFILIAL,CDREGIAO,NRPEDIDOCOL,QTDETOTALREGIAO") << p;
+        for (const pedcoleta::Pacote p : {pedcoleta::CountPedCol, pedcoleta::PrecUniPedCol})
+            EXPECT_EQ(names(p), "CDFILIAL,NRPEDIDOCOL,QTDETOTAL") << p;
+        EXPECT_EQ(names(pedcoleta::Cotacao),
+                  "CDFILIAL,NRPEDIDOCOL,NRCOLEPRECO,CDREGIAO,CDFORNECED,CDMARCA,CDPRODUTO");
+    }
 }
 
 TEST_P(RulesTest, ByReferenceArgumentsComeBackUnchanged)
