@@ -13,7 +13,7 @@
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
 #include "net/httptransport.h"
-#include "shell/sup036.h"
+#include "package/sup036.h"
 #include "telaprincipal.h"
 
 #include <gtest/gtest.h>

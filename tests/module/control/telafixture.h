@@ -9,8 +9,8 @@
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
+#include "package/sup036.h"
 #include "pacotes.h"
-#include "shell/sup036.h"
 #include "store/store.h"
 #include "support/scriptedtransport.h"
 

@@ -3,8 +3,8 @@
 // its last quotations, read in one call (the orders already read give their prices), the item's target price,
 // and no server call until the entry is picked.
 #include "control/Cli_sup03600.h"
-#include "equalization/graficopreco.h"
 #include "framework/dbgrid.h"
+#include "shell/graficopreco.h"
 #include "telafixture.h"
 
 #include <gtest/gtest.h>

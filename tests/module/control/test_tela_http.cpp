@@ -22,7 +22,7 @@
 #include "operations/Cli_sup03605.h"
 #include "operations/Cli_sup03612.h"
 #include "operations/Cli_sup03613.h"
-#include "shell/sup036.h"
+#include "package/sup036.h"
 #include "support/smtpsink.h"
 #include "targetprice/Cli_sup03609.h"
 #include "targetprice/Cli_sup03610.h"

@@ -10,7 +10,7 @@
 #include "framework/promptscript.h"
 #include "lojademo.h"
 #include "net/httptransport.h"
-#include "shell/sup036.h"
+#include "package/sup036.h"
 #include "support/marketplacesim.h"
 
 #include <gtest/gtest.h>

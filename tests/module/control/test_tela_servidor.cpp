@@ -7,8 +7,8 @@
 #include "framework/maskedit.h"
 #include "framework/promptscript.h"
 #include "lojademo.h"
+#include "package/sup036.h"
 #include "rdm/inprocesstransport.h"
-#include "shell/sup036.h"
 
 #include <gtest/gtest.h>
 

@@ -21,12 +21,12 @@
 #include "net/httptransport.h"
 #include "net/netconnection.h"
 #include "operations/Cli_sup03607.h"
+#include "package/sup036.h"
 #include "report/reportdefinition.h"
 #include "report/reportlayout.h"
 #include "report/reportrender.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
-#include "shell/sup036.h"
 #include "support/marketplacesim.h"
 #include "wire/catalog.h"
 
