@@ -10,6 +10,7 @@
 // filter fields, the item cache and the connection; the module's dialogs reach them through
 // the core passed to them or through the screen's narrow face (shell/principal.h); the names
 // here that are references into the core serve the screen's own code.
+#include "core/error.h"
 #include "core/graficopreco.h"
 #include "core/nucleo.h"
 #include "framework/buttons.h"
@@ -43,11 +44,12 @@ namespace Cli_sup03600 {
 
 // The module's declared exception: a message text and nothing of its own. The module itself
 // never raises it; it is exported for the host and the other modules.
-class SUP036_EXPORT TKavrelError : public std::runtime_error
+class SUP036_EXPORT TKavrelError : public sup::Error
 {
 public:
-    using std::runtime_error::runtime_error;
-    explicit TKavrelError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit TKavrelError(const std::string &what) : sup::Error(sup::ErrorKind::Failure, what) {}
+    explicit TKavrelError(const char *what) : sup::Error(sup::ErrorKind::Failure, what) {}
+    explicit TKavrelError(const QString &message) : sup::Error(sup::ErrorKind::Failure, message) {}
 };
 
 class SUP036_EXPORT TfrmCtrlPedColeta : public sup::TfrmPadraoGrid, public sup036::TelaPrincipal
