@@ -6,7 +6,6 @@
 // later.
 #include "../server/rdm/liveserver.h"
 #include "control/Cli_sup03600.h"
-#include "control/lojademo.h"
 #include "framework/adoibquery.h"
 #include "framework/dateeditplus.h"
 #include "framework/dbgrid.h"
@@ -14,7 +13,8 @@
 #include "framework/promptscript.h"
 #include "net/httptransport.h"
 #include "package/sup036.h"
-#include "telaprincipal.h"
+#include "support/lojademo.h"
+#include "support/telaprincipal.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "control/Cli_sup03600.h"
 #include "framework/dbgrid.h"
 #include "shell/graficopreco.h"
-#include "telafixture.h"
+#include "support/telafixture.h"
 
 #include <gtest/gtest.h>
 
