@@ -8,8 +8,8 @@
 // (dbgItemPedCol over cdsItemPedCol, through the item cache) with the totals of its request.
 // The screen is a view over the window-free core (core/nucleo.h), which holds the datasets, the
 // filter fields, the item cache and the connection; the module's dialogs reach them through
-// the core passed to them or through the screen's narrow face (shell/principal.h); the names
-// here that are references into the core serve the screen's own code.
+// the core passed to them or through the screen's narrow face (shell/principal.h). The few
+// references into the core kept below serve the screen's own code and its tests.
 #include "core/error.h"
 #include "core/graficopreco.h"
 #include "core/nucleo.h"
@@ -64,9 +64,8 @@ public:
     void recarregaLista() override;
     const QPixmap &imagemMarca(bool marcado) const override;
 
-    // The state and rules the screen shows; a child of the screen. New code reads the core here;
-    // the references below keep a few of its members under the screen's names, for the code and
-    // the tests that read them through the screen.
+    // The state and rules the screen shows; a child of the screen. New code reads the core here
+    // rather than through the references below.
     NucleoCtrlPedColeta &nucleo;
 
     // --- Filter and hand-over fields ---------------------------------------------------------
