@@ -2,16 +2,18 @@
 // Settings of sup036-server, from an INI file (--config FILE, section [server]) and the command
 // line; the command line wins. The store key for sealed secrets comes from SUP_STORE_KEY (see
 // store/store.h), never from the command line.
+#include "core/error.h"
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
 
 namespace sup::server {
 
-class SettingsError : public std::runtime_error
+class SettingsError : public Error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SettingsError(const std::string &what) : Error(ErrorKind::Failure, what) {}
+    explicit SettingsError(const char *what) : Error(ErrorKind::Failure, what) {}
 };
 
 struct ServerSettings

@@ -15,8 +15,8 @@
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/prompts.h"
+#include "package/sup036.h"
 #include "rdm/inprocesstransport.h"
-#include "shell/sup036.h"
 #include "store/demo.h"
 #include "store/store.h"
 

@@ -4,6 +4,7 @@
 // ExportTable (columns, header rows) and hands its rows one at a time, so a large grid is never
 // copied whole; the XLSX goes through libxlsxwriter's constant-memory mode unless the body has
 // merged cells.
+#include "core/error.h"
 #include "framework/framework_export.h"
 
 #include <QColor>
@@ -60,14 +61,10 @@ struct SUP_FRAMEWORK_EXPORT ExportTable
     QList<QList<ExportCell>> headerRows() const;
 };
 
-class SUP_FRAMEWORK_EXPORT ExportError : public std::runtime_error
+class SUP_FRAMEWORK_EXPORT ExportError : public Error
 {
 public:
-    explicit ExportError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    const QString &text() const { return m_text; }
-
-private:
-    QString m_text;
+    explicit ExportError(const QString &text) : Error(ErrorKind::Failure, text) {}
 };
 
 // Rows between two calls of the progress hook.

@@ -18,6 +18,7 @@
 // application server uses for stored e-mail passwords: libsodium secretbox, "sb1:" and the base64
 // of nonce and cipher text). A wrong key, a damaged value or an unknown mode raises CriptoError,
 // whose text never holds the value; nothing comes back as garbage.
+#include "core/error.h"
 #include "framework/framework_export.h"
 
 #include <QByteArray>
@@ -50,10 +51,11 @@ SUP_FRAMEWORK_EXPORT unsigned SendMail(const QString &subject, const QString &bo
                                        const QString &reserved2, const QString &separator,
                                        SendMailOptions options);
 
-class SUP_FRAMEWORK_EXPORT CriptoError : public std::runtime_error
+class SUP_FRAMEWORK_EXPORT CriptoError : public Error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit CriptoError(const std::string &what) : Error(ErrorKind::Failure, what) {}
+    explicit CriptoError(const char *what) : Error(ErrorKind::Failure, what) {}
 };
 
 // The company key: 64 hexadecimal digits (the client setting). Raises CriptoError otherwise.

@@ -8,8 +8,9 @@
 // (dbgItemPedCol over cdsItemPedCol, through the item cache) with the totals of its request.
 // The screen is a view over the window-free core (core/nucleo.h), which holds the datasets, the
 // filter fields, the item cache and the connection; the module's dialogs reach them through
-// frmCtrlPedColeta under their names here, which are references into the core, or through the
-// core itself.
+// the core passed to them or through the screen's narrow face (shell/principal.h). The few
+// references into the core kept below serve the screen's own code and its tests.
+#include "core/error.h"
 #include "core/graficopreco.h"
 #include "core/nucleo.h"
 #include "framework/buttons.h"
@@ -19,6 +20,7 @@
 #include "framework/spinedit.h"
 #include "net/netconnection.h"
 #include "shell/export.h"
+#include "shell/principal.h"
 #include "shell/unit.h"
 
 #include <QPixmap>
@@ -42,39 +44,38 @@ namespace Cli_sup03600 {
 
 // The module's declared exception: a message text and nothing of its own. The module itself
 // never raises it; it is exported for the host and the other modules.
-class SUP036_EXPORT TKavrelError : public std::runtime_error
+class SUP036_EXPORT TKavrelError : public sup::Error
 {
 public:
-    using std::runtime_error::runtime_error;
-    explicit TKavrelError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit TKavrelError(const std::string &what) : sup::Error(sup::ErrorKind::Failure, what) {}
+    explicit TKavrelError(const char *what) : sup::Error(sup::ErrorKind::Failure, what) {}
+    explicit TKavrelError(const QString &message) : sup::Error(sup::ErrorKind::Failure, message) {}
 };
 
-class SUP036_EXPORT TfrmCtrlPedColeta : public sup::TfrmPadraoGrid
+class SUP036_EXPORT TfrmCtrlPedColeta : public sup::TfrmPadraoGrid, public sup036::TelaPrincipal
 {
     Q_OBJECT
 public:
     explicit TfrmCtrlPedColeta(QWidget *parent = nullptr);
     ~TfrmCtrlPedColeta() override;
 
-    // The state and rules the screen shows; a child of the screen.
+    // --- What the dialogs see of the screen (shell/principal.h) ------------------------------
+    NucleoCtrlPedColeta &nucleoPrincipal() override { return nucleo; }
+    void recarregaLista() override;
+    const QPixmap &imagemMarca(bool marcado) const override;
+
+    // The state and rules the screen shows; a child of the screen. New code reads the core here
+    // rather than through the references below.
     NucleoCtrlPedColeta &nucleo;
 
     // --- Filter and hand-over fields ---------------------------------------------------------
     CacheItens &vCacheItens = nucleo.vCacheItens;
-    QString &sListaRegiao = nucleo.sListaRegiao;
     QString &sListaFornecedor = nucleo.sListaFornecedor;
-    QString &sListaComprador = nucleo.sListaComprador;
-    QString &sListaOperador = nucleo.sListaOperador;
-    QString &sGerados = nucleo.sGerados;
     QString &sSituacoes = nucleo.sSituacoes;
     QString &sCodSituacoes = nucleo.sCodSituacoes;
     QString &sPedInconsistentes = nucleo.sPedInconsistentes;
     QString &sConsideraMarca = nucleo.sConsideraMarca;
     QString &sListaSubGrupo = nucleo.sListaSubGrupo;
-    QString &sMarcaObs = nucleo.sMarcaObs;
-    sup::DateTime &dtNovaExpiracao = nucleo.dtNovaExpiracao;
-    QString &sEmailFornecedor = nucleo.sEmailFornecedor;
-    QString &sEmailCopia = nucleo.sEmailCopia;
 
     // --- Server connection --------------------------------------------------------------------
     sup::TNetConnection &netControlPedColInt = nucleo.netControlPedColInt;
@@ -82,7 +83,7 @@ public:
     // --- Datasets and data sources ------------------------------------------------------------
     sup::ClientDataSet *const &cdsPedColeta = nucleo.cdsPedColeta, *const &cdsItemPedCol =
                                                                        nucleo.cdsItemPedCol;
-    sup::ClientDataSet *const &cdsCotacao = nucleo.cdsCotacao, *const &cdsParamGeral = nucleo.cdsParamGeral;
+    sup::ClientDataSet *const &cdsCotacao = nucleo.cdsCotacao;
     sup::ClientDataSet *const &cdsCountPedColRegiao = nucleo.cdsCountPedColRegiao;
     sup::ClientDataSet *const &cdsCountPedCol = nucleo.cdsCountPedCol;
     sup::ClientDataSet *const &cdsPrecUniPedColRegiao = nucleo.cdsPrecUniPedColRegiao;
@@ -91,21 +92,9 @@ public:
     sup::ClientDataSet *const &cdsFornEmailRetorna = nucleo.cdsFornEmailRetorna;
     sup::ClientDataSet *const &cdsErroEnvioEmail = nucleo.cdsErroEnvioEmail;
     sup::ClientDataSet *const &cdsErroEmailForn = nucleo.cdsErroEmailForn;
-    sup::ClientDataSet *const &cdsObsItmPedCol = nucleo.cdsObsItmPedCol;
-    sup::ClientDataSet *const &cdsPedColetaAux = nucleo.cdsPedColetaAux;
     sup::ClientDataSet *const &cdsQtdAComp = nucleo.cdsQtdAComp;
-    sup::ClientDataSet *const &cdsVerifiCot = nucleo.cdsVerifiCot;
     sup::ClientDataSet *const &cdsPrSubGrProd = nucleo.cdsPrSubGrProd;
     sup::ClientDataSet *const &cdsParaSupri = nucleo.cdsParaSupri;
-    sup::ClientDataSet *const &cdsDuplicaPed = nucleo.cdsDuplicaPed;
-    sup::ClientDataSet *const &cdsFornecedor = nucleo.cdsFornecedor;
-    sup::ClientDataSet *const &cdsDadosEmail = nucleo.cdsDadosEmail;
-    sup::ClientDataSet *const &cdsOperador = nucleo.cdsOperador;
-    sup::DataSource *const &dtsItemPedCol = nucleo.dtsItemPedCol, *const &dtsCotacao = nucleo.dtsCotacao;
-    sup::DataSource *const &dtsCountPedColRegiao = nucleo.dtsCountPedColRegiao;
-    sup::DataSource *const &dtsCountPedCol = nucleo.dtsCountPedCol;
-    sup::DataSource *const &dtsPrecUniPedColRegiao = nucleo.dtsPrecUniPedColRegiao;
-    sup::DataSource *const &dtsPrecUniPedCol = nucleo.dtsPrecUniPedCol;
 
     // --- Look-up queries on the company database -----------------------------------------------
     sup::TADOIBQuery *qryPesqFornecedor, *qryPesqRegiao, *qryPesqComp, *qryPesqOperador;
@@ -135,7 +124,7 @@ public:
     unsigned m_geracaoGrafico = 0;
     // The date of the prices on screen in a price chart: the start of the validity period the
     // list was asked for (today while none is set).
-    sup::DateTime dataDosPrecos() const;
+    sup::DateTime dataDosPrecos() const override;
     QLabel *lblCotacao, *dbtNome, *lblQtdeTot;
     QPixmap imgChecked, imgUnChecked, imgMelhor, imgSobe, imgDesce, imgMantem;
     QFrame *panAnimacao;
@@ -182,7 +171,7 @@ public:
     // --- Operations on the marked orders (control/operacoes.cpp) --------------------------------
     void sbtQtComprarClick();
     void sbtDuplicarClick();
-    // The target-price opener (targetprice/Cli_sup03609.cpp): button and menu entry.
+    // The target-price opener (control/precoobjetivo.cpp): button and menu entry.
     void sbtPrecoObjetivClick();
 
     // --- Return to "Não Recebido" and its notice (control/retorno.cpp) --------------------------
@@ -197,7 +186,7 @@ public:
     // it under the progress animation; false (and `resultado` untouched) when nothing was sent.
     bool enviaAtualizaMercadum(sup::Variant &resultado);
 
-    // The equalization of the marked orders (equalization/abertura.cpp).
+    // The equalization of the marked orders (control/abertura.cpp).
     void btnEqualizacaoFornClick();
 
     // The screen's width that shows every visible column of both grids at their own widths,
@@ -220,6 +209,7 @@ protected:
 private:
     void criaDados();
     void criaConsultas();
+    // The layout (control/disposicao.cpp).
     void criaBarra();
     void criaPainelFiltro();
     void criaGrades();
@@ -239,9 +229,6 @@ private:
     void sbtPesqCompClick();
     void sbtPesqOperadorClick();
 
-    void dataChange(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt);
-    void dataExit(sup::TDateEditPlus *dep, sup::SpinEdit *spe);
-    void semanaChange(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo);
     void produtoBeforePesq();
     void produtoAfterPesq(sup::MaskEdit *edit, QLineEdit *nome);
 
@@ -261,6 +248,11 @@ private:
     bool avisaSemMarcado();
     void atualizaCotacao();
     void marcaTodos(bool colunaMarcador);
+
+    // The marker column of the list.
+    static inline const QString kMarcado = QStringLiteral("IDMARCADO");
+    // The filter's weekday boxes show the weekday's first three letters.
+    static constexpr int kLetrasDia = 3;
 
     bool m_saindoPainel = false;
     bool m_ajustandoSemana = false;

@@ -5,13 +5,13 @@
 // for) when that order's items were already read, and the item's target price. It opens in a window of its
 // own; nothing is asked of the server until the buyer picks the entry.
 #include "control/Cli_sup03600.h"
-#include "equalization/graficopreco.h"
 #include "framework/dateeditplus.h"
 #include "framework/handlers.h"
 #include "framework/messages.h"
 #include "framework/progressanimation.h"
 #include "framework/prompts.h"
 #include "net/checkresult.h"
+#include "shell/graficopreco.h"
 #include "shell/hostwindow.h"
 #include "wire/catalog.h"
 

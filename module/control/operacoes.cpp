@@ -110,7 +110,7 @@ void TfrmCtrlPedColeta::sbtExcluirClick()
     {
         SemAtualizar sem({cdsPedColeta});
         SemCarregarItens semItens(*cdsPedColeta);
-        marcados = copiaPedidosAExcluir(*cdsPedColeta, *cdsPedColetaAux);
+        marcados = copiaPedidosAExcluir(*cdsPedColeta, *nucleo.cdsPedColetaAux);
     }
     if (marcados == 0)
         sup::MensErro(msgPadrao->Msg(QStringLiteral("Erro_Delete")), true);
@@ -119,7 +119,7 @@ void TfrmCtrlPedColeta::sbtExcluirClick()
     {
         sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviEnviando);
         const sup::Variant r = netControlPedColInt.call(QStringLiteral("SetDelPedColeta"),
-                                                        argumentosSetDelPedColeta(*cdsPedColetaAux));
+                                                        argumentosSetDelPedColeta(*nucleo.cdsPedColetaAux));
         if (sup::isServerErrorResult(r))
             sup::CheckResultServ(r, true, 0);
     }
@@ -181,13 +181,13 @@ void TfrmCtrlPedColeta::dbgItemPedColDblClick()
     if (!podeAlternarNegociacao(texto(*cdsPedColeta, "IDSITUPEDCOLETA")))
         return;
     const ChavePedido lembrado = chaveAtual(*cdsPedColeta);
-    sup::ClientDataSet &obs = *cdsObsItmPedCol;
+    sup::ClientDataSet &obs = *nucleo.cdsObsItmPedCol;
     cdsItemPedCol->edit();
     preencheObsItmPedCol(obs, *cdsPedColeta, *cdsItemPedCol);
     sup::Field &flag = cdsItemPedCol->fieldByName(QStringLiteral("IDITPEDPRIONEG"));
     if (flag.asString() != QLatin1String("S")) {
         flag.setAsString(QStringLiteral("S"));
-        sMarcaObs = texto(*cdsItemPedCol, "CDMARCA");
+        nucleo.sMarcaObs = texto(*cdsItemPedCol, "CDMARCA");
         Cli_sup03612::CriaObservProd(nucleo);
     } else {
         flag.setAsString(QStringLiteral("N"));

@@ -53,19 +53,19 @@ void TfrmCtrlPedColeta::sbtRetPedNaoRecClick()
                        msgPadrao->Msg(QStringLiteral("Ret_NRecebido")));
     if (sup::EmptyString(d.data) || sup::EmptyString(d.hora))
         sup::MensErro(msgPadrao->Msg(QStringLiteral("Dt_Expiracao_DINF")), true);
-    dtNovaExpiracao = sup::StrToDateTime(
+    nucleo.dtNovaExpiracao = sup::StrToDateTime(
         sup::FormatDateTime(QStringLiteral("ddddd"), sup::StrToDate(d.data)) + QLatin1Char(' ') +
         sup::FormatDateTime(QStringLiteral("t"), sup::StrToTime(sup::AllTrim(d.hora))));
     const sup::Variant pacotes = sup::CheckResultServ(
         netControlPedColInt.call(
             QStringLiteral("SetRetSituNRece"),
-            sup::callArgs(u"SetRetSituNRece", {sup::Variant(cdsPedColeta->delta()), dtNovaExpiracao})),
+            sup::callArgs(u"SetRetSituNRece", {sup::Variant(cdsPedColeta->delta()), nucleo.dtNovaExpiracao})),
         true, 0);
     if (!pacotes.isArray() || pacotes.arraySize() < 2)
         throw sup::ServerError(QString::fromLatin1(sup::errc::Internal),
                                QStringLiteral("Resposta inesperada do servidor para SetRetSituNRece."));
     cdsFornEmailRetorna->setData(pacotes[0]);
-    cdsVerifiCot->setData(pacotes[1]);
+    nucleo.cdsVerifiCot->setData(pacotes[1]);
     ConfirEmailRetornoPed();
     RetornaErroCot();
     repaint();
@@ -111,7 +111,8 @@ void TfrmCtrlPedColeta::ConfirEmailRetornoPed()
 
 void TfrmCtrlPedColeta::RetornaErroCot()
 {
-    const QString texto = textoErroCot(*cdsVerifiCot, [this](const QString &k) { return msgPadrao->Msg(k); });
+    const QString texto =
+        textoErroCot(*nucleo.cdsVerifiCot, [this](const QString &k) { return msgPadrao->Msg(k); });
     if (!texto.isEmpty())
         sup::Prompts::message(sup::DialogType::Warning, texto, sup::DialogButton::Ok);
 }

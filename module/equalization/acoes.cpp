@@ -1,7 +1,7 @@
 // The equalization screen's remaining actions: the host's search screen over the analysis grid,
 // cancelling every pending price change, printing the marked orders through the internet order
 // report, and the close that hides the screen for the next opening.
-#include "control/Cli_sup03600.h"
+#include "core/nucleo.h"
 #include "equalization/Cli_sup03601.h"
 #include "equalization/Cli_sup03602.h"
 #include "framework/kavrel.h"
@@ -11,6 +11,7 @@
 #include "net/checkresult.h"
 #include "reports/Cli_sup03606.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
 #include "wire/catalog.h"
 
 #include <QScopeGuard>
@@ -73,7 +74,7 @@ void TfrmEqualizacaoForn::sbtCancelarClick()
 void TfrmEqualizacaoForn::sbtImprimirClick()
 {
     // Printing and pending price changes exclude each other.
-    auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
+    auto *ctrl = sup036::nucleoPrincipal();
     if (!ctrl || (cdsAltAnalise->active() && cdsAltAnalise->changeCount() > 0))
         return;
     QString lista;
@@ -132,8 +133,8 @@ void TfrmEqualizacaoForn::FormClose(sup::CloseAction &action)
     LimpaGlobal();
     Cli_sup03602::LiberaPrecoUnit();
     // The main screen reads its items from the server again.
-    if (Cli_sup03600::frmCtrlPedColeta)
-        Cli_sup03600::frmCtrlPedColeta->vCacheItens.clear();
+    if (auto *ctrl = sup036::nucleoPrincipal())
+        ctrl->vCacheItens.clear();
 }
 
 } // namespace Cli_sup03601

@@ -3,9 +3,9 @@
 // branch's SMTP server or the workstation's simple mail, the failures listed and handed to the
 // server, and the analysis read again. The notice's rules and run are the core's
 // (core/avisoalteracao.h).
+#include "core/nucleo.h"
 #include "equalization/Cli_sup03601.h"
 
-#include "control/Cli_sup03600.h"
 #include "core/avisoalteracao.h"
 #include "framework/adoibquery.h"
 #include "framework/consiste.h"
@@ -18,6 +18,7 @@
 #include "net/checkresult.h"
 #include "operations/Cli_sup03603.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
 #include "wire/catalog.h"
 
 #include <QEventLoop>
@@ -121,7 +122,7 @@ void TfrmEqualizacaoForn::criaConfirmacao()
 
 void TfrmEqualizacaoForn::sbtConfirmarClick()
 {
-    auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
+    auto *ctrl = sup036::nucleoPrincipal();
     if (!ctrl)
         return;
     {
@@ -174,7 +175,7 @@ void TfrmEqualizacaoForn::sbtConfirmarClick()
 
 void TfrmEqualizacaoForn::ConfirEmail()
 {
-    auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
+    auto *ctrl = sup036::nucleoPrincipal();
     if (!ctrl)
         return;
     // The failed e-mails go to the server whatever ended the notice.
@@ -182,7 +183,7 @@ void TfrmEqualizacaoForn::ConfirEmail()
         if (!ctrl->cdsErroEnvioEmail->active() || ctrl->cdsErroEnvioEmail->isEmpty())
             return;
         sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviEnviando);
-        Cli_sup03600::entregaErroEnvioEmail(ctrl->nucleo);
+        Cli_sup03600::entregaErroEnvioEmail(*ctrl);
     };
     const TextoChave msg = [this](const QString &k) { return msgPadrao->Msg(k); };
     try {

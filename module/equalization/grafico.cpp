@@ -2,14 +2,15 @@
 // selected cell, a line per supplier of the region through its last quotations (GetHistoricoPreco,
 // one call for all of them) to its price on screen, and the target price when an order of the
 // region already read holds one. Off by default; while it is off nothing is asked of the server.
-#include "control/Cli_sup03600.h"
+#include "core/nucleo.h"
 #include "equalization/Cli_sup03601.h"
-#include "equalization/graficopreco.h"
 #include "framework/handlers.h"
 #include "framework/messages.h"
 #include "framework/progressanimation.h"
 #include "net/checkresult.h"
+#include "shell/graficopreco.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
 #include "wire/catalog.h"
 
 #include <QAction>
@@ -62,7 +63,8 @@ void TfrmEqualizacaoForn::criaGrafico()
 
 void TfrmEqualizacaoForn::Grafico()
 {
-    auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
+    sup036::TelaPrincipal *principal = sup036::telaPrincipal();
+    auto *ctrl = sup036::nucleoPrincipal();
     const int col = degAnalise->col(), row = degAnalise->row();
     QList<CotacoesFornecedor> fornecedores;
     std::optional<double> objetivo;
@@ -71,7 +73,7 @@ void TfrmEqualizacaoForn::Grafico()
     if (ctrl && cdsStringList->active() && col >= 0 && row >= 0) {
         const QString regiao = desAnalise->columnValue(0, col);
         const QString produto = desAnalise->rowValue(0, row);
-        quando = ctrl->dataDosPrecos();
+        quando = principal->dataDosPrecos();
         if (!ehPseudoProduto(produto)) {
             titulo = atual.nmProduto.trimmed() + QStringLiteral(" – ") + atual.nmRegiao.trimmed();
             // Everything is read before the chart changes: a failed call leaves it as it was.

@@ -2,9 +2,9 @@
 // the supplier's last quotation with its validity and the variation of the current price against
 // it, what would be bought from this supplier and its total, and the product's last purchase.
 // While the panel is off nothing is asked of the server.
-#include "control/Cli_sup03600.h"
 #include "core/format.h"
 #include "core/graficopreco.h"
+#include "core/nucleo.h"
 #include "core/weeks.h"
 #include "equalization/Cli_sup03601.h"
 #include "framework/exportgrids.h"
@@ -14,6 +14,7 @@
 #include "framework/progressanimation.h"
 #include "net/checkresult.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
 #include "wire/catalog.h"
 
 #include <QAction>
@@ -224,7 +225,7 @@ void TfrmEqualizacaoForn::cdsHistoricoCalcFields(sup::ClientDataSet &ds)
 
 void TfrmEqualizacaoForn::Historico()
 {
-    auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
+    auto *ctrl = sup036::nucleoPrincipal();
     if (!ctrl)
         return;
     try {

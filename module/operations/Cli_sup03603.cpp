@@ -1,8 +1,9 @@
 #include "operations/Cli_sup03603.h"
 
-#include "control/Cli_sup03600.h"
+#include "core/nucleo.h"
 #include "data/datasource.h"
 #include "framework/dbgrid.h"
+#include "shell/principal.h"
 
 #include <QClipboard>
 #include <QGridLayout>
@@ -27,8 +28,9 @@ const sup036::UnitSections sections{
 void CriaErroEmailForn(const QString &origem)
 {
     sup::ClientDataSet *lista = nullptr;
-    if (origem == QLatin1String("1") && Cli_sup03600::frmCtrlPedColeta)
-        lista = Cli_sup03600::frmCtrlPedColeta->cdsErroEmailForn;
+    Cli_sup03600::NucleoCtrlPedColeta *principal = sup036::nucleoPrincipal();
+    if (origem == QLatin1String("1") && principal)
+        lista = principal->cdsErroEmailForn;
     else if (origem == QLatin1String("2"))
         lista = cdsErroEmailFornEqualizacao;
     frmErroEmailForn = sup::createForm<TfrmErroEmailForn>();

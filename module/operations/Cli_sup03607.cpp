@@ -1,10 +1,11 @@
 #include "operations/Cli_sup03607.h"
 
-#include "control/Cli_sup03600.h"
+#include "core/nucleo.h"
 #include "framework/form.h"
 #include "framework/kavrel.h"
 #include "report/reportdesigner.h"
 #include "report/reportparams.h"
+#include "shell/principal.h"
 
 #include <QPointer>
 
@@ -61,7 +62,7 @@ TfrmRelInconsistencia::TfrmRelInconsistencia(QWidget *parent) : sup::TfrmDadosGe
 
 void TfrmRelInconsistencia::rpddPadraoBeforeGetQueryParams(sup::ReportParams &p)
 {
-    const Cli_sup03600::TfrmCtrlPedColeta *principal = Cli_sup03600::frmCtrlPedColeta;
+    const Cli_sup03600::NucleoCtrlPedColeta *principal = sup036::nucleoPrincipal();
     if (!principal || principal->sPedInconsistentes.isEmpty())
         return;
     if (sup::ExistParam(p, QStringLiteral("L_PEDIDO")))

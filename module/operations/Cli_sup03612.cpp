@@ -1,6 +1,5 @@
 #include "operations/Cli_sup03612.h"
 
-#include "control/Cli_sup03600.h"
 #include "core/listapedidos.h"
 #include "core/nucleo.h"
 #include "core/operacoes.h"
@@ -10,6 +9,7 @@
 #include "framework/memo.h"
 #include "framework/progressanimation.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -151,9 +151,10 @@ void CriaObservProd(Cli_sup03600::NucleoCtrlPedColeta &nucleo)
 
 void CriaObservProd()
 {
-    if (!Cli_sup03600::frmCtrlPedColeta)
+    Cli_sup03600::NucleoCtrlPedColeta *principal = sup036::nucleoPrincipal();
+    if (!principal)
         throw std::logic_error("CriaObservProd without the main screen");
-    CriaObservProd(Cli_sup03600::frmCtrlPedColeta->nucleo);
+    CriaObservProd(*principal);
 }
 
 const sup036::UnitSections sections{

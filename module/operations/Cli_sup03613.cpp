@@ -1,7 +1,5 @@
 #include "operations/Cli_sup03613.h"
 
-#include "control/Cli_sup03600.h"
-#include "control/semanas.h"
 #include "core/operacoes.h"
 #include "data/clientdataset.h"
 #include "framework/consiste.h"
@@ -11,6 +9,8 @@
 #include "framework/progressanimation.h"
 #include "framework/spinedit.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
+#include "shell/semanas.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,6 +63,9 @@ void CriaDuplica(const QString &lista)
 
 namespace {
 
+// The duplication's weekday boxes show the weekday's whole name.
+constexpr int kLetrasDia = 15;
+
 const struct
 {
     const char *chave;
@@ -89,7 +92,7 @@ TfrmDuplica::TfrmDuplica(QWidget *parent) : sup::TfrmRotiGeral(parent)
     netDuplicaPed.setServerName(QStringLiteral("Sup03600.rdmCtrlPedColeta"));
     netDuplicaPed.setThrowException(false);
     netDuplicaPed.beforeConnect = [this](sup::TNetConnection &net) { netDuplicaPedBeforeConnect(net); };
-    Cli_sup03600::TfrmCtrlPedColeta::preparaNovaConexao(netDuplicaPed);
+    sup036::preparaConexao(netDuplicaPed);
 
     cdsDuplicaPed = new sup::ClientDataSet(this);
     cdsDuplicaPed->setObjectName(QStringLiteral("cdsDuplicaPed"));
@@ -173,20 +176,11 @@ TfrmDuplica::TfrmDuplica(QWidget *parent) : sup::TfrmRotiGeral(parent)
     setTabOrder(depDataIni, speDataFin);
     setTabOrder(speDataFin, depDataFin);
 
-    sup::connectHandler(depDataIni, &sup::TDateEditPlus::dateChanged, this,
-                        [this] { dataChange(depDataIni, speDataIni, edtDataIni); });
-    sup::connectHandler(depDataFin, &sup::TDateEditPlus::dateChanged, this,
-                        [this] { dataChange(depDataFin, speDataFin, edtDataFin); });
-    sup::connectHandler(depDataExp, &sup::TDateEditPlus::dateChanged, this,
-                        [this] { dataChange(depDataExp, nullptr, edtDataExp); });
-    sup::connectHandler(depDataIni, &sup::TDateEditPlus::exited, this,
-                        [this] { dataExit(depDataIni, speDataIni); });
-    sup::connectHandler(depDataFin, &sup::TDateEditPlus::exited, this,
-                        [this] { dataExit(depDataFin, speDataFin); });
-    sup::connectHandler(speDataIni, &sup::SpinEdit::changed, this,
-                        [this] { semanaChange(speDataIni, depDataIni, QStringLiteral("I")); });
-    sup::connectHandler(speDataFin, &sup::SpinEdit::changed, this,
-                        [this] { semanaChange(speDataFin, depDataFin, QStringLiteral("F")); });
+    sup036::ligaData(this, depDataIni, speDataIni, edtDataIni, kLetrasDia, QStringLiteral("I"),
+                     m_ajustandoSemana);
+    sup036::ligaData(this, depDataFin, speDataFin, edtDataFin, kLetrasDia, QStringLiteral("F"),
+                     m_ajustandoSemana);
+    sup036::ligaData(this, depDataExp, nullptr, edtDataExp, kLetrasDia, QString(), m_ajustandoSemana);
 }
 
 TfrmDuplica::~TfrmDuplica()
@@ -222,24 +216,9 @@ void TfrmDuplica::FormClose(sup::CloseAction &action)
 void TfrmDuplica::FormActivate()
 {
     sup::TfrmRotiGeral::FormActivate();
-    dataChange(depDataIni, speDataIni, edtDataIni);
-    dataChange(depDataFin, speDataFin, edtDataFin);
-    dataChange(depDataExp, nullptr, edtDataExp);
-}
-
-void TfrmDuplica::dataChange(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt)
-{
-    Cli_sup03600::dataMudou(dep, spe, edt, 15, m_ajustandoSemana);
-}
-
-void TfrmDuplica::dataExit(sup::TDateEditPlus *dep, sup::SpinEdit *spe)
-{
-    Cli_sup03600::dataSaiu(dep, spe);
-}
-
-void TfrmDuplica::semanaChange(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo)
-{
-    Cli_sup03600::semanaMudou(spe, dep, tipo, m_ajustandoSemana);
+    sup036::dataMudou(depDataIni, speDataIni, edtDataIni, kLetrasDia, m_ajustandoSemana);
+    sup036::dataMudou(depDataFin, speDataFin, edtDataFin, kLetrasDia, m_ajustandoSemana);
+    sup036::dataMudou(depDataExp, nullptr, edtDataExp, kLetrasDia, m_ajustandoSemana);
 }
 
 void TfrmDuplica::Valida_Data()

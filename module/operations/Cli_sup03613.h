@@ -49,9 +49,6 @@ protected:
 
 private:
     void netDuplicaPedBeforeConnect(sup::TNetConnection &net);
-    void dataChange(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt);
-    void dataExit(sup::TDateEditPlus *dep, sup::SpinEdit *spe);
-    void semanaChange(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo);
 
     bool m_ajustandoSemana = false;
 };

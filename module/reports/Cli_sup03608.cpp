@@ -1,9 +1,8 @@
 #include "reports/Cli_sup03608.h"
 
-#include "control/Cli_sup03600.h"
-#include "control/semanas.h"
 #include "core/argumentos.h"
 #include "core/editmask.h"
+#include "core/nucleo.h"
 #include "core/strings.h"
 #include "core/weeks.h"
 #include "data/clientdataset.h"
@@ -21,6 +20,8 @@
 #include "framework/spinedit.h"
 #include "reports/linhaproduto.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
+#include "shell/semanas.h"
 #include "wire/catalog.h"
 
 #include <QCheckBox>
@@ -354,16 +355,7 @@ TfrmRelCtrlPedColeta::TfrmRelCtrlPedColeta(QWidget *parent) : sup::TfrmDadosGerR
         dl->addWidget(spe, linha, 1);
         dl->addWidget(dep, linha, 2);
         dl->addWidget(edt, linha, 3);
-        sup::TDateEditPlus *d = dep;
-        sup::SpinEdit *s = spe;
-        QLineEdit *e = edt;
-        const QString t = QString::fromLatin1(tipo);
-        sup::connectHandler(dep, &sup::TDateEditPlus::dateChanged, this, [this, d, s, e] {
-            Cli_sup03600::dataMudou(d, s, e, kNomeInteiro, m_ajustandoSemana);
-        });
-        sup::connectHandler(dep, &sup::TDateEditPlus::exited, this, [d, s] { Cli_sup03600::dataSaiu(d, s); });
-        sup::connectHandler(spe, &sup::SpinEdit::changed, this,
-                            [this, d, s, t] { Cli_sup03600::semanaMudou(s, d, t, m_ajustandoSemana); });
+        sup036::ligaData(this, dep, spe, edt, kNomeInteiro, QString::fromLatin1(tipo), m_ajustandoSemana);
     };
     data(0, "Inicial", speSemIni, "speSemIni", depDataInicial, "depDataInicial", edtDataInicial,
          "edtDataInicial", "I");
@@ -619,9 +611,10 @@ void TfrmRelCtrlPedColeta::MontaRel(int agrupamento)
         medCdProdutoIni->clear();
     cdsDadosRel->close();
     cdsDadosRel->createDataSet();
-    if (!Cli_sup03600::frmCtrlPedColeta)
+    Cli_sup03600::NucleoCtrlPedColeta *principal = sup036::nucleoPrincipal();
+    if (!principal)
         sup::MensErro(QStringLiteral("A tela de controle de pedidos de coleta não está aberta."), true);
-    sup::TNetConnection &net = Cli_sup03600::frmCtrlPedColeta->netControlPedColInt;
+    sup::TNetConnection &net = principal->netControlPedColInt;
     sup::ShowAviGuard avi(sup036::JanelaAnimacao(this), sup::kAviRecebendo);
     cdsDadosRel->setData(sup::CheckResultServ(
         net.call(QStringLiteral("GetColeta"), sup::callArgs(u"GetColeta", argumentosGetColeta(f))), true, 0));

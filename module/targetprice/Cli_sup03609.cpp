@@ -1,6 +1,5 @@
 #include "targetprice/Cli_sup03609.h"
 
-#include "control/Cli_sup03600.h"
 #include "core/listapedidos.h"
 #include "core/nucleo.h"
 #include "core/operacoes.h"
@@ -13,6 +12,7 @@
 #include "framework/prompts.h"
 #include "operations/Cli_sup03612.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
 #include "targetprice/Cli_sup03610.h"
 
 #include <QItemSelectionModel>
@@ -295,11 +295,10 @@ void TfrmPrecoObjetivo::dbgPadraoDrawColumnCell(sup::DrawCellArgs &a)
     if (!a.field || a.field->fieldName() != kNegociacao || !cdsPrecoObjetivo->active() ||
         cdsPrecoObjetivo->isEmpty())
         return;
-    Cli_sup03600::TfrmCtrlPedColeta *principal = Cli_sup03600::frmCtrlPedColeta;
+    const sup036::TelaPrincipal *principal = sup036::telaPrincipal();
     if (!principal)
         return;
-    const QPixmap &img =
-        a.field->asString() == QLatin1String("S") ? principal->imgChecked : principal->imgUnChecked;
+    const QPixmap &img = principal->imagemMarca(a.field->asString() == QLatin1String("S"));
     a.fillCell();
     const int x = a.rect.left() + static_cast<int>(std::trunc(a.rect.width() / 2.0 - img.width() / 2.0));
     a.drawTransparent(x, a.rect.top(), img, QColor(128, 128, 0));
@@ -455,9 +454,8 @@ void TfrmPrecoObjetivo::alternaNegociacao()
 void TfrmPrecoObjetivo::FormClose(sup::CloseAction &action)
 {
     sup::TfrmPadraoGrid::FormClose(action);
-    Cli_sup03600::TfrmCtrlPedColeta *principal = Cli_sup03600::frmCtrlPedColeta;
-    if (principal && principal->sbtVerificar->isEnabled())
-        principal->sbtVerificarClick();
+    if (sup036::TelaPrincipal *principal = sup036::telaPrincipal())
+        principal->recarregaLista();
 }
 
 void TfrmPrecoObjetivo::FormDestroy()
@@ -491,9 +489,10 @@ void CriaPrecoObjetivo(Cli_sup03600::NucleoCtrlPedColeta &nucleo)
 
 void CriaPrecoObjetivo()
 {
-    if (!Cli_sup03600::frmCtrlPedColeta)
+    Cli_sup03600::NucleoCtrlPedColeta *principal = sup036::nucleoPrincipal();
+    if (!principal)
         throw std::logic_error("CriaPrecoObjetivo without the main screen");
-    CriaPrecoObjetivo(Cli_sup03600::frmCtrlPedColeta->nucleo);
+    CriaPrecoObjetivo(*principal);
 }
 
 namespace {
@@ -517,38 +516,3 @@ const sup036::UnitSections sections{
 };
 
 } // namespace Cli_sup03609
-
-namespace Cli_sup03600 {
-
-void TfrmCtrlPedColeta::ligaPrecoObjetivo()
-{
-    sup::connectHandler(sbtPrecoObjetivo, &QToolButton::clicked, this, [this] { sbtPrecoObjetivClick(); });
-}
-
-void TfrmCtrlPedColeta::sbtPrecoObjetivClick()
-{
-    if (!depDataIni->CheckValidDate() || !depDataFin->CheckValidDate() || !Vd_Validacao())
-        return;
-    boCtrlAftScroll = false;
-    try {
-        if (!cdsPedColeta->active() || cdsPedColeta->isEmpty() ||
-            !cdsPedColeta->locate(QStringLiteral("IDMARCADO"), sup::Variant(QStringLiteral("S")),
-                                  sup::LocateOption::CaseInsensitive)) {
-            sup::Prompts::message(sup::DialogType::Warning, msgPadrao->Msg(QStringLiteral("N_ha_PedCol")),
-                                  sup::DialogButton::Ok);
-        } else if (confirmaSimNao(TfrmPrecoObjetivo::textoConf())) {
-            sConsideraMarca = confirmaSimNao(msgPadrao->Msg(QStringLiteral("Considera_Marca")))
-                                  ? QStringLiteral("S")
-                                  : QStringLiteral("N");
-            Cli_sup03609::CriaPrecoObjetivo(nucleo);
-        }
-    } catch (...) {
-        boCtrlAftScroll = true;
-        cdsPedColetaAfterScroll();
-        throw;
-    }
-    boCtrlAftScroll = true;
-    cdsPedColetaAfterScroll();
-}
-
-} // namespace Cli_sup03600

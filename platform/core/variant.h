@@ -4,6 +4,7 @@
 // text that names the value and the wanted type.
 #include "core/core_export.h"
 #include "core/datetime.h"
+#include "core/error.h"
 
 #include <QList>
 #include <QString>
@@ -18,10 +19,11 @@ class PacketColumns;
 class Variant;
 using VariantList = QList<Variant>;
 
-class SUP_CORE_EXPORT ConversionError : public std::runtime_error
+class SUP_CORE_EXPORT ConversionError : public Error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ConversionError(const std::string &what) : Error(ErrorKind::Conversion, what) {}
+    explicit ConversionError(const char *what) : Error(ErrorKind::Conversion, what) {}
 };
 
 class SUP_CORE_EXPORT Variant

@@ -8,6 +8,7 @@
 // or by the dimension's own order (ties by exact text), so value index order is the order the
 // layout shows. Cells are kept sorted
 // by their coordinates (one value index per dimension) and found by halving, never by a scan.
+#include "core/error.h"
 #include "cube/cube_export.h"
 
 #include <QHash>
@@ -26,14 +27,10 @@ namespace sup::cube {
 
 // A build the cube refuses: no dataset, a field it lacks, too many dimensions or summaries, or a
 // build that would exceed the memory capacity. The text is pt-BR, for the user.
-class SUP_CUBE_EXPORT CubeError : public std::runtime_error
+class SUP_CUBE_EXPORT CubeError : public Error
 {
 public:
-    explicit CubeError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    const QString &text() const { return m_text; }
-
-private:
-    QString m_text;
+    explicit CubeError(const QString &text) : Error(ErrorKind::Failure, text) {}
 };
 
 // A dimension's own order of its values: negative, 0 or positive as a sorts before, with or after

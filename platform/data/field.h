@@ -3,6 +3,7 @@
 // of the dataset's active record (the current row, or the row a grid is drawing, or the row whose
 // calculated fields are being computed).
 #include "core/datetime.h"
+#include "core/error.h"
 #include "core/packet.h"
 #include "core/variant.h"
 #include "data/data_export.h"
@@ -17,10 +18,11 @@ class ClientDataSet;
 
 // Misuse of a dataset: a field that does not exist, an edit outside edit state, a bad filter.
 // The text is pt-BR and names the field or the dataset.
-class SUP_DATA_EXPORT DataSetError : public std::runtime_error
+class SUP_DATA_EXPORT DataSetError : public Error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DataSetError(const std::string &what) : Error(ErrorKind::Failure, what) {}
+    explicit DataSetError(const char *what) : Error(ErrorKind::Failure, what) {}
 };
 
 enum class FieldKind : quint8 {

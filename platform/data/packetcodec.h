@@ -2,6 +2,7 @@
 // The wire form of values and data packets (documented in docs/protocol.md). The same codec
 // serves server calls, the item cache and deltas. Malformed input raises PacketError; it never
 // crashes and never yields a half-read packet.
+#include "core/error.h"
 #include "core/packet.h"
 #include "core/variant.h"
 #include "data/data_export.h"
@@ -17,10 +18,11 @@
 
 namespace sup {
 
-class SUP_DATA_EXPORT PacketError : public std::runtime_error
+class SUP_DATA_EXPORT PacketError : public Error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PacketError(const std::string &what) : Error(ErrorKind::Failure, what) {}
+    explicit PacketError(const char *what) : Error(ErrorKind::Failure, what) {}
 };
 
 // Values nested past the limit (docs/protocol.md: 64 levels of arrays and packets): well-formed

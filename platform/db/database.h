@@ -12,6 +12,7 @@
 //                 parameter once as a row source: "FROM T, PARAM(:P_X) P_X WHERE ... P_X.PARAM".
 // On SQLite they are registered on every connection this class opens; on PostgreSQL the store's
 // migrations create them (see dialectFunctionsSql()).
+#include "core/error.h"
 #include "db/db_export.h"
 #include "db/dialect.h"
 
@@ -23,7 +24,7 @@
 
 namespace sup {
 
-class SUP_DB_EXPORT DbError : public std::runtime_error
+class SUP_DB_EXPORT DbError : public Error
 {
 public:
     // What the engine's error code says, as far as callers act on it (db/dberror.cpp reads the
@@ -34,7 +35,7 @@ public:
         Unique,     // a unique key (or primary key) refused a second row
     };
     explicit DbError(const std::string &what, Cause cause = Cause::Other)
-        : std::runtime_error(what), m_cause(cause)
+        : Error(ErrorKind::Database, what), m_cause(cause)
     {
     }
     Cause cause() const { return m_cause; }

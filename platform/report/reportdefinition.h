@@ -2,6 +2,7 @@
 // A report definition: page, data (the report's own queries or the screen's data set), groups and
 // bands of text, field, line and box items. Read from the JSON text of docs/reports.md; every
 // length is in millimetres from the band's top left corner.
+#include "core/error.h"
 #include "report/report_export.h"
 
 #include <QColor>
@@ -16,14 +17,10 @@
 namespace sup {
 
 // A definition that cannot be read or laid out; the text is the user's (pt-BR).
-class SUP_REPORT_EXPORT ReportError : public std::runtime_error
+class SUP_REPORT_EXPORT ReportError : public Error
 {
 public:
-    explicit ReportError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    const QString &text() const { return m_text; }
-
-private:
-    QString m_text;
+    explicit ReportError(const QString &text) : Error(ErrorKind::Failure, text) {}
 };
 
 struct ReportFont

@@ -8,6 +8,7 @@
 //     error result that CheckResultServ raises (or raises it at once with ThrowException);
 //   - a transport failure (no server, a broken connection, an answer that is not the
 //     protocol) raises TransportError at once, whatever ThrowException says.
+#include "core/error.h"
 #include "core/variant.h"
 #include "wire/wire_export.h"
 
@@ -19,33 +20,26 @@
 namespace sup {
 
 // The server's own error, with its text (Brazilian Portuguese, shown to the user as it is).
-class SUP_WIRE_EXPORT ServerError : public std::runtime_error
+class SUP_WIRE_EXPORT ServerError : public Error
 {
 public:
     ServerError(const QString &code, const QString &message)
-        : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
+        : Error(ErrorKind::Failure, message), m_code(code)
     {
     }
     const QString &code() const { return m_code; }
-    const QString &message() const { return m_message; }
+    const QString &message() const { return text(); }
 
 private:
     QString m_code;
-    QString m_message;
 };
 
 // The call never reached the server, or its answer could not be read.
-class SUP_WIRE_EXPORT TransportError : public std::runtime_error
+class SUP_WIRE_EXPORT TransportError : public Error
 {
 public:
-    explicit TransportError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit TransportError(const QString &message) : Error(ErrorKind::Failure, message) {}
+    const QString &message() const { return text(); }
 };
 
 // Error codes the server puts in its error replies (docs/protocol.md lists them).

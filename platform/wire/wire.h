@@ -3,6 +3,7 @@
 // requests and replies, error bodies. Values and packets use the codec of data/packetcodec.h.
 // A body that is not JSON, or JSON of the wrong shape, raises WireError with the error code
 // (errc::Json or errc::Request) and a text for the user.
+#include "core/error.h"
 #include "data/packetcodec.h"
 #include "wire/transport.h"
 #include "wire/wire_export.h"
@@ -12,19 +13,18 @@
 
 namespace sup {
 
-class SUP_WIRE_EXPORT WireError : public std::runtime_error
+class SUP_WIRE_EXPORT WireError : public Error
 {
 public:
     WireError(const char *code, const QString &message)
-        : std::runtime_error(message.toStdString()), m_code(QString::fromLatin1(code)), m_message(message)
+        : Error(ErrorKind::Failure, message), m_code(QString::fromLatin1(code))
     {
     }
     const QString &code() const { return m_code; }
-    const QString &message() const { return m_message; }
+    const QString &message() const { return text(); }
 
 private:
     QString m_code;
-    QString m_message;
 };
 
 SUP_WIRE_EXPORT QByteArray encodeCallRequest(const CallRequest &request);

@@ -2,6 +2,7 @@
 // The marketplace adapter (docs/marketplace.md): asks the marketplace for an order's current
 // answer by its auction code. Every call is bounded by the connect and read timeouts, so an
 // unreachable marketplace fails the call instead of holding it.
+#include "core/error.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -36,17 +37,11 @@ struct OrderAnswer
 };
 
 // The reason is for the user (Portuguese), without the marketplace's address.
-class MarketplaceError : public std::runtime_error
+class MarketplaceError : public Error
 {
 public:
-    explicit MarketplaceError(const QString &reason)
-        : std::runtime_error(reason.toStdString()), m_reason(reason)
-    {
-    }
-    const QString &reason() const { return m_reason; }
-
-private:
-    QString m_reason;
+    explicit MarketplaceError(const QString &reason) : Error(ErrorKind::Failure, reason) {}
+    const QString &reason() const { return text(); }
 };
 
 // GET <url>/leiloes/<leilao>. Raises MarketplaceError when the code is not a plain code, the

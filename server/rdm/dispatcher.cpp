@@ -435,6 +435,12 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
                 body->sendWhileWriting(nullptr);
         }
     };
+    const auto internalFailure = [&](const std::exception &e) {
+        log.detail = QString::fromUtf8(e.what());
+        return CallReply::failure(
+            errc::Internal,
+            QStringLiteral("Erro interno do servidor de aplicação no método %1.").arg(m.name));
+    };
     try {
         const Pieces sending{out && pieces && m.write && m.access == Access::Read ? out : nullptr};
         if (sending.body)
@@ -478,22 +484,27 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         if (m.write && !out)
             reply.result = decodeVariant(QByteArrayView(own.body() + mark, qsizetype(own.bodySize() - mark)));
         reply.ok = true;
-    } catch (const RuleError &e) {
-        return CallReply::failure(errc::Rule, e.message());
-    } catch (const StoreBusy &e) {
-        return CallReply::failure(errc::Busy, e.message());
-    } catch (const DbError &e) {
-        log.detail = QString::fromUtf8(e.what());
-        return CallReply::failure(
-            errc::Database, QStringLiteral("Falha ao acessar o banco de dados no método %1.").arg(m.name));
-    } catch (const ConversionError &e) {
-        return CallReply::failure(errc::Arguments,
-                                  QStringLiteral("Método %1: %2").arg(m.name, QString::fromUtf8(e.what())));
+    } catch (const Error &e) {
+        // The answer goes by the error's kind; a failure of any other part is an internal one.
+        switch (e.kind()) {
+        case ErrorKind::Rule:
+            return CallReply::failure(errc::Rule, e.text());
+        case ErrorKind::Busy:
+            return CallReply::failure(errc::Busy, e.text());
+        case ErrorKind::Database:
+            log.detail = QString::fromUtf8(e.what());
+            return CallReply::failure(
+                errc::Database,
+                QStringLiteral("Falha ao acessar o banco de dados no método %1.").arg(m.name));
+        case ErrorKind::Conversion:
+            return CallReply::failure(
+                errc::Arguments, QStringLiteral("Método %1: %2").arg(m.name, QString::fromUtf8(e.what())));
+        case ErrorKind::Failure:
+            break;
+        }
+        return internalFailure(e);
     } catch (const std::exception &e) {
-        log.detail = QString::fromUtf8(e.what());
-        return CallReply::failure(
-            errc::Internal,
-            QStringLiteral("Erro interno do servidor de aplicação no método %1.").arg(m.name));
+        return internalFailure(e);
     }
     // Only what the caller reads back travels back; a reference it only sends stays here.
     for (int i = 0; i < request.args.size(); ++i)

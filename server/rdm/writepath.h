@@ -14,6 +14,7 @@
 //  - execUnique() runs an insert guarded by a unique key and turns the engine's refusal of a
 //    second row into a rule error: what must not exist twice is guarded by the key, never by
 //    looking first.
+#include "core/error.h"
 #include "core/packet.h"
 #include "db/dialect.h"
 #include "db/sql.h"
@@ -38,16 +39,11 @@ struct WriteRetry
 };
 
 // The store stayed busy through every run: the text is for the user.
-class StoreBusy : public std::runtime_error
+class StoreBusy : public Error
 {
 public:
-    explicit StoreBusy(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit StoreBusy(const QString &message) : Error(ErrorKind::Busy, message) {}
+    const QString &message() const { return text(); }
 };
 
 // The user's text of a call refused because the store stayed busy.

@@ -3,16 +3,18 @@
 // passwords): libsodium secretbox (XSalsa20-Poly1305) under a 32-byte key that comes from a
 // setting, never from the code. A sealed value is the text "sb1:" followed by the base64 of
 // nonce and cipher text, so it fits a VARCHAR column and is recognisable.
+#include "core/error.h"
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
 
 namespace sup::store {
 
-class SecretError : public std::runtime_error
+class SecretError : public Error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SecretError(const std::string &what) : Error(ErrorKind::Failure, what) {}
+    explicit SecretError(const char *what) : Error(ErrorKind::Failure, what) {}
 };
 
 class SecretBox

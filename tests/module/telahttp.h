@@ -6,15 +6,15 @@
 // later.
 #include "../server/rdm/liveserver.h"
 #include "control/Cli_sup03600.h"
-#include "control/lojademo.h"
 #include "framework/adoibquery.h"
 #include "framework/dateeditplus.h"
 #include "framework/dbgrid.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
 #include "net/httptransport.h"
-#include "shell/sup036.h"
-#include "telaprincipal.h"
+#include "package/sup036.h"
+#include "support/lojademo.h"
+#include "support/telaprincipal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // GetPedColeta: the control screen's order list with its totals and quotations. Rules in
 // docs/server-rules.md.
+#include "rdm/keyset.h"
 #include "rdm/lists.h"
 #include "rdm/methods/common.h"
 #include "rdm/methods/methods.h"
@@ -7,7 +8,6 @@
 #include "rdm/packets.h"
 #include "rdm/rowwriter.h"
 
-#include "core/hashbytes.h"
 #include "db/sql.h"
 #include "wire/catalog.h"
 
@@ -103,81 +103,6 @@ const std::string &orderKey(RowSource &r, std::initializer_list<int> columns, st
     }
     return key;
 }
-
-// Texts kept once each and found by hash; they live in blocks that never move, so a list of
-// 100 000 orders costs no allocation per key. The table is open-addressed and keeps each key's
-// hash beside its place, so a look-up touches one slot and, on a match, one key: with every
-// quotation of the store looked up, a node-based set spent its time in cache misses.
-class KeySet
-{
-public:
-    void insert(std::string_view k)
-    {
-        if ((m_count + 1) * 2 > m_slots.size())
-            grow();
-        const quint64 h = hashOf(k);
-        Slot &s = m_slots[indexOf(h, k)];
-        if (s.data)
-            return;
-        s = {h, keep(k), quint32(k.size())};
-        ++m_count;
-    }
-    bool contains(std::string_view k) const { return m_count && m_slots[indexOf(hashOf(k), k)].data; }
-
-private:
-    struct Slot
-    {
-        quint64 hash = 0;
-        const char *data = nullptr;
-        quint32 size = 0;
-    };
-
-    static quint64 hashOf(std::string_view k) { return hashBytes(k.data(), k.size()); }
-
-    // The slot holding k, or the empty one where it would go.
-    size_t indexOf(quint64 h, std::string_view k) const
-    {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-            const Slot &s = m_slots[i];
-            if (!s.data ||
-                (s.hash == h && s.size == k.size() && std::memcmp(s.data, k.data(), k.size()) == 0))
-                return i;
-        }
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old(std::max<size_t>(1024, m_slots.size() * 2));
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (const Slot &s : old)
-            if (s.data) {
-                size_t i = size_t(s.hash) & mask;
-                while (m_slots[i].data)
-                    i = (i + 1) & mask;
-                m_slots[i] = s;
-            }
-    }
-
-    const char *keep(std::string_view k)
-    {
-        if (m_blocks.empty() || m_used + k.size() > m_size) {
-            m_size = std::max<size_t>(64 * 1024, k.size());
-            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_size));
-            m_used = 0;
-        }
-        char *p = m_blocks.back().get() + m_used;
-        std::memcpy(p, k.data(), k.size());
-        m_used += k.size();
-        return p;
-    }
-
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    size_t m_used = 0, m_size = 0;
-    std::vector<Slot> m_slots; // a power of two long, at most half used
-    size_t m_count = 0;
-};
 
 // The rows of a source that keep passes.
 class KeptRows : public RowSource

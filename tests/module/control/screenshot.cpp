@@ -7,7 +7,7 @@
 #include "control/Cli_sup03600.h"
 #include "framework/prompts.h"
 #include "framework/uifont.h"
-#include "shell/sup036.h"
+#include "package/sup036.h"
 
 #include <QApplication>
 #include <QMdiArea>

@@ -9,9 +9,9 @@
 #include "framework/dbgrid.h"
 #include "framework/mailservices.h"
 #include "framework/promptscript.h"
-#include "lojademo.h"
 #include "operations/Cli_sup03614.h"
 #include "support/exportacao.h"
+#include "support/lojademo.h"
 #include "support/smtpsink.h"
 
 #include <gtest/gtest.h>

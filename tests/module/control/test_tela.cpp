@@ -1,5 +1,5 @@
 // The main screen as a buyer uses it: filters, leaving the panel, the list, marks, items, totals.
-#include "telafixture.h"
+#include "support/telafixture.h"
 
 #include "core/weeks.h"
 #include "framework/search.h"

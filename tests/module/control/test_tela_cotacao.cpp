@@ -1,7 +1,7 @@
 // Quotation generation and the marketplace update as a buyer runs them from the main screen:
 // orders marked by double clicks, the buttons clicked, every prompt answered by the script and
 // every server answer scripted; what was sent, what was shown and whether the list was read again.
-#include "telafixture.h"
+#include "support/telafixture.h"
 
 #include "core/weeks.h"
 #include "framework/dateeditplus.h"

@@ -3,9 +3,9 @@
 // its last quotations, read in one call (the orders already read give their prices), the item's target price,
 // and no server call until the entry is picked.
 #include "control/Cli_sup03600.h"
-#include "equalization/graficopreco.h"
 #include "framework/dbgrid.h"
-#include "telafixture.h"
+#include "shell/graficopreco.h"
+#include "support/telafixture.h"
 
 #include <gtest/gtest.h>
 

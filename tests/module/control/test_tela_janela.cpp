@@ -1,7 +1,7 @@
 // The main screen as a buyer meets it in the host window: window-state changes, menus and
 // dialogs are no entering or leaving of the filter panel; the quotation in the status strip;
 // the product check and F9 on the product edits; columns that fit and keep the user's widths.
-#include "telafixture.h"
+#include "support/telafixture.h"
 
 #include "framework/search.h"
 #include "framework/usersettings.h"

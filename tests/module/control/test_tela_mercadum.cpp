@@ -8,9 +8,9 @@
 #include "framework/dbgrid.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
-#include "lojademo.h"
 #include "net/httptransport.h"
-#include "shell/sup036.h"
+#include "package/sup036.h"
+#include "support/lojademo.h"
 #include "support/marketplacesim.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // full, the list's load is refused at once; the buyer sees the server's text, the screen keeps
 // what was typed, and the same load works once the server has room again.
 #include "../telahttp.h"
-#include "lojademo.h"
 #include "support/gate.h"
+#include "support/lojademo.h"
 #include "support/rawhttp.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The operations on the marked orders (delete, quantity to buy, duplication with its dialog) and
 // the item's negotiation flag with the observation dialog, as a buyer uses them, against the
 // scripted server.
-#include "telafixture.h"
+#include "support/telafixture.h"
 
 #include "core/email.h"
 #include "core/weeks.h"

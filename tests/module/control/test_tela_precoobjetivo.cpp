@@ -3,7 +3,7 @@
 // negotiation toggle where it must do nothing and through an observation dialog closed without
 // its marker, the main screen's list read again after a confirm and the close, and the automatic
 // adjustment dialog's checks.
-#include "telafixture.h"
+#include "support/telafixture.h"
 
 #include "framework/maskedit.h"
 #include "framework/numberedit.h"

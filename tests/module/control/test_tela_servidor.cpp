@@ -6,9 +6,9 @@
 #include "framework/kavrel.h"
 #include "framework/maskedit.h"
 #include "framework/promptscript.h"
-#include "lojademo.h"
+#include "package/sup036.h"
 #include "rdm/inprocesstransport.h"
-#include "shell/sup036.h"
+#include "support/lojademo.h"
 
 #include <gtest/gtest.h>
 

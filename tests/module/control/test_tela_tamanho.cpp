@@ -8,9 +8,9 @@
 #include "framework/promptscript.h"
 #include "framework/uifont.h"
 #include "framework/usersettings.h"
-#include "lojademo.h"
+#include "package/sup036.h"
 #include "rdm/inprocesstransport.h"
-#include "shell/sup036.h"
+#include "support/lojademo.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include "framework/kavrel.h"
 #include "framework/prompts.h"
 #include "framework/uifont.h"
+#include "package/sup036.h"
 #include "rdm/inprocesstransport.h"
-#include "shell/sup036.h"
 #include "store/demo.h"
 #include "store/store.h"
 

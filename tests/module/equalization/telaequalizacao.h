@@ -3,10 +3,10 @@
 // the main screen loads one order, the buyer marks it with a double click, opens the
 // equalization answering its questions, and a test works on the screen while it is open. The
 // screen is closed at the end as the buyer closes it, so the main screen reads its items again.
-#include "../control/telafixture.h"
-#include "analise.h"
 #include "equalization/Cli_sup03601.h"
 #include "grade.h"
+#include "support/analise.h"
+#include "support/telafixture.h"
 
 #include <functional>
 #include <optional>

@@ -5,8 +5,8 @@
 #include "telahttp.h"
 
 #include "core/equalizacao.h"
-#include "equalization/graficopreco.h"
 #include "framework/dateeditplus.h"
+#include "shell/graficopreco.h"
 
 #include <gtest/gtest.h>
 

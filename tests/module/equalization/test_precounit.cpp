@@ -2,13 +2,13 @@
 // double click or a digit typed on a cell, the unit-price dialog typed into key by key, the
 // justification written and confirmed (or cancelled), and what the grid, the datasets, the
 // quotation list and the toolbar show afterwards.
-#include "../control/telafixture.h"
-#include "analise.h"
 #include "core/format.h"
 #include "equalization/Cli_sup03601.h"
 #include "equalization/Cli_sup03602.h"
 #include "equalization/Cli_sup03604.h"
 #include "framework/numberedit.h"
+#include "support/analise.h"
+#include "support/telafixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -12,10 +12,10 @@
 #include "framework/prompts.h"
 #include "framework/reportwindows.h"
 #include "framework/uifont.h"
+#include "package/sup036.h"
 #include "rdm/inprocesstransport.h"
 #include "report/reportrender.h"
 #include "reports/Cli_sup03608.h"
-#include "shell/sup036.h"
 #include "store/demo.h"
 #include "store/store.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The main screen's fixture with a recording report engine installed, and the control report
 // screen it opens freed (its unit's flag cleared) when the test ends.
-#include "../control/telafixture.h"
 #include "enginegravador.h"
 #include "reports/Cli_sup03608.h"
+#include "support/telafixture.h"
 
 namespace testes {
 

@@ -3,7 +3,6 @@
 // reports 1 and 2 over the rows GetColeta returns through the real HTTP transport; each preview
 // saved as a PDF, or printed through the printer dialog to a PDF file, and read back with
 // pdftotext.
-#include "../control/lojademo.h"
 #include "../telahttp.h"
 #include "control/Cli_sup03600.h"
 #include "core/format.h"
@@ -21,12 +20,13 @@
 #include "net/httptransport.h"
 #include "net/netconnection.h"
 #include "operations/Cli_sup03607.h"
+#include "package/sup036.h"
 #include "report/reportdefinition.h"
 #include "report/reportlayout.h"
 #include "report/reportrender.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
-#include "shell/sup036.h"
+#include "support/lojademo.h"
 #include "support/marketplacesim.h"
 #include "wire/catalog.h"
 

@@ -1,9 +1,10 @@
 #pragma once
-// A validity date with its week spin and weekday box, as the main screen's filter and the
-// duplication dialog show them: the date fills the weekday box and (unless the user is on the
-// date or the spin) the spin; a week typed in the spin sets the date to the first ("I") or last
+// A validity date with its week spin and weekday box, as the main screen's filter, the
+// duplication dialog and the control report show them: the date fills the weekday box and (unless the user is
+// on the date or the spin) the spin; a week typed in the spin sets the date to the first ("I") or last
 // ("F") day of that week. `ajustando` keeps the two from setting each other in a loop.
 class QLineEdit;
+class QObject;
 class QString;
 
 namespace sup {
@@ -11,7 +12,7 @@ class SpinEdit;
 class TDateEditPlus;
 } // namespace sup
 
-namespace Cli_sup03600 {
+namespace sup036 {
 
 // OnDateChange: the weekday box shows the first `letras` characters of the weekday's name; the
 // spin is blanked while the date has the focus or holds no date, else set to the date's week
@@ -23,4 +24,9 @@ void dataSaiu(sup::TDateEditPlus *dep, sup::SpinEdit *spe);
 // year has no week 53; the date is the week's first or last day; a blank spin clears the date.
 void semanaMudou(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tipo, bool &ajustando);
 
-} // namespace Cli_sup03600
+// Connects the three above for one date of a screen (`dono`, which holds `ajustando`): the
+// weekday box always, the spin's two ways when there is a spin. `tipo` is "I" or "F".
+void ligaData(const QObject *dono, sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt, int letras,
+              const QString &tipo, bool &ajustando);
+
+} // namespace sup036

@@ -1,4 +1,4 @@
-#include "shell/units.h"
+#include "package/units.h"
 
 #include "control/Cli_sup03600.h"
 #include "equalization/Cli_sup03601.h"

@@ -1,8 +1,8 @@
 // The module's entry: IniProc and the package sections.
-#include "shell/sup036.h"
+#include "package/sup036.h"
 
 #include "control/Cli_sup03600.h"
-#include "shell/units.h"
+#include "package/units.h"
 
 extern "C" {
 

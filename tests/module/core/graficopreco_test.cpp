@@ -1,8 +1,8 @@
 // The price chart's series built without a window: the points from GetHistoricoPreco's packet and
 // the price on screen, the target price, the axes' ranges; the analysis tables' suppliers of a region
 // and their prices; the target price found among the items already read.
-#include "analise.h"
 #include "core/graficopreco.h"
+#include "support/analise.h"
 
 #include <gtest/gtest.h>
 

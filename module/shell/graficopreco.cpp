@@ -1,4 +1,4 @@
-#include "equalization/graficopreco.h"
+#include "shell/graficopreco.h"
 
 #include <QChart>
 #include <QChartView>

@@ -3,16 +3,16 @@
 // look-ups, a server connection over the scripted transport (or another one a test installs),
 // the prompt script, and helpers that build the server's packets and move the focus as a user
 // does.
-#include "../telaprincipal.h"
 #include "control/Cli_sup03600.h"
 #include "core/dados.h"
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
-#include "pacotes.h"
-#include "shell/sup036.h"
+#include "package/sup036.h"
 #include "store/store.h"
+#include "support/pacotes.h"
 #include "support/scriptedtransport.h"
+#include "support/telaprincipal.h"
 
 #include <gtest/gtest.h>
 

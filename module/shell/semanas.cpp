@@ -1,13 +1,14 @@
-#include "control/semanas.h"
+#include "shell/semanas.h"
 
 #include "core/regras.h"
 #include "core/weeks.h"
 #include "framework/dateeditplus.h"
+#include "framework/handlers.h"
 #include "framework/spinedit.h"
 
 #include <QLineEdit>
 
-namespace Cli_sup03600 {
+namespace sup036 {
 
 void dataMudou(sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt, int letras, bool &ajustando)
 {
@@ -44,7 +45,8 @@ void semanaMudou(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tip
     bool numero = false;
     const int digitado = spe->text().trimmed().toInt(&numero);
     if (numero) {
-        const int ajustado = ajustaSemana(digitado, sup::NumeroSemana(sup::DateTime::fromDate(ano, 12, 31)));
+        const int ajustado =
+            Cli_sup03600::ajustaSemana(digitado, sup::NumeroSemana(sup::DateTime::fromDate(ano, 12, 31)));
         if (ajustado != digitado)
             spe->setValue(ajustado);
     }
@@ -54,4 +56,16 @@ void semanaMudou(sup::SpinEdit *spe, sup::TDateEditPlus *dep, const QString &tip
         dep->clear();
 }
 
-} // namespace Cli_sup03600
+void ligaData(const QObject *dono, sup::TDateEditPlus *dep, sup::SpinEdit *spe, QLineEdit *edt, int letras,
+              const QString &tipo, bool &ajustando)
+{
+    sup::connectHandler(dep, &sup::TDateEditPlus::dateChanged, dono,
+                        [dep, spe, edt, letras, &ajustando] { dataMudou(dep, spe, edt, letras, ajustando); });
+    if (!spe)
+        return;
+    sup::connectHandler(dep, &sup::TDateEditPlus::exited, dono, [dep, spe] { dataSaiu(dep, spe); });
+    sup::connectHandler(spe, &sup::SpinEdit::changed, dono,
+                        [dep, spe, tipo, &ajustando] { semanaMudou(spe, dep, tipo, ajustando); });
+}
+
+} // namespace sup036

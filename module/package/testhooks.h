@@ -2,7 +2,7 @@
 // Hooks of the module's test variant (libsup036-testhooks.so), which tests link or map in place
 // of the shipped module: the unit flags and a watch on the sections. The shipped module has
 // neither.
-#include "shell/sup036.h"
+#include "package/sup036.h"
 
 extern "C" {
 

@@ -2,7 +2,7 @@
 #include "core/dados.h"
 #include "core/listapedidos.h"
 #include "core/mensagens.h"
-#include "pacotes.h"
+#include "support/pacotes.h"
 
 #include <gtest/gtest.h>
 

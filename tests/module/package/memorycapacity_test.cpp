@@ -1,6 +1,6 @@
 #include "cube/memorycapacity.h"
 #include "equalization/Decisioncube_sup03600.h"
-#include "shell/sup036.h"
+#include "package/sup036.h"
 
 #include <gtest/gtest.h>
 

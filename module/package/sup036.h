@@ -5,7 +5,7 @@
 // SupModuleFinalize (the finalization sections on the last unload, in reverse order).
 //
 // The Sup036Unit* functions let the load be checked from outside the module; the test variant
-// of the module has more (shell/testhooks.h).
+// of the module has more (package/testhooks.h).
 #include "shell/export.h"
 
 extern "C" {

@@ -2,9 +2,9 @@
 // screen loads it: every place that keeps the price (the cube's source, the analysis rows, the
 // tables behind the cells, the quotation list) written once, and the quotation line of a change
 // and of a post.
-#include "analise.h"
 #include "core/alteracaopreco.h"
 #include "core/format.h"
+#include "support/analise.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // server sees them. No window is built.
 #include "core/listapedidos.h"
 #include "core/nucleo.h"
-#include "lojademo.h"
-#include "pacotes.h"
 #include "rdm/inprocesstransport.h"
+#include "support/lojademo.h"
+#include "support/pacotes.h"
 #include "support/scriptedtransport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-// The test variant's hooks (shell/testhooks.h).
-#include "shell/testhooks.h"
+// The test variant's hooks (package/testhooks.h).
+#include "package/testhooks.h"
 
-#include "shell/units.h"
+#include "package/units.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // observation, on the screen's own dataset definitions and with no window.
 #include "core/dados.h"
 #include "core/operacoes.h"
-#include "pacotes.h"
+#include "support/pacotes.h"
 
 #include <gtest/gtest.h>
 

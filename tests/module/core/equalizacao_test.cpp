@@ -1,9 +1,9 @@
 // The equalization's window-free rules: the analysis tables over the hand-made analysis (every
 // data cell's text and colour, the labels, the totals), the encodings, the quotation list and its
 // three searches.
-#include "analise.h"
 #include "core/equalizacao.h"
 #include "core/format.h"
+#include "support/analise.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "framework/adoibquery.h"
 #include "framework/kavrel.h"
 #include "framework/promptscript.h"
-#include "shell/sup036.h"
+#include "package/sup036.h"
 #include "store/store.h"
 #include "support/scriptedtransport.h"
 

@@ -1,9 +1,9 @@
 #include "control/Cli_sup03600.h"
 #include "equalization/Cli_sup03601.h"
 #include "operations/Cli_sup03613.h"
+#include "package/testhooks.h"
 #include "reports/Cli_sup03606.h"
 #include "reports/Cli_sup03608.h"
-#include "shell/testhooks.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // Supplier 20 quotes FEIJAO 0 in region 001; supplier 30 does not offer UVA in region 002; UVA
 // sorts after "TOTAL" by code point (the grid lays it before the totals); supplier 10's ARROZ in
 // region 002 is a changed price.
-#include "../control/pacotes.h"
 #include "core/equalizacao.h"
+#include "support/pacotes.h"
 
 namespace analise {
 

@@ -6,7 +6,7 @@
 #include "core/format.h"
 #include "core/mensagens.h"
 #include "core/nucleo.h"
-#include "pacotes.h"
+#include "support/pacotes.h"
 #include "support/scriptedtransport.h"
 
 #include <gtest/gtest.h>

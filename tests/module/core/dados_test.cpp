@@ -2,7 +2,7 @@
 // of the coded fields.
 #include "core/dados.h"
 #include "core/mensagens.h"
-#include "pacotes.h"
+#include "support/pacotes.h"
 
 #include "framework/consiste.h"
 #include "framework/kavrel.h"
