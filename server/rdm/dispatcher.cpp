@@ -393,6 +393,7 @@ Variant Dispatcher::write(QSqlDatabase &db, Dialect d, const std::function<Varia
         m_store.writeQueue().submit(job, m_turnWait, [this](const store::WriteQueue::Batch &batch) {
             QSqlDatabase writer = m_store.connection();
             runWriteBatch(writer, Dialect::SQLite, batch, m_writeRetry);
+            m_store.logWritten();
         });
     if (attempts)
         *attempts = taken ? job.attempts : 0;

@@ -227,8 +227,11 @@ void runWriteBatch(QSqlDatabase &db, Dialect d, const store::WriteQueue::Batch &
     try {
         // The one writing connection's pages stay valid from one batch to the next (nobody else
         // writes): a cache that holds the indexes the writers walk saves reading them again.
-        if (d == Dialect::SQLite)
+        // Its checkpoints are the store's checkpointer's (Store::logWritten), not its commits'.
+        if (d == Dialect::SQLite) {
             execDirect(db, QStringLiteral("PRAGMA cache_size = -65536"));
+            execDirect(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        }
         runWrite(
             db, d,
             [&] {
