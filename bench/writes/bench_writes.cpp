@@ -29,11 +29,6 @@
 #include "support/pgtest.h"
 #include "support/rawhttp.h"
 
-// The marketplace stub's backlog: httplib's own 5 drops the connections of a crowd of callers,
-// who then wait a second or more for the kernel to try again.
-#define CPPHTTPLIB_LISTEN_BACKLOG 256
-#include <httplib.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -58,6 +53,12 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace sup;
 using sup::test::RawHttp;
@@ -555,47 +556,90 @@ QByteArray marketplaceAnswers(const QList<Fixture> &fixtures)
 }
 
 // The marketplace on loopback, in this process: answers GET /leiloes/<code> from answers (the
-// protocol of docs/marketplace.md) on a pool of threads, at once. The bench measures the server,
-// so the marketplace must not be what stalls: the simulator of the tests, one interpreter that
-// reads its file for every request, serves about as many calls per second as 32 clients ask for.
+// protocol of docs/marketplace.md) at once, one connection per request. The bench measures the
+// server, so the marketplace must not be what stalls: the simulator of the tests listens with a
+// backlog of 5 (so did cpp-httplib's server), and a crowd of 32 callers then loses connections
+// that the kernel tries again only a second later; it also reads its file for every request.
 class MarketplaceStub
 {
 public:
     explicit MarketplaceStub(const QByteArray &answers)
     {
         const QJsonObject all = QJsonDocument::fromJson(answers).object();
-        for (auto it = all.begin(); it != all.end(); ++it)
-            m_bodies.emplace(
-                "/leiloes/" + it.key().toStdString(),
-                QJsonDocument(it.value().toObject()).toJson(QJsonDocument::Compact).toStdString());
-        m_server.new_task_queue = [] { return new httplib::ThreadPool(48); };
-        m_server.Get(R"(/leiloes/.+)", [this](const httplib::Request &req, httplib::Response &res) {
-            const auto it = m_bodies.find(req.path);
-            if (it == m_bodies.end()) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(it->second, "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        if (m_port > 0)
-            m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            const std::string body =
+                QJsonDocument(it.value().toObject()).toJson(QJsonDocument::Compact).toStdString();
+            m_answers.emplace("/leiloes/" + it.key().toStdString(),
+                              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        }
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), len) != 0 ||
+            ::listen(m_fd, SOMAXCONN) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        for (int i = 0; i < 16; ++i)
+            m_threads.emplace_back([this] { serve(); });
     }
     ~MarketplaceStub()
     {
-        m_server.stop();
-        if (m_thread.joinable())
-            m_thread.join();
+        m_stopping = true;
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR); // wakes the threads blocked in accept()
+        for (auto &t : m_threads)
+            t.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     MarketplaceStub(const MarketplaceStub &) = delete;
     MarketplaceStub &operator=(const MarketplaceStub &) = delete;
     int port() const { return m_port; }
 
 private:
-    std::map<std::string, std::string> m_bodies;
-    httplib::Server m_server;
-    std::thread m_thread;
+    void serve()
+    {
+        while (!m_stopping) {
+            const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return;
+            }
+            std::string in;
+            char buf[2048];
+            while (in.find("\r\n\r\n") == std::string::npos && in.size() < 16384) {
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                in.append(buf, static_cast<size_t>(n));
+            }
+            // "GET /leiloes/CODE HTTP/1.1"
+            const size_t from = in.find(' '), to = from == std::string::npos ? from : in.find(' ', from + 1);
+            const std::string path =
+                to == std::string::npos ? std::string() : in.substr(from + 1, to - from - 1);
+            const auto it = m_answers.find(path);
+            const std::string &out = it != m_answers.end() ? it->second : m_notFound;
+            for (size_t sent = 0; sent < out.size();) {
+                const ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::map<std::string, std::string> m_answers;
+    const std::string m_notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    int m_fd = -1;
     int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::vector<std::thread> m_threads;
 };
 
 // ---- the methods ---------------------------------------------------------------------------------
