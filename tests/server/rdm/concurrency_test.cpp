@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -434,6 +435,32 @@ DataPacket ordersOfRequest(const QList<std::pair<int, const char *>> &orders, in
     return p;
 }
 
+// Two writers behind a held request total (PostgreSQL): A starts and waits for the total, then B
+// starts and waits too (for the total or for A); the total is let go and both end.
+std::pair<CallReply, CallReply> twoWritersBehindAHeldTotal(store::Store &s, const char *heldTotal,
+                                                           const std::function<CallReply()> &first,
+                                                           const std::function<CallReply()> &second)
+{
+    RowHolder holder(s, heldTotal);
+    EXPECT_TRUE(holder.ok());
+    CallReply a, b;
+    std::atomic<int> ended{0};
+    std::thread ta([&] {
+        a = first();
+        ++ended;
+    });
+    awaitLockWaiters(s, 1, ended);
+    std::thread tb([&] {
+        b = second();
+        ++ended;
+    });
+    awaitLockWaiters(s, 2, ended);
+    holder.release();
+    ta.join();
+    tb.join();
+    return {a, b};
+}
+
 // Two writers of the same two orders lock them in one order: A (a target price adjustment) and
 // B (a duplication) both wait for the first order in key order, then run one after the other.
 // Locked in another order (B by region first), A would hold the first and B the second, each
@@ -557,25 +584,11 @@ TEST_P(ConcurrencyTest, DeletionsOfOneRequestLockItsTotalsInKeyOrder)
         theirs{{22, "001"}, {24, "002"}};
     for (const auto &o : mine + theirs)
         addOrder(fixture->store(), o.first, QString::fromLatin1(o.second), 20);
-    RowHolder holder(
+    const auto [a, b] = twoWritersBehindAHeldTotal(
         fixture->store(),
-        "SELECT 1 FROM TOTPEDCOLREG WHERE NRPEDIDOCOL = '09500020' AND CDREGIAO = '002' FOR UPDATE");
-    ASSERT_TRUE(holder.ok());
-    CallReply a, b;
-    std::atomic<int> ended{0};
-    std::thread ta([&] {
-        a = call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(mine, 20))});
-        ++ended;
-    });
-    awaitLockWaiters(fixture->store(), 1, ended);
-    std::thread tb([&] {
-        b = call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(theirs, 20))});
-        ++ended;
-    });
-    awaitLockWaiters(fixture->store(), 2, ended);
-    holder.release();
-    ta.join();
-    tb.join();
+        "SELECT 1 FROM TOTPEDCOLREG WHERE NRPEDIDOCOL = '09500020' AND CDREGIAO = '002' FOR UPDATE",
+        [&] { return call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(mine, 20))}); },
+        [&] { return call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(theirs, 20))}); });
     EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
     EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE NRPEDIDOCOL = '09500020'")),
@@ -618,25 +631,10 @@ TEST_P(ConcurrencyTest, MarketplaceUpdatesOfOneRequestLockItsTotalsInKeyOrder)
                            Variant(QStringLiteral("L6"))});
         return call(QStringLiteral("GetAtualizaMercadum"), {Variant(p)});
     };
-    RowHolder holder(
+    const auto [a, b] = twoWritersBehindAHeldTotal(
         fixture->store(),
-        "SELECT 1 FROM TOTPEDCOLREG WHERE NRPEDIDOCOL = '09500030' AND CDREGIAO = '002' FOR UPDATE");
-    ASSERT_TRUE(holder.ok());
-    CallReply a, b;
-    std::atomic<int> ended{0};
-    std::thread ta([&] {
-        a = update(mine);
-        ++ended;
-    });
-    awaitLockWaiters(fixture->store(), 1, ended);
-    std::thread tb([&] {
-        b = update(theirs);
-        ++ended;
-    });
-    awaitLockWaiters(fixture->store(), 2, ended);
-    holder.release();
-    ta.join();
-    tb.join();
+        "SELECT 1 FROM TOTPEDCOLREG WHERE NRPEDIDOCOL = '09500030' AND CDREGIAO = '002' FOR UPDATE",
+        [&] { return update(mine); }, [&] { return update(theirs); });
     EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
     EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
     EXPECT_EQ(a.result.toString(), QStringLiteral("0"));

@@ -48,6 +48,15 @@ Finished runToEnd(const QStringList &args,
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// A demo store made at store; its operator DEMO logs in with "demo-pw".
+Finished initDemoStore(const QString &store)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
+    return runToEnd(
+        {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
+}
+
 class Serving
 {
 public:
@@ -115,10 +124,7 @@ TEST(ServerExecutable, DemoStoreServesAndStopsCleanly)
 {
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("demo.sqlite"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
-    const Finished init = runToEnd(
-        {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
+    const Finished init = initDemoStore(store);
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     EXPECT_FALSE(init.err.contains(QStringLiteral("demo-pw")));
 
@@ -178,10 +184,7 @@ TEST(ServerExecutable, AServerKilledWhileWritingLeavesEveryCallWholeOrNotAtAll)
 {
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("demo.sqlite"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
-    const Finished init = runToEnd(
-        {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
+    const Finished init = initDemoStore(store);
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     // The source: the request with the most orders.
     const QMap<QString, QString> before = requestShapes(store, QStringLiteral("1 = 1"));
