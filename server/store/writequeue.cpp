@@ -46,7 +46,13 @@ void WriteQueue::writerLoop()
         const Batch batch = m_batch;
         const BatchRunner *runner = m_batchRunner;
         lock.unlock();
-        (*runner)(batch);
+        try {
+            (*runner)(batch);
+        } catch (...) {
+            // The runner could not even begin (no connection): nothing of the batch ran.
+            for (Job *j : batch)
+                j->error = std::current_exception();
+        }
         lock.lock();
         for (Job *j : batch)
             j->done = true;

@@ -39,7 +39,8 @@ public:
     };
     using Batch = std::vector<Job *>;
     // Runs a batch in one transaction on the writer thread; sets the error of each job that
-    // failed (of all of them when the batch failed as a whole). Must not raise.
+    // failed (of all of them when the batch failed as a whole). What it raises becomes the error
+    // of every job of the batch.
     using BatchRunner = std::function<void(const Batch &)>;
 
     // At most this many calls share one transaction.

@@ -960,6 +960,31 @@ TEST_P(SqliteWriteQueueConcurrencyTest, ABatchCommitsOnceAndKeepsEachCallsFailur
 INSTANTIATE_TEST_SUITE_P(Engines, SqliteWriteQueueConcurrencyTest, ::testing::Values(Engine::SQLite),
                          [](const auto &info) { return std::string(test::engineName(info.param)); });
 
+// A batch whose runner cannot begin (no connection to write on) fails every call of it, and the
+// writer thread goes on with the next batch.
+TEST(WriteQueueConcurrency, ABatchWhoseRunnerRaisesFailsItsCallsAndTheQueueGoesOn)
+{
+    store::WriteQueue q;
+    const store::WriteQueue::BatchRunner broken = [](const store::WriteQueue::Batch &) {
+        throw std::runtime_error("sem conexão");
+    };
+    const store::WriteQueue::BatchRunner working = [](const store::WriteQueue::Batch &b) {
+        for (store::WriteQueue::Job *j : b)
+            j->run();
+    };
+    bool ran = false;
+    store::WriteQueue::Job failing, next;
+    failing.run = [&] { ran = true; };
+    ASSERT_TRUE(q.submit(failing, std::chrono::minutes(1), broken));
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(failing.error);
+    EXPECT_THROW(std::rethrow_exception(failing.error), std::runtime_error);
+    next.run = [&] { ran = true; };
+    ASSERT_TRUE(q.submit(next, std::chrono::minutes(1), working));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(next.error);
+}
+
 TEST(WriteQueueConcurrency, AWaiterThatGivesUpKeepsTheOthersInOrder)
 {
     store::WriteQueue q;
