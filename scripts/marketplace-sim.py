@@ -47,7 +47,12 @@ def main():
         def log_message(self, *a):
             pass
 
-    srv = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    class Server(ThreadingHTTPServer):
+        # The default backlog of 5 drops connections of a crowd of callers, which then wait a
+        # second or more for the kernel to try again.
+        request_queue_size = 256
+
+    srv = Server(("127.0.0.1", args.port), Handler)
     srv.daemon_threads = True
     print("port %d" % srv.server_address[1], flush=True)
     try:

@@ -49,9 +49,16 @@
 #include <deque>
 #include <functional>
 #include <latch>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace sup;
 using sup::test::RawHttp;
@@ -436,8 +443,10 @@ QList<OrderKey> duplicateRequest(Bench &b, QSqlDatabase &db, const QString &requ
     QList<OrderKey> made;
     if (sources.isEmpty())
         return made;
-    const QString newRequest = store::numberText(store::reserveNumbers(db, QStringLiteral("NRPEDIDOCOL"), 1));
-    const qint64 first = store::reserveNumbers(db, QStringLiteral("NRPEDCOLETA"), sources.size());
+    // Numbers as the server takes them (on PostgreSQL in a statement of their own, off the call's
+    // transaction), so that the anchor pays what the method pays.
+    const QString newRequest = b.store->takeNumber(db, QStringLiteral("NRPEDIDOCOL"));
+    const qint64 first = b.store->takeNumbers(db, QStringLiteral("NRPEDCOLETA"), sources.size());
     for (int i = 0; i < sources.size(); ++i) {
         const OrderKey &s = sources.at(i);
         SqlParams p = keyParams(s);
@@ -480,7 +489,7 @@ QString makeList(Bench &b, QSqlDatabase &db, const Fixture &fx)
     const QDateTime now = QDateTime::currentDateTime();
     exec(db, QStringLiteral("DELETE FROM LISTAPEDIMP WHERE DTLISTAPED < :L"),
          {{QStringLiteral(":L"), now.addDays(-1)}});
-    const QString number = store::nextNumber(db, QStringLiteral("NRLISTAPED"));
+    const QString number = b.store->takeNumber(db, QStringLiteral("NRLISTAPED"));
     for (const Order &o : fx.orders) {
         SqlParams p = keyParams(o.k);
         p.append({QStringLiteral(":L"), number});
@@ -520,13 +529,13 @@ QString itemId(const OrderKey &k, const Item &i)
     return QStringList{k.fil, k.nr, k.forn, k.reg, i.prod, i.marca}.join(QLatin1Char('|'));
 }
 
-// The auction code the marketplace simulator answers for order j of a fixture.
+// The auction code the marketplace answers for order j of a fixture.
 QString auctionOf(const Fixture *fx, int j)
 {
     return QStringLiteral("B%1-%2").arg(fx->request.right(6)).arg(j);
 }
 
-// The simulator's answers: every order of every fixture stays "NN" with its first item priced.
+// The marketplace's answers: every order of every fixture stays "NN" with its first item priced.
 QByteArray marketplaceAnswers(const QList<Fixture> &fixtures)
 {
     QJsonObject all;
@@ -545,6 +554,93 @@ QByteArray marketplaceAnswers(const QList<Fixture> &fixtures)
         }
     return QJsonDocument(all).toJson(QJsonDocument::Compact);
 }
+
+// The marketplace on loopback, in this process: answers GET /leiloes/<code> from answers (the
+// protocol of docs/marketplace.md) at once, one connection per request. The bench measures the
+// server, so the marketplace must not be what stalls: the simulator of the tests listens with a
+// backlog of 5 (so did cpp-httplib's server), and a crowd of 32 callers then loses connections
+// that the kernel tries again only a second later; it also reads its file for every request.
+class MarketplaceStub
+{
+public:
+    explicit MarketplaceStub(const QByteArray &answers)
+    {
+        const QJsonObject all = QJsonDocument::fromJson(answers).object();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            const std::string body =
+                QJsonDocument(it.value().toObject()).toJson(QJsonDocument::Compact).toStdString();
+            m_answers.emplace("/leiloes/" + it.key().toStdString(),
+                              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        }
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), len) != 0 ||
+            ::listen(m_fd, SOMAXCONN) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        for (int i = 0; i < 16; ++i)
+            m_threads.emplace_back([this] { serve(); });
+    }
+    ~MarketplaceStub()
+    {
+        m_stopping = true;
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR); // wakes the threads blocked in accept()
+        for (auto &t : m_threads)
+            t.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MarketplaceStub(const MarketplaceStub &) = delete;
+    MarketplaceStub &operator=(const MarketplaceStub &) = delete;
+    int port() const { return m_port; }
+
+private:
+    void serve()
+    {
+        while (!m_stopping) {
+            const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return;
+            }
+            std::string in;
+            char buf[2048];
+            while (in.find("\r\n\r\n") == std::string::npos && in.size() < 16384) {
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                in.append(buf, static_cast<size_t>(n));
+            }
+            // "GET /leiloes/CODE HTTP/1.1"
+            const size_t from = in.find(' '), to = from == std::string::npos ? from : in.find(' ', from + 1);
+            const std::string path =
+                to == std::string::npos ? std::string() : in.substr(from + 1, to - from - 1);
+            const auto it = m_answers.find(path);
+            const std::string &out = it != m_answers.end() ? it->second : m_notFound;
+            for (size_t sent = 0; sent < out.size();) {
+                const ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::map<std::string, std::string> m_answers;
+    const std::string m_notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::vector<std::thread> m_threads;
+};
 
 // ---- the methods ---------------------------------------------------------------------------------
 
@@ -1022,103 +1118,107 @@ QList<Method> methods()
                   }
               }});
 
-    m.append(
-        {QStringLiteral("SetGravaCotWeb"),
-         true,
-         false,
-         [](Bench &b, Client &c, int i) {
-             const OrderKey &k = c.targets.at(static_cast<size_t>(i));
-             return QJsonArray{text(k.fil),
-                               text(k.nr),
-                               text(k.reg),
-                               text(k.forn),
-                               tagged("integer", b.validIni.weekNumber()),
-                               tagged("integer", b.validFin.weekNumber()),
-                               text(QStringLiteral("N"), true),
-                               text(QStringLiteral("P"))};
-         },
-         [](Bench &b, Client &c, int i, QSqlDatabase &db) {
-             return inTransaction(db, [&] {
-                 const OrderKey &k = c.targets.at(static_cast<size_t>(i));
-                 const SqlParams p = keyParams(k);
-                 QSqlQuery o =
-                     exec(db,
-                          sql("SELECT NRPEDIDOCOL, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA FROM "
-                              "PEDCOLETA WHERE %1"),
-                          p);
-                 if (!o.next() || o.value(3).toString() != QLatin1String("NA"))
-                     return Kind::Conflict;
-                 const QVariant ini = o.value(1), fin = o.value(2);
-                 QSqlQuery l =
-                     exec(db,
-                          QStringLiteral("SELECT NRLISTAPRECO, IDSTATUSLISPR FROM LISTAPRECO WHERE "
-                                         "CDFILIAL = :F AND DTINIVALLISPR = :I AND DTFINVALLISPR = :E"),
-                          {{QStringLiteral(":F"), k.fil},
-                           {QStringLiteral(":I"), ini},
-                           {QStringLiteral(":E"), fin}});
-                 while (l.next()) {
-                 }
-                 const QDateTime now = QDateTime::currentDateTime();
-                 SqlParams h = p;
-                 h.append({QStringLiteral(":P"), k.pedido});
-                 h.append({QStringLiteral(":NOW"), now});
-                 h.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
-                 exec(db,
-                      QStringLiteral(
-                          "INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
-                          "NRPEDIDOCOL, DTCOTPEDCOL, IDENTRALISPR, CDOPERADOR) VALUES (:F, :N, :FO, "
-                          ":R, :P, :NOW, 'N', :OP)"),
-                      h);
-                 if (scalar(db, sql("SELECT COUNT(*) FROM COLEPRECO WHERE %1"), p).toLongLong() > 0)
-                     return Kind::Conflict;
-                 QSqlQuery it =
-                     exec(db,
-                          sql("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL FROM ITPEDCOLETA WHERE %1 ORDER "
-                              "BY CDPRODUTO, CDMARCA"),
-                          p);
-                 QList<std::pair<Item, double>> items;
-                 while (it.next())
-                     items.append(
-                         {Item{it.value(0).toString(), it.value(1).toString()}, it.value(2).toDouble()});
-                 for (const auto &[item, price] : items) {
-                     SqlParams c2 = itemParams(k, item);
-                     c2.append({QStringLiteral(":NR"), store::nextNumber(db, QStringLiteral("NRCOLEPRECO"))});
-                     c2.append({QStringLiteral(":P"), k.pedido});
-                     c2.append({QStringLiteral(":V"), price});
-                     c2.append({QStringLiteral(":NOW"), now});
-                     c2.append({QStringLiteral(":I"), ini});
-                     c2.append({QStringLiteral(":E"), fin});
-                     c2.append({QStringLiteral(":SI"), b.validIni.weekNumber()});
-                     c2.append({QStringLiteral(":SF"), b.validFin.weekNumber()});
-                     c2.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
-                     exec(db,
-                          QStringLiteral(
-                              "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, "
-                              "CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, DTCOLEPRECO, "
-                              "DTINIVALCOLE, DTFINVALCOLE, NRSEMINICOLE, NRSEMFINCOLE, IDENTRALISPR, "
-                              "CDOPERADOR) VALUES (:F, :NR, :P, :N, :FO, :R, :PR, :M, :V, :NOW, :I, "
-                              ":E, :SI, :SF, 'N', :OP)"),
-                          c2);
-                 }
-                 SqlParams n = p;
-                 n.append({QStringLiteral(":Q"), static_cast<int>(items.size())});
-                 exec(db, sql("UPDATE COTPEDCOLETA SET QTITENSCOT = :Q, QTITENSINCONS = 0 WHERE %1"), n);
-                 return Kind::Ok;
-             });
-         },
-         {},
-         {},
-         [](Bench &b, const std::vector<OrderKey> &orders) {
-             // Accepted by the supplier, every item priced and available.
-             QSqlDatabase db = b.store->connection();
-             Transaction t(db);
-             for (const OrderKey &k : orders) {
-                 exec(db, sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NA' WHERE %1"), keyParams(k));
-                 exec(db, sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 12.5, QTDISPPRODMARC = 10 WHERE %1"),
-                      keyParams(k));
-             }
-             t.commit();
-         }});
+    m.append({QStringLiteral("SetGravaCotWeb"),
+              true,
+              false,
+              [](Bench &b, Client &c, int i) {
+                  const OrderKey &k = c.targets.at(static_cast<size_t>(i));
+                  return QJsonArray{text(k.fil),
+                                    text(k.nr),
+                                    text(k.reg),
+                                    text(k.forn),
+                                    tagged("integer", b.validIni.weekNumber()),
+                                    tagged("integer", b.validFin.weekNumber()),
+                                    text(QStringLiteral("N"), true),
+                                    text(QStringLiteral("P"))};
+              },
+              [](Bench &b, Client &c, int i, QSqlDatabase &db) {
+                  return inTransaction(db, [&] {
+                      const OrderKey &k = c.targets.at(static_cast<size_t>(i));
+                      const SqlParams p = keyParams(k);
+                      QSqlQuery o =
+                          exec(db,
+                               sql("SELECT NRPEDIDOCOL, DTINIVALPEDCOL, DTFINVALPEDCOL, IDSITUPEDCOLETA FROM "
+                                   "PEDCOLETA WHERE %1"),
+                               p);
+                      if (!o.next() || o.value(3).toString() != QLatin1String("NA"))
+                          return Kind::Conflict;
+                      const QVariant ini = o.value(1), fin = o.value(2);
+                      QSqlQuery l =
+                          exec(db,
+                               QStringLiteral("SELECT NRLISTAPRECO, IDSTATUSLISPR FROM LISTAPRECO WHERE "
+                                              "CDFILIAL = :F AND DTINIVALLISPR = :I AND DTFINVALLISPR = :E"),
+                               {{QStringLiteral(":F"), k.fil},
+                                {QStringLiteral(":I"), ini},
+                                {QStringLiteral(":E"), fin}});
+                      while (l.next()) {
+                      }
+                      const QDateTime now = QDateTime::currentDateTime();
+                      SqlParams h = p;
+                      h.append({QStringLiteral(":P"), k.pedido});
+                      h.append({QStringLiteral(":NOW"), now});
+                      h.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
+                      exec(db,
+                           QStringLiteral(
+                               "INSERT INTO COTPEDCOLETA (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, "
+                               "NRPEDIDOCOL, DTCOTPEDCOL, IDENTRALISPR, CDOPERADOR) VALUES (:F, :N, :FO, "
+                               ":R, :P, :NOW, 'N', :OP)"),
+                           h);
+                      if (scalar(db, sql("SELECT COUNT(*) FROM COLEPRECO WHERE %1"), p).toLongLong() > 0)
+                          return Kind::Conflict;
+                      QSqlQuery it =
+                          exec(db,
+                               sql("SELECT CDPRODUTO, CDMARCA, VRITEMPEDCOL FROM ITPEDCOLETA WHERE %1 ORDER "
+                                   "BY CDPRODUTO, CDMARCA"),
+                               p);
+                      QList<std::pair<Item, double>> items;
+                      while (it.next())
+                          items.append(
+                              {Item{it.value(0).toString(), it.value(1).toString()}, it.value(2).toDouble()});
+                      // One block of numbers for the order's items, as the method takes them.
+                      qint64 next = items.isEmpty() ? 0
+                                                    : b.store->takeNumbers(db, QStringLiteral("NRCOLEPRECO"),
+                                                                           items.size());
+                      for (const auto &[item, price] : items) {
+                          SqlParams c2 = itemParams(k, item);
+                          c2.append({QStringLiteral(":NR"), store::numberText(next++)});
+                          c2.append({QStringLiteral(":P"), k.pedido});
+                          c2.append({QStringLiteral(":V"), price});
+                          c2.append({QStringLiteral(":NOW"), now});
+                          c2.append({QStringLiteral(":I"), ini});
+                          c2.append({QStringLiteral(":E"), fin});
+                          c2.append({QStringLiteral(":SI"), b.validIni.weekNumber()});
+                          c2.append({QStringLiteral(":SF"), b.validFin.weekNumber()});
+                          c2.append({QStringLiteral(":OP"), QString::fromLatin1(kOperator)});
+                          exec(db,
+                               QStringLiteral(
+                                   "INSERT INTO COLEPRECO (CDFILIAL, NRCOLEPRECO, NRPEDIDOCOL, NRPEDCOLETA, "
+                                   "CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, VRCOLEPRECO, DTCOLEPRECO, "
+                                   "DTINIVALCOLE, DTFINVALCOLE, NRSEMINICOLE, NRSEMFINCOLE, IDENTRALISPR, "
+                                   "CDOPERADOR) VALUES (:F, :NR, :P, :N, :FO, :R, :PR, :M, :V, :NOW, :I, "
+                                   ":E, :SI, :SF, 'N', :OP)"),
+                               c2);
+                      }
+                      SqlParams n = p;
+                      n.append({QStringLiteral(":Q"), static_cast<int>(items.size())});
+                      exec(db, sql("UPDATE COTPEDCOLETA SET QTITENSCOT = :Q, QTITENSINCONS = 0 WHERE %1"), n);
+                      return Kind::Ok;
+                  });
+              },
+              {},
+              {},
+              [](Bench &b, const std::vector<OrderKey> &orders) {
+                  // Accepted by the supplier, every item priced and available.
+                  QSqlDatabase db = b.store->connection();
+                  Transaction t(db);
+                  for (const OrderKey &k : orders) {
+                      exec(db, sql("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NA' WHERE %1"), keyParams(k));
+                      exec(db,
+                           sql("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 12.5, QTDISPPRODMARC = 10 WHERE %1"),
+                           keyParams(k));
+                  }
+                  t.commit();
+              }});
 
     m.append({QStringLiteral("SetDelPedColeta"), true, false,
               [](Bench &, Client &c, int i) {
@@ -1144,9 +1244,9 @@ QList<Method> methods()
                       return Kind::Ok;
                   });
               }});
-    // GetAtualizaMercadum asks the marketplace simulator (scripts/marketplace-sim.py) for one of
-    // the client's orders and writes its answer; the raw SQL side is only that last write, so
-    // its ratio holds the marketplace's round trip too.
+    // GetAtualizaMercadum asks the marketplace (the bench's stub, in process) for one of the
+    // client's orders and writes its answer; the raw SQL side is only that last write, so its
+    // ratio holds the marketplace's round trip too.
     m.append({QStringLiteral("GetAtualizaMercadum"),
               false,
               false,
@@ -1554,36 +1654,10 @@ int runEngine(const Options &opt, const QString &engine, const QString &sqlitePa
     const QString log = QDir(workDir).filePath(engine + QStringLiteral("-server.log"));
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"),     QStringLiteral("--max-per-address"),
                      QStringLiteral("4000"),   QStringLiteral("--log"), log};
-    // The marketplace simulator says what it is asked on its output: a file, which nobody has to
-    // read for it to go on. Its first line is its port.
-    const QString answers = QDir(workDir).filePath(engine + QStringLiteral("-leiloes.json"));
-    const QString said = QDir(workDir).filePath(engine + QStringLiteral("-marketplace.out"));
-    {
-        QFile f(answers);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            f.write(marketplaceAnswers(b.fixtures)) < 0) {
-            std::fprintf(stderr, "bench_writes: cannot write %s\n", qPrintable(answers));
-            return 1;
-        }
-    }
-    QProcess marketplace;
-    marketplace.setStandardOutputFile(said);
-    marketplace.setStandardErrorFile(said + QStringLiteral(".err"));
-    marketplace.start(
-        QStringLiteral("python3"),
-        {QStringLiteral(SUP_SOURCE_DIR "/scripts/marketplace-sim.py"), QStringLiteral("--data"), answers});
-    int marketPort = 0;
-    const QRegularExpression portLine(QStringLiteral("^port (\\d+)"));
-    for (int i = 0; i < 400 && marketPort == 0 && marketplace.state() != QProcess::NotRunning; ++i) {
-        marketplace.waitForFinished(25);
-        QFile f(said);
-        if (f.open(QIODevice::ReadOnly))
-            if (const auto m = portLine.match(QString::fromUtf8(f.readLine())); m.hasMatch())
-                marketPort = m.captured(1).toInt();
-    }
-    if (marketPort == 0) {
-        std::fprintf(stderr, "bench_writes: the marketplace simulator did not start\n");
-        sup::test::stopChild(marketplace);
+    const MarketplaceStub marketplace(marketplaceAnswers(b.fixtures));
+    const int marketPort = marketplace.port();
+    if (marketPort <= 0) {
+        std::fprintf(stderr, "bench_writes: the marketplace stub did not start\n");
         return 1;
     }
     args << QStringLiteral("--marketplace-url") << QStringLiteral("http://127.0.0.1:%1").arg(marketPort);
@@ -1640,7 +1714,6 @@ int runEngine(const Options &opt, const QString &engine, const QString &sqlitePa
             loginFlood(b);
     }
     sup::test::stopChild(server, 30000);
-    sup::test::stopChild(marketplace);
     return code;
 }
 

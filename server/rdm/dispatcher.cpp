@@ -371,15 +371,37 @@ Variant Dispatcher::write(QSqlDatabase &db, Dialect d, const std::function<Varia
 {
     if (d != Dialect::SQLite)
         return runWrite(db, d, body, m_writeRetry, attempts);
-    // One writer of this process at a time, in arrival order; a caller whose turn does not come
-    // within the busy timeout is refused as the busy store it is, with nothing begun.
-    const store::WriteQueue::Turn turn(m_store.writeQueue(), m_turnWait);
-    if (!turn.held()) {
-        if (attempts)
-            *attempts = 0;
+    // One writer at a time, in arrival order, on the store's writer thread: the call is run there
+    // in a batch with the calls waiting beside it and answered once the batch has committed. A
+    // caller not taken within the busy timeout is refused as the busy store it is, with nothing
+    // begun.
+    Variant result;
+    store::WriteQueue::Job job;
+    job.run = [&] {
+        // On the writer thread: the call's statements go to the writer's connection, and the
+        // caller's own is given back for what it reads afterwards.
+        struct Swap
+        {
+            QSqlDatabase &db;
+            QSqlDatabase own;
+            ~Swap() { db = own; }
+        } swap{db, db};
+        db = m_store.connection();
+        result = body();
+    };
+    const bool taken =
+        m_store.writeQueue().submit(job, m_turnWait, [this](const store::WriteQueue::Batch &batch) {
+            QSqlDatabase writer = m_store.connection();
+            runWriteBatch(writer, Dialect::SQLite, batch, m_writeRetry);
+            m_store.logWritten();
+        });
+    if (attempts)
+        *attempts = taken ? job.attempts : 0;
+    if (!taken)
         throw StoreBusy(storeBusyMessage());
-    }
-    return runWrite(db, d, body, m_writeRetry, attempts);
+    if (job.error)
+        std::rethrow_exception(job.error);
+    return result;
 }
 
 CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const CallRequest &request,

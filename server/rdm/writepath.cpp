@@ -220,6 +220,50 @@ Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &bo
     }
 }
 
+void runWriteBatch(QSqlDatabase &db, Dialect d, const store::WriteQueue::Batch &batch,
+                   const WriteRetry &retry)
+{
+    int attempts = 0;
+    try {
+        // The one writing connection's pages stay valid from one batch to the next (nobody else
+        // writes): a cache that holds the indexes the writers walk saves reading them again.
+        // Its checkpoints are the store's checkpointer's (Store::logWritten), not its commits'.
+        if (d == Dialect::SQLite) {
+            execDirect(db, QStringLiteral("PRAGMA cache_size = -65536"));
+            execDirect(db, QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        }
+        runWrite(
+            db, d,
+            [&] {
+                for (store::WriteQueue::Job *job : batch) {
+                    job->error = nullptr;
+                    execDirect(db, QStringLiteral("SAVEPOINT sup_call"));
+                    try {
+                        job->run();
+                    } catch (const DbError &e) {
+                        // A busy store is the batch's, not the call's: it runs again as a whole.
+                        if (e.cause() == DbError::Cause::Contention)
+                            throw;
+                        job->error = std::current_exception();
+                    } catch (...) {
+                        job->error = std::current_exception();
+                    }
+                    if (job->error)
+                        execDirect(db, QStringLiteral("ROLLBACK TO sup_call"));
+                    execDirect(db, QStringLiteral("RELEASE sup_call"));
+                }
+                return Variant();
+            },
+            retry, &attempts);
+    } catch (...) {
+        // Nothing of the batch was committed: no call of it may be answered as written.
+        for (store::WriteQueue::Job *job : batch)
+            job->error = std::current_exception();
+    }
+    for (store::WriteQueue::Job *job : batch)
+        job->attempts = attempts;
+}
+
 void execUnique(const QSqlDatabase &db, const QString &sql, const SqlParams &params,
                 const QString &duplicateMessage)
 {

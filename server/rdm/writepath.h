@@ -18,6 +18,7 @@
 #include "core/packet.h"
 #include "db/dialect.h"
 #include "db/sql.h"
+#include "store/writequeue.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -55,6 +56,15 @@ QString storeBusyMessage();
 // body must start from the same input on every run.
 Variant runWrite(QSqlDatabase &db, Dialect d, const std::function<Variant()> &body,
                  const WriteRetry &retry = {}, int *attempts = nullptr);
+
+// The group commit of a SQLite store (store/writequeue.h): runs the calls of a batch one after
+// another in one runWrite() transaction on db, each in a savepoint of its own. A call that
+// raises is rolled back to its savepoint and keeps its exception; the others go on. A busy store
+// runs the whole batch again from the start. When the batch fails as a whole (the store stayed
+// busy, the commit failed, a savepoint could not be rolled back) nothing of it is written and
+// every call gets that failure. Raises nothing.
+void runWriteBatch(QSqlDatabase &db, Dialect d, const store::WriteQueue::Batch &batch,
+                   const WriteRetry &retry = {});
 
 // One table that a delta is written to. Names are the store's, in upper case; they come from
 // the method, never from the packet.

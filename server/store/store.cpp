@@ -5,6 +5,10 @@
 
 #include <sodium.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace sup::store {
 
 StoreSettings StoreSettings::from(const QString &sqlitePath, const QString &pgConnInfo, const QString &keyHex)
@@ -43,7 +47,66 @@ Store::Store(const StoreSettings &settings)
     });
 }
 
-Store::~Store() = default;
+struct Store::Checkpointer
+{
+    static constexpr int kBatches = 8; // batches between checkpoints
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    int batches = 0;
+    bool pending = false, stopping = false;
+    std::thread thread;
+
+    explicit Checkpointer(Database &db)
+    {
+        thread = std::thread([this, &db] {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                cv.wait(lock, [&] { return pending || stopping; });
+                if (stopping)
+                    return;
+                pending = false;
+                lock.unlock();
+                // PASSIVE: copies what no reader still needs and never waits for the writer.
+                // A checkpoint that fails now is made by the next one.
+                QSqlDatabase c = db.connection();
+                QSqlQuery q(c);
+                q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                q.finish();
+                lock.lock();
+            }
+        });
+    }
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        cv.notify_one();
+        thread.join();
+    }
+};
+
+Store::~Store()
+{
+    // The checkpointer's connection belongs to the store's database: it ends first.
+    m_checkpointer.reset();
+}
+
+void Store::logWritten()
+{
+    if (dialect() != Dialect::SQLite)
+        return;
+    if (!m_checkpointer)
+        m_checkpointer = std::make_unique<Checkpointer>(*m_db);
+    std::lock_guard lock(m_checkpointer->mutex);
+    if (++m_checkpointer->batches < Checkpointer::kBatches)
+        return;
+    m_checkpointer->batches = 0;
+    m_checkpointer->pending = true;
+    m_checkpointer->cv.notify_one();
+}
 
 std::unique_ptr<Store> Store::open(const StoreSettings &settings)
 {

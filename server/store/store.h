@@ -77,6 +77,12 @@ public:
     // its transaction. Unused on PostgreSQL, whose writers lock rows, not the store.
     WriteQueue &writeQueue() { return m_writeQueue; }
 
+    // SQLite: the write-ahead log's checkpoints are made by a thread of their own, off the
+    // writer's path (the writer's connection makes none: a checkpoint on commit held up every
+    // call waiting behind it). The writer calls this after each batch it commits; every few
+    // batches the checkpointer copies the log into the store file beside the writer.
+    void logWritten();
+
     // Takes count numbers of a numbering (below) for the writing call running in db's
     // transaction and returns the first; the others follow it. On SQLite they are taken in that
     // transaction, whose writer holds the store anyway: a call that rolls back gives them back.
@@ -96,6 +102,8 @@ private:
     std::unique_ptr<Database> m_numbering; // PostgreSQL: the threads' connections for takeNumbers()
     SecretBox m_secrets;
     WriteQueue m_writeQueue;
+    struct Checkpointer;
+    std::unique_ptr<Checkpointer> m_checkpointer; // made by the first logWritten()
 };
 
 // The next number of a numbering (NUMERADOR: "NRPEDCOLETA", "NRPEDIDOCOL", "NRCOLEPRECO",

@@ -137,6 +137,8 @@ Variant getAtualizaMercadum(CallContext &ctx)
             keys << k;
         }
         lockOrders(ctx.db, ctx.dialect, keys);
+        // A price written or taken away changes the request's totals per region, order by order.
+        lockOrderTotals(ctx.db, ctx.dialect, keys);
         for (qsizetype i = 0; i < toAsk.size(); ++i) {
             const Pedido &p = toAsk.at(i);
             requireOrder(ctx.db, p);

@@ -11,7 +11,11 @@
 #include "liveserver.h"
 #include "support/rawhttp.h"
 
+#include "marketplace/marketplace.h"
 #include "rdm/dispatcher.h"
+#include "rdm/ruleerror.h"
+#include "rdm/writepath.h"
+#include "support/marketplacesim.h"
 #include "wire/catalog.h"
 #include "wire/wire.h"
 
@@ -23,6 +27,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -430,6 +435,32 @@ DataPacket ordersOfRequest(const QList<std::pair<int, const char *>> &orders, in
     return p;
 }
 
+// Two writers behind a held request total (PostgreSQL): A starts and waits for the total, then B
+// starts and waits too (for the total or for A); the total is let go and both end.
+std::pair<CallReply, CallReply> twoWritersBehindAHeldTotal(store::Store &s, const char *heldTotal,
+                                                           const std::function<CallReply()> &first,
+                                                           const std::function<CallReply()> &second)
+{
+    RowHolder holder(s, heldTotal);
+    EXPECT_TRUE(holder.ok());
+    CallReply a, b;
+    std::atomic<int> ended{0};
+    std::thread ta([&] {
+        a = first();
+        ++ended;
+    });
+    awaitLockWaiters(s, 1, ended);
+    std::thread tb([&] {
+        b = second();
+        ++ended;
+    });
+    awaitLockWaiters(s, 2, ended);
+    holder.release();
+    ta.join();
+    tb.join();
+    return {a, b};
+}
+
 // Two writers of the same two orders lock them in one order: A (a target price adjustment) and
 // B (a duplication) both wait for the first order in key order, then run one after the other.
 // Locked in another order (B by region first), A would hold the first and B the second, each
@@ -553,25 +584,11 @@ TEST_P(ConcurrencyTest, DeletionsOfOneRequestLockItsTotalsInKeyOrder)
         theirs{{22, "001"}, {24, "002"}};
     for (const auto &o : mine + theirs)
         addOrder(fixture->store(), o.first, QString::fromLatin1(o.second), 20);
-    RowHolder holder(
+    const auto [a, b] = twoWritersBehindAHeldTotal(
         fixture->store(),
-        "SELECT 1 FROM TOTPEDCOLREG WHERE NRPEDIDOCOL = '09500020' AND CDREGIAO = '002' FOR UPDATE");
-    ASSERT_TRUE(holder.ok());
-    CallReply a, b;
-    std::atomic<int> ended{0};
-    std::thread ta([&] {
-        a = call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(mine, 20))});
-        ++ended;
-    });
-    awaitLockWaiters(fixture->store(), 1, ended);
-    std::thread tb([&] {
-        b = call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(theirs, 20))});
-        ++ended;
-    });
-    awaitLockWaiters(fixture->store(), 2, ended);
-    holder.release();
-    ta.join();
-    tb.join();
+        "SELECT 1 FROM TOTPEDCOLREG WHERE NRPEDIDOCOL = '09500020' AND CDREGIAO = '002' FOR UPDATE",
+        [&] { return call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(mine, 20))}); },
+        [&] { return call(QStringLiteral("SetDelPedColeta"), {Variant(ordersOfRequest(theirs, 20))}); });
     EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
     EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM PEDCOLETA WHERE NRPEDIDOCOL = '09500020'")),
@@ -579,6 +596,52 @@ TEST_P(ConcurrencyTest, DeletionsOfOneRequestLockItsTotalsInKeyOrder)
     EXPECT_EQ(rows(QStringLiteral("SELECT SUM(QTPEDCOLETA), SUM(QTITPEDCOL) FROM TOTPEDCOLREG WHERE "
                                   "NRPEDIDOCOL = '09500020'")),
               QStringLiteral("0|0"));
+}
+
+// The marketplace's answer takes the prices of the orders of two updates away: each update
+// changes the request's totals per region, order by order. A updates its region 002 order first,
+// B its region 001 one; row by row they would each hold the total the other needs. Both lock the
+// totals in key order first, so B waits for A and both write.
+TEST_P(ConcurrencyTest, MarketplaceUpdatesOfOneRequestLockItsTotalsInKeyOrder)
+{
+    if (IsSkipped())
+        return;
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's writers take turns, they lock no rows";
+    const QList<std::pair<int, const char *>> mine{{31, "002"}, {33, "001"}},
+        theirs{{32, "001"}, {34, "002"}};
+    for (const auto &o : mine + theirs)
+        addOrder(fixture->store(), o.first, QString::fromLatin1(o.second), 30);
+    auto sim = test::MarketplaceSim::fromJson(R"({"L6": {"situacao": "NA", "itens": [
+        {"produto": "P1", "marca": "M1", "preco": 0, "disponivel": 1},
+        {"produto": "P2", "marca": "M1", "preco": 0, "disponivel": 1}]}})");
+    ASSERT_GT(sim.port(), 0);
+    marketplace::configure({sim.url(), 5000, 30000});
+    struct Unconfigure
+    {
+        ~Unconfigure() { marketplace::configure({}); }
+    } unconfigure;
+    auto update = [&](const QList<std::pair<int, const char *>> &orders) {
+        DataPacket p;
+        for (const char *f : {"CDFILIAL", "CDREGIAO", "CDFORNECED", "NRPEDCOLETA", "NRPEDIDOCOL", "CDLEILAO"})
+            p.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 21});
+        for (const auto &o : orders)
+            p.rows.append({Variant(QStringLiteral("0001")), Variant(QString::fromLatin1(o.second)),
+                           Variant(QStringLiteral("F1")), Variant(orderNr(o.first)), Variant(requestNr(30)),
+                           Variant(QStringLiteral("L6"))});
+        return call(QStringLiteral("GetAtualizaMercadum"), {Variant(p)});
+    };
+    const auto [a, b] = twoWritersBehindAHeldTotal(
+        fixture->store(),
+        "SELECT 1 FROM TOTPEDCOLREG WHERE NRPEDIDOCOL = '09500030' AND CDREGIAO = '002' FOR UPDATE",
+        [&] { return update(mine); }, [&] { return update(theirs); });
+    EXPECT_TRUE(a.ok) << a.errorMessage.toStdString();
+    EXPECT_TRUE(b.ok) << b.errorMessage.toStdString();
+    EXPECT_EQ(a.result.toString(), QStringLiteral("0"));
+    EXPECT_EQ(b.result.toString(), QStringLiteral("0"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*), SUM(QTITPEDCOLPRE) FROM TOTPEDCOLREG WHERE "
+                                  "NRPEDIDOCOL = '09500030'")),
+              QStringLiteral("2|0"));
 }
 
 struct SameCase
@@ -771,8 +834,156 @@ TEST_P(SqliteWriteQueueConcurrencyTest, AWriterWhoseTurnDoesNotComeIsRefusedAsBu
     EXPECT_EQ(server::httpStatusFor(QString::fromLatin1(errc::Busy)), 503);
 }
 
+// Writers lined up behind a held turn run as one batch, in one transaction: the one refused in
+// the middle of it is rolled back alone, the others are written, and each is answered only once
+// what it wrote is committed.
+TEST_P(SqliteWriteQueueConcurrencyTest, ARefusedCallInABatchLeavesTheOthersWritten)
+{
+    if (IsSkipped())
+        return;
+    store::WriteQueue &queue = fixture->store().writeQueue();
+    const QList<std::pair<const char *, QList<Variant>>> calls{
+        {"AutomaticoPrecoObj", adjustArgs(1, 10)},
+        // Loaded 99, stored 10: refused after its order was read.
+        {"UpdItem", {Variant(orderList({2})), Variant(targetDelta(99, 12))}},
+        {"SetObsItmPedCol", {Variant(observation(3, QStringLiteral("no lote"))), "OP1"}},
+        {"AutomaticoPrecoObj", adjustArgs(4, 50)}};
+    std::vector<CallReply> replies(static_cast<size_t>(calls.size()));
+    std::vector<QString> seen(static_cast<size_t>(calls.size()));
+    std::vector<std::thread> t;
+    {
+        const store::WriteQueue::Turn held(queue, std::chrono::milliseconds(1000));
+        ASSERT_TRUE(held.held());
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            t.emplace_back([&, i] {
+                const auto n = static_cast<size_t>(i);
+                replies[n] = call(QString::fromLatin1(calls.at(i).first), calls.at(i).second);
+                // Read at once on this thread's own connection: what was answered is committed.
+                seen[n] = rows(QStringLiteral("SELECT (SELECT GROUP_CONCAT(VRPRECOOBJETIVO, ';') FROM "
+                                              "ITPEDCOLETA WHERE NRPEDCOLETA = '%1'), (SELECT COUNT(*) FROM "
+                                              "OBSITPEDCOL WHERE NRPEDCOLETA = '%1')")
+                                   .arg(orderNr(int(i) + 1)));
+            });
+            queue.awaitWaiting(static_cast<std::size_t>(i + 1));
+        }
+    }
+    for (auto &x : t)
+        x.join();
+    EXPECT_TRUE(replies[0].ok) << replies[0].errorMessage.toStdString();
+    EXPECT_FALSE(replies[1].ok);
+    EXPECT_EQ(replies[1].errorCode, QString::fromLatin1(errc::Rule));
+    EXPECT_TRUE(
+        replies[1].errorMessage.contains(QStringLiteral("foi alterado ou excluído por outro usuário")))
+        << replies[1].errorMessage.toStdString();
+    EXPECT_TRUE(replies[2].ok) << replies[2].errorMessage.toStdString();
+    EXPECT_TRUE(replies[3].ok) << replies[3].errorMessage.toStdString();
+    EXPECT_EQ(seen[0], QStringLiteral("11.0;22.0|0"));
+    EXPECT_EQ(seen[1], QStringLiteral("10.0;20.0|0"));
+    EXPECT_EQ(seen[2], QStringLiteral("10.0;20.0|1"));
+    EXPECT_EQ(seen[3], QStringLiteral("15.0;30.0|0"));
+}
+
+// The batch itself: one transaction for the calls lined up, a savepoint each. A call that
+// raises after writing leaves nothing; a batch whose commit fails answers every call with the
+// failure and writes nothing of any of them.
+TEST_P(SqliteWriteQueueConcurrencyTest, ABatchCommitsOnceAndKeepsEachCallsFailureToItself)
+{
+    if (IsSkipped())
+        return;
+    store::Store &st = fixture->store();
+    execDirect(st.connection(), QStringLiteral("CREATE TABLE TLOTE_PAI (ID INTEGER PRIMARY KEY)"));
+    execDirect(st.connection(),
+               QStringLiteral("CREATE TABLE TLOTE_FILHO (ID INTEGER PRIMARY KEY, PAI INTEGER "
+                              "REFERENCES TLOTE_PAI (ID) DEFERRABLE INITIALLY DEFERRED)"));
+    struct Case
+    {
+        const char *name;
+        std::vector<const char *> calls; // "pai N", "filho N P" (checked at commit), "falha N"
+        std::vector<bool> failed;
+        const char *written;
+    };
+    const std::vector<Case> cases{
+        {"one call raises after writing",
+         {"pai 1", "falha 2", "pai 3", "filho 4 1"},
+         {false, true, false, false},
+         "1,3|4"},
+        {"the commit fails", {"pai 5", "filho 6 99", "pai 7"}, {true, true, true}, "|"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        execDirect(st.connection(), QStringLiteral("DELETE FROM TLOTE_FILHO"));
+        execDirect(st.connection(), QStringLiteral("DELETE FROM TLOTE_PAI"));
+        store::WriteQueue &queue = st.writeQueue();
+        std::vector<std::size_t> batches; // written by the writer thread, read after the joins
+        const store::WriteQueue::BatchRunner runner = [&](const store::WriteQueue::Batch &b) {
+            batches.push_back(b.size());
+            QSqlDatabase db = st.connection();
+            rdm::runWriteBatch(db, Dialect::SQLite, b);
+        };
+        std::vector<store::WriteQueue::Job> jobs(c.calls.size());
+        std::vector<int> submitted(c.calls.size(), -1);
+        std::vector<std::thread> t;
+        {
+            const store::WriteQueue::Turn held(queue, std::chrono::milliseconds(1000));
+            ASSERT_TRUE(held.held());
+            for (size_t i = 0; i < c.calls.size(); ++i) {
+                const QStringList w = QString::fromLatin1(c.calls[i]).split(QLatin1Char(' '));
+                jobs[i].run = [&st, w] {
+                    QSqlDatabase db = st.connection();
+                    if (w[0] == QLatin1String("filho"))
+                        execDirect(db,
+                                   QStringLiteral("INSERT INTO TLOTE_FILHO VALUES (%1, %2)").arg(w[1], w[2]));
+                    else
+                        execDirect(db, QStringLiteral("INSERT INTO TLOTE_PAI VALUES (%1)").arg(w[1]));
+                    if (w[0] == QLatin1String("falha"))
+                        throw rdm::RuleError(QStringLiteral("recusada"));
+                };
+                t.emplace_back(
+                    [&, i] { submitted[i] = queue.submit(jobs[i], std::chrono::minutes(1), runner); });
+                queue.awaitWaiting(i + 1);
+            }
+        }
+        for (auto &x : t)
+            x.join();
+        EXPECT_EQ(batches, std::vector<std::size_t>{c.calls.size()});
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            EXPECT_EQ(submitted[i], 1) << i;
+            EXPECT_EQ(bool(jobs[i].error), c.failed[i]) << i;
+        }
+        EXPECT_EQ(
+            rows(QStringLiteral("SELECT (SELECT GROUP_CONCAT(ID) FROM (SELECT ID FROM TLOTE_PAI ORDER BY "
+                                "ID)), (SELECT GROUP_CONCAT(ID) FROM TLOTE_FILHO)")),
+            QString::fromLatin1(c.written));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SqliteWriteQueueConcurrencyTest, ::testing::Values(Engine::SQLite),
                          [](const auto &info) { return std::string(test::engineName(info.param)); });
+
+// A batch whose runner cannot begin (no connection to write on) fails every call of it, and the
+// writer thread goes on with the next batch.
+TEST(WriteQueueConcurrency, ABatchWhoseRunnerRaisesFailsItsCallsAndTheQueueGoesOn)
+{
+    store::WriteQueue q;
+    const store::WriteQueue::BatchRunner broken = [](const store::WriteQueue::Batch &) {
+        throw std::runtime_error("sem conexão");
+    };
+    const store::WriteQueue::BatchRunner working = [](const store::WriteQueue::Batch &b) {
+        for (store::WriteQueue::Job *j : b)
+            j->run();
+    };
+    bool ran = false;
+    store::WriteQueue::Job failing, next;
+    failing.run = [&] { ran = true; };
+    ASSERT_TRUE(q.submit(failing, std::chrono::minutes(1), broken));
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(failing.error);
+    EXPECT_THROW(std::rethrow_exception(failing.error), std::runtime_error);
+    next.run = [&] { ran = true; };
+    ASSERT_TRUE(q.submit(next, std::chrono::minutes(1), working));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(next.error);
+}
 
 TEST(WriteQueueConcurrency, AWaiterThatGivesUpKeepsTheOthersInOrder)
 {

@@ -1,5 +1,6 @@
 // sup036-server as a process: store set-up with demo data, serving on a free port, the health
-// endpoint, a login and a call, and a clean stop on SIGTERM and SIGINT.
+// endpoint, a login and a call, a clean stop on SIGTERM and SIGINT, and a kill in the middle of
+// writes.
 #include "core/packet.h"
 #include "net/checkresult.h"
 #include "net/httptransport.h"
@@ -10,13 +11,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using namespace sup;
 
@@ -39,6 +46,15 @@ Finished runToEnd(const QStringList &args,
     EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A demo store made at store; its operator DEMO logs in with "demo-pw".
+Finished initDemoStore(const QString &store)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
+    return runToEnd(
+        {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
 }
 
 class Serving
@@ -108,10 +124,7 @@ TEST(ServerExecutable, DemoStoreServesAndStopsCleanly)
 {
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("demo.sqlite"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
-    const Finished init = runToEnd(
-        {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store}, env);
+    const Finished init = initDemoStore(store);
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     EXPECT_FALSE(init.err.contains(QStringLiteral("demo-pw")));
 
@@ -139,6 +152,103 @@ TEST(ServerExecutable, DemoStoreServesAndStopsCleanly)
         EXPECT_FALSE(s.err().contains(QStringLiteral("demo-pw")));
         EXPECT_FALSE(s.err().contains(net.sessionToken()));
     }
+}
+
+// "orders|items" of each request, by number, on a connection of its own to the store file.
+QMap<QString, QString> requestShapes(const QString &store, const QString &where)
+{
+    QMap<QString, QString> out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shapes"));
+        db.setDatabaseName(store);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(
+            q.exec(QStringLiteral("SELECT P.NRPEDIDOCOL, COUNT(*), SUM((SELECT COUNT(*) FROM ITPEDCOLETA I "
+                                  "WHERE I.CDFILIAL = P.CDFILIAL AND I.NRPEDCOLETA = P.NRPEDCOLETA AND "
+                                  "I.CDFORNECED = P.CDFORNECED AND I.CDREGIAO = P.CDREGIAO)) FROM "
+                                  "PEDCOLETA P WHERE %1 GROUP BY P.NRPEDIDOCOL")
+                       .arg(where)));
+        while (q.next())
+            out.insert(q.value(0).toString(),
+                       q.value(1).toString() + QLatin1Char('|') + q.value(2).toString());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("shapes"));
+    return out;
+}
+
+// Buyers duplicate one request at once and the server is killed while they go on: every copy it
+// answered is in the store, and every copy in the store is whole (all the orders and items of
+// the source), since the writers' batch commits as one transaction or not at all.
+TEST(ServerExecutable, AServerKilledWhileWritingLeavesEveryCallWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("demo.sqlite"));
+    const Finished init = initDemoStore(store);
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    // The source: the request with the most orders.
+    const QMap<QString, QString> before = requestShapes(store, QStringLiteral("1 = 1"));
+    ASSERT_FALSE(before.isEmpty());
+    QString source;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (source.isEmpty() || it.value().section(QLatin1Char('|'), 0, 0).toInt() >
+                                    before.value(source).section(QLatin1Char('|'), 0, 0).toInt())
+            source = it.key();
+    const QString shape = before.value(source);
+    ASSERT_GT(shape.section(QLatin1Char('|'), 0, 0).toInt(), 1) << shape.toStdString();
+    QString maxRequest = before.lastKey();
+
+    Serving s(store);
+    ASSERT_GT(s.port(), 0) << s.err().toStdString();
+    constexpr int kWriters = 8, kKillAfter = 3 * kWriters;
+    std::mutex m;
+    std::condition_variable answeredMore;
+    QStringList answered; // the new requests the server answered
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&] {
+            try {
+                TNetConnection net(std::make_shared<HttpTransport>());
+                net.setPort(s.port());
+                net.login(QStringLiteral("DEMO"), QStringLiteral("demo-pw"));
+                while (!stop) {
+                    const Variant r =
+                        net.call(QStringLiteral("DuplicaPedido"),
+                                 {Arg(Variant(source)), Arg(Variant(DateTime::fromDate(2027, 3, 1))),
+                                  Arg(Variant(DateTime::fromDate(2027, 3, 7))),
+                                  Arg(Variant(DateTime::fromDate(2027, 3, 7)))});
+                    if (!r.isPacket())
+                        return;
+                    const DataPacket &p = r.toPacket();
+                    const int f = p.fieldIndex(QStringLiteral("NRPEDIDOCOL"));
+                    if (f < 0 || p.rowCount() == 0)
+                        return;
+                    std::lock_guard lock(m);
+                    answered << p.rows.first().at(f).toString();
+                    answeredMore.notify_all();
+                }
+            } catch (const std::exception &) {
+                // The server is gone.
+            }
+        });
+    {
+        std::unique_lock lock(m);
+        // A bound for a server that stopped answering; the writers are still writing when it is met.
+        answeredMore.wait_for(lock, std::chrono::minutes(2), [&] { return answered.size() >= kKillAfter; });
+    }
+    s.stopWith(SIGKILL);
+    stop = true;
+    for (auto &t : writers)
+        t.join();
+    ASSERT_GE(answered.size(), kKillAfter);
+
+    const QMap<QString, QString> copies =
+        requestShapes(store, QStringLiteral("P.NRPEDIDOCOL > '%1'").arg(maxRequest));
+    for (const QString &r : answered)
+        EXPECT_TRUE(copies.contains(r)) << r.toStdString();
+    for (auto it = copies.begin(); it != copies.end(); ++it)
+        EXPECT_EQ(it.value(), shape) << it.key().toStdString();
 }
 
 int modeOf(const QString &path)
