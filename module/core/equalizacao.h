@@ -9,6 +9,7 @@
 // each region once; the chosen-supplier total of a column is the sum of its current prices times
 // their quantities, the grand total the same with the previous price where nothing was quoted,
 // and the previous-price total the sum of each product's previous price times its quantity.
+#include "core/error.h"
 #include "core/sup036core_export.h"
 #include "data/clientdataset.h"
 
@@ -130,10 +131,10 @@ struct Celula
 };
 
 // The analysis load refused past the limit; the rows before it stay.
-class SUP036CORE_EXPORT MuitosRegistros : public std::runtime_error
+class SUP036CORE_EXPORT MuitosRegistros : public sup::Error
 {
 public:
-    MuitosRegistros() : std::runtime_error("Muitos_Registros") {}
+    MuitosRegistros() : sup::Error(sup::ErrorKind::Rule, "Muitos_Registros") {}
 };
 
 class SUP036CORE_EXPORT TabelasAnalise

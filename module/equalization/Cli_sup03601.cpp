@@ -1,6 +1,6 @@
 #include "equalization/Cli_sup03601.h"
 
-#include "control/Cli_sup03600.h"
+#include "core/nucleo.h"
 #include "framework/adoibquery.h"
 #include "framework/consiste.h"
 #include "framework/handlers.h"
@@ -10,6 +10,7 @@
 #include "framework/progressanimation.h"
 #include "net/checkresult.h"
 #include "shell/hostwindow.h"
+#include "shell/principal.h"
 #include "wire/catalog.h"
 
 #include <QApplication>
@@ -312,7 +313,7 @@ void TfrmEqualizacaoForn::PreencheAltCotacao(bool recarrega)
     if (!recarrega)
         return;
     ActiveDecision(false);
-    auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
+    auto *ctrl = sup036::nucleoPrincipal();
     if (!ctrl)
         return;
     bool excedeu = false;
@@ -416,7 +417,7 @@ QString TfrmEqualizacaoForn::CalcIndex(int col, int row) const
 
 void TfrmEqualizacaoForn::LocalizaCelula()
 {
-    auto *ctrl = Cli_sup03600::frmCtrlPedColeta;
+    auto *ctrl = sup036::nucleoPrincipal();
     if (!ctrl || !ctrl->cdsItemPedCol->active() || ctrl->cdsItemPedCol->isEmpty() || !desAnalise->active())
         return;
     const QString alvo = ctrl->cdsItemPedCol->fieldByName(QStringLiteral("CDPRODUTO")).asString() +

@@ -37,12 +37,6 @@ const std::set<std::pair<std::string, std::string>> kAberturas = {
     {"equalization", "reports/Cli_sup03606.h"}, {"targetprice", "operations/Cli_sup03612.h"},
 };
 
-// Files that still reach the main screen through its header, each by name: the equalization's
-// analysis reads the main screen's list there (its move to shell/principal.h is pending).
-const std::set<std::pair<std::string, std::string>> kPendentes = {
-    {"equalization/Cli_sup03601.cpp", "control/Cli_sup03600.h"},
-};
-
 std::string pastaDe(const std::string &caminho)
 {
     return caminho.substr(0, caminho.find('/'));
@@ -62,7 +56,7 @@ std::vector<std::string> violacoes(const std::vector<Inclusao> &inclusoes)
         else if (para == "shell")
             permitido = de != "core";
         else if (kTelas.count(de) && kTelas.count(para))
-            permitido = kAberturas.count({de, i.cabecalho}) || kPendentes.count({i.arquivo, i.cabecalho});
+            permitido = kAberturas.count({de, i.cabecalho});
         if (!permitido)
             r.push_back(i.arquivo + " -> " + i.cabecalho);
     }
