@@ -52,32 +52,32 @@ bool coerce(Variant &v, ArgType t)
 }
 
 // A read-only method runs in a transaction that cannot write: a deferred one with query_only
-// on SQLite (so readers do not queue behind writers), READ ONLY on PostgreSQL.
+// on SQLite (so readers do not queue behind writers), READ ONLY and REPEATABLE READ on
+// PostgreSQL, so that all its statements read one snapshot (READ COMMITTED would give each its
+// own; a read-only transaction never fails for a conflict). Single: no transaction, for a read
+// of one statement, which either engine runs on a snapshot of its own; SQLite still refuses
+// writes (query_only).
 class ReadTransaction
 {
 public:
-    ReadTransaction(QSqlDatabase &db, Dialect d) : m_db(db), m_dialect(d)
+    enum Kind { Snapshot, Single };
+    ReadTransaction(QSqlDatabase &db, Dialect d, Kind kind = Snapshot) : m_db(db)
     {
         if (d == Dialect::SQLite) {
             execDirect(m_db, QStringLiteral("PRAGMA query_only = ON"));
             m_queryOnly = true;
-            execDirect(m_db, QStringLiteral("BEGIN DEFERRED"));
-        } else {
-            if (!m_db.transaction())
-                throw DbError(m_db.lastError().text().toStdString());
-            execDirect(m_db, QStringLiteral("SET TRANSACTION READ ONLY"));
+            if (kind == Snapshot)
+                execDirect(m_db, QStringLiteral("BEGIN DEFERRED"));
+        } else if (kind == Snapshot) {
+            execDirect(m_db, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
         }
-        m_active = true;
+        m_active = kind == Snapshot;
     }
     ~ReadTransaction()
     {
         if (m_active) {
-            if (m_dialect == Dialect::SQLite) {
-                QSqlQuery q(m_db);
-                q.exec(QStringLiteral("ROLLBACK"));
-            } else {
-                m_db.rollback();
-            }
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
         }
         if (m_queryOnly) {
             QSqlQuery q(m_db);
@@ -86,16 +86,14 @@ public:
     }
     void commit()
     {
+        if (!m_active)
+            return;
         m_active = false;
-        if (m_dialect == Dialect::SQLite)
-            execDirect(m_db, QStringLiteral("COMMIT"));
-        else if (!m_db.commit())
-            throw DbError(m_db.lastError().text().toStdString());
+        execDirect(m_db, QStringLiteral("COMMIT"));
     }
 
 private:
     QSqlDatabase &m_db;
-    Dialect m_dialect;
     bool m_active = false;
     bool m_queryOnly = false;
 };
@@ -452,9 +450,35 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
             return Variant();
         };
         if (m.access == Access::Read) {
-            ReadTransaction tx(db, d);
-            reply.result = runOnce();
-            tx.commit();
+            // A method not yet seen to read more than once runs first without a transaction; a
+            // run that did read more is thrown away (it wrote nothing, and sent nothing: a body
+            // that leaves while written never runs so) and the method runs again on one
+            // snapshot, as all its runs will from now on.
+            bool done = false;
+            if (!sending.body && !m.readsSeveral->load(std::memory_order_relaxed)) {
+                const QList<Variant> checked = args;
+                ReadTransaction single(db, d, ReadTransaction::Single);
+                const quint64 before = statementsRunOnThisThread();
+                try {
+                    Variant v = runOnce();
+                    if (statementsRunOnThisThread() - before <= 1) {
+                        reply.result = std::move(v);
+                        done = true;
+                    }
+                } catch (...) {
+                    if (statementsRunOnThisThread() - before <= 1)
+                        throw;
+                }
+                if (!done) {
+                    m.readsSeveral->store(true, std::memory_order_relaxed);
+                    args = checked;
+                }
+            }
+            if (!done) {
+                ReadTransaction tx(db, d);
+                reply.result = runOnce();
+                tx.commit();
+            }
         } else if (m.access == Access::Steps) {
             ctx.read = [&](const std::function<void()> &step) {
                 ReadTransaction tx(db, d);

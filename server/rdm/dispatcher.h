@@ -28,7 +28,9 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace sup::store {
@@ -80,6 +82,9 @@ struct MethodDef
     std::function<Variant(CallContext &)> run;
     // A method whose result is big writes it straight into the reply body instead (one value).
     std::function<void(CallContext &, ValueWriter &)> write = {};
+    // Read: set once a run has read with more than one statement; from then on every run of the
+    // method opens its read transaction first (docs/server-rules.md, "Reads").
+    std::shared_ptr<std::atomic<bool>> readsSeveral = std::make_shared<std::atomic<bool>>(false);
 };
 
 class MethodRegistry
