@@ -44,10 +44,13 @@ void CallLogWriter::post(const rdm::CallLog &log)
         return;
     }
     e.droppedBefore = std::exchange(m_droppedPending, 0);
+    // The writer takes the whole queue at once: only the first record of a batch wakes it.
+    const bool wake = m_queue.empty();
     m_queue.push_back(std::move(e));
     ++m_posted;
     lock.unlock();
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
 }
 
 void CallLogWriter::flush()

@@ -467,12 +467,22 @@ int serverStatements(const QSqlDatabase &db, const QString &part)
 
 // On PostgreSQL a statement is prepared on the server once per connection and value types, and a
 // connection that is opened again starts with none (its old names are not run).
-TEST(PgStatements, PreparedOncePerConnectionAndDroppedWhenItReopens)
+class PgStatements : public ::testing::Test
 {
-    Engine e = openEngine("postgres", "PgStatementsOnce");
-    if (!e.db)
-        GTEST_SKIP() << e.skip;
-    QSqlDatabase db = e.db->connection();
+protected:
+    void SetUp() override
+    {
+        e = openEngine("postgres", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (!e.db)
+            GTEST_SKIP() << e.skip;
+        db = e.db->connection();
+    }
+    Engine e;
+    QSqlDatabase db;
+};
+
+TEST_F(PgStatements, PreparedOncePerConnectionAndDroppedWhenItReopens)
+{
     execDirect(db, QStringLiteral("CREATE TABLE T9 (N INTEGER NOT NULL)"));
     const QString insert = QStringLiteral("INSERT INTO T9 (N) VALUES (:N)");
     const QString read = QStringLiteral("SELECT N FROM T9 WHERE N <= :N ORDER BY N");
@@ -494,12 +504,8 @@ TEST(PgStatements, PreparedOncePerConnectionAndDroppedWhenItReopens)
 
 // A table changed under a prepared statement (its rows now have another shape) does not break
 // the next run outside a transaction: the statement is prepared anew.
-TEST(PgStatements, ATableChangedUnderAStatementIsPreparedAnew)
+TEST_F(PgStatements, ATableChangedUnderAStatementIsPreparedAnew)
 {
-    Engine e = openEngine("postgres", "PgStatementsChanged");
-    if (!e.db)
-        GTEST_SKIP() << e.skip;
-    QSqlDatabase db = e.db->connection();
     execDirect(db, QStringLiteral("CREATE TABLE T10 (A INTEGER NOT NULL)"));
     exec(db, QStringLiteral("INSERT INTO T10 (A) VALUES (:A)"), {{":A", 7}});
     const QString all = QStringLiteral("SELECT * FROM T10 WHERE A = :A");
