@@ -54,9 +54,9 @@ bool coerce(Variant &v, ArgType t)
 // A read-only method runs in a transaction that cannot write: a deferred one with query_only
 // on SQLite (so readers do not queue behind writers), READ ONLY and REPEATABLE READ on
 // PostgreSQL, so that all its statements read one snapshot (READ COMMITTED would give each its
-// own; a read-only transaction never fails for a conflict). Single: no transaction, for a read
-// of one statement, which either engine runs on a snapshot of its own; SQLite still refuses
-// writes (query_only).
+// own; a read-only transaction never fails for a conflict). Single (SQLite only): no
+// transaction, for a read of one statement, which runs on a snapshot of its own; query_only
+// still refuses writes.
 class ReadTransaction
 {
 public:
@@ -110,6 +110,12 @@ void MethodRegistry::add(const QString &name, Access access, std::function<Varia
     for (const ArgDecl &a : decl->args)
         def.args.append({QString::fromUtf8(a.name), a.type, a.byRef, a.operatorCode, a.readBack});
     insert(std::move(def));
+}
+
+void MethodRegistry::addOneStatementRead(const QString &name, std::function<Variant(CallContext &)> run)
+{
+    add(name, Access::Read, std::move(run));
+    m_methods[name.toUpper()].oneStatement = true;
 }
 
 void MethodRegistry::addWriting(const QString &name, Access access,
@@ -450,35 +456,29 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
             return Variant();
         };
         if (m.access == Access::Read) {
-            // A method not yet seen to read more than once runs first without a transaction; a
-            // run that did read more is thrown away (it wrote nothing, and sent nothing: a body
-            // that leaves while written never runs so) and the method runs again on one
-            // snapshot, as all its runs will from now on.
-            bool done = false;
-            if (!sending.body && !m.readsSeveral->load(std::memory_order_relaxed)) {
-                const QList<Variant> checked = args;
-                ReadTransaction single(db, d, ReadTransaction::Single);
+            // A read of one statement reads one snapshot by itself: on SQLite, where query_only
+            // fences it, it runs with no transaction of its own; PostgreSQL fences a read only by
+            // a READ ONLY transaction, so every read opens one there.
+            quint64 ran = 0;
+            auto counted = [&] {
                 const quint64 before = statementsRunOnThisThread();
-                try {
-                    Variant v = runOnce();
-                    if (statementsRunOnThisThread() - before <= 1) {
-                        reply.result = std::move(v);
-                        done = true;
-                    }
-                } catch (...) {
-                    if (statementsRunOnThisThread() - before <= 1)
-                        throw;
-                }
-                if (!done) {
-                    m.readsSeveral->store(true, std::memory_order_relaxed);
-                    args = checked;
-                }
-            }
-            if (!done) {
+                Variant v = runOnce();
+                ran = statementsRunOnThisThread() - before;
+                return v;
+            };
+            if (d == Dialect::SQLite && m.oneStatement && !sending.body) {
+                ReadTransaction single(db, d, ReadTransaction::Single);
+                reply.result = counted();
+            } else {
                 ReadTransaction tx(db, d);
-                reply.result = runOnce();
+                reply.result = counted();
                 tx.commit();
             }
+            if (m.oneStatement && ran > 1)
+                throw std::logic_error(QStringLiteral("%1 is declared to read with one statement and ran %2")
+                                           .arg(m.name)
+                                           .arg(ran)
+                                           .toStdString());
         } else if (m.access == Access::Steps) {
             ctx.read = [&](const std::function<void()> &step) {
                 ReadTransaction tx(db, d);

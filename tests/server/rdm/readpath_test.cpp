@@ -1,6 +1,7 @@
-// The read path on both engines: a read of one statement runs with no transaction of its own
-// (the statement is its own snapshot), a read of several runs them all on one snapshot, even
-// while another connection commits between them.
+// The read path on both engines: on SQLite a read declared of one statement runs with no
+// transaction of its own (the statement is its own snapshot; query_only fences it), on
+// PostgreSQL in a read-only one; a read of several runs them all on one snapshot, even while
+// another connection commits between them; a read declared of one statement that runs more fails.
 #include "fixture.h"
 
 #include "db/database.h"
@@ -22,8 +23,8 @@ protected:
         if (!fixture->ok())
             GTEST_SKIP() << fixture->skipReason();
         const bool pg = GetParam() == test::Engine::PostgreSQL;
-        // One statement that tells whether a transaction is open around it.
-        registry.add({QStringLiteral("EmTransacao"), {}, Access::Read, [pg](CallContext &c) {
+        // One statement, declared so, that tells whether a transaction is open around it.
+        MethodDef one{QStringLiteral("EmTransacao"), {}, Access::Read, [pg](CallContext &c) {
                           const QString sql =
                               pg ? QStringLiteral("SELECT current_setting('transaction_isolation') || ' ' || "
                                                   "current_setting('transaction_read_only')")
@@ -33,12 +34,21 @@ protected:
                               v = QVariant(QStringLiteral("%1 %2").arg(v.toInt()).arg(
                                   sqliteInTransaction(c.db) ? QStringLiteral("on") : QStringLiteral("off")));
                           return Variant(v.toString());
-                      }});
+                      }};
+        one.oneStatement = true;
+        registry.add(std::move(one));
+        // Declared to read once, and reading twice.
+        MethodDef two{QStringLiteral("DeclaraUmaLeTres"), {}, Access::Read, [](CallContext &c) {
+                          for (int i = 0; i < 3; ++i)
+                              scalar(c.db, QStringLiteral("SELECT COUNT(*) FROM MARCA"));
+                          return Variant(QStringLiteral("leu"));
+                      }};
+        two.oneStatement = true;
+        registry.add(std::move(two));
         // Two reads with a commit of another connection between them.
         registry.add({QStringLiteral("DuasLeituras"), {}, Access::Read, [this](CallContext &c) {
                           const QString count = QStringLiteral("SELECT COUNT(*) FROM MARCA");
                           const int first = scalar(c.db, count).toInt();
-                          ++runs;
                           insertBrand();
                           const int second = scalar(c.db, count).toInt();
                           return Variant(VariantList{first, second});
@@ -79,17 +89,17 @@ protected:
     SessionManager sessions{std::chrono::hours(1)};
     std::unique_ptr<Dispatcher> dispatcher;
     QString token;
-    int runs = 0, brands = 0;
+    int brands = 0;
 };
 
-TEST_P(ReadPath, AReadOfOneStatementRunsWithoutATransaction)
+TEST_P(ReadPath, AReadDeclaredOfOneStatementRunsWithoutATransactionOnSqlite)
 {
     const bool pg = GetParam() == test::Engine::PostgreSQL;
     for (int round = 0; round < 3; ++round) {
         const CallReply r = call(QStringLiteral("EmTransacao"));
         ASSERT_TRUE(r.ok) << r.errorMessage.toStdString();
-        // PostgreSQL outside a transaction reads at its default level and may write.
-        EXPECT_EQ(r.result.toString(), pg ? QStringLiteral("read committed off") : QStringLiteral("7 off"));
+        // PostgreSQL fences a read only by a READ ONLY transaction, so it keeps one there.
+        EXPECT_EQ(r.result.toString(), pg ? QStringLiteral("repeatable read on") : QStringLiteral("7 off"));
     }
 }
 
@@ -104,6 +114,13 @@ TEST_P(ReadPath, SeveralReadsOfOneMethodShareOneSnapshot)
         EXPECT_EQ(got[0].toInt(), got[1].toInt()) << "a commit between the reads was seen by the second";
         EXPECT_EQ(got[0].toInt(), 2 + brands - 1) << "the snapshot is the one the call started with";
     }
+}
+
+TEST_P(ReadPath, AReadDeclaredOfOneStatementThatRunsMoreFails)
+{
+    const CallReply r = call(QStringLiteral("DeclaraUmaLeTres"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.result.toString(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReadPath, ::testing::Values(test::Engine::SQLite, test::Engine::PostgreSQL),
