@@ -1,5 +1,7 @@
 #include "server/httpfront.h"
 
+#include "server/calllog.h"
+
 #include "server/chunkedsender.h"
 #include "server/httpanswer.h"
 #include "server/httprequest.h"
@@ -122,7 +124,12 @@ int httpStatusFor(const QString &code)
 
 QString formatLogLine(const rdm::CallLog &log)
 {
-    QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    return formatLogLine(log, QDateTime::currentDateTime());
+}
+
+QString formatLogLine(const rdm::CallLog &log, const QDateTime &at)
+{
+    QString line = at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     line += QLatin1Char(' ') + log.kind;
     if (!log.method.isEmpty())
         line += QLatin1Char(' ') + log.method;
@@ -143,8 +150,12 @@ struct HttpFront::Impl
     rdm::Dispatcher &dispatcher;
     ServerSettings settings;
     HttpLimits limits;
-    std::mutex logMutex;
-    std::function<void(const QString &)> sink;
+    // Lines leave the workers' path here (server/calllog.h); stopped after the workers.
+    CallLogWriter logWriter{[](const QString &line) {
+        const QByteArray b = line.toUtf8() + '\n';
+        std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
+        std::fflush(stderr);
+    }};
     rdm::LoginThrottle addressThrottle;
 
     int listenFd = -1;
@@ -176,12 +187,7 @@ struct HttpFront::Impl
                 ::close(fd);
     }
 
-    void log(const rdm::CallLog &l)
-    {
-        std::lock_guard lock(logMutex);
-        if (sink)
-            sink(formatLogLine(l));
-    }
+    void log(const rdm::CallLog &l) { logWriter.post(l); }
 
     Answer refusal(const char *kind, const QString &method, const QString &code, const QString &message,
                    int status = 0)
@@ -760,11 +766,6 @@ struct HttpFront::Impl
 HttpFront::HttpFront(rdm::Dispatcher &dispatcher, const ServerSettings &settings)
     : d(std::make_unique<Impl>(dispatcher, settings))
 {
-    d->sink = [](const QString &line) {
-        const QByteArray b = line.toUtf8() + '\n';
-        std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
-        std::fflush(stderr);
-    };
     dispatcher.setLogger([this](const rdm::CallLog &l) { d->log(l); });
     dispatcher.setMaxConcurrentLogins(settings.loginThreads);
 }
@@ -777,8 +778,12 @@ HttpFront::~HttpFront()
 
 void HttpFront::setLogSink(std::function<void(const QString &)> sink)
 {
-    std::lock_guard lock(d->logMutex);
-    d->sink = std::move(sink);
+    d->logWriter.setSink(std::move(sink));
+}
+
+void HttpFront::flushLog()
+{
+    d->logWriter.flush();
 }
 
 int HttpFront::bind()

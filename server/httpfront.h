@@ -8,6 +8,7 @@
 #include "rdm/dispatcher.h"
 #include "server/settings.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -33,7 +34,10 @@ public:
     bool running() const;
     int port() const { return m_port; }
 
+    // Where the log lines go (stderr unless set); a thread of the front's own writes them.
     void setLogSink(std::function<void(const QString &)> sink);
+    // Comes back once every line of a call answered before has reached the sink.
+    void flushLog();
 
 private:
     struct Impl;
@@ -41,8 +45,9 @@ private:
     int m_port = 0;
 };
 
-// The log line of one call.
+// The log line of one call, ended now or at the given time.
 QString formatLogLine(const rdm::CallLog &log);
+QString formatLogLine(const rdm::CallLog &log, const QDateTime &at);
 // HTTP status of an error code of the protocol.
 int httpStatusFor(const QString &errorCode);
 

@@ -15,7 +15,7 @@
 //
 // Before the epoll front, calls 2 to 4 of a kept-alive connection took about 42 ms each (no
 // TCP_NODELAY) and the server closed a connection after 5 requests.
-#include "support/rawhttp.h"
+#include "httpload.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,58 +37,6 @@ using sup::test::RawHttp;
 namespace {
 
 const std::string kCall = R"({"server":"Sup03600.rdmCtrlPedColeta","method":"GetParamGeral","args":[]})";
-
-struct Figure
-{
-    long calls = 0;
-    long failures = 0;
-    double seconds = 0;
-    double medianMs = 0;
-    double p99Ms = 0;
-};
-
-Figure run(int port, const std::string &token, int clients, bool keepAlive, double seconds)
-{
-    std::atomic<long> failures{0};
-    std::vector<std::vector<double>> times(static_cast<size_t>(clients));
-    const auto start = std::chrono::steady_clock::now();
-    const auto until = start + std::chrono::duration<double>(seconds);
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c)
-        threads.emplace_back([&, c] {
-            auto &mine = times[static_cast<size_t>(c)];
-            std::unique_ptr<RawHttp> conn;
-            // Bounded in time and in count.
-            for (long i = 0; i < 2000000 && std::chrono::steady_clock::now() < until; ++i) {
-                if (!conn || !keepAlive)
-                    conn = std::make_unique<RawHttp>(port);
-                const auto t0 = std::chrono::steady_clock::now();
-                const auto r = conn->exchange(RawHttp::post("/call", kCall, "Bearer " + token, !keepAlive));
-                if (r.status != 200) {
-                    ++failures;
-                    conn.reset();
-                    continue;
-                }
-                mine.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            }
-        });
-    for (auto &t : threads)
-        t.join();
-    Figure f;
-    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::vector<double> all;
-    for (auto &v : times)
-        all.insert(all.end(), v.begin(), v.end());
-    f.calls = static_cast<long>(all.size());
-    f.failures = failures;
-    if (!all.empty()) {
-        std::sort(all.begin(), all.end());
-        f.medianMs = all[all.size() / 2];
-        f.p99Ms = all[all.size() * 99 / 100];
-    }
-    return f;
-}
 
 } // namespace
 
@@ -115,17 +63,7 @@ int main(int argc, char **argv)
     server.start(QStringLiteral(SUP_SERVER_EXE),
                  {QStringLiteral("--sqlite"), store, QStringLiteral("--port"), QStringLiteral("0"),
                   QStringLiteral("--max-per-address"), QStringLiteral("2000"), QStringLiteral("--log"), log});
-    int port = 0;
-    const QRegularExpression re(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
-    for (int i = 0; i < 200 && port == 0 && server.state() != QProcess::NotRunning; ++i) {
-        QThread::msleep(50);
-        QFile f(log);
-        if (f.open(QIODevice::ReadOnly)) {
-            const auto m = re.match(QString::fromUtf8(f.readAll()));
-            if (m.hasMatch())
-                port = m.captured(1).toInt();
-        }
-    }
+    const int port = sup::bench::announcedPort(server, log);
     int code = 0;
     if (port == 0) {
         std::fprintf(stderr, "bench: the server did not start\n");
@@ -147,8 +85,10 @@ int main(int argc, char **argv)
             std::printf("%8s  %13s  %18s  %13s  %18s  %6s\n", "clients", "kept calls/s", "kept median/p99",
                         "new calls/s", "new median/p99", "ratio");
             for (int clients : {1, 16, 64}) {
-                const Figure kept = run(port, token, clients, true, seconds);
-                const Figure fresh = run(port, token, clients, false, seconds);
+                const sup::bench::HttpFigure kept =
+                    sup::bench::httpLoad(port, token, kCall, clients, true, seconds);
+                const sup::bench::HttpFigure fresh =
+                    sup::bench::httpLoad(port, token, kCall, clients, false, seconds);
                 const double k = static_cast<double>(kept.calls) / kept.seconds;
                 const double n = static_cast<double>(fresh.calls) / fresh.seconds;
                 std::printf("%8d  %13.0f  %7.3f/%7.3f ms  %13.0f  %7.3f/%7.3f ms  %6.2f", clients, k,

@@ -1,6 +1,7 @@
 #include "db/pgdriver.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -8,6 +9,8 @@
 #include <QVariant>
 #include <cmath>
 #include <libpq-fe.h>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 Q_DECLARE_OPAQUE_POINTER(PGconn *)
@@ -121,7 +124,7 @@ protected:
     bool prepare(const QString &query) override
     {
         QSqlResult::prepare(query); // records the named placeholders that bindValue() fills
-        m_statement = pgNumberPlaceholders(query);
+        m_statement = m_driver->numbered(query);
         return true;
     }
 
@@ -130,14 +133,19 @@ protected:
         clearResult();
         if (!connected())
             return false;
-        const int n = static_cast<int>(m_statement.holders.size());
+        if (!m_statement) {
+            setLastError(QSqlError(QStringLiteral("Unable to execute statement"),
+                                   QStringLiteral("not prepared"), QSqlError::StatementError));
+            return false;
+        }
+        const int n = static_cast<int>(m_statement->holders.size());
         std::vector<QByteArray> buffers(n);
         std::vector<const char *> values(n, nullptr);
         std::vector<int> lengths(n, 0), formats(n, 0);
         std::vector<Oid> types(n, 0);
         int positional = 0;
         for (int i = 0; i < n; ++i) {
-            const QString &holder = m_statement.holders.at(i);
+            const QString &holder = m_statement->holders.at(i);
             const QVariant v = holder == QLatin1String("?") ? boundValue(positional++) : boundValue(holder);
             if (!v.isValid() || v.isNull())
                 continue;
@@ -205,8 +213,8 @@ protected:
             values[i] = buffers[i].constData();
             lengths[i] = static_cast<int>(buffers[i].size());
         }
-        m_result = PQexecParams(m_driver->connection(), m_statement.sql.toUtf8().constData(), n, types.data(),
-                                values.data(), lengths.data(), formats.data(), 0);
+        m_result = m_driver->execCached(m_statement->utf8, n, types.data(), values.data(), lengths.data(),
+                                        formats.data());
         return takeResult();
     }
 
@@ -342,7 +350,7 @@ private:
     }
 
     const PgDriver *m_driver;
-    PgStatement m_statement;
+    std::shared_ptr<const PgStatement> m_statement; // shared with the driver's cache
     PGresult *m_result = nullptr;
 };
 
@@ -424,6 +432,74 @@ QString pgMaskQuoted(const QString &message)
     return out;
 }
 
+// What one open connection keeps of the statements it has run. Texts and server statements are
+// bounded: past the bound a text is numbered anew and run unnamed (dynamic texts, such as IN
+// lists of every length, must not grow the cache without end).
+struct PgDriver::Cache
+{
+    static constexpr int kMaxTexts = 1024;
+    static constexpr int kMaxPrepared = 512;
+    QHash<QString, std::shared_ptr<const PgStatement>> numbered;
+    std::unordered_map<std::string, std::string> prepared; // text and value types -> server name
+    quint64 serial = 0;
+};
+
+const std::shared_ptr<const PgStatement> &PgDriver::numbered(const QString &sql) const
+{
+    if (!m_cache)
+        m_cache = std::make_unique<Cache>();
+    auto it = m_cache->numbered.constFind(sql);
+    if (it != m_cache->numbered.constEnd())
+        return *it;
+    auto s = std::make_shared<PgStatement>(pgNumberPlaceholders(sql));
+    s->utf8 = s->sql.toUtf8();
+    if (m_cache->numbered.size() >= Cache::kMaxTexts)
+        m_cache->numbered.clear();
+    return *m_cache->numbered.insert(sql, std::move(s));
+}
+
+PGresult *PgDriver::execCached(const QByteArray &sql, int n, const unsigned int *types,
+                               const char *const *values, const int *lengths, const int *formats) const
+{
+    if (!m_cache)
+        m_cache = std::make_unique<Cache>();
+    std::string key(sql.constData(), static_cast<size_t>(sql.size()));
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char *>(types), sizeof(Oid) * static_cast<size_t>(n));
+    for (int attempt = 0;; ++attempt) {
+        auto it = m_cache->prepared.find(key);
+        if (it == m_cache->prepared.end()) {
+            if (static_cast<int>(m_cache->prepared.size()) >= Cache::kMaxPrepared)
+                return PQexecParams(m_conn, sql.constData(), n, types, values, lengths, formats, 0);
+            std::string name = "sup_s" + std::to_string(++m_cache->serial);
+            PGresult *p = PQprepare(m_conn, name.c_str(), sql.constData(), n, types);
+            if (!p || PQresultStatus(p) != PGRES_COMMAND_OK)
+                return p; // the statement's own error (syntax, unknown table), as a run reports it
+            PQclear(p);
+            it = m_cache->prepared.emplace(std::move(key), std::move(name)).first;
+            key = it->first;
+        }
+        PGresult *r = PQexecPrepared(m_conn, it->second.c_str(), n, values, lengths, formats, 0);
+        // A table changed under the statement ("cached plan must not change result type"): the
+        // statement is dropped from the cache (its name is never used again); outside a
+        // transaction it is prepared anew and run once more, inside one the error stands.
+        const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && qstrcmp(state, "0A000") == 0) {
+            m_cache->prepared.erase(it);
+            if (attempt == 0 && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+                PQclear(r);
+                continue;
+            }
+        }
+        return r;
+    }
+}
+
+int PgDriver::cachedStatements() const
+{
+    return m_cache ? static_cast<int>(m_cache->prepared.size()) : 0;
+}
+
 PgDriver::PgDriver(QObject *parent) : QSqlDriver(parent)
 {
     // dialectOf() and the queries' helpers read the engine from here: a driver object added
@@ -486,6 +562,7 @@ void PgDriver::close()
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
+    m_cache.reset(); // the server's statements ended with the connection
     setOpen(false);
 }
 

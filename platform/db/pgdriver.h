@@ -16,8 +16,10 @@
 #include "db/db_export.h"
 
 #include <QSqlDriver>
+#include <memory>
 
 struct pg_conn;
+struct pg_result;
 
 namespace sup {
 
@@ -43,6 +45,17 @@ enum : unsigned int {
     NumericOid = 1700,
 };
 } // namespace pgtype
+
+// The SQL text with its ":NAME" and "?" placeholders numbered $1, $2, ... in order of
+// appearance (outside quoted texts, quoted names and comments; "::" casts stay), and the
+// placeholder of each number (":NAME", or "?" for a positional one).
+struct PgStatement
+{
+    QString sql;
+    QStringList holders;
+    QByteArray utf8; // sql as sent (filled by PgDriver::numbered())
+};
+SUP_DB_EXPORT PgStatement pgNumberPlaceholders(const QString &sql);
 
 class SUP_DB_EXPORT PgDriver : public QSqlDriver
 {
@@ -71,22 +84,26 @@ public:
 
     pg_conn *connection() const { return m_conn; }
 
+    // A statement's text with its placeholders numbered (pgNumberPlaceholders), worked out once
+    // per text on this connection.
+    const std::shared_ptr<const PgStatement> &numbered(const QString &sql) const;
+    // Runs sql with the given values as a prepared statement of this connection: prepared on the
+    // server on its first run with these value types, then only executed, so the server parses
+    // and plans it once per connection. The result is the caller's (PQclear).
+    pg_result *execCached(const QByteArray &sql, int n, const unsigned int *types, const char *const *values,
+                          const int *lengths, const int *formats) const;
+    // Statements prepared on the server for this connection (for tests and the bench).
+    int cachedStatements() const;
+
 private:
     bool command(const char *sql, const QString &what);
 
     QString m_connInfo;
     pg_conn *m_conn = nullptr;
+    // Both belong to the open connection and go when it closes (its server statements go with it).
+    struct Cache;
+    mutable std::unique_ptr<Cache> m_cache;
 };
-
-// The SQL text with its ":NAME" and "?" placeholders numbered $1, $2, ... in order of
-// appearance (outside quoted texts, quoted names and comments; "::" casts stay), and the
-// placeholder of each number (":NAME", or "?" for a positional one).
-struct PgStatement
-{
-    QString sql;
-    QStringList holders;
-};
-SUP_DB_EXPORT PgStatement pgNumberPlaceholders(const QString &sql);
 
 // The primary message of a PostgreSQL error with its quoted parts (values, and names, which
 // travel apart) masked: "invalid input syntax for type integer: \"…\"".

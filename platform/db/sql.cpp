@@ -43,6 +43,20 @@ struct StatementRecorder::State
 
 namespace {
 std::atomic<StatementRecorder::State *> g_recorder{nullptr};
+thread_local quint64 t_statements = 0;
+
+void record(const QString &sql, const SqlParams &params)
+{
+    if (StatementRecorder::State *r = g_recorder.load()) {
+        std::lock_guard lock(r->mutex);
+        r->statements.append({sql, params});
+    }
+}
+} // namespace
+
+quint64 statementsRunOnThisThread()
+{
+    return t_statements;
 }
 
 StatementRecorder::StatementRecorder() : m_state(std::make_unique<State>())
@@ -65,10 +79,8 @@ QList<StatementRecorder::Statement> StatementRecorder::take()
 
 void StatementRecorder::note(const QString &sql, const SqlParams &params)
 {
-    if (State *r = g_recorder.load()) {
-        std::lock_guard lock(r->mutex);
-        r->statements.append({sql, params});
-    }
+    ++t_statements;
+    record(sql, params);
 }
 
 QVariant toSqlValue(Dialect, const QVariant &v)
@@ -134,13 +146,14 @@ void bind(QSqlQuery &q, const SqlParams &params, Dialect d)
 
 void execPrepared(QSqlQuery &q)
 {
+    ++t_statements;
     if (!q.exec())
         fail(q.lastError(), q.lastQuery(), dialectOfQuery(q));
 }
 
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &params)
 {
-    StatementRecorder::note(sql, params);
+    record(sql, params);
     QSqlQuery q = prepare(db, sql);
     bind(q, params, dialectOf(db));
     execPrepared(q);
@@ -149,6 +162,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const SqlParams &para
 
 void execDirect(const QSqlDatabase &db, const QString &sql)
 {
+    ++t_statements;
     QSqlQuery q(db);
     if (!q.exec(sql))
         fail(q.lastError(), sql, dialectOf(db));

@@ -41,6 +41,10 @@ SUP_DB_EXPORT void execDirect(const QSqlDatabase &db, const QString &sql);
 // First column of the first row, or an invalid QVariant when there is no row.
 SUP_DB_EXPORT QVariant scalar(const QSqlDatabase &db, const QString &sql, const SqlParams &params = {});
 
+// Statements run on the calling thread so far (through exec(), execPrepared(), execDirect() and
+// StatementRecorder::note()): the dispatcher tells a read of one statement from one of several.
+SUP_DB_EXPORT quint64 statementsRunOnThisThread();
+
 // Field name of a result column in upper case: PostgreSQL folds unquoted names to lower case,
 // the screens and packets use the names as written.
 SUP_DB_EXPORT QString upperFieldName(const QSqlRecord &rec, int i);

@@ -52,32 +52,32 @@ bool coerce(Variant &v, ArgType t)
 }
 
 // A read-only method runs in a transaction that cannot write: a deferred one with query_only
-// on SQLite (so readers do not queue behind writers), READ ONLY on PostgreSQL.
+// on SQLite (so readers do not queue behind writers), READ ONLY and REPEATABLE READ on
+// PostgreSQL, so that all its statements read one snapshot (READ COMMITTED would give each its
+// own; a read-only transaction never fails for a conflict). Single (SQLite only): no
+// transaction, for a read of one statement, which runs on a snapshot of its own; query_only
+// still refuses writes.
 class ReadTransaction
 {
 public:
-    ReadTransaction(QSqlDatabase &db, Dialect d) : m_db(db), m_dialect(d)
+    enum Kind { Snapshot, Single };
+    ReadTransaction(QSqlDatabase &db, Dialect d, Kind kind = Snapshot) : m_db(db)
     {
         if (d == Dialect::SQLite) {
             execDirect(m_db, QStringLiteral("PRAGMA query_only = ON"));
             m_queryOnly = true;
-            execDirect(m_db, QStringLiteral("BEGIN DEFERRED"));
-        } else {
-            if (!m_db.transaction())
-                throw DbError(m_db.lastError().text().toStdString());
-            execDirect(m_db, QStringLiteral("SET TRANSACTION READ ONLY"));
+            if (kind == Snapshot)
+                execDirect(m_db, QStringLiteral("BEGIN DEFERRED"));
+        } else if (kind == Snapshot) {
+            execDirect(m_db, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
         }
-        m_active = true;
+        m_active = kind == Snapshot;
     }
     ~ReadTransaction()
     {
         if (m_active) {
-            if (m_dialect == Dialect::SQLite) {
-                QSqlQuery q(m_db);
-                q.exec(QStringLiteral("ROLLBACK"));
-            } else {
-                m_db.rollback();
-            }
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
         }
         if (m_queryOnly) {
             QSqlQuery q(m_db);
@@ -86,16 +86,14 @@ public:
     }
     void commit()
     {
+        if (!m_active)
+            return;
         m_active = false;
-        if (m_dialect == Dialect::SQLite)
-            execDirect(m_db, QStringLiteral("COMMIT"));
-        else if (!m_db.commit())
-            throw DbError(m_db.lastError().text().toStdString());
+        execDirect(m_db, QStringLiteral("COMMIT"));
     }
 
 private:
     QSqlDatabase &m_db;
-    Dialect m_dialect;
     bool m_active = false;
     bool m_queryOnly = false;
 };
@@ -112,6 +110,12 @@ void MethodRegistry::add(const QString &name, Access access, std::function<Varia
     for (const ArgDecl &a : decl->args)
         def.args.append({QString::fromUtf8(a.name), a.type, a.byRef, a.operatorCode, a.readBack});
     insert(std::move(def));
+}
+
+void MethodRegistry::addOneStatementRead(const QString &name, std::function<Variant(CallContext &)> run)
+{
+    add(name, Access::Read, std::move(run));
+    m_methods[name.toUpper()].oneStatement = true;
 }
 
 void MethodRegistry::addWriting(const QString &name, Access access,
@@ -479,9 +483,29 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
             return Variant();
         };
         if (m.access == Access::Read) {
-            ReadTransaction tx(db, d);
-            reply.result = runOnce();
-            tx.commit();
+            // A read of one statement reads one snapshot by itself: on SQLite, where query_only
+            // fences it, it runs with no transaction of its own; PostgreSQL fences a read only by
+            // a READ ONLY transaction, so every read opens one there.
+            quint64 ran = 0;
+            auto counted = [&] {
+                const quint64 before = statementsRunOnThisThread();
+                Variant v = runOnce();
+                ran = statementsRunOnThisThread() - before;
+                return v;
+            };
+            if (d == Dialect::SQLite && m.oneStatement && !sending.body) {
+                ReadTransaction single(db, d, ReadTransaction::Single);
+                reply.result = counted();
+            } else {
+                ReadTransaction tx(db, d);
+                reply.result = counted();
+                tx.commit();
+            }
+            if (m.oneStatement && ran > 1)
+                throw std::logic_error(QStringLiteral("%1 is declared to read with one statement and ran %2")
+                                           .arg(m.name)
+                                           .arg(ran)
+                                           .toStdString());
         } else if (m.access == Access::Steps) {
             ctx.read = [&](const std::function<void()> &step) {
                 ReadTransaction tx(db, d);

@@ -80,6 +80,9 @@ struct MethodDef
     std::function<Variant(CallContext &)> run;
     // A method whose result is big writes it straight into the reply body instead (one value).
     std::function<void(CallContext &, ValueWriter &)> write = {};
+    // Read: the method runs one statement, which on SQLite then needs no transaction of its own
+    // (docs/server-rules.md, "Reads"); a run of more fails the call.
+    bool oneStatement = false;
 };
 
 class MethodRegistry
@@ -88,6 +91,8 @@ public:
     // A method of the catalogue: its arguments are the catalogue's. Raises std::logic_error for a
     // name the catalogue does not declare or one registered before.
     void add(const QString &name, Access access, std::function<Variant(CallContext &)> run);
+    // A catalogue method that reads with one statement (MethodDef::oneStatement).
+    void addOneStatementRead(const QString &name, std::function<Variant(CallContext &)> run);
     // A catalogue method that writes its result into the reply body (MethodDef::write).
     void addWriting(const QString &name, Access access,
                     std::function<void(CallContext &, ValueWriter &)> write);

@@ -39,8 +39,8 @@ Variant getParaSupri(CallContext &ctx)
 
 void registerParameterMethods(MethodRegistry &r)
 {
-    r.add(QStringLiteral("GetParamGeral"), Access::Read, getParamGeral);
-    r.add(QStringLiteral("GetParaSupri"), Access::Read, getParaSupri);
+    r.addOneStatementRead(QStringLiteral("GetParamGeral"), getParamGeral);
+    r.addOneStatementRead(QStringLiteral("GetParaSupri"), getParaSupri);
 }
 
 } // namespace sup::rdm

@@ -357,6 +357,87 @@ TEST_P(EngineTest, ManyThreadsWriteAndReadAtOnce)
               kThreads * kEach);
 }
 
+// A statement run again on one connection (cached there) reads the rows of its own values: the
+// values of the run before, one of them left unbound now, must not carry over.
+TEST_P(EngineTest, AStatementRunAgainWithOtherValuesReadsOnlyItsRows)
+{
+    QSqlDatabase db = e.db->connection();
+    execDirect(db, QStringLiteral("CREATE TABLE T7 (G INTEGER NOT NULL, N INTEGER NOT NULL, S VARCHAR(5))"));
+    for (int g = 1; g <= 3; ++g)
+        for (int n = 1; n <= g; ++n)
+            exec(db, QStringLiteral("INSERT INTO T7 (G, N, S) VALUES (:G, :N, :S)"),
+                 {{":G", g}, {":N", n}, {":S", n == 1 ? QVariant() : QVariant(QStringLiteral("x"))}});
+    const QString sql = QStringLiteral(
+        "SELECT N FROM T7 WHERE G = :G AND (CAST(:S AS VARCHAR(5)) IS NULL OR S = :S) ORDER BY N");
+    struct Case
+    {
+        QVariant g, s;
+        QList<int> want;
+    };
+    const Case cases[] = {
+        {3, {}, {1, 2, 3}},
+        {1, {}, {1}},
+        {3, QStringLiteral("x"), {2, 3}},
+        {2, QVariant(QMetaType::fromType<QString>()), {1, 2}},
+        {QStringLiteral("3"), QStringLiteral("x"), {2, 3}}, // the same text with a value of another type
+        {9, {}, {}},
+        {3, {}, {1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.g.toString().toStdString() + "/" + c.s.toString().toStdString());
+        SqlParams params{{":G", c.g}};
+        if (c.s.isValid())
+            params.append({":S", c.s});
+        else
+            params.append({":S", QVariant(QMetaType::fromType<QString>())});
+        QSqlQuery q = exec(db, sql, params);
+        QList<int> got;
+        while (q.next())
+            got << q.value(0).toInt();
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+// A run that fails (a key taken, a bad value) leaves the same statement's next run correct, inside
+// a transaction and outside one.
+TEST_P(EngineTest, AFailedRunLeavesTheNextRunOfTheSameStatementCorrect)
+{
+    QSqlDatabase db = e.db->connection();
+    execDirect(db, QStringLiteral("CREATE TABLE T8 (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER NOT NULL)"));
+    const QString insert = QStringLiteral("INSERT INTO T8 (ID, N) VALUES (:ID, :N)");
+    const QString count = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(N), 0) FROM T8 WHERE ID >= :ID");
+    exec(db, insert, {{":ID", 1}, {":N", 10}});
+    try {
+        exec(db, insert, {{":ID", 1}, {":N", 20}});
+        ADD_FAILURE() << "a second row under one key was taken";
+    } catch (const DbError &err) {
+        EXPECT_EQ(err.cause(), DbError::Cause::Unique) << err.what();
+    }
+    exec(db, insert, {{":ID", 2}, {":N", 30}});
+    {
+        Transaction tx(db);
+        exec(db, insert, {{":ID", 3}, {":N", 40}});
+        tx.commit();
+    }
+    {
+        Transaction tx(db);
+        EXPECT_THROW(exec(db, insert, {{":ID", 3}, {":N", 50}}), DbError);
+        tx.rollback();
+    }
+    // A value the statement cannot take fails, and the next run with a good one reads right.
+    EXPECT_THROW(exec(db, insert, {{":ID", 4}, {":N", QVariant(QMetaType::fromType<QString>())}}), DbError);
+    for (int round = 0; round < 2; ++round) {
+        QSqlQuery q = exec(db, count, {{":ID", 1}});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
+        EXPECT_EQ(q.value(1).toInt(), 80);
+        QSqlQuery r = exec(db, count, {{":ID", 3}});
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.value(0).toInt(), 1);
+        EXPECT_EQ(r.value(1).toInt(), 40);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto &info) { return info.param; });
 
@@ -374,6 +455,66 @@ TEST(SqliteStore, UnopenableFileRaises)
 {
     Database db(ConnectionSettings::sqlite(QStringLiteral("/nonexistent-dir/x/y.db")));
     EXPECT_THROW(db.connection(), DbError);
+}
+
+// The server's own statements of this connection whose text holds the given part.
+int serverStatements(const QSqlDatabase &db, const QString &part)
+{
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE :P"),
+                  {{":P", QStringLiteral("%") + part + QStringLiteral("%")}})
+        .toInt();
+}
+
+// On PostgreSQL a statement is prepared on the server once per connection and value types, and a
+// connection that is opened again starts with none (its old names are not run).
+class PgStatements : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        e = openEngine("postgres", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (!e.db)
+            GTEST_SKIP() << e.skip;
+        db = e.db->connection();
+    }
+    Engine e;
+    QSqlDatabase db;
+};
+
+TEST_F(PgStatements, PreparedOncePerConnectionAndDroppedWhenItReopens)
+{
+    execDirect(db, QStringLiteral("CREATE TABLE T9 (N INTEGER NOT NULL)"));
+    const QString insert = QStringLiteral("INSERT INTO T9 (N) VALUES (:N)");
+    const QString read = QStringLiteral("SELECT N FROM T9 WHERE N <= :N ORDER BY N");
+    for (int n = 1; n <= 5; ++n)
+        exec(db, insert, {{":N", n}});
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1) X").arg(read), {{":N", n}}).toInt(),
+                  n);
+    EXPECT_EQ(serverStatements(db, QStringLiteral("INSERT INTO T9")), 1);
+    EXPECT_EQ(serverStatements(db, QStringLiteral("FROM T9 WHERE")), 1);
+
+    db.close();
+    ASSERT_TRUE(db.open());
+    EXPECT_EQ(serverStatements(db, QStringLiteral("T9")), 0);
+    exec(db, insert, {{":N", 6}});
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T9")).toInt(), 6);
+    EXPECT_EQ(serverStatements(db, QStringLiteral("INSERT INTO T9")), 1);
+}
+
+// A table changed under a prepared statement (its rows now have another shape) does not break
+// the next run outside a transaction: the statement is prepared anew.
+TEST_F(PgStatements, ATableChangedUnderAStatementIsPreparedAnew)
+{
+    execDirect(db, QStringLiteral("CREATE TABLE T10 (A INTEGER NOT NULL)"));
+    exec(db, QStringLiteral("INSERT INTO T10 (A) VALUES (:A)"), {{":A", 7}});
+    const QString all = QStringLiteral("SELECT * FROM T10 WHERE A = :A");
+    EXPECT_EQ(exec(db, all, {{":A", 7}}).record().count(), 1);
+    execDirect(db, QStringLiteral("ALTER TABLE T10 ADD COLUMN B INTEGER"));
+    QSqlQuery q = exec(db, all, {{":A", 7}});
+    EXPECT_EQ(q.record().count(), 2);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 7);
 }
 
 } // namespace

@@ -56,14 +56,17 @@ public:
         for (int i = 0; i < 500 && !m_front->stop(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         m_thread.join();
+        m_front.reset(); // its log writer's last lines reach m_log while it lives
     }
 
     int port() const { return m_port; }
     rdm::SessionManager &sessions() { return m_sessions; }
     // Moves the sessions' clock forward.
     void advanceClock(std::chrono::seconds s) { m_clockOffset += s.count(); }
+    // The log lines of every call answered so far.
     QStringList log()
     {
+        m_front->flushLog();
         QMutexLocker lock(&m_logMutex);
         return m_log;
     }
