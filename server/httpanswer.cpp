@@ -13,6 +13,8 @@ const char *reasonOf(int status)
         return "Continue";
     case 200:
         return "OK";
+    case 303:
+        return "See Other";
     case 400:
         return "Bad Request";
     case 401:
@@ -40,16 +42,20 @@ const char *reasonOf(int status)
     }
 }
 
-std::string headOf(int status, const std::string &framing, bool close, const std::string &extra)
+std::string headOf(int status, const std::string &framing, bool close, const std::string &extra,
+                   const std::string &contentType)
 {
-    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " + kJson +
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
+           "\r\nContent-Type: " + (contentType.empty() ? std::string(kJson) : contentType) +
            "\r\n" + framing + "\r\n" + extra +
            (close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n");
 }
 
-rdm::ReplyBody responseBytes(int status, rdm::ReplyBody body, bool close, const std::string &extra)
+rdm::ReplyBody responseBytes(int status, rdm::ReplyBody body, bool close, const std::string &extra,
+                             const std::string &contentType)
 {
-    body.prepend(headOf(status, "Content-Length: " + std::to_string(body.bodySize()), close, extra));
+    body.prepend(
+        headOf(status, "Content-Length: " + std::to_string(body.bodySize()), close, extra, contentType));
     return body;
 }
 

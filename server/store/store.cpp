@@ -196,4 +196,55 @@ bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QS
     return checkOperatorPassword(readOperatorLogin(db, cdOperador), password);
 }
 
+void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login, const QString &password)
+{
+    const QString name = login.trimmed();
+    if (name.isEmpty() || name.size() > 40)
+        throw DbError("supplier login: the login must have 1 to 40 characters");
+    if (password.isEmpty())
+        throw DbError("supplier login: empty password");
+    const SqlParams key{{QStringLiteral(":F"), cdForneced}};
+    if (!exec(db, QStringLiteral("SELECT 1 FROM FORNECEDOR WHERE CDFORNECED = :F"), key).next())
+        throw DbError("no such supplier: " + cdForneced.toStdString());
+    const QVariant other = scalar(db, QStringLiteral("SELECT CDFORNECED FROM FORNACESSO WHERE DSLOGINFORN = :L"),
+                                  {{QStringLiteral(":L"), name}});
+    if (other.isValid() && !other.isNull() && other.toString() != cdForneced)
+        throw DbError("supplier login: " + name.toStdString() + " belongs to another supplier");
+    const SqlParams values{{QStringLiteral(":F"), cdForneced},
+                           {QStringLiteral(":L"), name},
+                           {QStringLiteral(":H"), hashPassword(password)}};
+    QSqlQuery q = exec(db,
+                       QStringLiteral("UPDATE FORNACESSO SET DSLOGINFORN = :L, DSSENHAHASH = :H, IDATIVO = 'S' "
+                                      "WHERE CDFORNECED = :F"),
+                       values);
+    if (q.numRowsAffected() == 0)
+        exec(db,
+             QStringLiteral("INSERT INTO FORNACESSO (CDFORNECED, DSLOGINFORN, DSSENHAHASH, IDATIVO) "
+                            "VALUES (:F, :L, :H, 'S')"),
+             values);
+}
+
+SupplierLogin readSupplierLogin(QSqlDatabase &db, const QString &login)
+{
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT CDFORNECED, DSSENHAHASH, IDATIVO FROM FORNACESSO "
+                                      "WHERE DSLOGINFORN = :L"),
+                       {{QStringLiteral(":L"), login.trimmed()}});
+    SupplierLogin l;
+    if (q.next()) {
+        l.cdForneced = q.value(0).toString();
+        l.hash = q.value(1).toString();
+        l.active = q.value(2).toString() == QLatin1String("S");
+    }
+    return l;
+}
+
+QString checkSupplierPassword(const SupplierLogin &login, const QString &password)
+{
+    OperatorLogin same;
+    same.hash = login.cdForneced.isEmpty() ? QString() : login.hash;
+    same.active = login.active;
+    return checkOperatorPassword(same, password) ? login.cdForneced : QString();
+}
+
 } // namespace sup::store

@@ -129,4 +129,20 @@ struct OperatorLogin
 OperatorLogin readOperatorLogin(QSqlDatabase &db, const QString &cdOperador);
 bool checkOperatorPassword(const OperatorLogin &login, const QString &password);
 
+// Suppliers' logins on the supplier portal (FORNACESSO): one per supplier, argon2id like the
+// operators'. Creates the supplier's login or gives it a new login name and password; raises
+// DbError for an unknown supplier, an empty login or a login another supplier has.
+void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login, const QString &password);
+struct SupplierLogin
+{
+    QString cdForneced; // empty: no such login
+    QString hash;
+    bool active = false;
+};
+// One short read; the slow hash check follows outside the transaction.
+SupplierLogin readSupplierLogin(QSqlDatabase &db, const QString &login);
+// The supplier, when the password is its login's and the login is active; empty otherwise
+// (an unknown login costs a hash check as well).
+QString checkSupplierPassword(const SupplierLogin &login, const QString &password);
+
 } // namespace sup::store

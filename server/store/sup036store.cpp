@@ -1,6 +1,8 @@
 // sup036-store: creates or migrates a store and fills it with demo data.
 //   sup036-store --init [--demo [--size small|large] [--seed N] [--today yyyy-mm-dd]]
 //                (--sqlite FILE | --pg CONNINFO) [--hash]
+//   sup036-store --fornecedor CDFORNECED --login LOGIN (--sqlite FILE | --pg CONNINFO)
+//                the supplier's portal login; its password is read from standard input
 // Settings from the environment: SUP_STORE_KEY (64 hex digits, key of the enciphered e-mail
 // passwords), SUP_DEMO_PASSWORD (password of the demo buyer), SUP_DEMO_SMTP_PASSWORD.
 #include "store/demo.h"
@@ -10,9 +12,53 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace sup;
 using namespace sup::store;
+
+namespace {
+
+// The password comes from standard input, never from the command line (other users of the
+// machine can read command lines).
+int setSupplierAccess(const StoreSettings &settings, const QString &supplier, const QString &login)
+{
+    const bool tty = ::isatty(STDIN_FILENO);
+    termios old{};
+    if (tty) {
+        std::fprintf(stderr, "senha de %s: ", login.toLocal8Bit().constData());
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
+    const QString password = QString::fromUtf8(line.c_str()).trimmed();
+    if (password.size() < 8) {
+        std::fprintf(stderr, "sup036-store: a senha deve ter ao menos 8 caracteres\n");
+        return 2;
+    }
+    try {
+        auto st = Store::open(settings);
+        st->inTransaction([&](QSqlDatabase &db) { setSupplierLogin(db, supplier, login, password); });
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sup036-store: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "sup036-store: acesso do fornecedor %s ao portal gravado (login %s)\n",
+                 supplier.toUtf8().constData(), login.toUtf8().constData());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -38,9 +84,22 @@ int main(int argc, char **argv)
                                 QStringLiteral("Conexão PostgreSQL (host=... dbname=...)."),
                                 QStringLiteral("conninfo"));
     const QCommandLineOption hash(QStringLiteral("hash"), QStringLiteral("Mostra o hash do conteúdo."));
-    p.addOptions({init, demo, size, seed, today, sqlite, pg, hash});
+    const QCommandLineOption supplier(QStringLiteral("fornecedor"),
+                                      QStringLiteral("Fornecedor cujo acesso ao portal é criado ou alterado."),
+                                      QStringLiteral("cdforneced"));
+    const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("Login do fornecedor no portal."),
+                                   QStringLiteral("login"));
+    p.addOptions({init, demo, size, seed, today, sqlite, pg, hash, supplier, login});
     p.process(app);
 
+    if (p.isSet(supplier)) {
+        if (p.isSet(sqlite) == p.isSet(pg) || !p.isSet(login)) {
+            std::fprintf(stderr, "sup036-store: --fornecedor pede --login e --sqlite ARQUIVO ou --pg CONEXAO\n");
+            return 2;
+        }
+        return setSupplierAccess(StoreSettings::from(p.value(sqlite), p.value(pg)), p.value(supplier),
+                                 p.value(login));
+    }
     if (!p.isSet(init) && !p.isSet(hash)) {
         std::fprintf(stderr, "sup036-store: nada a fazer (use --init ou --hash)\n");
         return 2;
