@@ -66,4 +66,14 @@ QString formatDecimal(double value, int decimals)
     return FormatFloat(QStringLiteral("#,##0.") + QString(decimals, QLatin1Char('0')), value);
 }
 
+QString formatQuantity(double value)
+{
+    QString t = formatDecimal(value, 3);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char(',')))
+        t.chop(1);
+    return t;
+}
+
 } // namespace sup::portal

@@ -23,5 +23,7 @@ struct DecimalInput
 DecimalInput parseDecimal(const QString &text, const DecimalRule &rule);
 // "1.234,56789" with exactly `decimals` places.
 QString formatDecimal(double value, int decimals);
+// A quantity with up to 3 decimals, without trailing zeros: "1.234,5", "40".
+QString formatQuantity(double value);
 
 } // namespace sup::portal

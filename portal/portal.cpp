@@ -106,10 +106,6 @@ QString dateTimeText(const QDateTime &dt)
     return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("—");
 }
 
-QString quantityText(double q)
-{
-    return FormatFloat(QStringLiteral("#,##0.###"), q);
-}
 
 // The loaded values of an item as its page carries them: price, quantity and negotiation flag.
 QString loadedText(const OrderItem &it)
@@ -373,13 +369,13 @@ struct Portal::Impl
                 .set("nomeProduto", it.nomeProduto)
                 .set("nomeMarca", it.nomeMarca)
                 .set("unidade", it.unidade)
-                .set("qtdPedida", quantityText(it.qtdPedida))
+                .set("qtdPedida", formatQuantity(it.qtdPedida))
                 .set("observacao", it.observacao)
                 .set("carregado", t ? t->loaded : loadedText(it))
                 .set("preco", t ? t->preco : it.preco > 0 ? formatDecimal(it.preco, 5) : QString())
-                .set("qtd", t ? t->qtd : it.qtdDisponivel > 0 ? quantityText(it.qtdDisponivel) : QString())
+                .set("qtd", t ? t->qtd : it.qtdDisponivel > 0 ? formatQuantity(it.qtdDisponivel) : QString())
                 .set("precoTexto", formatDecimal(it.preco, 5))
-                .set("qtdTexto", quantityText(it.qtdDisponivel))
+                .set("qtdTexto", formatQuantity(it.qtdDisponivel))
                 .set("precoErro", t ? t->precoError : QString())
                 .set("qtdErro", t ? t->qtdError : QString())
                 .flag("negociacao", it.negociacao == QLatin1String("S"));

@@ -94,6 +94,10 @@ TEST(Decimal, PtBrInput)
     EXPECT_TRUE(parseDecimal(QStringLiteral("  "), price).empty);
     EXPECT_EQ(formatDecimal(1234.56789, 5), QStringLiteral("1.234,56789"));
     EXPECT_EQ(formatDecimal(0.5, 5), QStringLiteral("0,50000"));
+    const std::pair<double, const char *> quantities[] = {{40, "40"}, {430, "430"}, {1234.5, "1.234,5"},
+                                                          {0, "0"}, {0.125, "0,125"}, {1e6, "1.000.000"}};
+    for (const auto &[q, text] : quantities)
+        EXPECT_EQ(formatQuantity(q), QString::fromUtf8(text)) << q;
 }
 
 TEST(SupplierLogin, CreatedCheckedAndGuarded)
