@@ -240,6 +240,8 @@ def main():
         total = driver.find_element(By.ID, "total").text
         check(total not in ("", "—"), "the total follows the typing (%s)" % total)
         if a.screenshot:
+            driver.set_window_size(1000, 1150)
+            driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
             driver.save_screenshot(a.screenshot)
         submit(driver.find_element(By.ID, "aceitar"))
         check("Pedido aceito" in page_text(), "the accept is confirmed on the page")
