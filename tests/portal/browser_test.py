@@ -70,34 +70,73 @@ def stop(p):
             p.wait()
 
 
-def prepare_store(tool, path, env):
-    subprocess.run([tool, "--init", "--demo", "--sqlite", path], check=True, env=env,
+class Db:
+    """The test's own look at the store: SQLite through its module, PostgreSQL through psql (values
+    passed as psql variables, never pasted into the text)."""
+
+    def __init__(self, store):
+        self.pg = store if store.startswith("host=") else None
+        self.sqlite = None if self.pg else store
+
+    def execute(self, sql, params=()):
+        if self.sqlite:
+            con = sqlite3.connect(self.sqlite)
+            try:
+                rows = con.execute(sql, params).fetchall()
+                con.commit()
+                return rows
+            finally:
+                con.close()
+        parts = sql.split("?")
+        text = parts[0] + "".join(":'p%d'%s" % (i, part) for i, part in enumerate(parts[1:]))
+        cmd = ["psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", self.pg]
+        for i, v in enumerate(params):
+            cmd += ["-v", "p%d=%s" % (i, v)]
+        out = subprocess.run(cmd, input=text + ";\n", text=True, capture_output=True, check=True).stdout
+        return [tuple(line.split("|")) for line in out.splitlines() if line]
+
+
+def store_args(store):
+    return ["--sqlite", store] if not store.startswith("host=") else ["--pg", store]
+
+
+def prepare_store(tool, store, env):
+    subprocess.run([tool, "--init", "--demo"] + store_args(store), check=True, env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    db = sqlite3.connect(path)
+    db = Db(store)
     forn = db.execute("SELECT CDFORNECED FROM PEDCOLETA GROUP BY CDFORNECED HAVING COUNT(*) >= 4 "
-                      "ORDER BY CDFORNECED LIMIT 1").fetchone()[0]
+                      "ORDER BY CDFORNECED LIMIT 1")[0][0]
     orders = db.execute("SELECT CDFILIAL, NRPEDCOLETA, CDREGIAO, NRPEDIDOCOL FROM PEDCOLETA WHERE CDFORNECED = ? "
-                        "ORDER BY NRPEDCOLETA DESC LIMIT 4", (forn,)).fetchall()
+                        "ORDER BY NRPEDCOLETA DESC LIMIT 5", (forn,))
     other = db.execute("SELECT CDFILIAL, NRPEDCOLETA, CDREGIAO FROM PEDCOLETA WHERE CDFORNECED <> ? LIMIT 1",
-                       (forn,)).fetchone()
+                       (forn,))[0]
     now = datetime.datetime.now()
     later = (now + datetime.timedelta(days=2)).strftime("%Y-%m-%d 18:00:00")
     earlier = (now - datetime.timedelta(days=1)).strftime("%Y-%m-%d 18:00:00")
     # Orders waiting for the supplier's answer (as the buyer returns them), and one past its expiry.
-    for (f, n, r, _), expiry in zip(orders, [later, later, earlier, later]):
+    for (f, n, r, _), expiry in zip(orders, [later, later, earlier, later, earlier]):
         db.execute("DELETE FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ?", (f, n, forn))
         db.execute("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'NN', DTEXPIRAPEDCOL = ? WHERE CDFILIAL = ? AND "
                    "NRPEDCOLETA = ? AND CDFORNECED = ?", (expiry, f, n, forn))
         db.execute("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0, QTDISPPRODMARC = 0, IDITPEDPRIONEG = 'N' WHERE "
                    "CDFILIAL = ? AND NRPEDCOLETA = ? AND CDFORNECED = ?", (f, n, forn))
-    db.commit()
-    db.close()
-    r = subprocess.run([tool, "--fornecedor", forn, "--login", LOGIN, "--sqlite", path],
+    # The cycle's order goes into no definitive price list (its quotation would be refused).
+    f, n = orders[4][0], orders[4][1]
+    for table in ("ITLISTAPRECO", "HISTLISTAPRECO"):
+        db.execute("DELETE FROM %s WHERE CDFILIAL = ? AND NRLISTAPRECO IN (SELECT L.NRLISTAPRECO FROM LISTAPRECO L "
+                   "JOIN PEDCOLETA P ON P.CDFILIAL = L.CDFILIAL AND P.DTINIVALPEDCOL = L.DTINIVALLISPR AND "
+                   "P.DTFINVALPEDCOL = L.DTFINVALLISPR WHERE P.CDFILIAL = ? AND P.NRPEDCOLETA = ? AND "
+                   "P.CDFORNECED = ?)" % table, (f, f, n, forn))
+    db.execute("DELETE FROM LISTAPRECO WHERE CDFILIAL = ? AND EXISTS (SELECT 1 FROM PEDCOLETA P WHERE "
+               "P.CDFILIAL = LISTAPRECO.CDFILIAL AND P.DTINIVALPEDCOL = LISTAPRECO.DTINIVALLISPR AND "
+               "P.DTFINVALPEDCOL = LISTAPRECO.DTFINVALLISPR AND P.NRPEDCOLETA = ? AND P.CDFORNECED = ?)",
+               (f, n, forn))
+    r = subprocess.run([tool, "--fornecedor", forn, "--login", LOGIN] + store_args(store),
                        input=PASSWORD + "\n", text=True, env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE)
     if r.returncode != 0:
         raise RuntimeError(r.stderr)
-    return forn, orders, other
+    return forn, orders, other, db
 
 
 class Buyer:
@@ -159,6 +198,7 @@ def main():
     ap.add_argument("--server", required=True)
     ap.add_argument("--store-tool", required=True)
     ap.add_argument("--screenshot")
+    ap.add_argument("--pg-conninfo-file", help="run on a fresh database of this PostgreSQL cluster")
     a = ap.parse_args()
     for exe in (CHROMIUM, DRIVER):
         if not os.access(exe, os.X_OK):
@@ -177,12 +217,25 @@ def main():
     tmp = tempfile.TemporaryDirectory()
     env = dict(os.environ, SUP_DEMO_PASSWORD=BUYER_PASSWORD)
     store = os.path.join(tmp.name, "store.sqlite")
-    forn, orders, other = prepare_store(a.store_tool, store, env)
-    accept, refuse, expired, narrow = orders
+    pg_admin = pg_name = None
+    if a.pg_conninfo_file:
+        try:
+            with open(a.pg_conninfo_file) as f:
+                pg_admin = f.readline().strip()
+        except OSError:
+            pg_admin = ""
+        if not pg_admin:
+            print("skipped: no PostgreSQL test cluster (the pg fixture did not run)")
+            return SKIP
+        pg_name = "portal_browser_%d" % os.getpid()
+        subprocess.run(["psql", "-X", "-q", pg_admin, "-c", "CREATE DATABASE " + pg_name], check=True)
+        store = re.sub(r"dbname=\S+", "dbname=" + pg_name, pg_admin)
     portal = server = driver = service = None
     try:
-        portal, pport = start([a.portal, "--sqlite", store, "--port", "0"], env)
-        server, sport = start([a.server, "--sqlite", store, "--port", "0"], env)
+        forn, orders, other, db = prepare_store(a.store_tool, store, env)
+        accept, refuse, expired, narrow, cycle = orders
+        portal, pport = start([a.portal] + store_args(store) + ["--port", "0"], env)
+        server, sport = start([a.server] + store_args(store) + ["--port", "0"], env)
         base = "http://127.0.0.1:%d" % pport
         opts = webdriver.ChromeOptions()
         opts.binary_location = CHROMIUM
@@ -280,6 +333,58 @@ def main():
         narrow_items = buyer.items(narrow[0], narrow[1], forn, narrow[2], narrow[3])
         check(all(it["VRITEMPEDCOL"] == 0 for it in narrow_items), "the refused form wrote nothing")
 
+        # The whole cycle: the buyer returns an order, the supplier answers it here, the buyer lists
+        # it, equalizes it and generates its quotation.
+        key_fields = [{"name": "CDFILIAL", "type": "string", "size": 4},
+                      {"name": "NRPEDCOLETA", "type": "string", "size": 10},
+                      {"name": "CDFORNECED", "type": "string", "size": 21},
+                      {"name": "CDREGIAO", "type": "string", "size": 3},
+                      {"name": "IDMARCADO", "type": "fixed", "size": 1}]
+        key = [cycle[0], cycle[1], forn, cycle[2]]
+        expiry = (datetime.datetime.now() + datetime.timedelta(days=3)).strftime("%Y-%m-%dT18:00:00.000")
+        returned = buyer.call("SetRetSituNRece",
+                              {"type": "packet", "value": {"fields": key_fields, "rows": [key + ["N"], key + ["S"]],
+                                                           "kinds": ["original", "modified"]}},
+                              {"type": "datetime", "value": expiry})
+        told = returned["value"][0]["value"]["rows"]
+        check(any(r[2] == forn for r in told), "the return names the supplier to tell")
+        check(buyer.situation(forn, cycle[1]) in ("NN", "SN"), "the returned order is not received")
+        log_in(LOGIN, PASSWORD)
+        driver.get(order_url(cycle))
+        n = int(driver.find_element(By.NAME, "itens").get_attribute("value"))
+        cycle_prices = {}
+        for i in range(n):
+            product = driver.find_element(By.NAME, "produto_%d" % i).get_attribute("value")
+            cycle_prices[product] = 20 + i + 0.5
+            driver.find_element(By.ID, "preco_%d" % i).send_keys("%d,5" % (20 + i))
+            driver.find_element(By.ID, "qtd_%d" % i).send_keys("100")
+        submit(driver.find_element(By.ID, "aceitar"))
+        check("Pedido aceito" in page_text(), "the returned order is answered and accepted")
+        check(buyer.situation(forn, cycle[1]) in ("NA", "SA"), "the buyer's list shows it accepted")
+        analysis = buyer.call("GetStringList",
+                              {"type": "packet", "value": {"fields": key_fields, "rows": [key + ["S"]]}},
+                              Buyer.s("S"))["value"]
+        names = [f["name"] for f in analysis["fields"]]
+        rows = [dict(zip(names, r)) for r in analysis["rows"]]
+        priced = {r["CDPRODITMAP"]: r["PRECOUNIT"] for r in rows if r["TIPO"] == "1PREÇO" and r["CDPRODITMAP"]}
+        check(priced and all(abs(priced.get(p, -1) - v) < 1e-9 for p, v in cycle_prices.items()),
+              "the equalization shows the supplier's prices")
+        answer = buyer.call("SetGravaCotWeb", Buyer.s(cycle[0]), Buyer.s(cycle[1]), Buyer.s(cycle[2]), Buyer.s(forn),
+                            {"type": "integer", "value": 1}, {"type": "integer", "value": 2}, Buyer.s("N"),
+                            Buyer.s("P"))
+        # Every item was priced with a quantity: only a blocked product may be left out.
+        left = db.execute("SELECT IDMOTIVOINCONS FROM INCONSCOTPED WHERE CDFILIAL = ? AND NRPEDCOLETA = ? AND "
+                          "CDFORNECED = ?", (cycle[0], cycle[1], forn))
+        check(answer["value"] in ("N", "S") and all(r[0] == "B" for r in left),
+              "the quotation is generated (%s; left out: %s)" % (answer["value"], [r[0] for r in left]))
+        quoted = db.execute("SELECT CDPRODUTO, VRCOLEPRECO FROM COLEPRECO WHERE CDFILIAL = ? AND NRPEDCOLETA = ? "
+                            "AND CDFORNECED = ?", (cycle[0], cycle[1], forn))
+        check(quoted and len(quoted) + len(left) == n and
+              all(abs(float(v) - cycle_prices[p]) < 1e-9 for p, v in quoted),
+              "the quotation holds the supplier's prices")
+        driver.get(order_url(cycle))
+        check("O comprador já gerou a cotação deste pedido" in page_text(), "the quoted order is read-only")
+
         # A phone-width window: no horizontal scrolling, and the form works.
         driver.set_window_size(375, 812)
         driver.get(order_url(narrow))
@@ -306,6 +411,8 @@ def main():
             service.process.wait(timeout=20)
         stop(server)
         stop(portal)
+        if pg_name:
+            subprocess.run(["psql", "-X", "-q", pg_admin, "-c", "DROP DATABASE IF EXISTS " + pg_name])
         tmp.cleanup()
     if failures:
         print("%d check(s) failed" % len(failures))
