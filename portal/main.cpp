@@ -41,13 +41,14 @@ int main(int argc, char **argv)
                                   QStringLiteral("n"), QStringLiteral("8037"));
     const QCommandLineOption sqlite(QStringLiteral("sqlite"), QStringLiteral("Arquivo SQLite do banco."),
                                     QStringLiteral("file"));
-    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("Conexão PostgreSQL (host=... dbname=...)."),
+    const QCommandLineOption pg(QStringLiteral("pg"),
+                                QStringLiteral("Conexão PostgreSQL (host=... dbname=...)."),
                                 QStringLiteral("conninfo"));
     const QCommandLineOption secure(QStringLiteral("tls-proxy"),
                                     QStringLiteral("Servido por um proxy TLS: cookies só por HTTPS."));
     const QCommandLineOption idle(QStringLiteral("session-idle"),
-                                  QStringLiteral("Minutos sem uso que encerram a sessão."), QStringLiteral("min"),
-                                  QStringLiteral("30"));
+                                  QStringLiteral("Minutos sem uso que encerram a sessão."),
+                                  QStringLiteral("min"), QStringLiteral("30"));
     const QCommandLineOption logFile(QStringLiteral("log-file"),
                                      QStringLiteral("Arquivo do registro (modo 0600) em vez de stderr."),
                                      QStringLiteral("file"));
@@ -90,9 +91,9 @@ int main(int argc, char **argv)
         s.port = portNumber;
         s.threads = 8;
         s.maxRequestBytes = 1024 * 1024; // an order's form, not an order list
-        server::HttpFront front([&site](const server::HttpRequest &r, const std::string &peer) {
-            return site.handle(r, peer);
-        }, s);
+        server::HttpFront front(
+            [&site](const server::HttpRequest &r, const std::string &peer) { return site.handle(r, peer); },
+            s);
         const int bound = front.bind();
         say(QStringLiteral("sup036-portal: serving http://%1:%2/ (store %3)")
                 .arg(s.address)

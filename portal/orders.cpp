@@ -38,9 +38,9 @@ const QString kSummaryColumns = QStringLiteral(
     "P.CDFILIAL, P.NRPEDCOLETA, P.CDREGIAO, P.NRPEDIDOCOL, F.NMFILIAL, R.NMREGIAO, P.DTINIVALPEDCOL, "
     "P.DTFINVALPEDCOL, P.DTEXPIRAPEDCOL, P.IDSITUPEDCOLETA, ");
 
-const QString kSummaryFrom = QStringLiteral(
-    " FROM PEDCOLETA P LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
-    "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO WHERE P.CDFORNECED = :FO");
+const QString kSummaryFrom =
+    QStringLiteral(" FROM PEDCOLETA P LEFT JOIN FILIAL F ON F.CDFILIAL = P.CDFILIAL "
+                   "LEFT JOIN REGIAO R ON R.CDREGIAO = P.CDREGIAO WHERE P.CDFORNECED = :FO");
 
 OrderSummary summaryOf(const QSqlQuery &q, const QDateTime &now)
 {
@@ -63,7 +63,8 @@ QString quotedColumn()
            QStringLiteral(" THEN 1 ELSE 0 END");
 }
 
-std::optional<Order> readOrder(QSqlDatabase &db, const QString &forneced, const OrderKey &key, const QDateTime &now)
+std::optional<Order> readOrder(QSqlDatabase &db, const QString &forneced, const OrderKey &key,
+                               const QDateTime &now)
 {
     const SqlParams params{{QStringLiteral(":FO"), forneced},
                            {QStringLiteral(":F"), key.filial},
@@ -80,14 +81,15 @@ std::optional<Order> readOrder(QSqlDatabase &db, const QString &forneced, const 
     o.expiryStored = o.summary.expiry.isValid()
                          ? DateTime::fromQDateTime(o.summary.expiry).toIso(DateTime::IsoForm::Seconds)
                          : QString();
-    QSqlQuery items = exec(
-        db,
-        QStringLiteral("SELECT I.CDPRODUTO, I.CDMARCA, PR.CDARVPROD, PR.NMPRODUTO, M.NMMARCA, PR.SGUNIDADE, "
-                       "I.QTPRODPEDCOL, I.VRITEMPEDCOL, I.QTDISPPRODMARC, I.IDITPEDPRIONEG FROM ITPEDCOLETA I "
-                       "LEFT JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO LEFT JOIN MARCA M ON M.CDMARCA = "
-                       "I.CDMARCA WHERE I.CDFILIAL = :F AND I.NRPEDCOLETA = :N AND I.CDFORNECED = :FO AND "
-                       "I.CDREGIAO = :R ORDER BY PR.CDARVPROD, I.CDPRODUTO, I.CDMARCA"),
-        params);
+    QSqlQuery items =
+        exec(db,
+             QStringLiteral(
+                 "SELECT I.CDPRODUTO, I.CDMARCA, PR.CDARVPROD, PR.NMPRODUTO, M.NMMARCA, PR.SGUNIDADE, "
+                 "I.QTPRODPEDCOL, I.VRITEMPEDCOL, I.QTDISPPRODMARC, I.IDITPEDPRIONEG FROM ITPEDCOLETA I "
+                 "LEFT JOIN PRODUTO PR ON PR.CDPRODUTO = I.CDPRODUTO LEFT JOIN MARCA M ON M.CDMARCA = "
+                 "I.CDMARCA WHERE I.CDFILIAL = :F AND I.NRPEDCOLETA = :N AND I.CDFORNECED = :FO AND "
+                 "I.CDREGIAO = :R ORDER BY PR.CDARVPROD, I.CDPRODUTO, I.CDMARCA"),
+             params);
     while (items.next()) {
         OrderItem it;
         it.produto = items.value(0).toString();
@@ -176,15 +178,17 @@ QList<OrderSummary> listOrders(store::Store &st, const QString &forneced, const 
     return list;
 }
 
-std::optional<Order> loadOrder(store::Store &st, const QString &forneced, const OrderKey &key, const QDateTime &now)
+std::optional<Order> loadOrder(store::Store &st, const QString &forneced, const OrderKey &key,
+                               const QDateTime &now)
 {
     return st.inTransaction([&](QSqlDatabase &db) { return readOrder(db, forneced, key, now); });
 }
 
 QString staleText()
 {
-    return QStringLiteral("Este pedido foi alterado depois que a página foi aberta (em outra aba ou pelo "
-                          "comprador); nada foi gravado. Confira o pedido como está agora e responda de novo.");
+    return QStringLiteral(
+        "Este pedido foi alterado depois que a página foi aberta (em outra aba ou pelo "
+        "comprador); nada foi gravado. Confira o pedido como está agora e responda de novo.");
 }
 
 QString lockText(OrderLock lock, const OrderSummary &order)
@@ -193,13 +197,15 @@ QString lockText(OrderLock lock, const OrderSummary &order)
     case OrderLock::Open:
         break;
     case OrderLock::Expired:
-        return QStringLiteral("O prazo de resposta deste pedido terminou em %1; ele não pode mais ser alterado.")
+        return QStringLiteral(
+                   "O prazo de resposta deste pedido terminou em %1; ele não pode mais ser alterado.")
             .arg(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), DateTime::fromQDateTime(order.expiry)));
     case OrderLock::Quoted:
         return QStringLiteral("O comprador já gerou a cotação deste pedido; ele não pode mais ser alterado.");
     case OrderLock::Answered:
-        return QStringLiteral("Este pedido já foi respondido (%1). Para mudar a resposta, peça ao comprador que "
-                              "retorne o pedido.")
+        return QStringLiteral(
+                   "Este pedido já foi respondido (%1). Para mudar a resposta, peça ao comprador que "
+                   "retorne o pedido.")
             .arg(situationText(order.situation));
     }
     return {};
@@ -229,16 +235,17 @@ void writeAnswer(store::Store &st, const QString &forneced, const OrderAnswer &a
                     rows << key + QList<Variant>{it.loadedPreco, it.loadedQtd, Variant(it.loadedNegociacao)};
                     rows << key + QList<Variant>{it.preco, it.qtd, Variant(it.loadedNegociacao)};
                 }
-                rdm::applyDelta(db,
-                                deltaOf({"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA",
-                                         "VRITEMPEDCOL", "QTDISPPRODMARC", "IDITPEDPRIONEG"},
-                                        rows),
-                                {QStringLiteral("ITPEDCOLETA"),
-                                 QStringLiteral("item do pedido de coleta"),
-                                 {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"},
-                                 {"VRITEMPEDCOL", "QTDISPPRODMARC"},
-                                 {},
-                                 {"VRITEMPEDCOL", "QTDISPPRODMARC", "IDITPEDPRIONEG"}});
+                rdm::applyDelta(
+                    db,
+                    deltaOf({"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA",
+                             "VRITEMPEDCOL", "QTDISPPRODMARC", "IDITPEDPRIONEG"},
+                            rows),
+                    {QStringLiteral("ITPEDCOLETA"),
+                     QStringLiteral("item do pedido de coleta"),
+                     {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "CDPRODUTO", "CDMARCA"},
+                     {"VRITEMPEDCOL", "QTDISPPRODMARC"},
+                     {},
+                     {"VRITEMPEDCOL", "QTDISPPRODMARC", "IDITPEDPRIONEG"}});
             }
             // The first letter (negotiation) stays; the second is the answer.
             QString situation = a.loadedSituation;
@@ -248,8 +255,8 @@ void writeAnswer(store::Store &st, const QString &forneced, const OrderAnswer &a
                             (a.action == AnswerAction::Accept ? QLatin1Char('A') : QLatin1Char('R'));
                 answered = stamp;
             }
-            QStringList names{"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "IDSITUPEDCOLETA",
-                              "DTEXPIRAPEDCOL", "DTULTALTPEDCOL"};
+            QStringList names{"CDFILIAL",        "NRPEDCOLETA",    "CDFORNECED",    "CDREGIAO",
+                              "IDSITUPEDCOLETA", "DTEXPIRAPEDCOL", "DTULTALTPEDCOL"};
             QList<QList<Variant>> rows;
             const Variant expiry = storedExpiry(a.loadedExpiry);
             rows << QList<Variant>{f, n, fo, r, Variant(a.loadedSituation), expiry, Variant()};

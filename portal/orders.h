@@ -37,8 +37,8 @@ struct OrderItem
     QString produto, marca; // the key within the order
     QString arvore, nomeProduto, nomeMarca, unidade;
     double qtdPedida = 0, preco = 0, qtdDisponivel = 0;
-    QString negociacao;  // IDITPEDPRIONEG
-    QString observacao;  // the buyer's last observation, when the item is in negotiation
+    QString negociacao; // IDITPEDPRIONEG
+    QString observacao; // the buyer's last observation, when the item is in negotiation
 };
 
 struct Order

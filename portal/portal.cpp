@@ -71,7 +71,8 @@ QString randomToken()
 {
     unsigned char raw[32];
     randombytes_buf(raw, sizeof raw);
-    const QString t = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), sizeof raw).toHex());
+    const QString t =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), sizeof raw).toHex());
     sodium_memzero(raw, sizeof raw);
     return t;
 }
@@ -79,14 +80,16 @@ QString randomToken()
 bool sameText(const QString &a, const QString &b)
 {
     const QByteArray x = a.toUtf8(), y = b.toUtf8();
-    return x.size() == y.size() && sodium_memcmp(x.constData(), y.constData(), static_cast<size_t>(x.size())) == 0;
+    return x.size() == y.size() &&
+           sodium_memcmp(x.constData(), y.constData(), static_cast<size_t>(x.size())) == 0;
 }
 
 // A key part of an order's address: letters and digits, as the store's codes are.
 bool plainCode(const QString &s)
 {
     return !s.isEmpty() && s.size() <= 21 && std::all_of(s.begin(), s.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
     });
 }
@@ -106,12 +109,11 @@ QString dateTimeText(const QDateTime &dt)
     return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("—");
 }
 
-
 // The loaded values of an item as its page carries them: price, quantity and negotiation flag.
 QString loadedText(const OrderItem &it)
 {
-    return QString::number(it.preco, 'g', 17) + QLatin1Char(';') + QString::number(it.qtdDisponivel, 'g', 17) +
-           QLatin1Char(';') + it.negociacao;
+    return QString::number(it.preco, 'g', 17) + QLatin1Char(';') +
+           QString::number(it.qtdDisponivel, 'g', 17) + QLatin1Char(';') + it.negociacao;
 }
 
 // What a finished action says on the page it leads to (by a fixed code, never text of the request).
@@ -155,7 +157,8 @@ struct Portal::Impl
     Impl(store::Store &s, PortalOptions opts)
         : store(s), o(std::move(opts)), sessions(o.idle, o.sessionClock),
           loginThrottle(o.loginFailures, o.lockTime, o.sessionClock, o.lockTime),
-          addressThrottle(o.addressFailures, std::chrono::seconds(60), o.sessionClock, std::chrono::seconds(60))
+          addressThrottle(o.addressFailures, std::chrono::seconds(60), o.sessionClock,
+                          std::chrono::seconds(60))
     {
         if (sodium_init() < 0)
             throw std::runtime_error("libsodium could not be initialised");
@@ -171,7 +174,8 @@ struct Portal::Impl
         const QByteArray in = QByteArrayLiteral("form:") + cookie.toLatin1();
         QByteArray h(crypto_generichash_BYTES, '\0');
         crypto_generichash(reinterpret_cast<unsigned char *>(h.data()), static_cast<size_t>(h.size()),
-                           reinterpret_cast<const unsigned char *>(in.constData()), static_cast<size_t>(in.size()),
+                           reinterpret_cast<const unsigned char *>(in.constData()),
+                           static_cast<size_t>(in.size()),
                            reinterpret_cast<const unsigned char *>(formKey.constData()),
                            static_cast<size_t>(formKey.size()));
         return QString::fromLatin1(h.toHex());
@@ -220,7 +224,8 @@ struct Portal::Impl
         server::PageAnswer a;
         a.status = 303;
         a.contentType = "text/plain; charset=utf-8";
-        a.headers = securityHeaders() + "Cache-Control: no-store\r\nLocation: " + to.toStdString() + "\r\n" + headers;
+        a.headers =
+            securityHeaders() + "Cache-Control: no-store\r\nLocation: " + to.toStdString() + "\r\n" + headers;
         return a;
     }
 
@@ -280,10 +285,11 @@ struct Portal::Impl
         const QString address = QString::fromStdString(peer);
         const QString key = login.toLower();
         if (addressThrottle.locked(address) || loginThrottle.locked(key))
-            return loginPage(429,
-                             QStringLiteral("Tentativas de entrada inválidas demais; aguarde alguns minutos e "
-                                            "tente de novo."),
-                             login, pre);
+            return loginPage(
+                429,
+                QStringLiteral("Tentativas de entrada inválidas demais; aguarde alguns minutos e "
+                               "tente de novo."),
+                login, pre);
         const store::SupplierLogin stored =
             store.inTransaction([&](QSqlDatabase &db) { return store::readSupplierLogin(db, login); });
         const QString supplier = store::checkSupplierPassword(stored, password);
@@ -333,7 +339,8 @@ struct Portal::Impl
     // The order's page: the stored values, or the typed ones with their messages.
     server::PageAnswer orderPage(int status, const Order &order, const QString &token, const QString &message,
                                  const QString &error, const QList<TypedItem> *typed = nullptr,
-                                 const QString *loadedSituation = nullptr, const QString *loadedExpiry = nullptr)
+                                 const QString *loadedSituation = nullptr,
+                                 const QString *loadedExpiry = nullptr)
     {
         const OrderSummary &s = order.summary;
         View v = pageView(QStringLiteral("Pedido %1").arg(s.key.numero), token);
@@ -372,8 +379,12 @@ struct Portal::Impl
                 .set("qtdPedida", formatQuantity(it.qtdPedida))
                 .set("observacao", it.observacao)
                 .set("carregado", t ? t->loaded : loadedText(it))
-                .set("preco", t ? t->preco : it.preco > 0 ? formatDecimal(it.preco, 5) : QString())
-                .set("qtd", t ? t->qtd : it.qtdDisponivel > 0 ? formatQuantity(it.qtdDisponivel) : QString())
+                .set("preco", t              ? t->preco
+                              : it.preco > 0 ? formatDecimal(it.preco, 5)
+                                             : QString())
+                .set("qtd", t                      ? t->qtd
+                            : it.qtdDisponivel > 0 ? formatQuantity(it.qtdDisponivel)
+                                                   : QString())
                 .set("precoTexto", formatDecimal(it.preco, 5))
                 .set("qtdTexto", formatQuantity(it.qtdDisponivel))
                 .set("precoErro", t ? t->precoError : QString())
@@ -385,7 +396,8 @@ struct Portal::Impl
         return html(status, QStringLiteral("pedido"), v);
     }
 
-    server::PageAnswer answer(const QString &supplier, const QString &token, const OrderKey &key, const Form &form)
+    server::PageAnswer answer(const QString &supplier, const QString &token, const OrderKey &key,
+                              const Form &form)
     {
         const QDateTime t = now();
         std::optional<Order> order = loadOrder(store, supplier, key, t);
@@ -401,7 +413,8 @@ struct Portal::Impl
         else if (act == QLatin1String("recusar"))
             a.action = AnswerAction::Refuse;
         else
-            return orderPage(400, *order, token, {}, QStringLiteral("Escolha gravar, aceitar ou recusar o pedido."));
+            return orderPage(400, *order, token, {},
+                             QStringLiteral("Escolha gravar, aceitar ou recusar o pedido."));
         a.loadedSituation = form.value(QStringLiteral("situacao"));
         a.loadedExpiry = form.value(QStringLiteral("expira"));
         bool countOk = false;
@@ -460,7 +473,8 @@ struct Portal::Impl
                 return notFound(supplier);
             return orderPage(409, *order, token, {}, e.message());
         } catch (const rdm::StoreBusy &e) {
-            return orderPage(503, *order, token, {}, e.message(), &typed, &a.loadedSituation, &a.loadedExpiry);
+            return orderPage(503, *order, token, {}, e.message(), &typed, &a.loadedSituation,
+                             &a.loadedExpiry);
         }
         const char *done = a.action == AnswerAction::Save     ? "salvo"
                            : a.action == AnswerAction::Accept ? "aceito"
@@ -493,9 +507,10 @@ struct Portal::Impl
         const QString token = cookieValue(req.cookie, kSessionCookie);
         QString supplier;
         if (token.isEmpty() || sessions.use(token, &supplier) != rdm::SessionManager::Check::Ok) {
-            if (path == QLatin1String("/") || path == QLatin1String("/pedidos") || path.startsWith(QLatin1String("/pedidos/")) ||
-                path == QLatin1String("/sair"))
-                return redirect(token.isEmpty() ? QStringLiteral("/entrar") : QStringLiteral("/entrar?expirou=1"));
+            if (path == QLatin1String("/") || path == QLatin1String("/pedidos") ||
+                path.startsWith(QLatin1String("/pedidos/")) || path == QLatin1String("/sair"))
+                return redirect(token.isEmpty() ? QStringLiteral("/entrar")
+                                                : QStringLiteral("/entrar?expirou=1"));
             return notFound();
         }
         *who = supplier;
@@ -514,7 +529,7 @@ struct Portal::Impl
         }
         if (!get)
             return notFound(supplier);
-        if (path == QLatin1String("/") )
+        if (path == QLatin1String("/"))
             return redirect(QStringLiteral("/pedidos"));
         if (path == QLatin1String("/pedidos"))
             return orderList(supplier, token);
@@ -544,19 +559,20 @@ struct Portal::Impl
         if (!o.log)
             return;
         // The path only: a query or a body may carry what the log must not keep.
-        const QString line = QStringLiteral("%1 portal %2 %3 fornecedor=%4 %5 %6ms")
-                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
-                                      QString::fromStdString(req.method).left(10),
-                                      QString::fromStdString(req.path).left(80),
-                                      supplier.isEmpty() ? QStringLiteral("-") : supplier)
-                                 .arg(status)
-                                 .arg(static_cast<double>(micros) / 1000.0, 0, 'f', 3);
+        const QString line =
+            QStringLiteral("%1 portal %2 %3 fornecedor=%4 %5 %6ms")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
+                     QString::fromStdString(req.method).left(10), QString::fromStdString(req.path).left(80),
+                     supplier.isEmpty() ? QStringLiteral("-") : supplier)
+                .arg(status)
+                .arg(static_cast<double>(micros) / 1000.0, 0, 'f', 3);
         QMutexLocker lock(&logMutex);
         o.log(line);
     }
 };
 
-Portal::Portal(store::Store &store, PortalOptions options) : d(std::make_unique<Impl>(store, std::move(options)))
+Portal::Portal(store::Store &store, PortalOptions options)
+    : d(std::make_unique<Impl>(store, std::move(options)))
 {
     initPortalResources();
 }

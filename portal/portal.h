@@ -18,13 +18,13 @@ namespace sup::portal {
 
 struct PortalOptions
 {
-    std::chrono::seconds idle{30 * 60}; // a session without requests for this long ends
-    bool secureCookies = false;         // behind a TLS proxy: the cookies go over HTTPS only
-    int loginFailures = 5;              // wrong passwords of one login before it is locked ...
-    std::chrono::seconds lockTime{15 * 60}; // ... for this long
-    int addressFailures = 20;           // wrong logins from one address, a minute apart at most
-    std::function<QDateTime()> now;     // the clock of expiries; empty: the system's
-    rdm::SessionManager::Clock sessionClock;   // the clock of sessions and throttles; empty: steady
+    std::chrono::seconds idle{30 * 60};       // a session without requests for this long ends
+    bool secureCookies = false;               // behind a TLS proxy: the cookies go over HTTPS only
+    int loginFailures = 5;                    // wrong passwords of one login before it is locked ...
+    std::chrono::seconds lockTime{15 * 60};   // ... for this long
+    int addressFailures = 20;                 // wrong logins from one address, a minute apart at most
+    std::function<QDateTime()> now;           // the clock of expiries; empty: the system's
+    rdm::SessionManager::Clock sessionClock;  // the clock of sessions and throttles; empty: steady
     std::function<void(const QString &)> log; // one line per request; empty: none
 };
 

@@ -67,7 +67,8 @@ struct Templates::Parsed
 namespace {
 
 // Parses from pos up to the closing tag of `section` (empty: the end of the text).
-QList<Templates::Node> parseNodes(const QString &src, qsizetype &pos, const QString &section, const QString &name)
+QList<Templates::Node> parseNodes(const QString &src, qsizetype &pos, const QString &section,
+                                  const QString &name)
 {
     using Node = Templates::Node;
     QList<Node> nodes;
@@ -104,11 +105,13 @@ QList<Templates::Node> parseNodes(const QString &src, qsizetype &pos, const QStr
         } else if (sigil.isLetterOrNumber() || sigil == QLatin1Char('_')) {
             nodes.append({Node::Kind::Value, tag, {}});
         } else {
-            throw TemplateError("template " + name.toStdString() + ": unknown tag {{" + tag.toStdString() + "}}");
+            throw TemplateError("template " + name.toStdString() + ": unknown tag {{" + tag.toStdString() +
+                                "}}");
         }
     }
     if (!section.isEmpty())
-        throw TemplateError("template " + name.toStdString() + ": {{#" + section.toStdString() + "}} not closed");
+        throw TemplateError("template " + name.toStdString() + ": {{#" + section.toStdString() +
+                            "}} not closed");
     return nodes;
 }
 
@@ -136,8 +139,9 @@ const Templates::Parsed &Templates::parsed(const QString &name) const
 
 namespace {
 
-template <class Map> auto lookup(const QList<const View *> &scope, const Map View::*member, const QString &name)
-    -> const typename Map::mapped_type *
+template <class Map>
+auto lookup(const QList<const View *> &scope, const Map View::*member, const QString &name) -> const
+    typename Map::mapped_type *
 {
     for (auto it = scope.crbegin(); it != scope.crend(); ++it) {
         const auto &m = (*it)->*member;
@@ -150,7 +154,8 @@ template <class Map> auto lookup(const QList<const View *> &scope, const Map Vie
 
 } // namespace
 
-void Templates::renderNodes(const QList<Node> &nodes, QList<const View *> &scope, QString &out, int depth) const
+void Templates::renderNodes(const QList<Node> &nodes, QList<const View *> &scope, QString &out,
+                            int depth) const
 {
     if (depth > 16)
         throw TemplateError("templates include each other too deep");

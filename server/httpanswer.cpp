@@ -46,8 +46,8 @@ std::string headOf(int status, const std::string &framing, bool close, const std
                    const std::string &contentType)
 {
     return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
-           "\r\nContent-Type: " + (contentType.empty() ? std::string(kJson) : contentType) +
-           "\r\n" + framing + "\r\n" + extra +
+           "\r\nContent-Type: " + (contentType.empty() ? std::string(kJson) : contentType) + "\r\n" +
+           framing + "\r\n" + extra +
            (close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n");
 }
 

@@ -194,7 +194,8 @@ HttpRead readRequest(std::string_view in, const HttpLimits &limits)
 
 std::string writeRequest(const HttpRequest &request)
 {
-    std::string out = request.method + " " + request.path + (request.query.empty() ? "" : "?" + request.query) +
+    std::string out = request.method + " " + request.path +
+                      (request.query.empty() ? "" : "?" + request.query) +
                       (request.http11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
     if (!request.host.empty())
         out += "Host: " + request.host + "\r\n";

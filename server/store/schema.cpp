@@ -649,8 +649,8 @@ Migration version11()
 
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4(),
-                                         version5(), version6(), version7(), version8(),
+    static const QList<Migration> all = {version1(), version2(),  version3(), version4(),
+                                         version5(), version6(),  version7(), version8(),
                                          version9(), version10(), version11()};
     return all;
 }

@@ -196,7 +196,8 @@ bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QS
     return checkOperatorPassword(readOperatorLogin(db, cdOperador), password);
 }
 
-void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login, const QString &password)
+void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login,
+                      const QString &password)
 {
     const QString name = login.trimmed();
     if (name.isEmpty() || name.size() > 40)
@@ -206,17 +207,19 @@ void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString
     const SqlParams key{{QStringLiteral(":F"), cdForneced}};
     if (!exec(db, QStringLiteral("SELECT 1 FROM FORNECEDOR WHERE CDFORNECED = :F"), key).next())
         throw DbError("no such supplier: " + cdForneced.toStdString());
-    const QVariant other = scalar(db, QStringLiteral("SELECT CDFORNECED FROM FORNACESSO WHERE DSLOGINFORN = :L"),
-                                  {{QStringLiteral(":L"), name}});
+    const QVariant other =
+        scalar(db, QStringLiteral("SELECT CDFORNECED FROM FORNACESSO WHERE DSLOGINFORN = :L"),
+               {{QStringLiteral(":L"), name}});
     if (other.isValid() && !other.isNull() && other.toString() != cdForneced)
         throw DbError("supplier login: " + name.toStdString() + " belongs to another supplier");
     const SqlParams values{{QStringLiteral(":F"), cdForneced},
                            {QStringLiteral(":L"), name},
                            {QStringLiteral(":H"), hashPassword(password)}};
-    QSqlQuery q = exec(db,
-                       QStringLiteral("UPDATE FORNACESSO SET DSLOGINFORN = :L, DSSENHAHASH = :H, IDATIVO = 'S' "
-                                      "WHERE CDFORNECED = :F"),
-                       values);
+    QSqlQuery q =
+        exec(db,
+             QStringLiteral("UPDATE FORNACESSO SET DSLOGINFORN = :L, DSSENHAHASH = :H, IDATIVO = 'S' "
+                            "WHERE CDFORNECED = :F"),
+             values);
     if (q.numRowsAffected() == 0)
         exec(db,
              QStringLiteral("INSERT INTO FORNACESSO (CDFORNECED, DSLOGINFORN, DSSENHAHASH, IDATIVO) "

@@ -132,7 +132,8 @@ bool checkOperatorPassword(const OperatorLogin &login, const QString &password);
 // Suppliers' logins on the supplier portal (FORNACESSO): one per supplier, argon2id like the
 // operators'. Creates the supplier's login or gives it a new login name and password; raises
 // DbError for an unknown supplier, an empty login or a login another supplier has.
-void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login, const QString &password);
+void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login,
+                      const QString &password);
 struct SupplierLogin
 {
     QString cdForneced; // empty: no such login

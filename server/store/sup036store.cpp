@@ -84,9 +84,10 @@ int main(int argc, char **argv)
                                 QStringLiteral("Conexão PostgreSQL (host=... dbname=...)."),
                                 QStringLiteral("conninfo"));
     const QCommandLineOption hash(QStringLiteral("hash"), QStringLiteral("Mostra o hash do conteúdo."));
-    const QCommandLineOption supplier(QStringLiteral("fornecedor"),
-                                      QStringLiteral("Fornecedor cujo acesso ao portal é criado ou alterado."),
-                                      QStringLiteral("cdforneced"));
+    const QCommandLineOption supplier(
+        QStringLiteral("fornecedor"),
+        QStringLiteral("Fornecedor cujo acesso ao portal é criado ou alterado."),
+        QStringLiteral("cdforneced"));
     const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("Login do fornecedor no portal."),
                                    QStringLiteral("login"));
     p.addOptions({init, demo, size, seed, today, sqlite, pg, hash, supplier, login});
@@ -94,7 +95,8 @@ int main(int argc, char **argv)
 
     if (p.isSet(supplier)) {
         if (p.isSet(sqlite) == p.isSet(pg) || !p.isSet(login)) {
-            std::fprintf(stderr, "sup036-store: --fornecedor pede --login e --sqlite ARQUIVO ou --pg CONEXAO\n");
+            std::fprintf(stderr,
+                         "sup036-store: --fornecedor pede --login e --sqlite ARQUIVO ou --pg CONEXAO\n");
             return 2;
         }
         return setSupplierAccess(StoreSettings::from(p.value(sqlite), p.value(pg)), p.value(supplier),

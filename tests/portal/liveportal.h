@@ -26,9 +26,12 @@ inline QDateTime portalNow()
 inline void addSupplierLogins(store::Store &st)
 {
     st.inTransaction([](QSqlDatabase &db) {
-        store::setSupplierLogin(db, QStringLiteral("F1"), QStringLiteral("alfa"), QStringLiteral("senha-alfa-1"));
-        store::setSupplierLogin(db, QStringLiteral("F2"), QStringLiteral("beta"), QStringLiteral("senha-beta-1"));
-        store::setSupplierLogin(db, QStringLiteral("F3"), QStringLiteral("gama"), QStringLiteral("senha-gama-1"));
+        store::setSupplierLogin(db, QStringLiteral("F1"), QStringLiteral("alfa"),
+                                QStringLiteral("senha-alfa-1"));
+        store::setSupplierLogin(db, QStringLiteral("F2"), QStringLiteral("beta"),
+                                QStringLiteral("senha-beta-1"));
+        store::setSupplierLogin(db, QStringLiteral("F3"), QStringLiteral("gama"),
+                                QStringLiteral("senha-gama-1"));
     });
 }
 
@@ -39,7 +42,9 @@ public:
     {
         portal::PortalOptions o;
         o.now = [this] { return portalNow().addSecs(m_offset.load()); };
-        o.sessionClock = [this] { return std::chrono::steady_clock::now() + std::chrono::seconds(m_offset.load()); };
+        o.sessionClock = [this] {
+            return std::chrono::steady_clock::now() + std::chrono::seconds(m_offset.load());
+        };
         o.log = [this](const QString &line) {
             std::lock_guard lock(m_logMutex);
             m_log << line;
@@ -52,7 +57,10 @@ public:
         s.port = 0;
         s.threads = 4;
         m_front = std::make_unique<server::HttpFront>(
-            [this](const server::HttpRequest &r, const std::string &peer) { return m_portal->handle(r, peer); }, s);
+            [this](const server::HttpRequest &r, const std::string &peer) {
+                return m_portal->handle(r, peer);
+            },
+            s);
         m_front->setLogSink([](const QString &) {});
         m_port = m_front->bind();
         m_thread = std::thread([this] { m_front->run(); });
@@ -98,8 +106,8 @@ struct Page
     // The value of the form field `name` as the page writes it (unescaped).
     QString field(const QString &name) const
     {
-        const QRegularExpression re(QStringLiteral("name=\"%1\"[^>]*value=\"([^\"]*)\"")
-                                        .arg(QRegularExpression::escape(name)));
+        const QRegularExpression re(
+            QStringLiteral("name=\"%1\"[^>]*value=\"([^\"]*)\"").arg(QRegularExpression::escape(name)));
         const QRegularExpressionMatch m = re.match(text());
         if (!m.hasMatch())
             return {};
@@ -148,9 +156,9 @@ public:
     Page login(const std::string &login, const std::string &password)
     {
         const Page p = get("/entrar");
-        return post("/entrar", {{"csrf", p.field(QStringLiteral("csrf")).toStdString()},
-                                {"login", login},
-                                {"senha", password}});
+        return post(
+            "/entrar",
+            {{"csrf", p.field(QStringLiteral("csrf")).toStdString()}, {"login", login}, {"senha", password}});
     }
     std::map<std::string, std::string> &cookies() { return m_cookies; }
 

@@ -42,8 +42,9 @@ protected:
     QString openItem()
     {
         return fx->store().inTransaction([](QSqlDatabase &db) {
-            QSqlQuery q = exec(db, QStringLiteral("SELECT VRITEMPEDCOL, QTDISPPRODMARC FROM ITPEDCOLETA WHERE "
-                                                  "NRPEDCOLETA = '00000003'"));
+            QSqlQuery q =
+                exec(db, QStringLiteral("SELECT VRITEMPEDCOL, QTDISPPRODMARC FROM ITPEDCOLETA WHERE "
+                                        "NRPEDCOLETA = '00000003'"));
             q.next();
             return QString::number(q.value(0).toDouble(), 'g', 12) + QLatin1Char(';') +
                    QString::number(q.value(1).toDouble(), 'g', 12);
@@ -69,13 +70,17 @@ TEST_P(PortalTest, AnswerAndAcceptWritesPricesAndKeepsTheNegotiationLetter)
     struct Case
     {
         const char *before, *action, *after;
-    } cases[] = {{"NN", "aceitar", "NA"}, {"SN", "aceitar", "SA"}, {"SS", "recusar", "SR"}, {"NN", "recusar", "NR"},
+    } cases[] = {{"NN", "aceitar", "NA"},
+                 {"SN", "aceitar", "SA"},
+                 {"SS", "recusar", "SR"},
+                 {"NN", "recusar", "NR"},
                  {"SN", "salvar", "SN"}};
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.before) + " " + k.action);
         run(QStringLiteral("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = '%1' WHERE NRPEDCOLETA = '00000003'")
                 .arg(QLatin1String(k.before)));
-        run(QStringLiteral("UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0, QTDISPPRODMARC = 50 WHERE NRPEDCOLETA = '00000003'"));
+        run(QStringLiteral(
+            "UPDATE ITPEDCOLETA SET VRITEMPEDCOL = 0, QTDISPPRODMARC = 50 WHERE NRPEDCOLETA = '00000003'"));
         Client c = loggedIn();
         const Page page = c.get(kOpen);
         ASSERT_EQ(page.status, 200);
@@ -98,7 +103,8 @@ TEST_P(PortalTest, AnswerAndAcceptWritesPricesAndKeepsTheNegotiationLetter)
             EXPECT_FALSE(shown.text().contains(QStringLiteral("name=\"preco_0\"")));
         }
     }
-    const QString answered = value(QStringLiteral("SELECT DTRESPPEDCOL FROM PEDCOLETA WHERE NRPEDCOLETA = '00000003'"));
+    const QString answered =
+        value(QStringLiteral("SELECT DTRESPPEDCOL FROM PEDCOLETA WHERE NRPEDCOLETA = '00000003'"));
     EXPECT_FALSE(answered.isEmpty());
 }
 
@@ -178,8 +184,9 @@ TEST_P(PortalTest, ClosedOrdersAreReadOnly)
     {
         std::string path;
         const char *text;
-    } cases[] = {{"/pedidos/0001/00000006/001", "O prazo de resposta deste pedido terminou em 26/10/2026 18:00"},
-                 {"/pedidos/0001/00000001/001", "O comprador já gerou a cotação deste pedido"}};
+    } cases[] = {
+        {"/pedidos/0001/00000006/001", "O prazo de resposta deste pedido terminou em 26/10/2026 18:00"},
+        {"/pedidos/0001/00000001/001", "O comprador já gerou a cotação deste pedido"}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.path);
         const Page p = c.get(k.path);
@@ -191,7 +198,8 @@ TEST_P(PortalTest, ClosedOrdersAreReadOnly)
     live->advance(std::chrono::hours(31));
     Client later = loggedIn();
     const Page expired = later.get(kOpen);
-    EXPECT_TRUE(expired.text().contains(QStringLiteral("O prazo de resposta deste pedido terminou em 02/11/2026 18:00")));
+    EXPECT_TRUE(expired.text().contains(
+        QStringLiteral("O prazo de resposta deste pedido terminou em 02/11/2026 18:00")));
     EXPECT_FALSE(expired.text().contains(QStringLiteral("name=\"preco_0\"")));
     form["preco_0"] = "5,5";
     form["acao"] = "aceitar";
@@ -205,7 +213,8 @@ TEST_P(PortalTest, AFormSentAfterTheExpiryWritesNothing)
     Client c = loggedIn();
     auto form = c.get(kOpen).form();
     // Sessions last 30 minutes idle: move 20 minutes past the expiry by steps that keep it.
-    run(QStringLiteral("UPDATE PEDCOLETA SET DTEXPIRAPEDCOL = '2026-11-01 12:10:00' WHERE NRPEDCOLETA = '00000003'"));
+    run(QStringLiteral(
+        "UPDATE PEDCOLETA SET DTEXPIRAPEDCOL = '2026-11-01 12:10:00' WHERE NRPEDCOLETA = '00000003'"));
     form["expira"] = "2026-11-01 12:10:00";
     live->advance(std::chrono::minutes(20));
     form["preco_0"] = "5,5";
@@ -340,7 +349,8 @@ TEST_P(PortalTest, SessionsCookiesAndHeaders)
     EXPECT_EQ(replay.get("/pedidos").status, 303);
     // Behind a TLS proxy the cookies are Secure.
     live.reset();
-    live = std::make_unique<LivePortal>(fx->store(), [](portal::PortalOptions &o) { o.secureCookies = true; });
+    live =
+        std::make_unique<LivePortal>(fx->store(), [](portal::PortalOptions &o) { o.secureCookies = true; });
     Client tls(live->port());
     const Page secure = tls.login("alfa", "senha-alfa-1");
     std::string secureCookie;
@@ -384,9 +394,10 @@ TEST_P(PortalTest, TheBuyersObservationShowsEscaped)
 {
     run(QStringLiteral("UPDATE ITPEDCOLETA SET IDITPEDPRIONEG = 'S' WHERE NRPEDCOLETA = '00000003'"));
     run(QStringLiteral("UPDATE PEDCOLETA SET IDSITUPEDCOLETA = 'SN' WHERE NRPEDCOLETA = '00000003'"));
-    run(QStringLiteral("INSERT INTO OBSITPEDCOL (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
-                       "NRSEQOBS, DSOBSRENEGOCIA) VALUES ('0001', '00000003', 'F1', '002', 'P1', 'M2', 1, "
-                       "'Baixe o preço <script>alert(1)</script> & \"já\"')"));
+    run(QStringLiteral(
+        "INSERT INTO OBSITPEDCOL (CDFILIAL, NRPEDCOLETA, CDFORNECED, CDREGIAO, CDPRODUTO, CDMARCA, "
+        "NRSEQOBS, DSOBSRENEGOCIA) VALUES ('0001', '00000003', 'F1', '002', 'P1', 'M2', 1, "
+        "'Baixe o preço <script>alert(1)</script> & \"já\"')"));
     Client c = loggedIn();
     const Page p = c.get(kOpen);
     EXPECT_TRUE(p.text().contains(
