@@ -2,17 +2,15 @@
 #include "portal/portal.h"
 #include "server/httpfront.h"
 #include "server/settings.h"
+#include "server/stopsignals.h"
 #include "store/filemodes.h"
 #include "store/store.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <pthread.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace sup;
@@ -71,13 +69,7 @@ int main(int argc, char **argv)
             ::dup2(fd, STDERR_FILENO);
             ::close(fd);
         }
-        // SIGTERM and SIGINT are taken by one thread with sigwait, outside a signal handler.
-        sigset_t stopSignals;
-        sigemptyset(&stopSignals);
-        sigaddset(&stopSignals, SIGTERM);
-        sigaddset(&stopSignals, SIGINT);
-        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-        std::signal(SIGPIPE, SIG_IGN);
+        const sigset_t stopSignals = server::blockStopSignals();
 
         auto st = store::Store::open(store::StoreSettings::from(p.value(sqlite), p.value(pg)));
         portal::PortalOptions o;
@@ -100,22 +92,7 @@ int main(int argc, char **argv)
                 .arg(bound)
                 .arg(st->settings().connection.describe()));
 
-        std::atomic<bool> stopping{false};
-        std::atomic<bool> finished{false};
-        std::thread waiter([&] {
-            int sig = 0;
-            sigwait(&stopSignals, &sig);
-            stopping = true;
-            while (!finished) {
-                front.stop();
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-        front.run();
-        finished = true;
-        if (!stopping)
-            pthread_kill(waiter.native_handle(), SIGTERM);
-        waiter.join();
+        server::serveUntilStopped(front, stopSignals);
         say(QStringLiteral("sup036-portal: stopped"));
         return 0;
     } catch (const std::exception &e) {

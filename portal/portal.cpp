@@ -134,6 +134,22 @@ QString queryValue(const std::string &query, const char *name)
     return parseForm(QByteArray::fromStdString(query)).value(QString::fromLatin1(name));
 }
 
+// An order's summary as the list and the order's page show it.
+View summaryView(const OrderSummary &s)
+{
+    View v;
+    v.set("endereco", orderPath(s.key))
+        .set("numero", s.key.numero)
+        .set("solicitacao", s.request)
+        .set("central", s.central)
+        .set("regiao", s.region)
+        .set("validade", dateText(s.validFrom) + QStringLiteral(" a ") + dateText(s.validTo))
+        .set("expira", dateTimeText(s.expiry))
+        .set("situacao", situationText(s.situation))
+        .flag("aberto", s.lock == OrderLock::Open);
+    return v;
+}
+
 // The values a supplier typed for one item, with the message of each field that is wrong.
 struct TypedItem
 {
@@ -317,19 +333,8 @@ struct Portal::Impl
     {
         const QDateTime t = now();
         QList<View> rows;
-        for (const OrderSummary &s : listOrders(store, supplier, t)) {
-            View r;
-            r.set("endereco", orderPath(s.key))
-                .set("numero", s.key.numero)
-                .set("solicitacao", s.request)
-                .set("central", s.central)
-                .set("regiao", s.region)
-                .set("validade", dateText(s.validFrom) + QStringLiteral(" a ") + dateText(s.validTo))
-                .set("expira", dateTimeText(s.expiry))
-                .set("situacao", situationText(s.situation))
-                .flag("aberto", s.lock == OrderLock::Open);
-            rows.append(r);
-        }
+        for (const OrderSummary &s : listOrders(store, supplier, t))
+            rows.append(summaryView(s));
         View v = pageView(QStringLiteral("Pedidos de coleta"), token);
         v.flag("temPedidos", !rows.isEmpty());
         v.list("pedidos", rows);
@@ -343,23 +348,16 @@ struct Portal::Impl
                                  const QString *loadedExpiry = nullptr)
     {
         const OrderSummary &s = order.summary;
-        View v = pageView(QStringLiteral("Pedido %1").arg(s.key.numero), token);
-        const bool open = s.lock == OrderLock::Open;
-        v.set("endereco", orderPath(s.key))
-            .set("numero", s.key.numero)
-            .set("solicitacao", s.request)
-            .set("central", s.central)
-            .set("regiao", s.region)
-            .set("validade", dateText(s.validFrom) + QStringLiteral(" a ") + dateText(s.validTo))
-            .set("expira", dateTimeText(s.expiry))
-            .set("situacao", situationText(s.situation))
+        View v = summaryView(s);
+        v.set("titulo", QStringLiteral("Pedido %1").arg(s.key.numero))
+            .set("csrf", formToken(token))
+            .flag("logado", true)
             .set("mensagem", message)
             .set("erro", error)
             .set("bloqueio", lockText(s.lock, s))
             .set("situacaoCarregada", loadedSituation ? *loadedSituation : s.situation)
             .set("expiraCarregada", loadedExpiry ? *loadedExpiry : order.expiryStored)
-            .set("itens", QString::number(order.items.size()))
-            .flag("aberto", open);
+            .set("itens", QString::number(order.items.size()));
         QList<View> rows;
         for (int i = 0; i < order.items.size(); ++i) {
             const OrderItem &it = order.items.at(i);

@@ -7,41 +7,21 @@
 // passwords), SUP_DEMO_PASSWORD (password of the demo buyer), SUP_DEMO_SMTP_PASSWORD.
 #include "store/demo.h"
 #include "store/init.h"
+#include "store/passwordinput.h"
 #include "store/schema.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
-#include <iostream>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace sup;
 using namespace sup::store;
 
 namespace {
 
-// The password comes from standard input, never from the command line (other users of the
-// machine can read command lines).
 int setSupplierAccess(const StoreSettings &settings, const QString &supplier, const QString &login)
 {
-    const bool tty = ::isatty(STDIN_FILENO);
-    termios old{};
-    if (tty) {
-        std::fprintf(stderr, "senha de %s: ", login.toLocal8Bit().constData());
-        tcgetattr(STDIN_FILENO, &old);
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &old);
-        std::fprintf(stderr, "\n");
-    }
-    const QString password = QString::fromUtf8(line.c_str()).trimmed();
+    const QString password = readPasswordLine(QStringLiteral("senha de %1: ").arg(login));
     if (password.size() < 8) {
         std::fprintf(stderr, "sup036-store: a senha deve ter ao menos 8 caracteres\n");
         return 2;
