@@ -243,8 +243,20 @@ def main():
                     "--window-size=1200,900", "--user-data-dir=" + os.path.join(tmp.name, "chromium"),
                     "--lang=pt-BR", "--hide-scrollbars"):
             opts.add_argument(arg)
-        service = Service(DRIVER, log_path=os.path.join(tmp.name, "chromedriver.log"))
-        driver = webdriver.Chrome(service=service, options=opts)
+        # chromedriver's port is picked free and then bound by chromedriver: another test may take
+        # it in between, so a refused start is tried once more on a new port.
+        from selenium.common.exceptions import WebDriverException
+        for attempt in (1, 2):
+            service = Service(DRIVER, log_path=os.path.join(tmp.name, "chromedriver.log"))
+            try:
+                driver = webdriver.Chrome(service=service, options=opts)
+                break
+            except WebDriverException:
+                if service.process and service.process.poll() is None:
+                    os.kill(service.process.pid, signal.SIGTERM)
+                    service.process.wait(timeout=20)
+                if attempt == 2:
+                    raise
         driver.set_page_load_timeout(30)
         wait = WebDriverWait(driver, 15)
 
