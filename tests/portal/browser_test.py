@@ -206,9 +206,9 @@ def main():
             return SKIP
     try:
         from selenium import webdriver
+        from selenium.common.exceptions import WebDriverException
         from selenium.webdriver.chrome.service import Service
         from selenium.webdriver.common.by import By
-        from selenium.webdriver.support import expected_conditions
         from selenium.webdriver.support.ui import WebDriverWait
     except ImportError:
         print("skipped: python3-selenium is not installed (scripts/bootstrap installs it)")
@@ -245,7 +245,6 @@ def main():
             opts.add_argument(arg)
         # chromedriver's port is picked free and then bound by chromedriver: another test may take
         # it in between, so a refused start is tried once more on a new port.
-        from selenium.common.exceptions import WebDriverException
         for attempt in (1, 2):
             service = Service(DRIVER, log_path=os.path.join(tmp.name, "chromedriver.log"))
             try:
@@ -264,7 +263,17 @@ def main():
             # Waits for the page the form leads to, not for time.
             old = driver.find_element(By.TAG_NAME, "html")
             button.click()
-            wait.until(expected_conditions.staleness_of(old))
+
+            def gone(_):
+                # This chromedriver reports a node of a page that was left either as stale or as
+                # "does not belong to the document": both mean the next page is there.
+                try:
+                    old.is_enabled()
+                    return False
+                except WebDriverException:
+                    return True
+
+            wait.until(gone)
 
         def page_text():
             return driver.find_element(By.TAG_NAME, "body").text
