@@ -320,6 +320,41 @@ struct Portal::Impl
                         cookieHeader(kSessionCookie, token) + cookieHeader(kLoginCookie, QString(), true));
     }
 
+    // --- invitations ---
+
+    server::PageAnswer invitationPage(int status, const QString &token, const QString &error, QString pre)
+    {
+        std::string headers;
+        if (pre.isEmpty()) {
+            pre = randomToken();
+            headers = cookieHeader(kLoginCookie, pre);
+        }
+        View v;
+        v.set("titulo", "Criar senha").set("erro", error).set("convite", token).set("csrf", formToken(pre));
+        return html(status, QStringLiteral("convite"), v, headers);
+    }
+
+    server::PageAnswer takeInvitation(const server::HttpRequest &req)
+    {
+        const QString pre = cookieValue(req.cookie, kLoginCookie);
+        const Form form = parseForm(req.body);
+        if (!formOk(form, pre))
+            return refusedForm();
+        const QString token = form.value(QStringLiteral("convite")).left(64);
+        const QString password = form.value(QStringLiteral("senha"));
+        if (password.size() < 8 || password.size() > 200)
+            return invitationPage(422, token, QStringLiteral("A senha deve ter de 8 a 200 caracteres."), pre);
+        if (password != form.value(QStringLiteral("confirmacao")))
+            return invitationPage(422, token, QStringLiteral("A confirmação não é igual à senha."), pre);
+        const QString login = store.inTransaction(
+            [&](QSqlDatabase &db) { return store::takeSupplierInvitation(db, token, password, now()); });
+        if (login.isEmpty())
+            return invitationPage(
+                410, QString(),
+                QStringLiteral("Convite inválido, já usado ou vencido. Peça um novo convite."), pre);
+        return redirect(QStringLiteral("/entrar?criada=1"));
+    }
+
     // --- the supplier's pages ---
 
     View pageView(const QString &title, const QString &token) const
@@ -491,13 +526,25 @@ struct Portal::Impl
             return staticFile(QStringLiteral("estilo.css"), "text/css; charset=utf-8");
         if (get && path == QLatin1String("/portal.js"))
             return staticFile(QStringLiteral("portal.js"), "text/javascript; charset=utf-8");
+        if (path == QLatin1String("/convite")) {
+            if (post)
+                return takeInvitation(req);
+            if (get)
+                return invitationPage(200, queryValue(req.query, "token").left(64), {},
+                                      cookieValue(req.cookie, kLoginCookie));
+            return notFound();
+        }
         if (path == QLatin1String("/entrar")) {
             if (post)
                 return login(req, peer);
             if (get) {
                 const bool expired = queryValue(req.query, "expirou") == QLatin1String("1");
+                const bool created = queryValue(req.query, "criada") == QLatin1String("1");
                 return loginPage(200, {}, {}, cookieValue(req.cookie, kLoginCookie),
-                                 expired ? QStringLiteral("Sua sessão terminou; entre de novo.") : QString());
+                                 expired ? QStringLiteral("Sua sessão terminou; entre de novo.")
+                                 : created
+                                     ? QStringLiteral("Senha criada. Entre com o seu login e a nova senha.")
+                                     : QString());
             }
             return notFound();
         }

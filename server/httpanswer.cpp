@@ -25,6 +25,8 @@ const char *reasonOf(int status)
         return "Not Found";
     case 408:
         return "Request Timeout";
+    case 410:
+        return "Gone";
     case 411:
         return "Length Required";
     case 413:

@@ -633,17 +633,20 @@ Migration version10()
 }
 
 // Version 11: the suppliers' logins on the supplier portal: one per supplier (CDFORNECED), a
-// login of its own (unique) and the argon2id hash of its password; IDATIVO 'S' lets it in.
+// login of its own (unique) and the argon2id hash of its password; IDATIVO 'S' lets it in. An
+// invitation is a single-use token kept as its hash (DSCONVITEHASH) until DTCONVITEEXPIRA.
 Migration version11()
 {
     Migration m;
     m.version = 11;
     m.description = QStringLiteral("acesso dos fornecedores ao portal");
-    m.steps << create({"FORNACESSO",
-                       {V("CDFORNECED", 21, true), V("DSLOGINFORN", 40, true), secretV("DSSENHAHASH", 255),
-                        V("IDATIVO", 1, true, "'S'"), T("DTULTACESSO", DtTm)},
-                       {"CDFORNECED"},
-                       {I("IXFORNACESSO_LOGIN", {"DSLOGINFORN"}, true)}});
+    m.steps << create(
+        {"FORNACESSO",
+         {V("CDFORNECED", 21, true), V("DSLOGINFORN", 40, true), secretV("DSSENHAHASH", 255),
+          V("IDATIVO", 1, true, "'S'"), T("DTULTACESSO", DtTm), secretV("DSCONVITEHASH", 64),
+          T("DTCONVITEEXPIRA", DtTm)},
+         {"CDFORNECED"},
+         {I("IXFORNACESSO_LOGIN", {"DSLOGINFORN"}, true), I("IXFORNACESSO_CONVITE", {"DSCONVITEHASH"})}});
     return m;
 }
 

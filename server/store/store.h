@@ -16,6 +16,7 @@
 #include "store/secrets.h"
 #include "store/writequeue.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
@@ -140,6 +141,16 @@ struct SupplierLogin
     QString hash;
     bool active = false;
 };
+// An invitation of the supplier to the portal: its login (made or renamed, without a password
+// until the invitation is taken) and a new single-use token valid until `until`, kept as its
+// hash. Gives the token, to be sent to the supplier. Raises DbError as setSupplierLogin.
+QString inviteSupplier(QSqlDatabase &db, const QString &cdForneced, const QString &login,
+                       const QDateTime &until);
+// Takes an invitation: the login of the token, valid at `now`, gets the password and the token is
+// spent. Gives the login; empty for a token unknown, spent or expired.
+QString takeSupplierInvitation(QSqlDatabase &db, const QString &token, const QString &password,
+                               const QDateTime &now);
+
 // One short read; the slow hash check follows outside the transaction.
 SupplierLogin readSupplierLogin(QSqlDatabase &db, const QString &login);
 // The supplier, when the password is its login's and the login is active; empty otherwise

@@ -413,6 +413,59 @@ TEST_P(PortalTest, TheBuyersObservationShowsEscaped)
     EXPECT_EQ(openItem(), QStringLiteral("7.25;3"));
 }
 
+// An invitation sets the password once, within its validity; the token is kept as its hash.
+TEST_P(PortalTest, AnInvitationSetsThePasswordOnce)
+{
+    const auto invite = [&](const QDateTime &until) {
+        return fx->store().inTransaction([&](QSqlDatabase &db) {
+            return store::inviteSupplier(db, QStringLiteral("F2"), QStringLiteral("beta-nova"), until);
+        });
+    };
+    const QString token = invite(portalNow().addDays(3));
+    ASSERT_EQ(token.size(), 64);
+    EXPECT_NE(value(QStringLiteral("SELECT DSCONVITEHASH FROM FORNACESSO WHERE CDFORNECED = 'F2'")), token);
+    // Invited, the login has no password yet: the old one no longer opens it.
+    Client c(live->port());
+    EXPECT_EQ(c.login("beta", "senha-beta-1").status, 401);
+    const Page form = c.get("/convite?token=" + token.toStdString());
+    ASSERT_EQ(form.status, 200);
+    auto fields = form.form();
+    EXPECT_EQ(fields["convite"], token.toStdString());
+    struct Case
+    {
+        const char *password, *confirmation;
+        int status;
+        const char *text;
+    } cases[] = {{"curta", "curta", 422, "de 8 a 200 caracteres"},
+                 {"senha-nova-1", "senha-nova-2", 422, "não é igual"},
+                 {"senha-nova-1", "senha-nova-1", 303, ""}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.password);
+        fields["senha"] = k.password;
+        fields["confirmacao"] = k.confirmation;
+        const Page p = c.post("/convite", fields);
+        EXPECT_EQ(p.status, k.status);
+        EXPECT_TRUE(p.text().contains(QString::fromUtf8(k.text)));
+    }
+    EXPECT_EQ(loggedIn("beta-nova", "senha-nova-1").get("/pedidos").status, 200);
+    // Spent: a second use changes nothing; a form without its token is refused.
+    fields["senha"] = fields["confirmacao"] = "outra-senha-9";
+    EXPECT_EQ(c.post("/convite", fields).status, 410);
+    fields.erase("csrf");
+    EXPECT_EQ(c.post("/convite", fields).status, 403);
+    EXPECT_EQ(Client(live->port()).login("beta-nova", "outra-senha-9").status, 401);
+    // An expired invitation is refused.
+    const QString late = invite(portalNow().addSecs(-60));
+    auto lateForm = c.get("/convite?token=" + late.toStdString()).form();
+    lateForm["senha"] = lateForm["confirmacao"] = "senha-nova-3";
+    const Page expired = c.post("/convite", lateForm);
+    EXPECT_EQ(expired.status, 410);
+    EXPECT_TRUE(expired.text().contains(QStringLiteral("Convite inválido, já usado ou vencido")));
+    // The log never holds the token.
+    for (const QString &line : live->log())
+        EXPECT_FALSE(line.contains(token));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PortalTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto &info) { return std::string(engineName(info.param)); });
 
