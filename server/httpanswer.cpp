@@ -13,6 +13,8 @@ const char *reasonOf(int status)
         return "Continue";
     case 200:
         return "OK";
+    case 303:
+        return "See Other";
     case 400:
         return "Bad Request";
     case 401:
@@ -23,6 +25,8 @@ const char *reasonOf(int status)
         return "Not Found";
     case 408:
         return "Request Timeout";
+    case 410:
+        return "Gone";
     case 411:
         return "Length Required";
     case 413:
@@ -40,16 +44,20 @@ const char *reasonOf(int status)
     }
 }
 
-std::string headOf(int status, const std::string &framing, bool close, const std::string &extra)
+std::string headOf(int status, const std::string &framing, bool close, const std::string &extra,
+                   const std::string &contentType)
 {
-    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " + kJson +
-           "\r\n" + framing + "\r\n" + extra +
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
+           "\r\nContent-Type: " + (contentType.empty() ? std::string(kJson) : contentType) + "\r\n" +
+           framing + "\r\n" + extra +
            (close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n");
 }
 
-rdm::ReplyBody responseBytes(int status, rdm::ReplyBody body, bool close, const std::string &extra)
+rdm::ReplyBody responseBytes(int status, rdm::ReplyBody body, bool close, const std::string &extra,
+                             const std::string &contentType)
 {
-    body.prepend(headOf(status, "Content-Length: " + std::to_string(body.bodySize()), close, extra));
+    body.prepend(
+        headOf(status, "Content-Length: " + std::to_string(body.bodySize()), close, extra, contentType));
     return body;
 }
 

@@ -76,6 +76,8 @@ struct Answer
     Answer(int s, rdm::ReplyBody b) : status(s), body(std::move(b)) {}
     int status = 200;
     rdm::ReplyBody body;
+    std::string extra;       // header lines of a site's answer
+    std::string contentType; // empty: JSON
 };
 
 // Busy: a worker runs the request; Stream: it does, and the answer's first pieces are leaving.
@@ -147,7 +149,8 @@ QString formatLogLine(const rdm::CallLog &log, const QDateTime &at)
 // worker. Logins go to their own small pool, so that password checks never delay calls.
 struct HttpFront::Impl
 {
-    rdm::Dispatcher &dispatcher;
+    rdm::Dispatcher *dispatcher = nullptr; // the protocol's routes, or
+    PageHandler pages;                     // a site's
     ServerSettings settings;
     HttpLimits limits;
     // Lines leave the workers' path here (server/calllog.h); stopped after the workers.
@@ -175,8 +178,8 @@ struct HttpFront::Impl
     bool listenPaused = false;
     size_t buffered = 0; // request bytes held for all connections (the loop's own)
 
-    Impl(rdm::Dispatcher &d, const ServerSettings &s)
-        : dispatcher(d), settings(s), limits{kMaxHeaderBytes, s.maxRequestBytes},
+    Impl(rdm::Dispatcher *d, PageHandler p, const ServerSettings &s)
+        : dispatcher(d), pages(std::move(p)), settings(s), limits{kMaxHeaderBytes, s.maxRequestBytes},
           addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60), {}, std::chrono::seconds(60))
     {
     }
@@ -211,10 +214,10 @@ struct HttpFront::Impl
     Answer health()
     {
         try {
-            const QVariant one = scalar(dispatcher.store().connection(), QStringLiteral("SELECT 1"));
+            const QVariant one = scalar(dispatcher->store().connection(), QStringLiteral("SELECT 1"));
             const QByteArray body = QStringLiteral("{\"status\":\"ok\",\"server\":\"%1\",\"schema\":%2}")
                                         .arg(QString::fromLatin1(rdm::ServerName))
-                                        .arg(dispatcher.store().schemaVersion())
+                                        .arg(dispatcher->store().schemaVersion())
                                         .toUtf8();
             return {one.toInt() == 1 ? 200 : 503, body};
         } catch (const std::exception &) {
@@ -231,7 +234,7 @@ struct HttpFront::Impl
         } catch (const WireError &e) {
             return refusal("login", {}, e.code(), e.message());
         }
-        const LoginReply reply = dispatcher.login(lr.operador, lr.password);
+        const LoginReply reply = dispatcher->login(lr.operador, lr.password);
         if (!reply.ok && reply.errorCode == QLatin1String(errc::Login))
             addressThrottle.failed(QString::fromStdString(peer));
         return {reply.ok ? 200 : httpStatusFor(reply.errorCode), encodeLoginReply(reply)};
@@ -246,7 +249,7 @@ struct HttpFront::Impl
             return refusal("call", {}, e.code(), e.message());
         }
         try {
-            rdm::EncodedReply reply = dispatcher.callEncoded(bearerToken(req.authorization), call, pieces);
+            rdm::EncodedReply reply = dispatcher->callEncoded(bearerToken(req.authorization), call, pieces);
             return {reply.ok ? 200 : httpStatusFor(reply.errorCode), std::move(reply.body)};
         } catch (const std::exception &e) {
             rdm::CallLog l;
@@ -533,7 +536,7 @@ struct HttpFront::Impl
         const bool close = c.closeAfter;
         // A call over HTTP/1.1 may be answered while it is written (chunked).
         std::shared_ptr<ChunkedSender> stream;
-        if (route == "POST /call" && c.req.http11) {
+        if (!pages && route == "POST /call" && c.req.http11) {
             stream = std::make_shared<ChunkedSender>(fd, close, [this](std::shared_ptr<ChunkedSender> s) {
                 {
                     std::lock_guard lock(doneMutex);
@@ -550,7 +553,7 @@ struct HttpFront::Impl
                 wake();
                 return;
             }
-            rdm::ReplyBody bytes = responseBytes(a.status, std::move(a.body), close);
+            rdm::ReplyBody bytes = responseBytes(a.status, std::move(a.body), close, a.extra, a.contentType);
             {
                 std::lock_guard lock(doneMutex);
                 done.emplace_back(fd, std::move(bytes));
@@ -577,7 +580,17 @@ struct HttpFront::Impl
         };
         HttpRequest req = std::move(c.req);
         c.req = HttpRequest{};
-        if (route == "POST /login") {
+        std::function<Answer()> f;
+        if (pages) {
+            f = [this, req, peer = c.peer] {
+                PageAnswer p = pages(req, peer);
+                // An empty body is no bytes at all (a redirect's).
+                Answer a{p.status, p.body.isEmpty() ? rdm::ReplyBody() : rdm::ReplyBody(p.body)};
+                a.extra = std::move(p.headers);
+                a.contentType = std::move(p.contentType);
+                return a;
+            };
+        } else if (route == "POST /login") {
             const std::string peer = c.peer;
             if (addressThrottle.locked(QString::fromStdString(peer))) {
                 answerHere(refusal(
@@ -596,13 +609,11 @@ struct HttpFront::Impl
                     503));
             }
             return;
-        }
-        std::function<Answer()> f;
-        if (route == "POST /call")
+        } else if (route == "POST /call")
             f = [this, req, sink = stream.get()] { return call(req, sink); };
         else if (route == "POST /logout")
             f = [this, req] {
-                dispatcher.logout(bearerToken(req.authorization));
+                dispatcher->logout(bearerToken(req.authorization));
                 return Answer{200, QByteArrayLiteral("{}")};
             };
         else if (route == "GET /health")
@@ -764,16 +775,22 @@ struct HttpFront::Impl
 };
 
 HttpFront::HttpFront(rdm::Dispatcher &dispatcher, const ServerSettings &settings)
-    : d(std::make_unique<Impl>(dispatcher, settings))
+    : d(std::make_unique<Impl>(&dispatcher, PageHandler{}, settings))
 {
     dispatcher.setLogger([this](const rdm::CallLog &l) { d->log(l); });
     dispatcher.setMaxConcurrentLogins(settings.loginThreads);
 }
 
+HttpFront::HttpFront(PageHandler pages, const ServerSettings &settings)
+    : d(std::make_unique<Impl>(nullptr, std::move(pages), settings))
+{
+}
+
 HttpFront::~HttpFront()
 {
     stop();
-    d->dispatcher.setLogger({});
+    if (d->dispatcher)
+        d->dispatcher->setLogger({});
 }
 
 void HttpFront::setLogSink(std::function<void(const QString &)> sink)

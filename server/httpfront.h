@@ -6,6 +6,7 @@
 // executable): time, kind, method, operator, duration and outcome, never a password, a token or
 // an argument value.
 #include "rdm/dispatcher.h"
+#include "server/httprequest.h"
 #include "server/settings.h"
 
 #include <QDateTime>
@@ -15,10 +16,24 @@
 
 namespace sup::server {
 
+// The answer of a site served by the front instead of the protocol (the supplier portal).
+struct PageAnswer
+{
+    int status = 200;
+    std::string contentType; // "text/html; charset=utf-8"
+    std::string headers;     // further header lines, each ending in CRLF
+    QByteArray body;
+};
+// Runs on a worker with a whole request and the client's address.
+using PageHandler = std::function<PageAnswer(const HttpRequest &request, const std::string &peer)>;
+
 class HttpFront
 {
 public:
     HttpFront(rdm::Dispatcher &dispatcher, const ServerSettings &settings);
+    // The same reader, limits and defences in front of a site: every request goes to pages,
+    // and none of the protocol's routes exists.
+    HttpFront(PageHandler pages, const ServerSettings &settings);
     ~HttpFront();
     HttpFront(const HttpFront &) = delete;
     HttpFront &operator=(const HttpFront &) = delete;

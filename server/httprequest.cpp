@@ -52,7 +52,8 @@ HttpRead refused(int status, const QString &message, const char *code = errc::Re
 
 // Headers whose repetition would change what the request means: which token, which length,
 // which framing, which host. A second one is refused rather than one of them chosen.
-constexpr const char *kSingleHeaders[] = {"Authorization", "Content-Length", "Transfer-Encoding", "Host"};
+constexpr const char *kSingleHeaders[] = {"Authorization", "Content-Length", "Transfer-Encoding", "Host",
+                                          "Content-Type"};
 
 // Its place in kSingleHeaders, or -1.
 int singleHeader(const std::string &name)
@@ -83,7 +84,10 @@ HttpRead readHead(std::string_view head, const HttpLimits &limits)
     const std::string_view version = first.substr(s2 + 1);
     if (version != "HTTP/1.1" && version != "HTTP/1.0")
         return refused(400, QStringLiteral("Versão de HTTP não aceita."));
-    req.path = std::string(target.substr(0, target.find('?')));
+    const size_t question = target.find('?');
+    req.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos)
+        req.query = std::string(target.substr(question + 1));
     req.http11 = version == "HTTP/1.1";
     req.keepAlive = req.http11;
     bool chunked = false;
@@ -115,6 +119,11 @@ HttpRead readHead(std::string_view head, const HttpLimits &limits)
             req.authorization = value;
         } else if (name == "host") {
             req.host = value;
+        } else if (name == "cookie") {
+            if (!value.empty())
+                req.cookie += (req.cookie.empty() ? "" : "; ") + value;
+        } else if (name == "content-type") {
+            req.contentType = value;
         } else if (name == "connection") {
             const std::string v = lower(value);
             if (v.find("close") != std::string::npos)
@@ -185,10 +194,15 @@ HttpRead readRequest(std::string_view in, const HttpLimits &limits)
 
 std::string writeRequest(const HttpRequest &request)
 {
-    std::string out =
-        request.method + " " + request.path + (request.http11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
+    std::string out = request.method + " " + request.path +
+                      (request.query.empty() ? "" : "?" + request.query) +
+                      (request.http11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
     if (!request.host.empty())
         out += "Host: " + request.host + "\r\n";
+    if (!request.cookie.empty())
+        out += "Cookie: " + request.cookie + "\r\n";
+    if (!request.contentType.empty())
+        out += "Content-Type: " + request.contentType + "\r\n";
     if (!request.authorization.empty())
         out += "Authorization: " + request.authorization + "\r\n";
     out += request.keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";

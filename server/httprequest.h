@@ -21,9 +21,12 @@ struct HttpLimits
 struct HttpRequest
 {
     std::string method;
-    std::string path; // the target without its query
+    std::string path;  // the target without its query
+    std::string query; // what follows the "?" of the target
     std::string authorization;
     std::string host;
+    std::string cookie;      // the Cookie headers, joined with "; "
+    std::string contentType; // of the body
     bool http11 = false;
     bool keepAlive = false;      // the connection stays open after the answer
     bool expectContinue = false; // the client waits for "100 Continue" before its body

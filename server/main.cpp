@@ -3,8 +3,10 @@
 #include "rdm/dispatcher.h"
 #include "server/httpfront.h"
 #include "server/settings.h"
+#include "server/stopsignals.h"
 #include "store/filemodes.h"
 #include "store/init.h"
+#include "store/passwordinput.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -51,24 +53,8 @@ int initStore(const server::ServerSettings &s)
 
 int setPassword(const server::ServerSettings &s)
 {
-    // The password comes from standard input, never from the command line (other users of the
-    // machine can read command lines).
-    const bool tty = ::isatty(STDIN_FILENO);
-    termios old{};
-    if (tty) {
-        std::fprintf(stderr, "password for %s: ", s.setPasswordOf.toLocal8Bit().constData());
-        tcgetattr(STDIN_FILENO, &old);
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &old);
-        std::fprintf(stderr, "\n");
-    }
-    const QString password = QString::fromUtf8(line.c_str()).trimmed();
+    const QString password =
+        store::readPasswordLine(QStringLiteral("password for %1: ").arg(s.setPasswordOf));
     if (password.isEmpty()) {
         say(QStringLiteral("sup036-server: empty password refused"));
         return 2;
@@ -81,14 +67,7 @@ int setPassword(const server::ServerSettings &s)
 
 int serve(const server::ServerSettings &s)
 {
-    // SIGTERM and SIGINT are taken by one thread with sigwait, so that the stop happens outside
-    // a signal handler; every thread started later inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t stopSignals = server::blockStopSignals();
 
     // Every open connection takes a descriptor: make room for the connection limit.
     rlimit files{};
@@ -115,24 +94,7 @@ int serve(const server::ServerSettings &s)
             .arg(st->settings().connection.describe())
             .arg(registry.names().size()));
 
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> finished{false};
-    std::thread waiter([&] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        stopping = true;
-        // A stop() that lands before the server loop runs does nothing: repeat it until the
-        // loop has ended.
-        while (!finished) {
-            front.stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    front.run();
-    finished = true;
-    if (!stopping)
-        pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
+    server::serveUntilStopped(front, stopSignals);
     say(QStringLiteral("sup036-server: stopped"));
     return 0;
 }

@@ -103,6 +103,7 @@ bool applyMailSettings(const ClientSettings &settings, QString *error)
     SendMailSettings mail = sendMailSettings();
     mail.command = settings.sendMailCommand;
     mail.from = settings.sendMailFrom;
+    mail.portalLink = settings.portalLink;
     setSendMailSettings(mail);
     clearCompanyKey();
     if (settings.companyKeyFile.isEmpty())

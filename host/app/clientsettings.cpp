@@ -68,6 +68,7 @@ bool ClientSettings::readIni(const QString &fileName, QString *error)
     userSettingsFile = path(ini.value("User/Settings", userSettingsFile).toString());
     sendMailCommand = ini.value("Mail/SendMail", sendMailCommand).toString();
     sendMailFrom = ini.value("Mail/From", sendMailFrom).toString();
+    portalLink = ini.value("Mail/PortalLink", portalLink).toString().trimmed();
     companyKeyFile = path(ini.value("Mail/CompanyKeyFile", companyKeyFile).toString());
     demoOperator = ini.value("Demo/Operator", demoOperator).toString();
     demoBranch = ini.value("Demo/Branch", demoBranch).toString();

@@ -35,6 +35,7 @@ struct ClientSettings
     // Simple mail: the sendmail-compatible command and the sender it is given.
     QString sendMailCommand = QStringLiteral("/usr/sbin/sendmail -t -i");
     QString sendMailFrom;
+    QString portalLink; // [Mail] PortalLink: the supplier portal's address for the notices
     // Where the company key is kept (Uncripto); empty: no key, stored secrets stay closed.
     QString companyKeyFile;
 

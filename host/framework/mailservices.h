@@ -34,6 +34,8 @@ struct SendMailSettings
     int timeoutMs = 60000; // for the program to take the message and end
     int maxRecipients = 100;
     qint64 maxBytes = 10 * 1024 * 1024;
+    // The supplier portal's address that the suppliers' notices end with; empty: none.
+    QString portalLink;
 };
 
 SUP_FRAMEWORK_EXPORT const SendMailSettings &sendMailSettings();

@@ -82,6 +82,7 @@ void TfrmCtrlPedColeta::ConfirEmailRetornoPed()
         qryCentCmp->IsEmpty() ? QString() : qryCentCmp->FieldByName(QStringLiteral("CDFILIAL")).asString();
     envio.filiProc = sup::FiliProc();
     envio.operador = sup::Operador();
+    envio.linkPortal = sup::sendMailSettings().portalLink;
     envio.enviaSimples = [](const QString &assunto, const QString &corpo, const QString &destinatario,
                             const QString &copias) {
         return sup::SendMail(assunto, corpo, destinatario, copias, QString(), QString(), QStringLiteral(";"),

@@ -119,7 +119,7 @@ QString AvisoRetorno::corpo(const QString &nrPedidoCol) const
     return cabecalho + QLatin1Char(' ') + nrPedidoCol + linhaData;
 }
 
-AvisoRetorno avisoRetorno(const TextoChave &msg, sup::DateTime dt)
+AvisoRetorno avisoRetorno(const TextoChave &msg, sup::DateTime dt, const QString &linkPortal)
 {
     AvisoRetorno a;
     a.assunto = msg(QStringLiteral("Assunto"));
@@ -127,6 +127,8 @@ AvisoRetorno avisoRetorno(const TextoChave &msg, sup::DateTime dt)
     a.linhaData = QLatin1Char(' ') + msg(QStringLiteral("Data_Expiracao")) + QLatin1Char(' ') +
                   sup::FormatDateTime(QStringLiteral("dddddd"), dt) + QLatin1Char(' ') +
                   sup::FormatDateTime(QStringLiteral("t"), dt);
+    if (!linkPortal.isEmpty())
+        a.linhaData += kCrLf + QStringLiteral("Responda pelo portal do fornecedor: ") + linkPortal;
     return a;
 }
 
@@ -224,7 +226,7 @@ QString confirEmailRetornoPed(NucleoCtrlPedColeta &n, const EnvioRetorno &e)
     if (!pedidos.active() || pedidos.isEmpty())
         return QString();
     const TextoChave msg = textoMensagem;
-    const AvisoRetorno aviso = avisoRetorno(msg, n.dtNovaExpiracao);
+    const AvisoRetorno aviso = avisoRetorno(msg, n.dtNovaExpiracao, e.linkPortal);
     if (e.smtp) {
         sup::Variant p;
         aguarda(n, [&] {

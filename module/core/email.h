@@ -60,11 +60,15 @@ struct SUP036CORE_EXPORT AvisoRetorno
 {
     QString assunto;   // Assunto
     QString cabecalho; // Mensagem, CR LF, Numero
-    QString linhaData; // " ", Data_Expiracao, " ", long date, " ", short time
+    QString linhaData; // " ", Data_Expiracao, " ", long date, " ", short time; with the portal's
+                       // link, CR LF and the line that gives it
     // The body of one request: head, a blank, the number, the date line.
     QString corpo(const QString &nrPedidoCol) const;
 };
-SUP036CORE_EXPORT AvisoRetorno avisoRetorno(const TextoChave &msg, sup::DateTime dtNovaExpiracao);
+// linkPortal empty (the default): the notice's lines exactly as they are; otherwise one line with
+// the supplier portal's address is added last.
+SUP036CORE_EXPORT AvisoRetorno avisoRetorno(const TextoChave &msg, sup::DateTime dtNovaExpiracao,
+                                            const QString &linkPortal = {});
 
 // GetEmailFornecedor's supplier list: "_" and then every row's CDFORNECED and "_", in order
 // (a supplier of two rows listed twice); empty when the dataset has no rows.
@@ -103,6 +107,7 @@ struct EnvioRetorno
     QString cdFilialCentral;
     QString filiProc;
     QString operador;
+    QString linkPortal; // the supplier portal's address for the notice's last line; empty: none
     EnviaEmailSimples enviaSimples;
 };
 // The notice for every row of cdsFornEmailRetorna with the core's dtNovaExpiracao: both lists

@@ -632,10 +632,29 @@ Migration version10()
     return m;
 }
 
+// Version 11: the suppliers' logins on the supplier portal: one per supplier (CDFORNECED), a
+// login of its own (unique) and the argon2id hash of its password; IDATIVO 'S' lets it in. An
+// invitation is a single-use token kept as its hash (DSCONVITEHASH) until DTCONVITEEXPIRA.
+Migration version11()
+{
+    Migration m;
+    m.version = 11;
+    m.description = QStringLiteral("acesso dos fornecedores ao portal");
+    m.steps << create(
+        {"FORNACESSO",
+         {V("CDFORNECED", 21, true), V("DSLOGINFORN", 40, true), secretV("DSSENHAHASH", 255),
+          V("IDATIVO", 1, true, "'S'"), T("DTULTACESSO", DtTm), secretV("DSCONVITEHASH", 64),
+          T("DTCONVITEEXPIRA", DtTm)},
+         {"CDFORNECED"},
+         {I("IXFORNACESSO_LOGIN", {"DSLOGINFORN"}, true), I("IXFORNACESSO_CONVITE", {"DSCONVITEHASH"})}});
+    return m;
+}
+
 const QList<Migration> &migrations()
 {
-    static const QList<Migration> all = {version1(), version2(), version3(), version4(), version5(),
-                                         version6(), version7(), version8(), version9(), version10()};
+    static const QList<Migration> all = {version1(), version2(),  version3(), version4(),
+                                         version5(), version6(),  version7(), version8(),
+                                         version9(), version10(), version11()};
     return all;
 }
 

@@ -259,4 +259,124 @@ bool checkOperatorPassword(QSqlDatabase &db, const QString &cdOperador, const QS
     return checkOperatorPassword(readOperatorLogin(db, cdOperador), password);
 }
 
+namespace {
+
+// The supplier's login row made or renamed with the hash given (empty: no password yet).
+void writeSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login,
+                        const QString &hash)
+{
+    const QString name = login.trimmed();
+    if (name.isEmpty() || name.size() > 40)
+        throw DbError("supplier login: the login must have 1 to 40 characters");
+    const SqlParams key{{QStringLiteral(":F"), cdForneced}};
+    if (!exec(db, QStringLiteral("SELECT 1 FROM FORNECEDOR WHERE CDFORNECED = :F"), key).next())
+        throw DbError("no such supplier: " + cdForneced.toStdString());
+    const QVariant other =
+        scalar(db, QStringLiteral("SELECT CDFORNECED FROM FORNACESSO WHERE DSLOGINFORN = :L"),
+               {{QStringLiteral(":L"), name}});
+    if (other.isValid() && !other.isNull() && other.toString() != cdForneced)
+        throw DbError("supplier login: " + name.toStdString() + " belongs to another supplier");
+    const SqlParams values{{QStringLiteral(":F"), cdForneced},
+                           {QStringLiteral(":L"), name},
+                           {QStringLiteral(":H"), hash.isEmpty() ? QVariant() : QVariant(hash)}};
+    QSqlQuery q =
+        exec(db,
+             QStringLiteral("UPDATE FORNACESSO SET DSLOGINFORN = :L, DSSENHAHASH = :H, IDATIVO = 'S' "
+                            "WHERE CDFORNECED = :F"),
+             values);
+    if (q.numRowsAffected() == 0)
+        exec(db,
+             QStringLiteral("INSERT INTO FORNACESSO (CDFORNECED, DSLOGINFORN, DSSENHAHASH, IDATIVO) "
+                            "VALUES (:F, :L, :H, 'S')"),
+             values);
+}
+
+QString tokenHash(const QString &token)
+{
+    const QByteArray in = token.toLatin1();
+    unsigned char h[32];
+    crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char *>(in.constData()),
+                       static_cast<unsigned long long>(in.size()), nullptr, 0);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(h), sizeof h).toHex());
+}
+
+} // namespace
+
+void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login,
+                      const QString &password)
+{
+    if (password.isEmpty())
+        throw DbError("supplier login: empty password");
+    writeSupplierLogin(db, cdForneced, login, hashPassword(password));
+}
+
+QString inviteSupplier(QSqlDatabase &db, const QString &cdForneced, const QString &login,
+                       const QDateTime &until)
+{
+    initSodium();
+    writeSupplierLogin(db, cdForneced, login, QString());
+    unsigned char raw[32];
+    randombytes_buf(raw, sizeof raw);
+    const QString token =
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), sizeof raw).toHex());
+    sodium_memzero(raw, sizeof raw);
+    exec(db,
+         QStringLiteral(
+             "UPDATE FORNACESSO SET DSCONVITEHASH = :H, DTCONVITEEXPIRA = :E WHERE CDFORNECED = :F"),
+         {{QStringLiteral(":H"), tokenHash(token)},
+          {QStringLiteral(":E"), until},
+          {QStringLiteral(":F"), cdForneced}});
+    return token;
+}
+
+QString takeSupplierInvitation(QSqlDatabase &db, const QString &token, const QString &password,
+                               const QDateTime &now)
+{
+    initSodium();
+    if (token.size() != 64 || password.isEmpty())
+        return {};
+    const QString hash = tokenHash(token);
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT CDFORNECED, DSLOGINFORN, DTCONVITEEXPIRA FROM FORNACESSO WHERE "
+                                      "DSCONVITEHASH = :H"),
+                       {{QStringLiteral(":H"), hash}});
+    if (!q.next())
+        return {};
+    const QString supplier = q.value(0).toString(), login = q.value(1).toString();
+    const QDateTime until = dateTimeFromSql(q.value(2));
+    if (!until.isValid() || until <= now)
+        return {};
+    // Spent by the statement that sets the password: a second use finds no token.
+    QSqlQuery u = exec(db,
+                       QStringLiteral("UPDATE FORNACESSO SET DSSENHAHASH = :P, DSCONVITEHASH = NULL, "
+                                      "DTCONVITEEXPIRA = NULL WHERE CDFORNECED = :F AND DSCONVITEHASH = :H"),
+                       {{QStringLiteral(":P"), hashPassword(password)},
+                        {QStringLiteral(":F"), supplier},
+                        {QStringLiteral(":H"), hash}});
+    return u.numRowsAffected() == 1 ? login : QString();
+}
+
+SupplierLogin readSupplierLogin(QSqlDatabase &db, const QString &login)
+{
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT CDFORNECED, DSSENHAHASH, IDATIVO FROM FORNACESSO "
+                                      "WHERE DSLOGINFORN = :L"),
+                       {{QStringLiteral(":L"), login.trimmed()}});
+    SupplierLogin l;
+    if (q.next()) {
+        l.cdForneced = q.value(0).toString();
+        l.hash = q.value(1).toString();
+        l.active = q.value(2).toString() == QLatin1String("S");
+    }
+    return l;
+}
+
+QString checkSupplierPassword(const SupplierLogin &login, const QString &password)
+{
+    OperatorLogin same;
+    same.hash = login.cdForneced.isEmpty() ? QString() : login.hash;
+    same.active = login.active;
+    return checkOperatorPassword(same, password) ? login.cdForneced : QString();
+}
+
 } // namespace sup::store

@@ -16,6 +16,7 @@
 #include "store/secrets.h"
 #include "store/writequeue.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
@@ -136,5 +137,32 @@ struct OperatorLogin
 };
 OperatorLogin readOperatorLogin(QSqlDatabase &db, const QString &cdOperador);
 bool checkOperatorPassword(const OperatorLogin &login, const QString &password);
+
+// Suppliers' logins on the supplier portal (FORNACESSO): one per supplier, argon2id like the
+// operators'. Creates the supplier's login or gives it a new login name and password; raises
+// DbError for an unknown supplier, an empty login or a login another supplier has.
+void setSupplierLogin(QSqlDatabase &db, const QString &cdForneced, const QString &login,
+                      const QString &password);
+struct SupplierLogin
+{
+    QString cdForneced; // empty: no such login
+    QString hash;
+    bool active = false;
+};
+// An invitation of the supplier to the portal: its login (made or renamed, without a password
+// until the invitation is taken) and a new single-use token valid until `until`, kept as its
+// hash. Gives the token, to be sent to the supplier. Raises DbError as setSupplierLogin.
+QString inviteSupplier(QSqlDatabase &db, const QString &cdForneced, const QString &login,
+                       const QDateTime &until);
+// Takes an invitation: the login of the token, valid at `now`, gets the password and the token is
+// spent. Gives the login; empty for a token unknown, spent or expired.
+QString takeSupplierInvitation(QSqlDatabase &db, const QString &token, const QString &password,
+                               const QDateTime &now);
+
+// One short read; the slow hash check follows outside the transaction.
+SupplierLogin readSupplierLogin(QSqlDatabase &db, const QString &login);
+// The supplier, when the password is its login's and the login is active; empty otherwise
+// (an unknown login costs a hash check as well).
+QString checkSupplierPassword(const SupplierLogin &login, const QString &password);
 
 } // namespace sup::store

@@ -1,11 +1,17 @@
 // sup036-store: creates or migrates a store and fills it with demo data.
 //   sup036-store --init [--demo [--size small|large] [--seed N] [--today yyyy-mm-dd]]
 //                (--sqlite FILE | --pg CONNINFO) [--hash]
+//   sup036-store --fornecedor CDFORNECED --login LOGIN (--sqlite FILE | --pg CONNINFO)
+//                the supplier's portal login; its password is read from standard input
+//   sup036-store --convite --fornecedor CDFORNECED --login LOGIN [--validade-horas N] (...)
+//                an invitation instead: prints the portal's path that lets the supplier set its
+//                password once, within N hours (72)
 // Settings from the environment: SUP_STORE_KEY (64 hex digits, key of the enciphered e-mail
 // passwords), SUP_DEMO_PASSWORD (password of the demo buyer), SUP_DEMO_SMTP_PASSWORD.
 #include "db/database.h"
 #include "store/demo.h"
 #include "store/init.h"
+#include "store/passwordinput.h"
 #include "store/schema.h"
 
 #include <QCommandLineParser>
@@ -14,6 +20,29 @@
 
 using namespace sup;
 using namespace sup::store;
+
+namespace {
+
+int setSupplierAccess(const StoreSettings &settings, const QString &supplier, const QString &login)
+{
+    const QString password = readPasswordLine(QStringLiteral("senha de %1: ").arg(login));
+    if (password.size() < 8) {
+        std::fprintf(stderr, "sup036-store: a senha deve ter ao menos 8 caracteres\n");
+        return 2;
+    }
+    try {
+        auto st = Store::open(settings);
+        st->inTransaction([&](QSqlDatabase &db) { setSupplierLogin(db, supplier, login, password); });
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sup036-store: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "sup036-store: acesso do fornecedor %s ao portal gravado (login %s)\n",
+                 supplier.toUtf8().constData(), login.toUtf8().constData());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -39,9 +68,49 @@ int main(int argc, char **argv)
                                 QStringLiteral("Conexão PostgreSQL (host=... dbname=...)."),
                                 QStringLiteral("conninfo"));
     const QCommandLineOption hash(QStringLiteral("hash"), QStringLiteral("Mostra o hash do conteúdo."));
-    p.addOptions({init, demo, size, seed, today, sqlite, pg, hash});
+    const QCommandLineOption supplier(
+        QStringLiteral("fornecedor"),
+        QStringLiteral("Fornecedor cujo acesso ao portal é criado ou alterado."),
+        QStringLiteral("cdforneced"));
+    const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("Login do fornecedor no portal."),
+                                   QStringLiteral("login"));
+    const QCommandLineOption invite(QStringLiteral("convite"),
+                                    QStringLiteral("Cria um convite de uso único em vez de uma senha."));
+    const QCommandLineOption hours(QStringLiteral("validade-horas"), QStringLiteral("Validade do convite."),
+                                   QStringLiteral("horas"), QStringLiteral("72"));
+    p.addOptions({init, demo, size, seed, today, sqlite, pg, hash, supplier, login, invite, hours});
     p.process(app);
 
+    if (p.isSet(supplier)) {
+        if (p.isSet(sqlite) == p.isSet(pg) || !p.isSet(login)) {
+            std::fprintf(stderr,
+                         "sup036-store: --fornecedor pede --login e --sqlite ARQUIVO ou --pg CONEXAO\n");
+            return 2;
+        }
+        if (p.isSet(invite)) {
+            bool ok = false;
+            const int h = p.value(hours).toInt(&ok);
+            if (!ok || h < 1 || h > 24 * 30) {
+                std::fprintf(stderr, "sup036-store: --validade-horas deve ser de 1 a 720\n");
+                return 2;
+            }
+            try {
+                auto st = Store::open(StoreSettings::from(p.value(sqlite), p.value(pg)));
+                const QString token = st->inTransaction([&](QSqlDatabase &db) {
+                    return inviteSupplier(db, p.value(supplier), p.value(login),
+                                          QDateTime::currentDateTime().addSecs(qint64(h) * 3600));
+                });
+                // The path goes to standard output alone, for the message to the supplier.
+                std::printf("/convite?token=%s\n", token.toLatin1().constData());
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "sup036-store: %s\n", e.what());
+                return 1;
+            }
+            return 0;
+        }
+        return setSupplierAccess(StoreSettings::from(p.value(sqlite), p.value(pg)), p.value(supplier),
+                                 p.value(login));
+    }
     if (!p.isSet(init) && !p.isSet(hash)) {
         std::fprintf(stderr, "sup036-store: nada a fazer (use --init ou --hash)\n");
         return 2;

@@ -143,3 +143,16 @@ TEST(ClientSettings, UserSettingsFileInTheConfigurationFolderOrWhereTheSettingsS
     ASSERT_TRUE(overridden);
     EXPECT_EQ(overridden->userSettingsFile, dir.filePath("outro.ini"));
 }
+
+// The supplier portal's address for the notices: off unless the INI file gives it.
+TEST(ClientSettings, PortalLinkOffByDefault)
+{
+    QTemporaryDir dir;
+    const auto none = parse({"--config", writeIni(dir, "[Mail]\nSendMail=/bin/true\n")});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->portalLink.isEmpty());
+    const auto set =
+        parse({"--config", writeIni(dir, "[Mail]\nPortalLink= https://portal.exemplo.test/ \n")});
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->portalLink, "https://portal.exemplo.test/");
+}

@@ -103,6 +103,13 @@ TEST(EmailTextos, CorpoDoAvisoEAvisoDeCotacao)
     EXPECT_EQ(ultima, QStringLiteral("Número:  00000042 Data de Expiração:  ") +
                           sup::FormatDateTime(QStringLiteral("dddddd"), dt) + QStringLiteral(" 09:05"));
 
+    // With the portal's link one line is added last; the lines before it stay as they were.
+    const QString link = QStringLiteral("https://portal.exemplo.test/pedidos");
+    const QStringList comLink =
+        avisoRetorno(textoMensagem, dt, link).corpo(QStringLiteral("00000042")).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(comLink.mid(0, comLink.size() - 1), corpo.split(QStringLiteral("\r\n")));
+    EXPECT_EQ(comLink.last(), QStringLiteral("Responda pelo portal do fornecedor: ") + link);
+
     ClientDataSet cot;
     defineCdsVerifiCot(cot);
     cot.setData(
