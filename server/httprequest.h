@@ -23,6 +23,7 @@ struct HttpRequest
     std::string method;
     std::string path; // the target without its query
     std::string authorization;
+    std::string requestKey; // Idempotency-Key: the client's key of a writing call
     std::string host;
     bool http11 = false;
     bool keepAlive = false;      // the connection stays open after the answer
