@@ -164,9 +164,9 @@ struct Portal::Impl
     store::Store &store;
     PortalOptions o;
     Templates templates{QStringLiteral(":/portal")};
-    rdm::SessionManager sessions;
-    rdm::LoginThrottle loginThrottle;
-    rdm::LoginThrottle addressThrottle;
+    SessionManager sessions;
+    LoginThrottle loginThrottle;
+    LoginThrottle addressThrottle;
     QByteArray formKey = QByteArray(crypto_generichash_KEYBYTES, '\0');
     QMutex logMutex;
 
@@ -551,7 +551,7 @@ struct Portal::Impl
         // Everything else is the session's.
         const QString token = cookieValue(req.cookie, kSessionCookie);
         QString supplier;
-        if (token.isEmpty() || sessions.use(token, &supplier) != rdm::SessionManager::Check::Ok) {
+        if (token.isEmpty() || sessions.use(token, &supplier) != SessionManager::Check::Ok) {
             if (path == QLatin1String("/") || path == QLatin1String("/pedidos") ||
                 path.startsWith(QLatin1String("/pedidos/")) || path == QLatin1String("/sair"))
                 return redirect(token.isEmpty() ? QStringLiteral("/entrar")

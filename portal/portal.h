@@ -5,7 +5,7 @@
 // HttpOnly, SameSite=Strict cookie that expires after a while without requests; every form
 // carries a token derived from the session's (or, before login, from a cookie of its own), and
 // a form without it is refused.
-#include "rdm/sessions.h"
+#include "portal/sessions.h"
 #include "server/httpfront.h"
 #include "store/store.h"
 
@@ -18,14 +18,14 @@ namespace sup::portal {
 
 struct PortalOptions
 {
-    std::chrono::seconds idle{30 * 60};       // a session without requests for this long ends
-    bool secureCookies = false;               // behind a TLS proxy: the cookies go over HTTPS only
-    int loginFailures = 5;                    // wrong passwords of one login before it is locked ...
-    std::chrono::seconds lockTime{15 * 60};   // ... for this long
-    int addressFailures = 20;                 // wrong logins from one address, a minute apart at most
-    std::function<QDateTime()> now;           // the clock of expiries; empty: the system's
-    rdm::SessionManager::Clock sessionClock;  // the clock of sessions and throttles; empty: steady
-    std::function<void(const QString &)> log; // one line per request; empty: none
+    std::chrono::seconds idle{30 * 60};         // a session without requests for this long ends
+    bool secureCookies = false;                 // behind a TLS proxy: the cookies go over HTTPS only
+    int loginFailures = 5;                      // wrong passwords of one login before it is locked ...
+    std::chrono::seconds lockTime{15 * 60};     // ... for this long
+    int addressFailures = 20;                   // wrong logins from one address, a minute apart at most
+    std::function<QDateTime()> now;             // the clock of expiries; empty: the system's
+    portal::SessionManager::Clock sessionClock; // the clock of sessions and throttles; empty: steady
+    std::function<void(const QString &)> log;   // one line per request; empty: none
 };
 
 class Portal

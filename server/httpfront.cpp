@@ -159,7 +159,8 @@ struct HttpFront::Impl
         std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
         std::fflush(stderr);
     }};
-    rdm::LoginThrottle addressThrottle;
+    // In the store: counted over the servers of a group. Only the protocol's routes log in.
+    std::unique_ptr<rdm::StoredThrottle> addressThrottle;
 
     int listenFd = -1;
     int epollFd = -1;
@@ -179,9 +180,12 @@ struct HttpFront::Impl
     size_t buffered = 0; // request bytes held for all connections (the loop's own)
 
     Impl(rdm::Dispatcher *d, PageHandler p, const ServerSettings &s)
-        : dispatcher(d), pages(std::move(p)), settings(s), limits{kMaxHeaderBytes, s.maxRequestBytes},
-          addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60), {}, std::chrono::seconds(60))
+        : dispatcher(d), pages(std::move(p)), settings(s), limits{kMaxHeaderBytes, s.maxRequestBytes}
     {
+        if (d)
+            addressThrottle = std::make_unique<rdm::StoredThrottle>(
+                d->store(), rdm::ThrottleRule{s.loginFailuresPerAddress, std::chrono::seconds(60),
+                                              std::chrono::seconds(60)});
     }
     ~Impl()
     {
@@ -234,9 +238,26 @@ struct HttpFront::Impl
         } catch (const WireError &e) {
             return refusal("login", {}, e.code(), e.message());
         }
+        const QString address = QStringLiteral("endereco:") + QString::fromStdString(peer);
+        try {
+            if (addressThrottle->locked(address))
+                return refusal(
+                    "login", {}, QString::fromLatin1(errc::Login),
+                    QStringLiteral(
+                        "Tentativas de login inválidas demais deste endereço; tente novamente em um minuto."),
+                    429);
+        } catch (const std::exception &) {
+            return refusal("login", {}, QString::fromLatin1(errc::Database),
+                           QStringLiteral("Falha ao acessar o banco de dados do servidor de aplicação."));
+        }
         const LoginReply reply = dispatcher->login(lr.operador, lr.password);
-        if (!reply.ok && reply.errorCode == QLatin1String(errc::Login))
-            addressThrottle.failed(QString::fromStdString(peer));
+        if (!reply.ok && reply.errorCode == QLatin1String(errc::Login)) {
+            try {
+                addressThrottle->failed(address);
+            } catch (const std::exception &) {
+                // The refusal stands; this failure goes uncounted.
+            }
+        }
         return {reply.ok ? 200 : httpStatusFor(reply.errorCode), encodeLoginReply(reply)};
     }
 
@@ -248,6 +269,7 @@ struct HttpFront::Impl
         } catch (const WireError &e) {
             return refusal("call", {}, e.code(), e.message());
         }
+        call.requestKey = QString::fromLatin1(req.requestKey.data(), qsizetype(req.requestKey.size()));
         try {
             rdm::EncodedReply reply = dispatcher->callEncoded(bearerToken(req.authorization), call, pieces);
             return {reply.ok ? 200 : httpStatusFor(reply.errorCode), std::move(reply.body)};
@@ -592,14 +614,6 @@ struct HttpFront::Impl
             };
         } else if (route == "POST /login") {
             const std::string peer = c.peer;
-            if (addressThrottle.locked(QString::fromStdString(peer))) {
-                answerHere(refusal(
-                    "login", {}, QString::fromLatin1(errc::Login),
-                    QStringLiteral(
-                        "Tentativas de login inválidas demais deste endereço; tente novamente em um minuto."),
-                    429));
-                return;
-            }
             ++busy;
             if (!loginPool->post(run([this, req, peer] { return login(req, peer); }))) {
                 --busy;

@@ -24,6 +24,7 @@ struct HttpRequest
     std::string path;  // the target without its query
     std::string query; // what follows the "?" of the target
     std::string authorization;
+    std::string requestKey; // Idempotency-Key: the client's key of a writing call
     std::string host;
     std::string cookie;      // the Cookie headers, joined with "; "
     std::string contentType; // of the body

@@ -5,6 +5,8 @@
 #include "net/checkresult.h"
 #include "net/httptransport.h"
 #include "net/netconnection.h"
+#include "support/cutproxy.h"
+#include "support/gate.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -90,6 +92,7 @@ public:
         }
     }
     int port() const { return m_port; }
+    qint64 pid() const { return m_p.processId(); }
     // Sends the signal and waits for the end; gives the exit code (-1 for a crash or no end).
     int stopWith(int sig)
     {
@@ -251,6 +254,75 @@ TEST(ServerExecutable, AServerKilledWhileWritingLeavesEveryCallWholeOrNotAtAll)
         EXPECT_EQ(it.value(), shape) << it.key().toStdString();
 }
 
+// The server is killed (-9) after it did a writing call and before its answer reached the
+// client, and started again on the same store. The client sends the call again with its key:
+// the started server answers the first call's answer and writes nothing more; the session holds.
+TEST(ServerExecutable, AServerKilledAfterItWroteAndStartedAgainDoesNotWriteTwice)
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("demo.sqlite"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
+    ASSERT_EQ(runToEnd({QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"),
+                        store},
+                       env)
+                  .exitCode,
+              0);
+    auto server = std::make_unique<Serving>(store);
+    ASSERT_GT(server->port(), 0) << server->err().toStdString();
+    test::CutProxy proxy(server->port());
+    // The relay holds the lost answer's connection open until the server is back.
+    test::Gate back;
+    const qint64 pid = server->pid();
+    const auto killAfterItWrote = [&] {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        back.pass();
+    };
+
+    // The client works on a thread of its own: this one restarts the server meanwhile.
+    CallReply first, next;
+    QString loginError;
+    std::thread client([&] {
+        HttpTransport t;
+        t.open(QStringLiteral("127.0.0.1"), proxy.port());
+        const LoginReply login = t.login(QStringLiteral("DEMO"), QStringLiteral("demo-pw"));
+        if (!login.ok) {
+            loginError = login.errorMessage;
+            back.pass();
+            return;
+        }
+        proxy.cutNextAnswer(killAfterItWrote);
+        // A new report list takes the next list number.
+        DataPacket none;
+        for (const char *f :
+             {"CDFILIAL", "NRPEDCOLETA", "CDFORNECED", "CDREGIAO", "NRPEDIDOCOL", "IDMARCADO"})
+            none.fields.append(FieldDef{QString::fromLatin1(f), FieldType::String, 21});
+        const CallRequest newList{QStringLiteral("Sup03600.rdmCtrlPedColeta"),
+                                  QStringLiteral("GetListaPed"),
+                                  {{Variant(none), false}}};
+        try {
+            first = t.call(login.token, newList);
+            next = t.call(login.token, newList);
+        } catch (const TransportError &e) {
+            first = CallReply::failure(QStringLiteral("transporte"), e.message());
+        }
+    });
+    back.waitEntered(1);
+    EXPECT_EQ(server->stopWith(SIGKILL), -1) << "killed";
+    server = std::make_unique<Serving>(store);
+    proxy.setUpstream(server->port());
+    back.release();
+    client.join();
+
+    ASSERT_TRUE(loginError.isEmpty()) << loginError.toStdString();
+    EXPECT_EQ(proxy.cuts(), 1);
+    ASSERT_TRUE(first.ok) << first.errorMessage.toStdString();
+    ASSERT_TRUE(next.ok) << next.errorMessage.toStdString();
+    EXPECT_EQ(next.result.toString().toLongLong(), first.result.toString().toLongLong() + 1)
+        << "the lost answer's call took one number";
+    EXPECT_EQ(server->stopWith(SIGTERM), 0);
+}
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -293,6 +365,7 @@ TEST(ServerExecutable, FilesWithSecretsAreTheOwnersAlone)
         const Row rows[] = {{store, 0600},
                             {store + QStringLiteral("-wal"), 0600},
                             {store + QStringLiteral("-shm"), 0600},
+                            {store + QStringLiteral("-sessoes"), 0600},
                             {dir.filePath(QStringLiteral("registro")), 0700},
                             {dir.filePath(QStringLiteral("registro/dia")), 0700},
                             {log, 0600}};
@@ -310,8 +383,8 @@ TEST(ServerExecutable, FilesWithSecretsAreTheOwnersAlone)
         db.setDatabaseName(store);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral(
-            "SELECT COUNT(*), SUM(CASE WHEN CDSENHEMAILF LIKE 'sb1:%' THEN 1 ELSE 0 END) FROM ENDEFILI")));
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN CDSENHEMAILF LIKE 'sb1:%' THEN "
+                                          "1 ELSE 0 END) FROM ENDEFILI")));
         ASSERT_TRUE(q.next());
         EXPECT_GT(q.value(0).toInt(), 0);
         EXPECT_EQ(q.value(1).toInt(), q.value(0).toInt()) << "every branch's SMTP password sealed";

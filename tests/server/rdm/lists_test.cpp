@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 using namespace sup;
 using namespace sup::rdm;
 
@@ -69,53 +71,28 @@ TEST(Lists, FlagsAndSqlPieces)
     EXPECT_EQ(b.bind(5), ":P2");
 }
 
-TEST(Sessions, LifetimeRenewalAndEnd)
+// The rule of the failed-login counts (rdm/sessions.h), as the store's count applies it per key.
+struct Counts
 {
-    auto now = std::chrono::steady_clock::now();
-    SessionManager s(std::chrono::seconds(60), [&] { return now; });
-    const QString t = s.open(QStringLiteral("OP1"));
-    EXPECT_EQ(t.size(), 64);
-    EXPECT_NE(s.open(QStringLiteral("OP1")), t);
-    QString op;
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
-    EXPECT_EQ(op, "OP1");
-    now += std::chrono::seconds(59);
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
-    now += std::chrono::seconds(59);
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
-    now += std::chrono::seconds(61);
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Expired);
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Unknown);
-    EXPECT_EQ(s.use(QString(), &op), SessionManager::Check::Missing);
-    EXPECT_EQ(s.use(QStringLiteral("abc"), &op), SessionManager::Check::Unknown);
-    const QString u = s.open(QStringLiteral("OP2"));
-    s.close(u);
-    EXPECT_EQ(s.use(u, &op), SessionManager::Check::Unknown);
-}
-
-TEST(Sessions, AbandonedSessionsAreSwept)
-{
-    auto now = std::chrono::steady_clock::now();
-    SessionManager s(std::chrono::seconds(60), [&] { return now; });
-    for (int i = 0; i < 10; ++i)
-        s.open(QStringLiteral("OP%1").arg(i));
-    EXPECT_EQ(s.count(), 10);
-    now += std::chrono::minutes(10);
-    s.open(QStringLiteral("NEW"));
-    EXPECT_EQ(s.count(), 1);
-}
+    ThrottleRule rule;
+    const qint64 &now;
+    QHash<QString, ThrottleState> keys;
+    bool locked(const QString &k) const { return keys.value(k).locked(rule, now); }
+    void failed(const QString &k) { keys[k].fail(rule, now); }
+    void succeeded(const QString &k) { keys.remove(k); }
+};
 
 TEST(LoginThrottle, LocksAfterRepeatedFailuresAndUnlocksLater)
 {
-    auto now = std::chrono::steady_clock::now();
-    LoginThrottle t(3, std::chrono::seconds(60), [&] { return now; });
+    qint64 now = 1000;
+    Counts t{{3, std::chrono::seconds(60), std::chrono::seconds(0)}, now, {}};
     t.failed(QStringLiteral("A"));
     t.failed(QStringLiteral("A"));
     EXPECT_FALSE(t.locked(QStringLiteral("A")));
     t.failed(QStringLiteral("A"));
     EXPECT_TRUE(t.locked(QStringLiteral("A")));
     EXPECT_FALSE(t.locked(QStringLiteral("B")));
-    now += std::chrono::seconds(61);
+    now += 61;
     EXPECT_FALSE(t.locked(QStringLiteral("A")));
     t.failed(QStringLiteral("A"));
     EXPECT_FALSE(t.locked(QStringLiteral("A"))) << "the count starts again after the lock";
@@ -129,16 +106,15 @@ TEST(LoginThrottle, LocksAfterRepeatedFailuresAndUnlocksLater)
 // one (the per-operator count), slow guessing still locks.
 TEST(LoginThrottle, WindowForgetsOldFailures)
 {
-    auto now = std::chrono::steady_clock::now();
-    LoginThrottle windowed(
-        3, std::chrono::seconds(60), [&] { return now; }, std::chrono::seconds(60));
-    LoginThrottle plain(3, std::chrono::seconds(60), [&] { return now; });
-    for (LoginThrottle *t : {&windowed, &plain}) {
+    qint64 now = 1000;
+    Counts windowed{{3, std::chrono::seconds(60), std::chrono::seconds(60)}, now, {}};
+    Counts plain{{3, std::chrono::seconds(60), std::chrono::seconds(0)}, now, {}};
+    for (Counts *t : {&windowed, &plain}) {
         t->failed(QStringLiteral("A"));
         t->failed(QStringLiteral("A"));
     }
-    now += std::chrono::seconds(61);
-    for (LoginThrottle *t : {&windowed, &plain})
+    now += 61;
+    for (Counts *t : {&windowed, &plain})
         t->failed(QStringLiteral("A"));
     EXPECT_FALSE(windowed.locked(QStringLiteral("A")));
     EXPECT_TRUE(plain.locked(QStringLiteral("A")));
