@@ -115,6 +115,11 @@ HttpRead readHead(std::string_view head, const HttpLimits &limits)
             req.authorization = value;
         } else if (name == "host") {
             req.host = value;
+        } else if (name == "x-forwarded-for") {
+            // Each proxy on the way may add a header of its own: one list, in the order sent.
+            if (!req.forwardedFor.empty())
+                req.forwardedFor += ", ";
+            req.forwardedFor += value;
         } else if (name == "connection") {
             const std::string v = lower(value);
             if (v.find("close") != std::string::npos)
@@ -191,6 +196,8 @@ std::string writeRequest(const HttpRequest &request)
         out += "Host: " + request.host + "\r\n";
     if (!request.authorization.empty())
         out += "Authorization: " + request.authorization + "\r\n";
+    if (!request.forwardedFor.empty())
+        out += "X-Forwarded-For: " + request.forwardedFor + "\r\n";
     out += request.keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     if (request.expectContinue)
         out += "Expect: 100-continue\r\n";

@@ -24,6 +24,7 @@ struct HttpRequest
     std::string path; // the target without its query
     std::string authorization;
     std::string host;
+    std::string forwardedFor; // X-Forwarded-For, repeated headers joined with ", "
     bool http11 = false;
     bool keepAlive = false;      // the connection stays open after the answer
     bool expectContinue = false; // the client waits for "100 Continue" before its body

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,6 +51,35 @@ QString networkFailureText(QNetworkReply::NetworkError error)
     }
 }
 
+QString certificateFailureText(const QList<QSslError> &errors, const QString &host)
+{
+    for (const QSslError &e : errors) {
+        switch (e.error()) {
+        case QSslError::HostNameMismatch:
+            return QStringLiteral("o certificado do servidor não é do endereço %1; conexão recusada")
+                .arg(host);
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected:
+            return QStringLiteral("o certificado do servidor não é de uma autoridade certificadora "
+                                  "confiável; conexão recusada");
+        case QSslError::CertificateExpired:
+        case QSslError::CertificateNotYetValid:
+            return QStringLiteral(
+                "o certificado do servidor está fora do prazo de validade; conexão recusada");
+        case QSslError::CertificateRevoked:
+            return QStringLiteral("o certificado do servidor foi revogado; conexão recusada");
+        default:
+            break;
+        }
+    }
+    return QStringLiteral("o certificado do servidor é inválido; conexão recusada");
+}
+
 HttpTransport::HttpTransport() = default;
 HttpTransport::~HttpTransport() = default;
 
@@ -63,10 +93,24 @@ void HttpTransport::open(const QString &host, int port)
     if (host.trimmed().isEmpty() || port <= 0 || port > 65535)
         throw TransportError(
             QStringLiteral("Endereço do servidor de aplicação inválido (%1:%2).").arg(host).arg(port));
+    m_authorities.clear();
+    if (m_https && !m_caFile.isEmpty()) {
+        m_authorities = QSslCertificate::fromPath(m_caFile, QSsl::Pem);
+        if (m_authorities.isEmpty())
+            throw TransportError(
+                QStringLiteral("Arquivo de autoridades certificadoras não encontrado ou sem certificados: %1")
+                    .arg(m_caFile));
+    }
     m_host = host.trimmed();
     m_port = port;
     if (!m_nam)
         m_nam = std::make_unique<QNetworkAccessManager>();
+}
+
+void HttpTransport::setTls(bool https, const QString &caFile)
+{
+    m_https = https;
+    m_caFile = caFile;
 }
 
 void HttpTransport::close()
@@ -77,7 +121,7 @@ void HttpTransport::close()
 QUrl HttpTransport::url(const QString &path) const
 {
     QUrl u;
-    u.setScheme(QStringLiteral("http"));
+    u.setScheme(m_https ? QStringLiteral("https") : QStringLiteral("http"));
     u.setHost(m_host);
     u.setPort(m_port);
     u.setPath(path);
@@ -281,8 +325,19 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
         req.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + token.toLatin1());
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setTransferTimeout(m_timeoutMs);
+    if (m_https) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!m_authorities.isEmpty())
+            tls.setCaCertificates(m_authorities);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        req.setSslConfiguration(tls);
+    }
 
     std::unique_ptr<QNetworkReply> reply(m_nam->post(req, body));
+    // Kept to name the failure; never ignored.
+    QList<QSslError> tlsErrors;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+                     [&tlsErrors](const QList<QSslError> &errors) { tlsErrors = errors; });
     // The answer is taken as it arrives into one buffer of its announced length, so the body is
     // held once: not also in the reply's queue of received pieces and again in a readAll copy.
     bool sized = false;
@@ -336,17 +391,20 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
                                                     .arg(static_cast<int>(reply->error()))
                                                     .arg(reply->errorString());
         throw communicationFailure(
-            reply->error() != QNetworkReply::NoError ? reply->error() : QNetworkReply::RemoteHostClosedError);
+            reply->error() != QNetworkReply::NoError ? reply->error() : QNetworkReply::RemoteHostClosedError,
+            tlsErrors);
     }
     return status.toInt();
 }
 
-TransportError HttpTransport::communicationFailure(QNetworkReply::NetworkError error) const
+TransportError HttpTransport::communicationFailure(QNetworkReply::NetworkError error,
+                                                   const QList<QSslError> &tlsErrors) const
 {
     return TransportError(QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: %3.")
                               .arg(m_host)
                               .arg(m_port)
-                              .arg(networkFailureText(error)));
+                              .arg(tlsErrors.isEmpty() ? networkFailureText(error)
+                                                       : certificateFailureText(tlsErrors, m_host)));
 }
 
 LoginReply HttpTransport::login(const QString &operador, const QString &password)
