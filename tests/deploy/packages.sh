@@ -3,7 +3,7 @@
 #   packages.sh build BUILD OUT      cpack into OUT (the fixture of the two below)
 #   packages.sh contents SRC OUT     the files, their modes and the control files; the unit
 #                                    passes systemd-analyze verify
-#   packages.sh install SRC OUT      apt-get install ./*.deb on this machine, the installed
+#   packages.sh install SRC OUT      (SUP_INSTALL_TEST=1) apt-get install ./*.deb on this machine, the installed
 #                                    server and client run, then purge leaves nothing behind
 set -euo pipefail
 mode=$1 src=$2 out=$3
@@ -79,6 +79,9 @@ $have"
   ;;
 
 install)
+  # It changes the machine: only when asked (scripts/test asks once), never from a plain ctest run
+  # that other builds on the machine may be running too.
+  [ "${SUP_INSTALL_TEST:-}" = 1 ] || { echo "packages.sh: SUP_INSTALL_TEST=1 not set: skipped"; exit 77; }
   [ "$(id -u)" = 0 ] || { echo "packages.sh: installing packages needs root: skipped"; exit 77; }
   ! dpkg-query -W sup036-server erp-client >/dev/null 2>&1 || fail "the packages are installed already"
   apt=(apt-get -y -q -o DPkg::Lock::Timeout=300 --no-install-recommends)
