@@ -109,13 +109,14 @@ public:
                       "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
                      why, QProcessEnvironment::systemEnvironment(), d) ||
             !runTool(ossl,
-                     {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                      "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
+                     {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                      "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
                      why, QProcessEnvironment::systemEnvironment(), d))
             return false;
         QFile both(proxyPem());
         QFile cert(d + QStringLiteral("/server.pem")), key(d + QStringLiteral("/server.key"));
-        if (!both.open(QIODevice::WriteOnly) || !cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        if (!both.open(QIODevice::WriteOnly) || !cert.open(QIODevice::ReadOnly) ||
+            !key.open(QIODevice::ReadOnly))
             return false;
         both.write(cert.readAll() + key.readAll());
         both.setPermissions(QFile::ReadOwner | QFile::WriteOwner);

@@ -30,22 +30,23 @@ protected:
         const QString store = s_dir->filePath(QStringLiteral("demo.sqlite"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), QStringLiteral("demo-pw"));
-        ASSERT_TRUE(test::runTool(QStringLiteral(SUP_SERVER_EXE),
-                                  {QStringLiteral("--init-store"), QStringLiteral("--demo"),
-                                   QStringLiteral("--sqlite"), store},
-                                  &why, env))
+        ASSERT_TRUE(test::runTool(
+            QStringLiteral(SUP_SERVER_EXE),
+            {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--sqlite"), store},
+            &why, env))
             << why.toStdString();
-        s_server = new test::ServerProcess({QStringLiteral("--sqlite"), store}, test::freePort(),
-                                           s_dir->filePath(QStringLiteral("server.log")),
-                                           {QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.1")});
+        s_server =
+            new test::ServerProcess({QStringLiteral("--sqlite"), store}, test::freePort(),
+                                    s_dir->filePath(QStringLiteral("server.log")),
+                                    {QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.1")});
         ASSERT_TRUE(s_server->start(&why)) << why.toStdString();
         s_port = test::freePort();
         s_proxy = new test::Haproxy;
         // Both servers of the shipped configuration are the one server here.
-        ASSERT_TRUE(s_proxy->start(s_pki->proxyPem(),
-                                   {QStringLiteral("127.0.0.1:%1").arg(s_port),
-                                    QStringLiteral("127.0.0.2:%1").arg(s_port)},
-                                   {s_server->port(), s_server->port()}, &why))
+        ASSERT_TRUE(s_proxy->start(
+            s_pki->proxyPem(),
+            {QStringLiteral("127.0.0.1:%1").arg(s_port), QStringLiteral("127.0.0.2:%1").arg(s_port)},
+            {s_server->port(), s_server->port()}, &why))
             << why.toStdString();
     }
     static void TearDownTestSuite()
@@ -85,7 +86,8 @@ TEST_F(ClientOverTls, RightAuthorityAndHostPassOthersAreRefusedInPortuguese)
         QString caFile;
         QString refusal; // empty: the login and a call pass
     };
-    const QString untrusted = QStringLiteral("não é de uma autoridade certificadora confiável; conexão recusada");
+    const QString untrusted =
+        QStringLiteral("não é de uma autoridade certificadora confiável; conexão recusada");
     const std::vector<Row> rows = {
         {"the test's authority", QStringLiteral("127.0.0.1"), s_pki->caFile(), {}},
         {"an unknown authority", QStringLiteral("127.0.0.1"), s_pki->otherCaFile(), untrusted},
@@ -101,7 +103,8 @@ TEST_F(ClientOverTls, RightAuthorityAndHostPassOthersAreRefusedInPortuguese)
         net.setPort(s_port);
         if (row.refusal.isEmpty()) {
             net.login(QStringLiteral("DEMO"), QStringLiteral("demo-pw"));
-            const DataPacket p = CheckResultServ(net.call(QStringLiteral("GetParamGeral")), true, 0).toPacket();
+            const DataPacket p =
+                CheckResultServ(net.call(QStringLiteral("GetParamGeral")), true, 0).toPacket();
             EXPECT_EQ(p.rowCount(), 1);
             net.disconnect();
             continue;
@@ -111,10 +114,12 @@ TEST_F(ClientOverTls, RightAuthorityAndHostPassOthersAreRefusedInPortuguese)
             ADD_FAILURE() << "the login passed";
         } catch (const TransportError &e) {
             EXPECT_TRUE(e.message().contains(row.refusal)) << e.message().toStdString();
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Falha de comunicação com o servidor de aplicação")))
+            EXPECT_TRUE(
+                e.message().startsWith(QStringLiteral("Falha de comunicação com o servidor de aplicação")))
                 << e.message().toStdString();
         }
-        EXPECT_EQ(s_server->log().count(QStringLiteral(" login ")), loginsBefore) << "the login reached the server";
+        EXPECT_EQ(s_server->log().count(QStringLiteral(" login ")), loginsBefore)
+            << "the login reached the server";
     }
 }
 
@@ -126,7 +131,8 @@ TEST_F(ClientOverTls, MissingAuthorityFileIsNamed)
         net.login(QStringLiteral("DEMO"), QStringLiteral("demo-pw"));
         ADD_FAILURE() << "the login passed";
     } catch (const TransportError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Arquivo de autoridades certificadoras não encontrado")))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Arquivo de autoridades certificadoras não encontrado")))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("nenhum.pem")));
     }
