@@ -170,6 +170,27 @@ TEST_F(Group, HealthChecksTakeAServerOutAndBackIn)
     EXPECT_EQ(logins(), 1);
 }
 
+// /health reads the store: while the database refuses the servers the proxy takes both out
+// (and says why: the answer 503), and once it takes them again both come back.
+TEST_F(Group, HealthFollowsTheStore)
+{
+    const std::string admin = test::pgServerConnInfo();
+    const std::string name = pg->name();
+    ASSERT_EQ(test::pgAdminExec(admin, "ALTER DATABASE " + name + " WITH ALLOW_CONNECTIONS false"), "");
+    ASSERT_EQ(test::pgAdminExec(admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                           name + "'"),
+              "");
+    EXPECT_TRUE(proxySays(QStringLiteral("sup036_servers/app1 is DOWN"))) << proxy.log().toStdString();
+    EXPECT_TRUE(proxySays(QStringLiteral("sup036_servers/app2 is DOWN"))) << proxy.log().toStdString();
+    EXPECT_TRUE(proxy.log().contains(QStringLiteral("wrong status, code: 503"))) << proxy.log().toStdString();
+    ASSERT_EQ(test::pgAdminExec(admin, "ALTER DATABASE " + name + " WITH ALLOW_CONNECTIONS true"), "");
+    EXPECT_TRUE(proxySays(QStringLiteral("sup036_servers/app1 is UP"))) << proxy.log().toStdString();
+    EXPECT_TRUE(proxySays(QStringLiteral("sup036_servers/app2 is UP"))) << proxy.log().toStdString();
+    auto net = connection(proxyPort, true);
+    net->login(QStringLiteral("DEMO"), kPassword);
+    EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
+}
+
 // 32 buyers read and duplicate orders through the proxy; halfway one server is killed with -9
 // and started again. No buyer sees an error or logs in again, and each finds every order it
 // duplicated in the store exactly once (none lost, none written twice).
