@@ -88,8 +88,10 @@ public:
         }
         const QString d = m_dir.path();
         QFile ext(d + QStringLiteral("/server.ext"));
-        if (!ext.open(QIODevice::WriteOnly))
+        if (!ext.open(QIODevice::WriteOnly)) {
+            *why = QStringLiteral("cannot write ") + ext.fileName();
             return false;
+        }
         ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n"
                   "basicConstraints=CA:FALSE\n");
         ext.close();
@@ -235,8 +237,10 @@ public:
         }
         const QString cfg = m_dir.filePath(QStringLiteral("haproxy.cfg"));
         QFile f(cfg);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly)) {
+            *why = QStringLiteral("cannot write ") + cfg;
             return false;
+        }
         f.write(out.toUtf8());
         f.close();
         if (!runTool(QStringLiteral("haproxy"), {QStringLiteral("-c"), QStringLiteral("-f"), cfg}, why))

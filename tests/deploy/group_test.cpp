@@ -61,8 +61,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SUP_DEMO_PASSWORD"), kPassword);
         ASSERT_TRUE(test::runTool(QStringLiteral(SUP_SERVER_EXE),
-                                  {QStringLiteral("--init-store"), QStringLiteral("--demo"), QStringLiteral("--pg"),
-                                   QString::fromStdString(pg->connInfo())},
+                                  {QStringLiteral("--init-store"), QStringLiteral("--demo"),
+                                   QStringLiteral("--pg"), QString::fromStdString(pg->connInfo())},
                                   &why, env))
             << why.toStdString();
         for (int i = 0; i < 2; ++i) {
@@ -149,12 +149,14 @@ TEST_F(Group, HealthChecksTakeAServerOutAndBackIn)
     auto net = connection(proxyPort, true);
     net->login(QStringLiteral("DEMO"), kPassword);
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
+        EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(),
+                  1);
     servers[0]->kill();
     ASSERT_TRUE(proxySays(QStringLiteral("sup036_servers/app1 is DOWN"))) << proxy.log().toStdString();
     const int before = int(servers[1]->log().count(QStringLiteral("GetParamGeral")));
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
+        EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(),
+                  1);
     EXPECT_GE(servers[1]->log().count(QStringLiteral("GetParamGeral")), before + 10);
     QString why;
     ASSERT_TRUE(servers[0]->start(&why)) << why.toStdString();
@@ -164,7 +166,8 @@ TEST_F(Group, HealthChecksTakeAServerOutAndBackIn)
     for (int i = 0; i < 20; ++i) {
         auto other = connection(proxyPort, true);
         other->setSessionToken(net->sessionToken());
-        EXPECT_EQ(CheckResultServ(other->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
+        EXPECT_EQ(
+            CheckResultServ(other->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
     }
     EXPECT_GT(servers[0]->log().count(QStringLiteral("GetParamGeral")), backBefore);
     EXPECT_EQ(logins(), 1);
@@ -177,9 +180,10 @@ TEST_F(Group, HealthFollowsTheStore)
     const std::string admin = test::pgServerConnInfo();
     const std::string name = pg->name();
     ASSERT_EQ(test::pgAdminExec(admin, "ALTER DATABASE " + name + " WITH ALLOW_CONNECTIONS false"), "");
-    ASSERT_EQ(test::pgAdminExec(admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
-                                           name + "'"),
-              "");
+    ASSERT_EQ(
+        test::pgAdminExec(admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                     name + "'"),
+        "");
     EXPECT_TRUE(proxySays(QStringLiteral("sup036_servers/app1 is DOWN"))) << proxy.log().toStdString();
     EXPECT_TRUE(proxySays(QStringLiteral("sup036_servers/app2 is DOWN"))) << proxy.log().toStdString();
     EXPECT_TRUE(proxy.log().contains(QStringLiteral("wrong status, code: 503"))) << proxy.log().toStdString();
@@ -201,8 +205,9 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
                                ? qEnvironmentVariableIntValue("SUP_FAILOVER_SECONDS")
                                : 30;
     // The request with the fewest orders is the one every buyer duplicates.
-    const std::string source = pgValue(pg->connInfo(), "SELECT NRPEDIDOCOL FROM PEDCOLETA GROUP BY NRPEDIDOCOL "
-                                                       "ORDER BY COUNT(*), NRPEDIDOCOL LIMIT 1");
+    const std::string source =
+        pgValue(pg->connInfo(), "SELECT NRPEDIDOCOL FROM PEDCOLETA GROUP BY NRPEDIDOCOL "
+                                "ORDER BY COUNT(*), NRPEDIDOCOL LIMIT 1");
     ASSERT_FALSE(source.empty() || source.rfind("error", 0) == 0) << source;
     const long ordersBefore = std::stol(pgValue(pg->connInfo(), "SELECT COUNT(*) FROM PEDCOLETA"));
 
@@ -229,11 +234,11 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
                     try {
                         CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0);
                         ++b.reads;
-                        const DataPacket p = CheckResultServ(net->call(QStringLiteral("DuplicaPedido"),
-                                                                       {QString::fromStdString("_" + source),
-                                                                        day, day, day}),
-                                                             true, 0)
-                                                 .toPacket();
+                        const DataPacket p =
+                            CheckResultServ(net->call(QStringLiteral("DuplicaPedido"),
+                                                      {QString::fromStdString("_" + source), day, day, day}),
+                                            true, 0)
+                                .toPacket();
                         ++b.writes;
                         b.rowsWritten += p.rowCount();
                     } catch (const std::exception &e) {
@@ -265,8 +270,9 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
         EXPECT_GT(b.writes, 0);
         // The buyer's own check: its copies, counted in the store by their validity.
         const QDate day(2030, 1 + i / 28, 1 + i % 28);
-        const std::string stored = pgValue(pg->connInfo(), "SELECT COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL = '" +
-                                                               day.toString(Qt::ISODate).toStdString() + "'");
+        const std::string stored =
+            pgValue(pg->connInfo(), "SELECT COUNT(*) FROM PEDCOLETA WHERE DTINIVALPEDCOL = '" +
+                                        day.toString(Qt::ISODate).toStdString() + "'");
         EXPECT_EQ(stored, std::to_string(b.rowsWritten));
         reads += b.reads;
         writes += b.writes;
