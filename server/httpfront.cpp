@@ -266,6 +266,7 @@ struct HttpFront::Impl
         } catch (const WireError &e) {
             return refusal("call", {}, e.code(), e.message());
         }
+        call.requestKey = QString::fromLatin1(req.requestKey.data(), qsizetype(req.requestKey.size()));
         try {
             rdm::EncodedReply reply = dispatcher.callEncoded(bearerToken(req.authorization), call, pieces);
             return {reply.ok ? 200 : httpStatusFor(reply.errorCode), std::move(reply.body)};

@@ -52,7 +52,8 @@ HttpRead refused(int status, const QString &message, const char *code = errc::Re
 
 // Headers whose repetition would change what the request means: which token, which length,
 // which framing, which host. A second one is refused rather than one of them chosen.
-constexpr const char *kSingleHeaders[] = {"Authorization", "Content-Length", "Transfer-Encoding", "Host"};
+constexpr const char *kSingleHeaders[] = {"Authorization", "Content-Length", "Transfer-Encoding", "Host",
+                                          "Idempotency-Key"};
 
 // Its place in kSingleHeaders, or -1.
 int singleHeader(const std::string &name)
@@ -120,6 +121,8 @@ HttpRead readHead(std::string_view head, const HttpLimits &limits)
             if (!req.forwardedFor.empty())
                 req.forwardedFor += ", ";
             req.forwardedFor += value;
+        } else if (name == "idempotency-key") {
+            req.requestKey = value;
         } else if (name == "connection") {
             const std::string v = lower(value);
             if (v.find("close") != std::string::npos)
@@ -198,6 +201,8 @@ std::string writeRequest(const HttpRequest &request)
         out += "Authorization: " + request.authorization + "\r\n";
     if (!request.forwardedFor.empty())
         out += "X-Forwarded-For: " + request.forwardedFor + "\r\n";
+    if (!request.requestKey.empty())
+        out += "Idempotency-Key: " + request.requestKey + "\r\n";
     out += request.keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     if (request.expectContinue)
         out += "Expect: 100-continue\r\n";

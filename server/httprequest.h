@@ -23,6 +23,7 @@ struct HttpRequest
     std::string method;
     std::string path; // the target without its query
     std::string authorization;
+    std::string requestKey; // Idempotency-Key: the client's key of a writing call
     std::string host;
     std::string forwardedFor; // X-Forwarded-For, repeated headers joined with ", "
     bool http11 = false;

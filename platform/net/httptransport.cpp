@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <cstdlib>
@@ -306,16 +308,56 @@ private:
     QString m_fault;
 };
 
+namespace {
+
+// The connection went away before the whole answer came (closed, refused while a server starts
+// again, the network gone for a moment): the call may be sent again.
+class LostConnection : public TransportError
+{
+public:
+    using TransportError::TransportError;
+};
+
+bool connectionLost(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Waits with the windows painting and the user's input held, as a call does.
+void pause(int ms)
+{
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+QString newRequestKey()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
 std::pair<int, QByteArray> HttpTransport::post(const QString &path, const QByteArray &body,
-                                               const QString &token)
+                                               const QString &token, const QString &requestKey)
 {
     AnswerBytes answer;
-    const int status = exchange(path, body, token, answer, nullptr);
+    const int status = exchange(path, body, token, answer, nullptr, requestKey);
     return {status, answer.copy()};
 }
 
 int HttpTransport::exchange(const QString &path, const QByteArray &body, const QString &token,
-                            AnswerBytes &answer, ReadWhileArriving *reader)
+                            AnswerBytes &answer, ReadWhileArriving *reader, const QString &requestKey)
 {
     if (!m_nam)
         throw TransportError(QStringLiteral("Não conectado ao servidor de aplicação."));
@@ -323,6 +365,8 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
     if (!token.isEmpty())
         req.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + token.toLatin1());
+    if (!requestKey.isEmpty())
+        req.setRawHeader(QByteArrayLiteral("Idempotency-Key"), requestKey.toLatin1());
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setTransferTimeout(m_timeoutMs);
     if (m_https) {
@@ -390,9 +434,11 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
                                                     .arg(path, url(path).toString(QUrl::RemoveUserInfo))
                                                     .arg(static_cast<int>(reply->error()))
                                                     .arg(reply->errorString());
-        throw communicationFailure(
-            reply->error() != QNetworkReply::NoError ? reply->error() : QNetworkReply::RemoteHostClosedError,
-            tlsErrors);
+        const QNetworkReply::NetworkError e =
+            reply->error() != QNetworkReply::NoError ? reply->error() : QNetworkReply::RemoteHostClosedError;
+        if (connectionLost(e))
+            throw LostConnection(communicationFailure(e).message());
+        throw communicationFailure(e, tlsErrors);
     }
     return status.toInt();
 }
@@ -430,9 +476,32 @@ void HttpTransport::logout(const QString &token)
 
 CallReply HttpTransport::call(const QString &token, const CallRequest &request)
 {
+    // One key for every sending of this call: the server does a writing call once, however
+    // often it arrives, and answers the others with the first answer.
+    const QString key = request.requestKey.isEmpty() ? newRequestKey() : request.requestKey;
+    const QByteArray body = encodeCallRequest(request);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return callOnce(token, body, key);
+        } catch (const LostConnection &e) {
+            if (attempt >= kCallAttempts)
+                throw TransportError(e.message());
+            qCWarning(lcHttpTransport).noquote()
+                << QStringLiteral("/call %1: conexão perdida, nova tentativa %2 de %3")
+                       .arg(request.method.left(40))
+                       .arg(attempt + 1)
+                       .arg(kCallAttempts);
+            // At once after a closed connection; a little later while a server starts again.
+            pause(attempt == 1 ? 0 : 250 * (1 << (attempt - 2)));
+        }
+    }
+}
+
+CallReply HttpTransport::callOnce(const QString &token, const QByteArray &request, const QString &key)
+{
     AnswerBytes answer;
     ReadWhileArriving reader; // reads answer's bytes, so it ends before them
-    const int status = exchange(QStringLiteral("/call"), encodeCallRequest(request), token, answer, &reader);
+    const int status = exchange(QStringLiteral("/call"), request, token, answer, &reader, key);
     if (reader.started() && reader.finish(answer.end()))
         return callReplyOf(std::move(reader.read()));
     // A call that failed after its answer began sending ends the body with a NUL byte and its
@@ -453,7 +522,7 @@ CallReply HttpTransport::call(const QString &token, const CallRequest &request)
             << QStringLiteral("%1: resposta em partes interrompida após %2 bytes")
                    .arg(url(QStringLiteral("/call")).toString(QUrl::RemoveUserInfo))
                    .arg(qint64(answer.end() - answer.data()));
-        throw communicationFailure(QNetworkReply::RemoteHostClosedError);
+        throw LostConnection(communicationFailure(QNetworkReply::RemoteHostClosedError).message());
     }
     // Bytes read while they arrived are gone: the fault the reader met is the one to name.
     if (answer.givenBack())

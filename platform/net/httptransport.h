@@ -24,6 +24,9 @@ class ReadWhileArriving;
 // The transport writes Qt's own text of the failure to the log category "sup.net.http".
 SUP_NET_EXPORT QString networkFailureText(QNetworkReply::NetworkError error);
 
+// A new request key (32 random hexadecimal digits) for a call (docs/protocol.md, "Request keys").
+SUP_NET_EXPORT QString newRequestKey();
+
 class SUP_NET_EXPORT HttpTransport : public Transport
 {
 public:
@@ -49,16 +52,24 @@ public:
     void logout(const QString &token) override;
     CallReply call(const QString &token, const CallRequest &request) override;
 
+    // A call whose connection is lost before its whole answer came is sent again, with the same
+    // request key, this many times in all: at once, then after 250 ms and 500 ms (a server
+    // starting again). A timeout is not retried.
+    static constexpr int kCallAttempts = 4;
+
     // Raw exchange, for tests of the protocol: POST body to path, gives the HTTP status and
     // the body. Raises TransportError when no HTTP answer arrives.
-    std::pair<int, QByteArray> post(const QString &path, const QByteArray &body, const QString &token = {});
+    std::pair<int, QByteArray> post(const QString &path, const QByteArray &body, const QString &token = {},
+                                    const QString &requestKey = {});
 
 private:
     QUrl url(const QString &path) const;
     // POSTs body to path and reads the answer into `answer`; gives the HTTP status.
     // With reader, a big successful answer is read while it arrives (see ReadWhileArriving).
     int exchange(const QString &path, const QByteArray &body, const QString &token, class AnswerBytes &answer,
-                 class ReadWhileArriving *reader);
+                 class ReadWhileArriving *reader, const QString &requestKey = {});
+    // One sending of an encoded call.
+    CallReply callOnce(const QString &token, const QByteArray &request, const QString &key);
     // The failure of a call whose connection failed or ended before the whole answer came.
     TransportError communicationFailure(QNetworkReply::NetworkError error,
                                         const QList<QSslError> &tlsErrors = {}) const;

@@ -77,6 +77,9 @@ struct CallRequest
     QString server;
     QString method;
     QList<WireArg> args;
+    // The client's key of this call, the same when it sends the call again (docs/protocol.md,
+    // "Request keys"); it travels as a header, not in the body.
+    QString requestKey = {};
 };
 
 struct CallReply

@@ -2,6 +2,7 @@
 
 #include "data/packetcodec.h"
 #include "db/sql.h"
+#include "rdm/requestkeys.h"
 #include "store/store.h"
 #include "wire/wire.h"
 
@@ -14,6 +15,12 @@
 namespace sup::rdm {
 
 namespace {
+
+// The lock-out's key of an operator in the store's failed-login counts.
+QString operatorKey(const QString &code)
+{
+    return QStringLiteral("operador:") + code;
+}
 
 const char *kMissingSession = "Sessão não informada: faça o login no servidor de aplicação.";
 const char *kUnknownSession = "Sessão inválida: faça o login no servidor de aplicação novamente.";
@@ -99,6 +106,29 @@ private:
     bool m_active = false;
     bool m_queryOnly = false;
 };
+
+// The end of an ok reply after its result, as encodeCallReply() writes it.
+void appendRefs(ReplyBody &out, const QList<std::pair<int, Variant>> &refs)
+{
+    out.append(std::string_view(",\"refs\":["));
+    for (qsizetype i = 0; i < refs.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append(std::string_view("{\"index\":"));
+        out.append(QByteArrayView(QByteArray::number(refs.at(i).first)));
+        out.append(std::string_view(",\"value\":"));
+        out.append(QByteArrayView(encodeVariant(refs.at(i).second)));
+        out.append('}');
+    }
+    out.append(std::string_view("]}"));
+}
+
+qint64 nowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -197,9 +227,11 @@ struct Dispatcher::LoginGate
 };
 
 Dispatcher::Dispatcher(store::Store &store, const MethodRegistry &registry, SessionManager &sessions)
-    : m_store(store), m_registry(registry), m_sessions(sessions), m_throttle(5, std::chrono::seconds(60)),
+    : m_store(store), m_registry(registry), m_sessions(sessions),
+      m_throttle(store, ThrottleRule{5, std::chrono::seconds(60), std::chrono::seconds(0)}),
       m_gate(std::make_shared<LoginGate>())
 {
+    m_sessions.attach(store);
     m_writeRetry.lockWait = std::chrono::milliseconds(m_store.settings().connection.busyTimeoutMs);
     m_turnWait = m_writeRetry.lockWait;
 }
@@ -234,12 +266,18 @@ LoginReply Dispatcher::login(const QString &operador, const QString &password)
     if (code.isEmpty() || code.size() > 12 || code.contains(QChar(0)) || password.isEmpty() ||
         password.size() > 1024) {
         refuse(errc::Login, QStringLiteral("Operador ou senha inválidos."));
-    } else if (m_throttle.locked(code)) {
-        refuse(errc::Login,
-               QStringLiteral("Login bloqueado por tentativas inválidas; tente novamente em um minuto."));
     } else {
         bool ok = false;
         try {
+            // The lock-out counts on every server of the group (the store's TENTLOGIN).
+            if (m_throttle.locked(operatorKey(code))) {
+                refuse(errc::Login,
+                       QStringLiteral(
+                           "Login bloqueado por tentativas inválidas; tente novamente em um minuto."));
+                log.micros = timer.nsecsElapsed() / 1000;
+                report(log);
+                return reply;
+            }
             {
                 std::unique_lock lock(m_gate->mutex);
                 m_gate->cv.wait(lock, [&] { return m_gate->free > 0; });
@@ -268,6 +306,12 @@ LoginReply Dispatcher::login(const QString &operador, const QString &password)
                 tx.commit();
             }
             ok = store::checkOperatorPassword(stored, password);
+            if (ok) {
+                m_throttle.succeeded(operatorKey(code));
+                reply.token = m_sessions.open(code);
+            } else {
+                m_throttle.failed(operatorKey(code));
+            }
         } catch (const std::exception &e) {
             log.detail = QString::fromUtf8(e.what());
             refuse(errc::Database,
@@ -277,14 +321,11 @@ LoginReply Dispatcher::login(const QString &operador, const QString &password)
             return reply;
         }
         if (ok) {
-            m_throttle.succeeded(code);
             reply.ok = true;
             reply.operador = code;
-            reply.token = m_sessions.open(code);
             reply.lifetimeSeconds = static_cast<int>(m_sessions.lifetime().count());
             log.outcome = QStringLiteral("ok");
         } else {
-            m_throttle.failed(code);
             refuse(errc::Login, QStringLiteral("Operador ou senha inválidos."));
         }
     }
@@ -298,10 +339,17 @@ void Dispatcher::logout(const QString &token)
     CallLog log;
     log.kind = QStringLiteral("logout");
     QString op;
-    if (m_sessions.use(token, &op) == SessionManager::Check::Ok)
-        log.operador = op;
-    m_sessions.close(token);
-    log.outcome = QStringLiteral("ok");
+    try {
+        if (m_sessions.use(token, &op) == SessionManager::Check::Ok)
+            log.operador = op;
+        m_sessions.close(token);
+        log.outcome = QStringLiteral("ok");
+    } catch (const std::exception &e) {
+        log.outcome = QString::fromLatin1(errc::Database);
+        log.detail = QString::fromUtf8(e.what());
+        report(log);
+        throw;
+    }
     report(log);
 }
 
@@ -332,7 +380,17 @@ CallReply Dispatcher::dispatch(const QString &token, const CallRequest &request,
     log.method = request.method.left(40);
     CallReply reply;
     QString operador;
-    switch (m_sessions.use(token, &operador)) {
+    SessionManager::Check check = SessionManager::Check::Unknown;
+    try {
+        check = m_sessions.use(token, &operador);
+    } catch (const std::exception &e) {
+        log.detail = QString::fromUtf8(e.what());
+        reply = CallReply::failure(
+            errc::Database, QStringLiteral("Falha ao acessar o banco de dados do servidor de aplicação."));
+        operador.clear();
+        check = SessionManager::Check::Ok;
+    }
+    switch (check) {
     case SessionManager::Check::Ok:
         break;
     case SessionManager::Check::Missing:
@@ -416,6 +474,23 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         args.append(std::move(v));
     }
 
+    if (m.access == Access::Write && !request.requestKey.isEmpty() && !validRequestKey(request.requestKey))
+        return CallReply::failure(errc::Request,
+                                  QStringLiteral("Chave de requisição inválida: de 16 a 64 letras, dígitos, "
+                                                 "'-' ou '_'."));
+    // What the caller reads back: only the references it reads; one it only sends stays here.
+    auto refsOf = [&] {
+        QList<std::pair<int, Variant>> refs;
+        for (int i = 0; i < request.args.size(); ++i)
+            if (request.args.at(i).byRef && m.args.at(i).readBack)
+                refs.append({i, args.at(i)});
+        return refs;
+    };
+    // A writing call sent again with its request key: the first call's answer.
+    bool replayed = false;
+    QByteArray recorded;
+    QString recordedMethod;
+
     CallReply reply;
     // A writing method's result goes straight into the body; without a body to send (the
     // in-process transport) it is written into one and read back as a value.
@@ -468,13 +543,53 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         } else {
             // Every run starts from the checked arguments: a busy run may have changed them.
             const QList<Variant> checked = args;
+            const QString &key = request.requestKey;
             reply.result = write(
                 db, d,
                 [&] {
                     args = checked;
-                    return runOnce();
+                    replayed = false;
+                    if (!key.isEmpty() && !claimRequestKey(db, operador, key, m.name, nowSeconds(), &recorded,
+                                                           &recordedMethod)) {
+                        replayed = true;
+                        return Variant();
+                    }
+                    Variant v = runOnce();
+                    if (!key.isEmpty()) {
+                        // Now and then a call with a key takes the expired ones with it.
+                        const qint64 t = nowSeconds();
+                        if (qint64 last = m_lastKeySweep.load();
+                            t - last >= 300 && m_lastKeySweep.compare_exchange_strong(last, t))
+                            sweepRequestKeys(
+                                db, t - std::chrono::duration_cast<std::chrono::seconds>(kRequestKeyKeeping)
+                                            .count());
+                        // The answer as it will be sent, recorded with the call's writes.
+                        ReplyBody answer;
+                        answer.append(kResult);
+                        if (m.write)
+                            answer.append(body->body() + mark, body->bodySize() - mark);
+                        else
+                            answer.append(QByteArrayView(encodeVariant(v)));
+                        appendRefs(answer, refsOf());
+                        recordRequestAnswer(db, operador, key, answer.toByteArray());
+                    }
+                    return v;
                 },
                 &log.attempts);
+        }
+        if (replayed) {
+            log.detail = QStringLiteral("chave de requisição repetida");
+            if (recordedMethod.compare(m.name, Qt::CaseInsensitive) != 0 || recorded.isEmpty())
+                return CallReply::failure(
+                    errc::Request,
+                    QStringLiteral("A chave de requisição desta chamada já foi usada por outra chamada (%1).")
+                        .arg(recordedMethod.left(40)));
+            if (!out)
+                return decodeCallReply(recorded);
+            out->truncate(0);
+            out->append(QByteArrayView(recorded));
+            reply.ok = true;
+            return reply;
         }
         if (m.write && !out)
             reply.result = decodeVariant(QByteArrayView(own.body() + mark, qsizetype(own.bodySize() - mark)));
@@ -496,25 +611,12 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
             errc::Internal,
             QStringLiteral("Erro interno do servidor de aplicação no método %1.").arg(m.name));
     }
-    // Only what the caller reads back travels back; a reference it only sends stays here.
-    for (int i = 0; i < request.args.size(); ++i)
-        if (request.args.at(i).byRef && m.args.at(i).readBack)
-            reply.refs.append({i, args.at(i)});
+    reply.refs = refsOf();
     if (out) {
         // The rest of the reply as encodeCallReply() writes it.
         if (!m.write)
             out->append(QByteArrayView(encodeVariant(reply.result)));
-        out->append(std::string_view(",\"refs\":["));
-        for (qsizetype i = 0; i < reply.refs.size(); ++i) {
-            if (i)
-                out->append(',');
-            out->append(std::string_view("{\"index\":"));
-            out->append(QByteArrayView(QByteArray::number(reply.refs.at(i).first)));
-            out->append(std::string_view(",\"value\":"));
-            out->append(QByteArrayView(encodeVariant(reply.refs.at(i).second)));
-            out->append('}');
-        }
-        out->append(std::string_view("]}"));
+        appendRefs(*out, reply.refs);
         reply.result = Variant();
         reply.refs.clear();
     }

@@ -28,6 +28,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -169,10 +170,11 @@ private:
     store::Store &m_store;
     const MethodRegistry &m_registry;
     SessionManager &m_sessions;
-    LoginThrottle m_throttle;
+    StoredThrottle m_throttle; // the operators' lock-out
     std::function<void(const CallLog &)> m_logger;
     WriteRetry m_writeRetry;
     std::chrono::milliseconds m_turnWait{0}; // at most this long in the SQLite write queue
+    std::atomic<qint64> m_lastKeySweep{0};   // when expired request keys were last removed (s)
     struct LoginGate;
     std::shared_ptr<LoginGate> m_gate;
 };

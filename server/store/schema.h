@@ -7,7 +7,7 @@
 //
 // Column types: Varchar(n) is text of at most n characters; Double is a float; Date a date
 // without time; DateTime a date and time (SQLite keeps both as ISO text, see db/sql.h); Serial
-// an integer key the database numbers.
+// an integer key the database numbers; Text is text without a limit.
 #include "db/dialect.h"
 
 #include <QList>
@@ -18,7 +18,7 @@
 
 namespace sup::store {
 
-enum class ColType { Varchar, Integer, Double, Date, DateTime, Serial };
+enum class ColType { Varchar, Integer, Double, Date, DateTime, Serial, Text };
 
 struct Column
 {

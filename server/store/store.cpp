@@ -56,7 +56,40 @@ std::unique_ptr<Store> Store::open(const StoreSettings &settings)
     std::unique_ptr<Store> s(new Store(settings));
     QSqlDatabase db = s->connection();
     migrate(db, s->dialect());
+    if (const QString side = sessionFilePath(settings.connection); !side.isEmpty()) {
+        createOwnerOnlyFile(side);
+        s->m_sessions = std::make_unique<Database>(ConnectionSettings::sqlite(side));
+        QSqlDatabase sdb = s->m_sessions->connection();
+        // The side file holds the store's own tables of the latest schema; what it holds is
+        // for the day, so a later change of them may start it empty.
+        for (const char *name : {"SESSAO", "TENTLOGIN"}) {
+            if (scalar(
+                    sdb,
+                    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :N"),
+                    {{QStringLiteral(":N"), QString::fromLatin1(name)}})
+                    .toInt() > 0)
+                continue;
+            const Table &t = currentTable(QString::fromLatin1(name));
+            execDirect(sdb, createTableSql(t, Dialect::SQLite));
+            for (const Index &i : t.indexes)
+                execDirect(sdb, createIndexSql(t.name, i, Dialect::SQLite));
+        }
+    }
     return s;
+}
+
+QString Store::sessionFilePath(const ConnectionSettings &c)
+{
+    const QString &path = c.sqlitePath;
+    if (c.engine != ConnectionSettings::Engine::SQLite || path.isEmpty() ||
+        path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
+        return {};
+    return path + QStringLiteral("-sessoes");
+}
+
+QSqlDatabase Store::sessionConnection() const
+{
+    return m_sessions ? m_sessions->connection() : m_db->connection();
 }
 
 Dialect Store::dialect() const

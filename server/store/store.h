@@ -77,6 +77,16 @@ public:
     // its transaction. Unused on PostgreSQL, whose writers lock rows, not the store.
     WriteQueue &writeQueue() { return m_writeQueue; }
 
+    // Where the sessions and the failed-login counts live (SESSAO, TENTLOGIN). On PostgreSQL and
+    // on a SQLite store in memory: the store itself. On a SQLite file: a file of its own beside
+    // it (the store's path with "-sessoes"), with its own writers' queue, so that a login, which
+    // writes its session, never waits for the store's one writer nor makes a call's writer wait.
+    QSqlDatabase sessionConnection() const;
+    Dialect sessionDialect() const { return dialect(); }
+    WriteQueue &sessionWriteQueue() { return m_sessions ? m_sessionQueue : m_writeQueue; }
+    // The side file of a SQLite store's sessions, empty when there is none.
+    static QString sessionFilePath(const ConnectionSettings &c);
+
     // Takes count numbers of a numbering (below) for the writing call running in db's
     // transaction and returns the first; the others follow it. On SQLite they are taken in that
     // transaction, whose writer holds the store anyway: a call that rolls back gives them back.
@@ -94,6 +104,8 @@ private:
     StoreSettings m_settings;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Database> m_numbering; // PostgreSQL: the threads' connections for takeNumbers()
+    std::unique_ptr<Database> m_sessions;  // SQLite file: the sessions' side file
+    WriteQueue m_sessionQueue;
     SecretBox m_secrets;
     WriteQueue m_writeQueue;
 };

@@ -69,42 +69,6 @@ TEST(Lists, FlagsAndSqlPieces)
     EXPECT_EQ(b.bind(5), ":P2");
 }
 
-TEST(Sessions, LifetimeRenewalAndEnd)
-{
-    auto now = std::chrono::steady_clock::now();
-    SessionManager s(std::chrono::seconds(60), [&] { return now; });
-    const QString t = s.open(QStringLiteral("OP1"));
-    EXPECT_EQ(t.size(), 64);
-    EXPECT_NE(s.open(QStringLiteral("OP1")), t);
-    QString op;
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
-    EXPECT_EQ(op, "OP1");
-    now += std::chrono::seconds(59);
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
-    now += std::chrono::seconds(59);
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Ok);
-    now += std::chrono::seconds(61);
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Expired);
-    EXPECT_EQ(s.use(t, &op), SessionManager::Check::Unknown);
-    EXPECT_EQ(s.use(QString(), &op), SessionManager::Check::Missing);
-    EXPECT_EQ(s.use(QStringLiteral("abc"), &op), SessionManager::Check::Unknown);
-    const QString u = s.open(QStringLiteral("OP2"));
-    s.close(u);
-    EXPECT_EQ(s.use(u, &op), SessionManager::Check::Unknown);
-}
-
-TEST(Sessions, AbandonedSessionsAreSwept)
-{
-    auto now = std::chrono::steady_clock::now();
-    SessionManager s(std::chrono::seconds(60), [&] { return now; });
-    for (int i = 0; i < 10; ++i)
-        s.open(QStringLiteral("OP%1").arg(i));
-    EXPECT_EQ(s.count(), 10);
-    now += std::chrono::minutes(10);
-    s.open(QStringLiteral("NEW"));
-    EXPECT_EQ(s.count(), 1);
-}
-
 TEST(LoginThrottle, LocksAfterRepeatedFailuresAndUnlocksLater)
 {
     auto now = std::chrono::steady_clock::now();

@@ -27,7 +27,7 @@ public:
 
     LiveServer(store::Store &store, Options o)
         : m_sessions(o.lifetime, [this] {
-              return std::chrono::steady_clock::now() + std::chrono::seconds(m_clockOffset.load());
+              return std::chrono::system_clock::now() + std::chrono::seconds(m_clockOffset.load());
           })
     {
         rdm::registerAllMethods(m_registry);
