@@ -537,6 +537,16 @@ CallReply HttpTransport::callOnce(const QString &token, const QByteArray &reques
         QString code, message;
         if (decodeErrorBody(body, &code, &message))
             return CallReply::failure(code, message);
+        // The proxy's own answer (its servers' answers always carry the error body): the server
+        // it chose went away under the call, or none is up this moment. The call goes again like
+        // one whose connection was lost; its request key keeps a write from happening twice.
+        if (status == 502 || status == 503 || status == 504)
+            throw LostConnection(
+                QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: o proxy "
+                               "não obteve resposta de um servidor de aplicação (HTTP %3).")
+                    .arg(m_host)
+                    .arg(m_port)
+                    .arg(status));
         throw TransportError(
             QStringLiteral("O servidor de aplicação respondeu HTTP %1 sem texto de erro.").arg(status));
     }

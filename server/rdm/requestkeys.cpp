@@ -12,7 +12,8 @@ bool validRequestKey(const QString &key)
         return false;
     for (const QChar c : key)
         if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-              (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-') || c == QLatin1Char('_')))
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-') ||
+              c == QLatin1Char('_')))
             return false;
     return true;
 }
@@ -20,13 +21,14 @@ bool validRequestKey(const QString &key)
 bool claimRequestKey(QSqlDatabase &db, const QString &operador, const QString &key, const QString &method,
                      qint64 now, QByteArray *recorded, QString *recordedMethod)
 {
-    QSqlQuery q = exec(db,
-                       QStringLiteral("INSERT INTO CHAVEREQ (CDOPERADOR, CDCHAVEREQ, NMMETODO, NRGRAVACAO, DSRESPOSTA) "
-                                      "VALUES (:OP, :K, :M, :NOW, '') ON CONFLICT (CDOPERADOR, CDCHAVEREQ) DO NOTHING"),
-                       {{QStringLiteral(":OP"), operador},
-                        {QStringLiteral(":K"), key},
-                        {QStringLiteral(":M"), method},
-                        {QStringLiteral(":NOW"), now}});
+    QSqlQuery q =
+        exec(db,
+             QStringLiteral("INSERT INTO CHAVEREQ (CDOPERADOR, CDCHAVEREQ, NMMETODO, NRGRAVACAO, DSRESPOSTA) "
+                            "VALUES (:OP, :K, :M, :NOW, '') ON CONFLICT (CDOPERADOR, CDCHAVEREQ) DO NOTHING"),
+             {{QStringLiteral(":OP"), operador},
+              {QStringLiteral(":K"), key},
+              {QStringLiteral(":M"), method},
+              {QStringLiteral(":NOW"), now}});
     if (q.numRowsAffected() > 0)
         return true;
     QSqlQuery r = exec(db,
@@ -40,10 +42,10 @@ bool claimRequestKey(QSqlDatabase &db, const QString &operador, const QString &k
     return false;
 }
 
-void recordRequestAnswer(QSqlDatabase &db, const QString &operador, const QString &key, const QByteArray &answer)
+void recordRequestAnswer(QSqlDatabase &db, const QString &operador, const QString &key,
+                         const QByteArray &answer)
 {
-    exec(db,
-         QStringLiteral("UPDATE CHAVEREQ SET DSRESPOSTA = :A WHERE CDOPERADOR = :OP AND CDCHAVEREQ = :K"),
+    exec(db, QStringLiteral("UPDATE CHAVEREQ SET DSRESPOSTA = :A WHERE CDOPERADOR = :OP AND CDCHAVEREQ = :K"),
          {{QStringLiteral(":A"), QString::fromUtf8(answer)},
           {QStringLiteral(":OP"), operador},
           {QStringLiteral(":K"), key}});

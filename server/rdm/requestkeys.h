@@ -24,7 +24,8 @@ bool validRequestKey(const QString &key);
 bool claimRequestKey(QSqlDatabase &db, const QString &operador, const QString &key, const QString &method,
                      qint64 now, QByteArray *recorded, QString *recordedMethod);
 // The answer of the call that claimed the key, inside the same transaction.
-void recordRequestAnswer(QSqlDatabase &db, const QString &operador, const QString &key, const QByteArray &answer);
+void recordRequestAnswer(QSqlDatabase &db, const QString &operador, const QString &key,
+                         const QByteArray &answer);
 // Removes the keys recorded before `before` (seconds since the epoch).
 void sweepRequestKeys(QSqlDatabase &db, qint64 before);
 

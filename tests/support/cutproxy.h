@@ -30,7 +30,8 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_listen, 16) == 0) {
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+            ::listen(m_listen, 16) == 0) {
             socklen_t len = sizeof a;
             getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
             m_port = ntohs(a.sin_port);

@@ -25,13 +25,16 @@ void recordingMethod(MethodRegistry &r)
            {{QStringLiteral("texto"), ArgType::Text, true, false, true}},
            Access::Write,
            [](CallContext &ctx) {
-               const qint64 n = scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM ERROEMAILTENT WHERE NRSEQERRO = 999"))
-                                    .toLongLong() +
-                                1;
+               const qint64 n =
+                   scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM ERROEMAILTENT WHERE NRSEQERRO = 999"))
+                       .toLongLong() +
+                   1;
                exec(ctx.db,
-                    QStringLiteral("INSERT INTO ERROEMAILTENT (NRSEQERRO, NRTENTATIVA, DTTENTATIVA, IDCANALEMAIL, "
-                                   "IDRESULTEMAIL) VALUES (999, :N, :T, 'S', 'E')"),
-                    {{QStringLiteral(":N"), n}, {QStringLiteral(":T"), QDateTime(QDate(2026, 11, 2), QTime(8, 0))}});
+                    QStringLiteral(
+                        "INSERT INTO ERROEMAILTENT (NRSEQERRO, NRTENTATIVA, DTTENTATIVA, IDCANALEMAIL, "
+                        "IDRESULTEMAIL) VALUES (999, :N, :T, 'S', 'E')"),
+                    {{QStringLiteral(":N"), n},
+                     {QStringLiteral(":T"), QDateTime(QDate(2026, 11, 2), QTime(8, 0))}});
                ctx.args[0] = ctx.text(0) + QStringLiteral("#") + QString::number(n);
                return Variant(n);
            }});
@@ -174,7 +177,8 @@ protected:
     }
     static CallReply readParams(HttpTransport &t, const QString &token)
     {
-        return t.call(token, CallRequest{QString::fromLatin1(ServerName), QStringLiteral("GetParamGeral"), {}});
+        return t.call(token,
+                      CallRequest{QString::fromLatin1(ServerName), QStringLiteral("GetParamGeral"), {}});
     }
     qint64 recordedRows()
     {
@@ -184,7 +188,8 @@ protected:
     }
     static CallRequest recording(const QString &text)
     {
-        return CallRequest{QString::fromLatin1(ServerName), QStringLiteral("TestGrava"), {{Variant(text), true}}};
+        return CallRequest{
+            QString::fromLatin1(ServerName), QStringLiteral("TestGrava"), {{Variant(text), true}}};
     }
     std::unique_ptr<store::Store> second;
     std::unique_ptr<test::LiveServer> a, b;
@@ -264,8 +269,10 @@ TEST_P(GroupTest, TheSameRequestKeyTwiceWritesOnceAndAnswersTheSame)
     EXPECT_EQ(decodeCallReply(other.second).result.toInt(), 2);
     EXPECT_EQ(recordedRows(), 2);
     // A call without a key is done every time.
-    EXPECT_EQ(decodeCallReply(onA->post(QStringLiteral("/call"), body, login.token).second).result.toInt(), 3);
-    EXPECT_EQ(decodeCallReply(onA->post(QStringLiteral("/call"), body, login.token).second).result.toInt(), 4);
+    EXPECT_EQ(decodeCallReply(onA->post(QStringLiteral("/call"), body, login.token).second).result.toInt(),
+              3);
+    EXPECT_EQ(decodeCallReply(onA->post(QStringLiteral("/call"), body, login.token).second).result.toInt(),
+              4);
 }
 
 TEST_P(GroupTest, RequestKeysAreTheOperatorsAndOneCallsOnly)
@@ -276,9 +283,11 @@ TEST_P(GroupTest, RequestKeysAreTheOperatorsAndOneCallsOnly)
     ASSERT_TRUE(op1.ok && op2.ok);
     const QString key = newRequestKey();
     const QByteArray body = encodeCallRequest(recording(QStringLiteral("x")));
-    ASSERT_EQ(decodeCallReply(onA->post(QStringLiteral("/call"), body, op1.token, key).second).result.toInt(), 1);
+    ASSERT_EQ(decodeCallReply(onA->post(QStringLiteral("/call"), body, op1.token, key).second).result.toInt(),
+              1);
     // Another operator's key of the same text is another key.
-    EXPECT_EQ(decodeCallReply(onA->post(QStringLiteral("/call"), body, op2.token, key).second).result.toInt(), 2);
+    EXPECT_EQ(decodeCallReply(onA->post(QStringLiteral("/call"), body, op2.token, key).second).result.toInt(),
+              2);
     struct Case
     {
         const char *what;
