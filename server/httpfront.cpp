@@ -146,7 +146,7 @@ struct HttpFront::Impl
     HttpLimits limits;
     std::mutex logMutex;
     std::function<void(const QString &)> sink;
-    rdm::LoginThrottle addressThrottle;
+    rdm::StoredThrottle addressThrottle; // in the store: counted over the servers of a group
 
     int listenFd = -1;
     int epollFd = -1;
@@ -168,7 +168,8 @@ struct HttpFront::Impl
 
     Impl(rdm::Dispatcher &d, const ServerSettings &s)
         : dispatcher(d), settings(s), limits{kMaxHeaderBytes, s.maxRequestBytes},
-          addressThrottle(s.loginFailuresPerAddress, std::chrono::seconds(60), {}, std::chrono::seconds(60))
+          addressThrottle(d.store(), rdm::ThrottleRule{s.loginFailuresPerAddress, std::chrono::seconds(60),
+                                                       std::chrono::seconds(60)})
     {
         for (const QString &p : s.trustedProxies)
             proxies.insert(p.toStdString());
@@ -252,9 +253,26 @@ struct HttpFront::Impl
         } catch (const WireError &e) {
             return refusal("login", {}, e.code(), e.message());
         }
+        const QString address = QStringLiteral("endereco:") + QString::fromStdString(peer);
+        try {
+            if (addressThrottle.locked(address))
+                return refusal(
+                    "login", {}, QString::fromLatin1(errc::Login),
+                    QStringLiteral(
+                        "Tentativas de login inválidas demais deste endereço; tente novamente em um minuto."),
+                    429);
+        } catch (const std::exception &) {
+            return refusal("login", {}, QString::fromLatin1(errc::Database),
+                           QStringLiteral("Falha ao acessar o banco de dados do servidor de aplicação."));
+        }
         const LoginReply reply = dispatcher.login(lr.operador, lr.password);
-        if (!reply.ok && reply.errorCode == QLatin1String(errc::Login))
-            addressThrottle.failed(QString::fromStdString(peer));
+        if (!reply.ok && reply.errorCode == QLatin1String(errc::Login)) {
+            try {
+                addressThrottle.failed(address);
+            } catch (const std::exception &) {
+                // The refusal stands; this failure goes uncounted.
+            }
+        }
         return {reply.ok ? 200 : httpStatusFor(reply.errorCode), encodeLoginReply(reply)};
     }
 
@@ -602,14 +620,6 @@ struct HttpFront::Impl
         c.req = HttpRequest{};
         if (route == "POST /login") {
             const std::string peer = clientAddress(c.peer, req.forwardedFor);
-            if (addressThrottle.locked(QString::fromStdString(peer))) {
-                answerHere(refusal(
-                    "login", {}, QString::fromLatin1(errc::Login),
-                    QStringLiteral(
-                        "Tentativas de login inválidas demais deste endereço; tente novamente em um minuto."),
-                    429));
-                return;
-            }
             ++busy;
             if (!loginPool->post(run([this, req, peer] { return login(req, peer); }))) {
                 --busy;

@@ -474,7 +474,7 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         args.append(std::move(v));
     }
 
-    if (m.access == Access::Write && !request.requestKey.isEmpty() && !validRequestKey(request.requestKey))
+    if (m.access != Access::Read && !request.requestKey.isEmpty() && !validRequestKey(request.requestKey))
         return CallReply::failure(errc::Request,
                                   QStringLiteral("Chave de requisição inválida: de 16 a 64 letras, dígitos, "
                                                  "'-' ou '_'."));
@@ -511,6 +511,17 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
                 body->sendWhileWriting(nullptr);
         }
     };
+    // The answer as it will be sent, recorded with the call's key.
+    const auto answerOf = [&](const Variant &v) {
+        ReplyBody answer;
+        answer.append(kResult);
+        if (m.write)
+            answer.append(body->body() + mark, body->bodySize() - mark);
+        else
+            answer.append(QByteArrayView(encodeVariant(v)));
+        appendRefs(answer, refsOf());
+        return answer.toByteArray();
+    };
     try {
         const Pieces sending{out && pieces && m.write && m.access == Access::Read ? out : nullptr};
         if (sending.body)
@@ -539,7 +550,40 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
             ctx.write = [&](const std::function<Variant()> &step) {
                 return write(db, d, step, &log.attempts);
             };
-            reply.result = m.run(ctx);
+            // A method of several transactions claims its key in one of its own before it starts
+            // and records its answer in another after it ends: the same key while it runs, or
+            // after a server died between the two, is refused rather than done twice.
+            const QString &key = request.requestKey;
+            const auto keyStep = [&](const std::function<void()> &step) {
+                write(
+                    db, d,
+                    [&] {
+                        step();
+                        return Variant();
+                    },
+                    nullptr);
+            };
+            if (!key.isEmpty())
+                keyStep([&] {
+                    replayed =
+                        !claimRequestKey(db, operador, key, m.name, nowSeconds(), &recorded, &recordedMethod);
+                });
+            if (!replayed) {
+                try {
+                    reply.result = m.run(ctx);
+                } catch (...) {
+                    // Nothing of the call to answer: sent again, it runs again.
+                    if (!key.isEmpty()) {
+                        try {
+                            keyStep([&] { releaseRequestKey(db, operador, key); });
+                        } catch (const std::exception &) {
+                        }
+                    }
+                    throw;
+                }
+                if (!key.isEmpty())
+                    keyStep([&] { recordRequestAnswer(db, operador, key, answerOf(reply.result)); });
+            }
         } else {
             // Every run starts from the checked arguments: a busy run may have changed them.
             const QList<Variant> checked = args;
@@ -563,15 +607,7 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
                             sweepRequestKeys(
                                 db, t - std::chrono::duration_cast<std::chrono::seconds>(kRequestKeyKeeping)
                                             .count());
-                        // The answer as it will be sent, recorded with the call's writes.
-                        ReplyBody answer;
-                        answer.append(kResult);
-                        if (m.write)
-                            answer.append(body->body() + mark, body->bodySize() - mark);
-                        else
-                            answer.append(QByteArrayView(encodeVariant(v)));
-                        appendRefs(answer, refsOf());
-                        recordRequestAnswer(db, operador, key, answer.toByteArray());
+                        recordRequestAnswer(db, operador, key, answerOf(v));
                     }
                     return v;
                 },
@@ -579,7 +615,14 @@ CallReply Dispatcher::run(const QString &operador, const MethodDef &m, const Cal
         }
         if (replayed) {
             log.detail = QStringLiteral("chave de requisição repetida");
-            if (recordedMethod.compare(m.name, Qt::CaseInsensitive) != 0 || recorded.isEmpty())
+            if (recordedMethod.compare(m.name, Qt::CaseInsensitive) == 0 && recorded.isEmpty())
+                return CallReply::failure(
+                    errc::Rule,
+                    QStringLiteral(
+                        "A chamada %1 enviada antes com esta chave de requisição ainda não terminou "
+                        "ou foi interrompida; confira o resultado antes de repeti-la.")
+                        .arg(m.name));
+            if (recordedMethod.compare(m.name, Qt::CaseInsensitive) != 0)
                 return CallReply::failure(
                     errc::Request,
                     QStringLiteral("A chave de requisição desta chamada já foi usada por outra chamada (%1).")

@@ -51,6 +51,12 @@ void recordRequestAnswer(QSqlDatabase &db, const QString &operador, const QStrin
           {QStringLiteral(":K"), key}});
 }
 
+void releaseRequestKey(QSqlDatabase &db, const QString &operador, const QString &key)
+{
+    exec(db, QStringLiteral("DELETE FROM CHAVEREQ WHERE CDOPERADOR = :OP AND CDCHAVEREQ = :K"),
+         {{QStringLiteral(":OP"), operador}, {QStringLiteral(":K"), key}});
+}
+
 void sweepRequestKeys(QSqlDatabase &db, qint64 before)
 {
     exec(db, QStringLiteral("DELETE FROM CHAVEREQ WHERE NRGRAVACAO < :B"), {{QStringLiteral(":B"), before}});

@@ -26,6 +26,8 @@ bool claimRequestKey(QSqlDatabase &db, const QString &operador, const QString &k
 // The answer of the call that claimed the key, inside the same transaction.
 void recordRequestAnswer(QSqlDatabase &db, const QString &operador, const QString &key,
                          const QByteArray &answer);
+// Gives a claimed key up again (a call of several transactions that failed).
+void releaseRequestKey(QSqlDatabase &db, const QString &operador, const QString &key);
 // Removes the keys recorded before `before` (seconds since the epoch).
 void sweepRequestKeys(QSqlDatabase &db, qint64 before);
 

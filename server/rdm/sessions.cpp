@@ -221,40 +221,6 @@ void ThrottleState::fail(const ThrottleRule &r, qint64 now)
         lockedUntil = now + r.lockTime.count();
 }
 
-LoginThrottle::LoginThrottle(int maxFailures, std::chrono::seconds lockTime, Clock clock,
-                             std::chrono::seconds window)
-    : m_rule{maxFailures, lockTime, window}, m_clock(std::move(clock))
-{
-    if (!m_clock)
-        m_clock = [] { return std::chrono::steady_clock::now(); };
-}
-
-qint64 LoginThrottle::now() const
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(m_clock().time_since_epoch()).count();
-}
-
-bool LoginThrottle::locked(const QString &key)
-{
-    std::lock_guard lock(m_mutex);
-    auto it = m_entries.find(key);
-    return it != m_entries.end() && it->locked(m_rule, now());
-}
-
-void LoginThrottle::failed(const QString &key)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_entries.size() > 100000)
-        m_entries.clear();
-    m_entries[key].fail(m_rule, now());
-}
-
-void LoginThrottle::succeeded(const QString &key)
-{
-    std::lock_guard lock(m_mutex);
-    m_entries.remove(key);
-}
-
 StoredThrottle::StoredThrottle(store::Store &store, ThrottleRule rule, SessionManager::Clock clock)
     : m_store(store), m_rule(rule), m_clock(wallClock(std::move(clock)))
 {

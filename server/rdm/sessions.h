@@ -10,7 +10,6 @@
 // waits for the write queue). The last use is written at most every renewInterval(), so a reading
 // call does not write each time; the renewal is skipped when it would have to wait for another
 // writer, and a later call renews.
-#include <QHash>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -85,27 +84,8 @@ struct ThrottleState
     void fail(const ThrottleRule &r, qint64 now);
 };
 
-// The count of one process, in memory (the front's count per client address).
-class LoginThrottle
-{
-public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    LoginThrottle(int maxFailures, std::chrono::seconds lockTime, Clock clock = {},
-                  std::chrono::seconds window = std::chrono::seconds(0));
-    bool locked(const QString &key);
-    void failed(const QString &key);
-    void succeeded(const QString &key);
-
-private:
-    qint64 now() const;
-    ThrottleRule m_rule;
-    Clock m_clock;
-    std::mutex m_mutex;
-    QHash<QString, ThrottleState> m_entries;
-};
-
-// The count in the store (table TENTLOGIN), shared by every server of the group: the operator
-// lock-out holds on all of them, and a restart does not forget it.
+// The count in the store (table TENTLOGIN), shared by every server of the group: the operator's
+// lock-out and the client address's hold on all of them, and a restart does not forget them.
 class StoredThrottle
 {
 public:

@@ -40,6 +40,8 @@ TEST(HttpRequestReader, HeadsAreTakenWaitedForOrRefused)
         {"two framings", call + "Transfer-Encoding: chunked\r\ntransfer-encoding: x\r\n\r\n", State::Refused,
          400},
         {"two hosts", call + "Host: a\r\nHost: a\r\n\r\n{}", State::Refused, 400},
+        {"two request keys", call + "Idempotency-Key: a\r\nidempotency-key: b\r\n\r\n{}", State::Refused,
+         400},
         {"chunked", "POST /call HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", State::Refused, 411},
         {"no length", "POST /call HTTP/1.1\r\n\r\n", State::Refused, 411},
         {"signed length", "POST /call HTTP/1.1\r\nContent-Length: +2\r\n\r\n{}", State::Refused, 400},
@@ -83,6 +85,7 @@ TEST(HttpRequestReader, HeadOfTheLargestSizeWaitsForItsBlankLine)
 TEST(HttpRequestReader, FieldsOfTheRequest)
 {
     const std::string in = "POST /call?x=1 HTTP/1.0\r\nAuthorization:  Bearer abc \r\n"
+                           "Idempotency-Key: 0123456789abcdef\r\n"
                            "Connection: Keep-Alive\r\nhost: h:1\r\nExpect: 100-Continue\r\n"
                            "Content-Length: 002\r\n\r\n{}tail";
     const HttpRead r = server::readRequest(in, kLimits);
@@ -90,6 +93,7 @@ TEST(HttpRequestReader, FieldsOfTheRequest)
     EXPECT_EQ(r.request.method, "POST");
     EXPECT_EQ(r.request.path, "/call");
     EXPECT_EQ(r.request.authorization, "Bearer abc");
+    EXPECT_EQ(r.request.requestKey, "0123456789abcdef");
     EXPECT_EQ(r.request.host, "h:1");
     EXPECT_FALSE(r.request.http11);
     EXPECT_TRUE(r.request.keepAlive);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 using namespace sup;
 using namespace sup::rdm;
 
@@ -69,17 +71,28 @@ TEST(Lists, FlagsAndSqlPieces)
     EXPECT_EQ(b.bind(5), ":P2");
 }
 
+// The rule of the failed-login counts (rdm/sessions.h), as the store's count applies it per key.
+struct Counts
+{
+    ThrottleRule rule;
+    const qint64 &now;
+    QHash<QString, ThrottleState> keys;
+    bool locked(const QString &k) const { return keys.value(k).locked(rule, now); }
+    void failed(const QString &k) { keys[k].fail(rule, now); }
+    void succeeded(const QString &k) { keys.remove(k); }
+};
+
 TEST(LoginThrottle, LocksAfterRepeatedFailuresAndUnlocksLater)
 {
-    auto now = std::chrono::steady_clock::now();
-    LoginThrottle t(3, std::chrono::seconds(60), [&] { return now; });
+    qint64 now = 1000;
+    Counts t{{3, std::chrono::seconds(60), std::chrono::seconds(0)}, now, {}};
     t.failed(QStringLiteral("A"));
     t.failed(QStringLiteral("A"));
     EXPECT_FALSE(t.locked(QStringLiteral("A")));
     t.failed(QStringLiteral("A"));
     EXPECT_TRUE(t.locked(QStringLiteral("A")));
     EXPECT_FALSE(t.locked(QStringLiteral("B")));
-    now += std::chrono::seconds(61);
+    now += 61;
     EXPECT_FALSE(t.locked(QStringLiteral("A")));
     t.failed(QStringLiteral("A"));
     EXPECT_FALSE(t.locked(QStringLiteral("A"))) << "the count starts again after the lock";
@@ -93,16 +106,15 @@ TEST(LoginThrottle, LocksAfterRepeatedFailuresAndUnlocksLater)
 // one (the per-operator count), slow guessing still locks.
 TEST(LoginThrottle, WindowForgetsOldFailures)
 {
-    auto now = std::chrono::steady_clock::now();
-    LoginThrottle windowed(
-        3, std::chrono::seconds(60), [&] { return now; }, std::chrono::seconds(60));
-    LoginThrottle plain(3, std::chrono::seconds(60), [&] { return now; });
-    for (LoginThrottle *t : {&windowed, &plain}) {
+    qint64 now = 1000;
+    Counts windowed{{3, std::chrono::seconds(60), std::chrono::seconds(60)}, now, {}};
+    Counts plain{{3, std::chrono::seconds(60), std::chrono::seconds(0)}, now, {}};
+    for (Counts *t : {&windowed, &plain}) {
         t->failed(QStringLiteral("A"));
         t->failed(QStringLiteral("A"));
     }
-    now += std::chrono::seconds(61);
-    for (LoginThrottle *t : {&windowed, &plain})
+    now += 61;
+    for (Counts *t : {&windowed, &plain})
         t->failed(QStringLiteral("A"));
     EXPECT_FALSE(windowed.locked(QStringLiteral("A")));
     EXPECT_TRUE(plain.locked(QStringLiteral("A")));

@@ -38,6 +38,28 @@ void recordingMethod(MethodRegistry &r)
                ctx.args[0] = ctx.text(0) + QStringLiteral("#") + QString::number(n);
                return Variant(n);
            }});
+    // The same in steps (a method that waits on something outside the store between them); the
+    // text "falha" makes it fail after its write.
+    r.add({QStringLiteral("TestPassos"),
+           {{QStringLiteral("texto"), ArgType::Text, false, false, false}},
+           Access::Steps,
+           [](CallContext &ctx) {
+               const Variant n = ctx.write([&] {
+                   const qint64 n = scalar(ctx.db, QStringLiteral("SELECT COUNT(*) FROM ERROEMAILTENT WHERE "
+                                                                  "NRSEQERRO = 999"))
+                                        .toLongLong() +
+                                    1;
+                   exec(ctx.db,
+                        QStringLiteral("INSERT INTO ERROEMAILTENT (NRSEQERRO, NRTENTATIVA, DTTENTATIVA, "
+                                       "IDCANALEMAIL, IDRESULTEMAIL) VALUES (999, :N, :T, 'S', 'E')"),
+                        {{QStringLiteral(":N"), n},
+                         {QStringLiteral(":T"), QDateTime(QDate(2026, 11, 2), QTime(8, 0))}});
+                   return Variant(n);
+               });
+               if (ctx.text(0) == QLatin1String("falha"))
+                   throw RuleError(QStringLiteral("Falhou depois de gravar."));
+               return n;
+           }});
 }
 
 class SessionsTest : public ::testing::TestWithParam<Engine>
@@ -162,10 +184,12 @@ protected:
         a = serve(fixture->store());
         b = serve(*second);
     }
-    static std::unique_ptr<test::LiveServer> serve(store::Store &s)
+    static std::unique_ptr<test::LiveServer> serve(store::Store &s, int failuresPerAddress = 1000)
     {
         test::LiveServer::Options o;
-        o.tune = [](server::ServerSettings &st) { st.loginFailuresPerAddress = 1000; };
+        o.tune = [failuresPerAddress](server::ServerSettings &st) {
+            st.loginFailuresPerAddress = failuresPerAddress;
+        };
         o.extraMethods = recordingMethod;
         return std::make_unique<test::LiveServer>(s, o);
     }
@@ -242,6 +266,30 @@ TEST_P(GroupTest, TheOperatorsLockOutCountsOnEveryServer)
     EXPECT_TRUE(onB->login(QStringLiteral("OP2"), QStringLiteral("senha-op2")).ok);
 }
 
+// Wrong logins from one address add up over the servers too.
+TEST_P(GroupTest, WrongLoginsFromOneAddressCountOnEveryServer)
+{
+    a = serve(fixture->store(), 3);
+    b = serve(*second, 3);
+    auto onA = transport(*a), onB = transport(*b);
+    const auto login = [](HttpTransport &t, const char *op, const char *password) {
+        return t.post(QStringLiteral("/login"),
+                      encodeLoginRequest({QString::fromLatin1(op), QString::fromLatin1(password)}));
+    };
+    EXPECT_EQ(login(*onA, "OP2", "x").first, 401);
+    EXPECT_EQ(login(*onB, "NINGUEM", "x").first, 401);
+    EXPECT_EQ(login(*onA, "COMP1", "x").first, 401);
+    for (HttpTransport *t : {onB.get(), onA.get()}) {
+        const auto [status, body] = login(*t, "OP1", "senha-op1");
+        EXPECT_EQ(status, 429);
+        QString code, message;
+        ASSERT_TRUE(decodeErrorBody(body, &code, &message));
+        EXPECT_EQ(message,
+                  QStringLiteral(
+                      "Tentativas de login inválidas demais deste endereço; tente novamente em um minuto."));
+    }
+}
+
 // The same writing call sent twice with one key, on one server and on another, writes once and
 // gets the first answer both times (the result and the by-reference value); another key writes
 // again. Qt may send a POST again on a kept-alive connection the server closed: this is that.
@@ -316,6 +364,47 @@ TEST_P(GroupTest, RequestKeysAreTheOperatorsAndOneCallsOnly)
         EXPECT_EQ(r.errorMessage, QString::fromUtf8(c.message)) << c.what;
     }
     EXPECT_EQ(recordedRows(), 2);
+}
+
+// A method of several transactions: the same key is answered from the record; a call that
+// failed gave its key up and runs again; a key claimed by a call that never recorded its answer
+// (a server that died between its steps) is refused, not done again.
+TEST_P(GroupTest, AMethodInStepsIsDoneOncePerKeyToo)
+{
+    auto onA = transport(*a), onB = transport(*b);
+    const LoginReply login = onA->login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
+    ASSERT_TRUE(login.ok);
+    const auto send = [&](HttpTransport &t, const char *text, const QString &key) {
+        return decodeCallReply(
+            t.post(QStringLiteral("/call"),
+                   encodeCallRequest(CallRequest{QString::fromLatin1(ServerName),
+                                                 QStringLiteral("TestPassos"),
+                                                 {{Variant(QString::fromLatin1(text)), false}}}),
+                   login.token, key)
+                .second);
+    };
+    const QString key = newRequestKey();
+    EXPECT_EQ(send(*onA, "x", key).result.toInt(), 1);
+    EXPECT_EQ(send(*onB, "x", key).result.toInt(), 1);
+    EXPECT_EQ(recordedRows(), 1);
+
+    const QString failing = newRequestKey();
+    EXPECT_EQ(send(*onA, "falha", failing).errorMessage, QStringLiteral("Falhou depois de gravar."));
+    EXPECT_EQ(send(*onA, "x", failing).result.toInt(), 3) << "the failed call gave its key up";
+    EXPECT_EQ(recordedRows(), 3);
+
+    const QString interrupted = newRequestKey();
+    exec(fixture->store().connection(),
+         QStringLiteral("INSERT INTO CHAVEREQ (CDOPERADOR, CDCHAVEREQ, NMMETODO, NRGRAVACAO, DSRESPOSTA) "
+                        "VALUES ('OP1', :K, 'TestPassos', :NOW, '')"),
+         {{QStringLiteral(":K"), interrupted}, {QStringLiteral(":NOW"), QDateTime::currentSecsSinceEpoch()}});
+    const CallReply r = send(*onB, "x", interrupted);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorMessage,
+              QStringLiteral("A chamada TestPassos enviada antes com esta chave de requisição ainda "
+                             "não terminou ou foi interrompida; confira o resultado antes de "
+                             "repeti-la."));
+    EXPECT_EQ(recordedRows(), 3);
 }
 
 // The server does the call and answers, and is gone before the answer reaches the client; it
