@@ -208,7 +208,9 @@ public:
             if (!line.isEmpty() && !line.at(0).isSpace() && !line.startsWith(QLatin1Char('#'))) {
                 section = line.section(QLatin1Char(' '), 0, 0);
                 if (section == QLatin1String("global")) {
-                    out += QStringLiteral("global\n    maxconn 2000\n");
+                    // Its request lines go to its output, which the test reads (retries among them).
+                    out +=
+                        QStringLiteral("global\n    maxconn 2000\n    log stdout format raw local0 info\n");
                     continue;
                 }
             }
@@ -258,6 +260,15 @@ public:
         }
         *why = QStringLiteral("haproxy did not start: ") + log();
         return false;
+    }
+    // Requests the proxy sent again to a server (the retries field of its request lines).
+    int retriedRequests() const
+    {
+        static const QRegularExpression retries(QStringLiteral(" \\d+/\\d+/\\d+/\\d+/\\+?(\\d+) \\d+/\\d+ "));
+        int n = 0;
+        for (auto it = retries.globalMatch(log()); it.hasNext();)
+            n += it.next().captured(1).toInt() > 0;
+        return n;
     }
     QString log() const
     {

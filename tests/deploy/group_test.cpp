@@ -27,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const QString kPassword = QStringLiteral("senha-do-grupo");
+std::atomic<int> s_clientRetries{0};
 
 // One value of a query on the test database (libpq, outside the servers).
 std::string pgValue(const std::string &conninfo, const std::string &sql)
@@ -217,6 +218,13 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
         QStringList errors;
     };
     std::vector<Buyer> buyers(clients);
+    // The transports say in their log when they send a call again.
+    s_clientRetries = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            if (m.contains(QStringLiteral("nova tentativa")))
+                ++s_clientRetries;
+        });
     std::atomic<int> loggedIn{0};
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
@@ -259,6 +267,7 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
     EXPECT_TRUE(servers[0]->start(&why)) << why.toStdString();
     for (auto &x : t)
         x.join();
+    qInstallMessageHandler(previous);
 
     EXPECT_EQ(loggedIn, clients);
     EXPECT_GT(callsBeforeKill, 0) << "the killed server had served nothing";
@@ -282,8 +291,10 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
     // Nobody logged in again: one login per buyer in the two servers' logs.
     EXPECT_EQ(logins(), clients);
     std::printf("fail-over: %d buyers, %.0f s, %ld reads and %ld writes (%ld orders) through the proxy, "
-                "%.1f calls/s; server 1 killed after %ld of its calls\n",
-                clients, seconds, reads, writes, rows, double(reads + writes) / seconds, callsBeforeKill);
+                "%.1f calls/s; server 1 killed after %ld of its calls; %d requests sent again by the proxy, "
+                "%d calls sent again by the clients\n",
+                clients, seconds, reads, writes, rows, double(reads + writes) / seconds, callsBeforeKill,
+                proxy.retriedRequests(), int(s_clientRetries.load()));
 
     // Reads per second with the same buyers: through the proxy (TLS, two servers) and on one
     // server directly (plain HTTP). Figures only: no bound on a shared machine.
