@@ -123,6 +123,56 @@ TEST_F(ClientOverTls, RightAuthorityAndHostPassOthersAreRefusedInPortuguese)
     }
 }
 
+// erp-client as a workstation runs it, with its settings naming https and the authority: the
+// demo's login through the proxy opens the main screen; with another authority the client ends
+// with the Portuguese text and no main screen.
+TEST_F(ClientOverTls, TheClientProgramFollowsItsSettings)
+{
+    struct Row
+    {
+        const char *what;
+        QString caFile;
+        int exitCode;
+    };
+    for (const Row &row : {Row{"the test's authority", s_pki->caFile(), 0},
+                           Row{"another authority", s_pki->otherCaFile(), 1}}) {
+        SCOPED_TRACE(row.what);
+        const QString ini = s_dir->filePath(QStringLiteral("erp-client.ini"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral(
+                    "[Server]\nHost=127.0.0.1\nPort=%1\nScheme=https\nCAFile=%2\n[Database]\nSQLite=%3\n"
+                    "[Demo]\nOperator=DEMO\nBranch=0001\nLogin=true\n")
+                    .arg(s_port)
+                    .arg(row.caFile, s_dir->filePath(QStringLiteral("demo.sqlite")))
+                    .toUtf8());
+        f.close();
+        const QString shot = s_dir->filePath(QStringLiteral("shot.png"));
+        QFile::remove(shot);
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        client.setProcessEnvironment(env);
+        client.start(QStringLiteral(SUP_CLIENT_EXE),
+                     {QStringLiteral("--config"), ini, QStringLiteral("--screenshot"), shot});
+        ASSERT_TRUE(client.waitForStarted(30000));
+        client.write("demo-pw\n");
+        client.closeWriteChannel();
+        if (!client.waitForFinished(240000)) {
+            test::stopChild(client);
+            FAIL() << "erp-client did not end";
+        }
+        const QString err = QString::fromUtf8(client.readAllStandardError());
+        EXPECT_EQ(client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1, row.exitCode)
+            << err.toStdString();
+        EXPECT_EQ(QFile::exists(shot), row.exitCode == 0);
+        if (row.exitCode != 0) {
+            EXPECT_TRUE(err.contains(QStringLiteral("não é de uma autoridade certificadora confiável")))
+                << err.toStdString();
+        }
+    }
+}
+
 TEST_F(ClientOverTls, MissingAuthorityFileIsNamed)
 {
     TNetConnection net(transport(s_dir->filePath(QStringLiteral("nenhum.pem"))));
