@@ -484,13 +484,9 @@ CallReply HttpTransport::call(const QString &token, const CallRequest &request)
         try {
             return callOnce(token, body, key);
         } catch (const LostConnection &e) {
+            // Each lost sending has its line in the log already.
             if (attempt >= kCallAttempts)
                 throw TransportError(e.message());
-            qCWarning(lcHttpTransport).noquote()
-                << QStringLiteral("/call %1: conexão perdida, nova tentativa %2 de %3")
-                       .arg(request.method.left(40))
-                       .arg(attempt + 1)
-                       .arg(kCallAttempts);
             // At once after a closed connection; a little later while a server starts again.
             pause(attempt == 1 ? 0 : 250 * (1 << (attempt - 2)));
         }

@@ -61,21 +61,33 @@ std::unique_ptr<Store> Store::open(const StoreSettings &settings)
         s->m_sessions = std::make_unique<Database>(ConnectionSettings::sqlite(side));
         QSqlDatabase sdb = s->m_sessions->connection();
         // The side file holds the store's own tables of the latest schema; what it holds is
-        // for the day, so a later change of them may start it empty.
-        for (const char *name : {"SESSAO", "TENTLOGIN"}) {
-            if (scalar(
-                    sdb,
-                    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :N"),
-                    {{QStringLiteral(":N"), QString::fromLatin1(name)}})
-                    .toInt() > 0)
-                continue;
-            const Table &t = currentTable(QString::fromLatin1(name));
-            execDirect(sdb, createTableSql(t, Dialect::SQLite));
-            for (const Index &i : t.indexes)
-                execDirect(sdb, createIndexSql(t.name, i, Dialect::SQLite));
+        // for the day, so a later change of them may start it empty. Two servers opening it at
+        // once make them once: the second waits for the first's transaction.
+        execDirect(sdb, QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            makeSessionTables(sdb);
+        } catch (...) {
+            QSqlQuery(sdb).exec(QStringLiteral("ROLLBACK"));
+            throw;
         }
+        execDirect(sdb, QStringLiteral("COMMIT"));
     }
     return s;
+}
+
+void Store::makeSessionTables(QSqlDatabase &sdb)
+{
+    for (const char *name : {"SESSAO", "TENTLOGIN"}) {
+        if (scalar(sdb,
+                   QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = :N"),
+                   {{QStringLiteral(":N"), QString::fromLatin1(name)}})
+                .toInt() > 0)
+            continue;
+        const Table &t = currentTable(QString::fromLatin1(name));
+        execDirect(sdb, createTableSql(t, Dialect::SQLite));
+        for (const Index &i : t.indexes)
+            execDirect(sdb, createIndexSql(t.name, i, Dialect::SQLite));
+    }
 }
 
 QString Store::sessionFilePath(const ConnectionSettings &c)

@@ -101,6 +101,7 @@ public:
 
 private:
     explicit Store(const StoreSettings &settings);
+    static void makeSessionTables(QSqlDatabase &sessions);
     StoreSettings m_settings;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Database> m_numbering; // PostgreSQL: the threads' connections for takeNumbers()

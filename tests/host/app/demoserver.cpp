@@ -1,5 +1,6 @@
 #include "demoserver.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <csignal>
 #include <sys/types.h>
@@ -64,6 +65,13 @@ sup::app::ClientSettings DemoServer::clientSettings(bool demoLogin) const
 bool DemoServer::restart()
 {
     stop();
+    return launch(m_port);
+}
+
+bool DemoServer::restartWithoutSessions()
+{
+    stop();
+    QFile::remove(storeFile() + QStringLiteral("-sessoes"));
     return launch(m_port);
 }
 

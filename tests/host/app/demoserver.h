@@ -24,8 +24,11 @@ public:
     // False with error() when the store could not be made or the server did not start.
     bool start();
     // Stops the server (by its process id) and starts it again on the same port and store: the
-    // sessions it gave are gone.
+    // sessions it gave hold, they are in the store.
     bool restart();
+    // The same, leaving the store's sessions file out (as a store copied without it): the
+    // sessions it gave are gone.
+    bool restartWithoutSessions();
     // Stops the server by its process id and waits for it.
     void stop();
     int port() const { return m_port; }

@@ -105,7 +105,21 @@ std::function<void(QWidget *)> cancel()
 
 } // namespace
 
-TEST_F(SessionRenewalTest, AfterAServerRestartTheLoginIsAskedOnceAndTheCallGoesThrough)
+// A server restart keeps the sessions (they are in the store): the next call goes through with
+// no login.
+TEST_F(SessionRenewalTest, AfterAServerRestartTheCallGoesThroughWithoutALogin)
+{
+    auto screen = moduleConnection();
+    ASSERT_EQ(refusal(*screen), QString());
+    const QString before = session().sessionToken;
+    ASSERT_TRUE(server->restart()) << server->error().toStdString();
+    PromptScript script; // no prompt expected: any would fail the test
+    EXPECT_EQ(refusal(*screen), QString());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(session().sessionToken, before);
+}
+
+TEST_F(SessionRenewalTest, WhenTheServerForgotTheSessionTheLoginIsAskedOnceAndTheCallGoesThrough)
 {
     auto screen = moduleConnection();
     auto other = moduleConnection();
@@ -113,7 +127,7 @@ TEST_F(SessionRenewalTest, AfterAServerRestartTheLoginIsAskedOnceAndTheCallGoesT
     ASSERT_EQ(refusal(*other), QString());
     const QString before = session().sessionToken;
 
-    ASSERT_TRUE(server->restart()) << server->error().toStdString();
+    ASSERT_TRUE(server->restartWithoutSessions()) << server->error().toStdString();
     PromptScript script;
     script.modal("frmLogin", typePassword({"errada", QString::fromUtf8(DemoServer::Password)}))
         .expectError("Operador ou senha inválidos.");
@@ -133,7 +147,7 @@ TEST_F(SessionRenewalTest, ACancelledLoginGivesTheRefusalAndTheNextCallAsksAgain
 {
     auto screen = moduleConnection();
     ASSERT_EQ(refusal(*screen), QString());
-    ASSERT_TRUE(server->restart()) << server->error().toStdString();
+    ASSERT_TRUE(server->restartWithoutSessions()) << server->error().toStdString();
 
     PromptScript script;
     script.modal("frmLogin", cancel());
@@ -239,7 +253,7 @@ TEST_F(SessionRenewalTest, TheMainScreenKeepsItsListAndMarksThroughTheLogin)
     ASSERT_TRUE(before.startsWith("SS")) << before.toStdString();
     const QString token = session().sessionToken;
 
-    ASSERT_TRUE(server->restart()) << server->error().toStdString();
+    ASSERT_TRUE(server->restartWithoutSessions()) << server->error().toStdString();
     // The next order's items need the server: the login comes once, then the items.
     script.modal("frmLogin", typePassword({QString::fromUtf8(DemoServer::Password)}));
     QTest::keyClick(grid, Qt::Key_Down);

@@ -56,6 +56,7 @@ struct FailureCase
     const char *host;
     const char *userText; // after "Falha de comunicação com o servidor de aplicação HOST:PORT: "
     const char *logPart;  // Qt's text, kept in the log only
+    bool sentAgain;       // a lost connection: the call goes out HttpTransport::kCallAttempts times
 };
 
 void PrintTo(const FailureCase &c, std::ostream *os)
@@ -108,11 +109,13 @@ TEST_P(HttpFailure, PortugueseForTheUserQtsTextForTheLog)
                                    .arg(QString::fromUtf8(c.userText)));
         EXPECT_FALSE(e.message().contains(QString::fromLatin1(c.logPart), Qt::CaseInsensitive));
     }
-    ASSERT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
-    EXPECT_TRUE(log.lines().first().contains(QString::fromLatin1(c.logPart), Qt::CaseInsensitive))
-        << log.lines().first().toStdString();
-    EXPECT_FALSE(log.lines().first().contains("0123456789abcdef"))
-        << "the session token stays out of the log";
+    // One line per sending.
+    ASSERT_EQ(log.lines().size(), c.sentAgain ? HttpTransport::kCallAttempts : 1)
+        << log.lines().join('\n').toStdString();
+    for (const QString &line : log.lines()) {
+        EXPECT_TRUE(line.contains(QString::fromLatin1(c.logPart), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains("0123456789abcdef")) << "the session token stays out of the log";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, HttpFailure,
@@ -120,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(Loopback, HttpFailure,
                              FailureCase{
                                  "Refused", Peer::Nobody, "127.0.0.1",
                                  "conexão recusada (o servidor não está em execução nesse endereço e porta).",
-                                 "Connection refused"},
+                                 "Connection refused", true},
                              FailureCase{"TimedOut", Peer::Silent, "127.0.0.1",
-                                         "o servidor não respondeu no tempo limite.", "cancel"},
+                                         "o servidor não respondeu no tempo limite.", "cancel", false},
                              FailureCase{"ClosedWithoutAnswer", Peer::Hangs, "127.0.0.1",
-                                         "o servidor encerrou a conexão antes de responder.", "closed"},
+                                         "o servidor encerrou a conexão antes de responder.", "closed", true},
                              FailureCase{"NameNotFound", Peer::Nobody, "servidor-de-aplicacao.invalid",
-                                         "endereço do servidor não encontrado.", "not found"}),
+                                         "endereço do servidor não encontrado.", "not found", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HttpFailureText, EveryKindInPortuguese)

@@ -440,6 +440,55 @@ TEST_P(GroupTest, ACallWhoseAnswerWasLostIsSentAgainAndWritesOnce)
     a.reset();
 }
 
+// In process (no HTTP) the recorded answer comes back as the reply it was.
+TEST_P(GroupTest, TheDispatcherAnswersARepeatedKeyInProcessToo)
+{
+    MethodRegistry registry;
+    registerAllMethods(registry);
+    recordingMethod(registry);
+    SessionManager sessions(std::chrono::hours(1));
+    Dispatcher d(*second, registry, sessions);
+    const QString token = sessions.open(QStringLiteral("OP1"));
+    CallRequest req = recording(QStringLiteral("x"));
+    req.requestKey = newRequestKey();
+    const CallReply first = d.call(token, req);
+    const CallReply again = d.call(token, req);
+    ASSERT_TRUE(first.ok && again.ok) << again.errorMessage.toStdString();
+    EXPECT_EQ(again.result, first.result);
+    EXPECT_EQ(again.refs, first.refs);
+    EXPECT_EQ(again.refs.value(0).second.toString(), QStringLiteral("x#1"));
+    EXPECT_EQ(recordedRows(), 1);
+}
+
+// A connection lost every time: the client gives up after its bounded number of sendings, with
+// the text of the lost connection; the key kept the call to one write.
+TEST_P(GroupTest, TheClientSendsACallAgainABoundedNumberOfTimes)
+{
+    test::CutProxy proxy(a->port());
+    HttpTransport client;
+    client.open(QStringLiteral("127.0.0.1"), proxy.port());
+    const LoginReply login = client.login(QStringLiteral("OP1"), QStringLiteral("senha-op1"));
+    ASSERT_TRUE(login.ok);
+    std::function<void()> again = [&] { proxy.cutNextAnswer(again); };
+    proxy.cutNextAnswer(again);
+    try {
+        client.call(login.token, recording(QStringLiteral("x")));
+        ADD_FAILURE() << "no transport error";
+    } catch (const TransportError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral(
+                      "Falha de comunicação com o servidor de aplicação 127.0.0.1:%1: o servidor encerrou a "
+                      "conexão antes de responder.")
+                      .arg(proxy.port()));
+    }
+    proxy.cutNextAnswer({});
+    // Qt sends a POST once more itself when the kept-alive connection it reused closes before the
+    // answer (the login's connection, here): one sending more than the transport's own.
+    EXPECT_GE(proxy.cuts(), HttpTransport::kCallAttempts);
+    EXPECT_LE(proxy.cuts(), HttpTransport::kCallAttempts + 1);
+    EXPECT_EQ(recordedRows(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SessionsTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto &info) { return std::string(test::engineName(info.param)); });
 INSTANTIATE_TEST_SUITE_P(Engines, GroupTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
