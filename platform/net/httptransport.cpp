@@ -536,13 +536,18 @@ CallReply HttpTransport::callOnce(const QString &token, const QByteArray &reques
         // The proxy's own answer (its servers' answers always carry the error body): the server
         // it chose went away under the call, or none is up this moment. The call goes again like
         // one whose connection was lost; its request key keeps a write from happening twice.
-        if (status == 502 || status == 503 || status == 504)
+        if (status == 502 || status == 503 || status == 504) {
+            qCWarning(lcHttpTransport).noquote()
+                << QStringLiteral("%1: o proxy respondeu HTTP %2 sem texto de erro do servidor de aplicação")
+                       .arg(url(QStringLiteral("/call")).toString(QUrl::RemoveUserInfo))
+                       .arg(status);
             throw LostConnection(
                 QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: o proxy "
                                "não obteve resposta de um servidor de aplicação (HTTP %3).")
                     .arg(m_host)
                     .arg(m_port)
                     .arg(status));
+        }
         throw TransportError(
             QStringLiteral("O servidor de aplicação respondeu HTTP %1 sem texto de erro.").arg(status));
     }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -218,11 +219,11 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
         QStringList errors;
     };
     std::vector<Buyer> buyers(clients);
-    // The transports say in their log when they send a call again.
+    // The transports log each sending that did not get its answer (and send the call again).
     s_clientRetries = 0;
     const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-            if (m.contains(QStringLiteral("nova tentativa")))
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &) {
+            if (context.category && std::strcmp(context.category, "sup.net.http") == 0)
                 ++s_clientRetries;
         });
     std::atomic<int> loggedIn{0};
