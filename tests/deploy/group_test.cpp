@@ -297,6 +297,21 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
                 clients, seconds, reads, writes, rows, double(reads + writes) / seconds, callsBeforeKill,
                 proxy.retriedRequests(), int(s_clientRetries.load()));
 
+    // The answers through the proxy are the servers' own: the same packet from each server directly.
+    {
+        auto viaProxy = connection(proxyPort, true);
+        viaProxy->login(QStringLiteral("DEMO"), kPassword);
+        const DataPacket proxied =
+            CheckResultServ(viaProxy->call(QStringLiteral("GetParamGeral")), true, 0).toPacket();
+        EXPECT_EQ(proxied.rowCount(), 1);
+        for (const auto &server : servers) {
+            auto direct = connection(server->port(), false);
+            direct->setSessionToken(viaProxy->sessionToken());
+            EXPECT_EQ(CheckResultServ(direct->call(QStringLiteral("GetParamGeral")), true, 0).toPacket(),
+                      proxied);
+        }
+    }
+
     // Reads per second with the same buyers: through the proxy (TLS, two servers) and on one
     // server directly (plain HTTP). Figures only: no bound on a shared machine.
     const double viaProxy = readRate(proxyPort, true, clients, 5);
