@@ -32,6 +32,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace sup::server {
@@ -177,7 +178,8 @@ struct HttpFront::Impl
     std::vector<std::shared_ptr<ChunkedSender>> streamed; // streams with something new for the loop
     std::atomic<int> busy{0};
     bool listenPaused = false;
-    size_t buffered = 0; // request bytes held for all connections (the loop's own)
+    size_t buffered = 0;                     // request bytes held for all connections (the loop's own)
+    std::unordered_set<std::string> proxies; // settings.trustedProxies
 
     Impl(rdm::Dispatcher *d, PageHandler p, const ServerSettings &s)
         : dispatcher(d), pages(std::move(p)), settings(s), limits{kMaxHeaderBytes, s.maxRequestBytes}
@@ -186,6 +188,31 @@ struct HttpFront::Impl
             addressThrottle = std::make_unique<rdm::StoredThrottle>(
                 d->store(), rdm::ThrottleRule{s.loginFailuresPerAddress, std::chrono::seconds(60),
                                               std::chrono::seconds(60)});
+        for (const QString &p : s.trustedProxies)
+            proxies.insert(p.toStdString());
+    }
+
+    // The client's address: the peer's, or behind a trusted proxy the last address in
+    // X-Forwarded-For that is not one of the proxies (each proxy appends the address it was
+    // reached from; what comes before the first trusted entry is the client's word only).
+    std::string clientAddress(const std::string &peer, const std::string &forwardedFor) const
+    {
+        if (forwardedFor.empty() || !proxies.count(peer))
+            return peer;
+        std::string client = peer;
+        size_t end = forwardedFor.size();
+        for (;;) {
+            const size_t comma = end == 0 ? std::string::npos : forwardedFor.rfind(',', end - 1);
+            const size_t from = comma == std::string::npos ? 0 : comma + 1;
+            const std::string entry =
+                canonicalAddress(QString::fromStdString(forwardedFor.substr(from, end - from))).toStdString();
+            if (entry.empty())
+                return client; // not an address: what the last trusted hop saw
+            client = entry;
+            if (!proxies.count(entry) || comma == std::string::npos)
+                return client;
+            end = comma;
+        }
     }
     ~Impl()
     {
@@ -432,8 +459,9 @@ struct HttpFront::Impl
             else if (addr.ss_family == AF_INET6)
                 inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_addr, text, sizeof text);
             const std::string peer = text;
+            // A proxy carries many clients' connections: only the total bounds it.
             if (static_cast<int>(conns.size()) >= settings.maxConnections ||
-                perAddress[peer] >= settings.maxPerAddress) {
+                (perAddress[peer] >= settings.maxPerAddress && !proxies.count(peer))) {
                 if (perAddress[peer] == 0)
                     perAddress.erase(peer);
                 sendParting(fd, 503,
@@ -604,7 +632,7 @@ struct HttpFront::Impl
         c.req = HttpRequest{};
         std::function<Answer()> f;
         if (pages) {
-            f = [this, req, peer = c.peer] {
+            f = [this, req, peer = clientAddress(c.peer, req.forwardedFor)] {
                 PageAnswer p = pages(req, peer);
                 // An empty body is no bytes at all (a redirect's).
                 Answer a{p.status, p.body.isEmpty() ? rdm::ReplyBody() : rdm::ReplyBody(p.body)};
@@ -613,7 +641,7 @@ struct HttpFront::Impl
                 return a;
             };
         } else if (route == "POST /login") {
-            const std::string peer = c.peer;
+            const std::string peer = clientAddress(c.peer, req.forwardedFor);
             ++busy;
             if (!loginPool->post(run([this, req, peer] { return login(req, peer); }))) {
                 --busy;

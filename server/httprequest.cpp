@@ -124,6 +124,11 @@ HttpRead readHead(std::string_view head, const HttpLimits &limits)
                 req.cookie += (req.cookie.empty() ? "" : "; ") + value;
         } else if (name == "content-type") {
             req.contentType = value;
+        } else if (name == "x-forwarded-for") {
+            // Each proxy on the way may add a header of its own: one list, in the order sent.
+            if (!req.forwardedFor.empty())
+                req.forwardedFor += ", ";
+            req.forwardedFor += value;
         } else if (name == "idempotency-key") {
             req.requestKey = value;
         } else if (name == "connection") {
@@ -207,6 +212,8 @@ std::string writeRequest(const HttpRequest &request)
         out += "Content-Type: " + request.contentType + "\r\n";
     if (!request.authorization.empty())
         out += "Authorization: " + request.authorization + "\r\n";
+    if (!request.forwardedFor.empty())
+        out += "X-Forwarded-For: " + request.forwardedFor + "\r\n";
     if (!request.requestKey.empty())
         out += "Idempotency-Key: " + request.requestKey + "\r\n";
     out += request.keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";

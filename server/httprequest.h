@@ -26,8 +26,9 @@ struct HttpRequest
     std::string authorization;
     std::string requestKey; // Idempotency-Key: the client's key of a writing call
     std::string host;
-    std::string cookie;      // the Cookie headers, joined with "; "
-    std::string contentType; // of the body
+    std::string cookie;       // the Cookie headers, joined with "; "
+    std::string contentType;  // of the body
+    std::string forwardedFor; // X-Forwarded-For, repeated headers joined with ", "
     bool http11 = false;
     bool keepAlive = false;      // the connection stays open after the answer
     bool expectContinue = false; // the client waits for "100 Continue" before its body

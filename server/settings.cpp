@@ -3,10 +3,24 @@
 #include "db/database.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <algorithm>
+#include <arpa/inet.h>
 
 namespace sup::server {
+
+QString canonicalAddress(const QString &text)
+{
+    const QByteArray a = text.trimmed().toLatin1();
+    unsigned char bin[sizeof(in6_addr)];
+    char out[INET6_ADDRSTRLEN] = {0};
+    if (inet_pton(AF_INET, a.constData(), bin) == 1)
+        return QString::fromLatin1(inet_ntop(AF_INET, bin, out, sizeof out));
+    if (inet_pton(AF_INET6, a.constData(), bin) == 1)
+        return QString::fromLatin1(inet_ntop(AF_INET6, bin, out, sizeof out));
+    return {};
+}
 
 namespace {
 
@@ -21,6 +35,22 @@ int toInt(const QString &key, const QString &value, int min, int max)
                                 .arg(max)
                                 .toStdString());
     return static_cast<int>(v);
+}
+
+// Numeric addresses separated by commas or blanks, each written the one way inet_ntop writes it.
+QStringList proxyList(const QString &value)
+{
+    QStringList out;
+    for (const QString &a : value.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) {
+        const QString n = canonicalAddress(a);
+        if (n.isEmpty())
+            throw SettingsError(
+                QStringLiteral("invalid value for trusted-proxies: \"%1\" is not a numeric address")
+                    .arg(a)
+                    .toStdString());
+        out << n;
+    }
+    return out;
 }
 
 void apply(ServerSettings &s, const QString &key, const QString &value)
@@ -61,6 +91,8 @@ void apply(ServerSettings &s, const QString &key, const QString &value)
         s.loginQueue = toInt(key, value, 1, 100000);
     else if (key == QLatin1String("login-failures-per-address"))
         s.loginFailuresPerAddress = toInt(key, value, 1, 1000000);
+    else if (key == QLatin1String("trusted-proxies"))
+        s.trustedProxies = proxyList(value);
     else if (key == QLatin1String("log"))
         s.logFile = value;
     else if (key == QLatin1String("marketplace-url"))
@@ -99,6 +131,7 @@ const QStringList kValued = {QStringLiteral("address"),
                              QStringLiteral("login-queue"),
                              QStringLiteral("login-failures-per-address"),
                              QStringLiteral("log"),
+                             QStringLiteral("trusted-proxies"),
                              QStringLiteral("marketplace-url"),
                              QStringLiteral("marketplace-timeout")};
 
@@ -114,6 +147,7 @@ QString ServerSettings::usage()
         "                     [--header-timeout S] [--idle-timeout S] [--min-body-rate BYTES/S]\n"
         "                     [--max-connections N] [--max-per-address N] [--max-buffered BYTES]\n"
         "                     [--login-threads N] [--login-queue N] [--login-failures-per-address N]\n"
+        "                     [--trusted-proxies A,B,...]\n"
         "                     [--log FILE] [--marketplace-url http://HOST:PORT] [--marketplace-timeout S]\n"
         "       sup036-server --init-store [--demo [--size small|large]] (--sqlite FILE | --pg CONNINFO)\n"
         "       sup036-server --set-password OPERATOR (--sqlite FILE | --pg CONNINFO)   (password on stdin)\n"
@@ -173,8 +207,13 @@ ServerSettings ServerSettings::parse(const QStringList &arguments)
         if (ini.status() != QSettings::NoError)
             throw SettingsError(QStringLiteral("settings file %1 cannot be read").arg(config).toStdString());
         ini.beginGroup(QStringLiteral("server"));
-        for (const QString &k : ini.childKeys())
-            apply(s, k, ini.value(k).toString());
+        for (const QString &k : ini.childKeys()) {
+            // An INI value with commas reads back as a list.
+            const QVariant v = ini.value(k);
+            apply(s, k,
+                  v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(','))
+                                                       : v.toString());
+        }
         ini.endGroup();
     }
     for (const auto &[k, v] : given) {

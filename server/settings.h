@@ -36,6 +36,9 @@ struct ServerSettings
     qint64 maxBufferedBytes = 256 * 1024 * 1024; // request bytes held for all connections at once
     int loginThreads = 4;                        // password checks at once (each argon2id check holds 64 MiB)
     int loginQueue = 64;                         // logins waiting for a check; more are refused at once
+    // Addresses of the proxies in front of the server (numeric, default none): only from these is
+    // X-Forwarded-For believed, and they are not held to maxPerAddress.
+    QStringList trustedProxies;
     int loginFailuresPerAddress =
         20;                 // wrong logins from one address, a minute apart at most, before it waits a minute
     QString marketplaceUrl; // the marketplace (docs/marketplace.md); empty: none
@@ -55,5 +58,8 @@ struct ServerSettings
     static ServerSettings parse(const QStringList &arguments);
     static QString usage();
 };
+
+// A numeric IPv4 or IPv6 address written as inet_ntop writes it; empty when text is none.
+QString canonicalAddress(const QString &text);
 
 } // namespace sup::server

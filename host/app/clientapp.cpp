@@ -156,7 +156,9 @@ ClientApp::ClientApp(ClientSettings settings)
     // Report screens find the definitions beside the client and in the user's folder.
     ReportDesigner::setDefaultEngine(std::make_shared<HostReportEngine>(HostReportEngine::defaultStore()));
 
-    m_net->setTransport(std::make_shared<HttpTransport>());
+    auto transport = std::make_shared<HttpTransport>();
+    transport->setTls(m_settings.serverHttps, m_settings.serverCaFile);
+    m_net->setTransport(transport);
     m_net->beforeConnect = [](TNetConnection &c) {
         c.setHost(WebURL());
         c.setPort(WebPort());

@@ -51,6 +51,9 @@ bool ClientSettings::readIni(const QString &fileName, QString *error)
         }
         serverPort = port;
     }
+    if (ini.contains("Server/Scheme") && !setScheme(ini.value("Server/Scheme").toString(), error))
+        return false;
+    serverCaFile = path(ini.value("Server/CAFile", serverCaFile).toString());
     sqlitePath = path(ini.value("Database/SQLite", sqlitePath).toString());
     pgConnInfo = ini.value("Database/PostgreSQL", pgConnInfo).toString();
     productPicture = ini.value("Pictures/Product", productPicture).toString();
@@ -82,6 +85,18 @@ bool ClientSettings::readIni(const QString &fileName, QString *error)
     return true;
 }
 
+bool ClientSettings::setScheme(const QString &scheme, QString *error)
+{
+    const QString v = scheme.trimmed().toLower();
+    if (v != QLatin1String("http") && v != QLatin1String("https")) {
+        if (error)
+            *error = tr("Protocolo do servidor inválido: %1 (http ou https).").arg(scheme);
+        return false;
+    }
+    serverHttps = v == QLatin1String("https");
+    return true;
+}
+
 std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &arguments, QString *error,
                                                             bool *helpOnly)
 {
@@ -93,6 +108,10 @@ std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &a
     const QCommandLineOption config("config", tr("Arquivo de configuração (INI)."), "arquivo");
     const QCommandLineOption server("server", tr("Endereço do servidor de aplicação."), "endereço");
     const QCommandLineOption port("port", tr("Porta do servidor de aplicação."), "porta");
+    const QCommandLineOption scheme("scheme", tr("Protocolo do servidor de aplicação: http ou https."),
+                                    "protocolo");
+    const QCommandLineOption caFile("ca-file", tr("Autoridades certificadoras do servidor (PEM), em https."),
+                                    "arquivo");
     const QCommandLineOption sqlite("sqlite", tr("Banco de dados da empresa (arquivo SQLite)."), "arquivo");
     const QCommandLineOption pg("pg", tr("Banco de dados da empresa (conexão PostgreSQL)."), "conexão");
     const QCommandLineOption picture("product-picture", tr("Máscara do código de produto."), "máscara");
@@ -107,8 +126,8 @@ std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &a
     const QCommandLineOption openMain("open-main", tr("Abre a tela principal do módulo ao iniciar."));
     const QCommandLineOption screenshot(
         "screenshot", tr("Grava a imagem da janela principal com a tela aberta e termina."), "arquivo");
-    parser.addOptions({help, config, server, port, sqlite, pg, picture, module, userSettings, demoOperator,
-                       demoBranch, demo, openMain, screenshot});
+    parser.addOptions({help, config, server, port, scheme, caFile, sqlite, pg, picture, module, userSettings,
+                       demoOperator, demoBranch, demo, openMain, screenshot});
     auto fail = [&](const QString &text) -> std::optional<ClientSettings> {
         if (error)
             *error = text;
@@ -139,6 +158,13 @@ std::optional<ClientSettings> ClientSettings::fromArguments(const QStringList &a
             return fail(tr("Porta do servidor inválida: %1").arg(parser.value(port)));
         s.serverPort = p;
     }
+    if (parser.isSet(scheme)) {
+        QString text;
+        if (!s.setScheme(parser.value(scheme), &text))
+            return fail(text);
+    }
+    if (parser.isSet(caFile))
+        s.serverCaFile = QDir::current().absoluteFilePath(parser.value(caFile));
     if (parser.isSet(sqlite)) {
         s.sqlitePath = QDir::current().absoluteFilePath(parser.value(sqlite));
         s.pgConnInfo.clear();

@@ -5,7 +5,8 @@
 // typed in the login dialog or, for the demo, read once from standard input.
 //
 // INI file:
-//   [Server]   Host=127.0.0.1  Port=8036
+//   [Server]   Host=127.0.0.1  Port=8036  Scheme=http|https  CAFile=/path/ca.pem (authorities of
+//              the server's certificate under https; the system's when absent)
 //   [Database] SQLite=/path/store.sqlite   or   PostgreSQL=host=... dbname=...
 //   [Pictures] Product=<picture of the product code>
 //   [Module]   File=/path/libsup036.so
@@ -24,6 +25,8 @@ struct ClientSettings
 {
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8036;
+    bool serverHttps = false; // Server/Scheme=https
+    QString serverCaFile;
     QString sqlitePath;
     QString pgConnInfo;
     QString productPicture;
@@ -51,6 +54,8 @@ struct ClientSettings
     // Reads an INI file over the current values; false with an error text when the file is
     // missing or unreadable.
     bool readIni(const QString &fileName, QString *error);
+    // http or https; false with an error text for anything else.
+    bool setScheme(const QString &scheme, QString *error);
 
     // Settings from the command line (arguments[0] is the program): --config FILE is read first,
     // then the options override it. Empty with an error text (or the help text, with *helpOnly)

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUuid>
 
@@ -52,6 +53,35 @@ QString networkFailureText(QNetworkReply::NetworkError error)
     }
 }
 
+QString certificateFailureText(const QList<QSslError> &errors, const QString &host)
+{
+    for (const QSslError &e : errors) {
+        switch (e.error()) {
+        case QSslError::HostNameMismatch:
+            return QStringLiteral("o certificado do servidor não é do endereço %1; conexão recusada")
+                .arg(host);
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected:
+            return QStringLiteral("o certificado do servidor não é de uma autoridade certificadora "
+                                  "confiável; conexão recusada");
+        case QSslError::CertificateExpired:
+        case QSslError::CertificateNotYetValid:
+            return QStringLiteral(
+                "o certificado do servidor está fora do prazo de validade; conexão recusada");
+        case QSslError::CertificateRevoked:
+            return QStringLiteral("o certificado do servidor foi revogado; conexão recusada");
+        default:
+            break;
+        }
+    }
+    return QStringLiteral("o certificado do servidor é inválido; conexão recusada");
+}
+
 HttpTransport::HttpTransport() = default;
 HttpTransport::~HttpTransport() = default;
 
@@ -65,10 +95,24 @@ void HttpTransport::open(const QString &host, int port)
     if (host.trimmed().isEmpty() || port <= 0 || port > 65535)
         throw TransportError(
             QStringLiteral("Endereço do servidor de aplicação inválido (%1:%2).").arg(host).arg(port));
+    m_authorities.clear();
+    if (m_https && !m_caFile.isEmpty()) {
+        m_authorities = QSslCertificate::fromPath(m_caFile, QSsl::Pem);
+        if (m_authorities.isEmpty())
+            throw TransportError(
+                QStringLiteral("Arquivo de autoridades certificadoras não encontrado ou sem certificados: %1")
+                    .arg(m_caFile));
+    }
     m_host = host.trimmed();
     m_port = port;
     if (!m_nam)
         m_nam = std::make_unique<QNetworkAccessManager>();
+}
+
+void HttpTransport::setTls(bool https, const QString &caFile)
+{
+    m_https = https;
+    m_caFile = caFile;
 }
 
 void HttpTransport::close()
@@ -79,7 +123,7 @@ void HttpTransport::close()
 QUrl HttpTransport::url(const QString &path) const
 {
     QUrl u;
-    u.setScheme(QStringLiteral("http"));
+    u.setScheme(m_https ? QStringLiteral("https") : QStringLiteral("http"));
     u.setHost(m_host);
     u.setPort(m_port);
     u.setPath(path);
@@ -325,8 +369,19 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
         req.setRawHeader(QByteArrayLiteral("Idempotency-Key"), requestKey.toLatin1());
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setTransferTimeout(m_timeoutMs);
+    if (m_https) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!m_authorities.isEmpty())
+            tls.setCaCertificates(m_authorities);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        req.setSslConfiguration(tls);
+    }
 
     std::unique_ptr<QNetworkReply> reply(m_nam->post(req, body));
+    // Kept to name the failure; never ignored.
+    QList<QSslError> tlsErrors;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+                     [&tlsErrors](const QList<QSslError> &errors) { tlsErrors = errors; });
     // The answer is taken as it arrives into one buffer of its announced length, so the body is
     // held once: not also in the reply's queue of received pieces and again in a readAll copy.
     bool sized = false;
@@ -383,17 +438,19 @@ int HttpTransport::exchange(const QString &path, const QByteArray &body, const Q
             reply->error() != QNetworkReply::NoError ? reply->error() : QNetworkReply::RemoteHostClosedError;
         if (connectionLost(e))
             throw LostConnection(communicationFailure(e).message());
-        throw communicationFailure(e);
+        throw communicationFailure(e, tlsErrors);
     }
     return status.toInt();
 }
 
-TransportError HttpTransport::communicationFailure(QNetworkReply::NetworkError error) const
+TransportError HttpTransport::communicationFailure(QNetworkReply::NetworkError error,
+                                                   const QList<QSslError> &tlsErrors) const
 {
     return TransportError(QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: %3.")
                               .arg(m_host)
                               .arg(m_port)
-                              .arg(networkFailureText(error)));
+                              .arg(tlsErrors.isEmpty() ? networkFailureText(error)
+                                                       : certificateFailureText(tlsErrors, m_host)));
 }
 
 LoginReply HttpTransport::login(const QString &operador, const QString &password)
@@ -476,6 +533,21 @@ CallReply HttpTransport::callOnce(const QString &token, const QByteArray &reques
         QString code, message;
         if (decodeErrorBody(body, &code, &message))
             return CallReply::failure(code, message);
+        // The proxy's own answer (its servers' answers always carry the error body): the server
+        // it chose went away under the call, or none is up this moment. The call goes again like
+        // one whose connection was lost; its request key keeps a write from happening twice.
+        if (status == 502 || status == 503 || status == 504) {
+            qCWarning(lcHttpTransport).noquote()
+                << QStringLiteral("%1: o proxy respondeu HTTP %2 sem texto de erro do servidor de aplicação")
+                       .arg(url(QStringLiteral("/call")).toString(QUrl::RemoveUserInfo))
+                       .arg(status);
+            throw LostConnection(
+                QStringLiteral("Falha de comunicação com o servidor de aplicação %1:%2: o proxy "
+                               "não obteve resposta de um servidor de aplicação (HTTP %3).")
+                    .arg(m_host)
+                    .arg(m_port)
+                    .arg(status));
+        }
         throw TransportError(
             QStringLiteral("O servidor de aplicação respondeu HTTP %1 sem texto de erro.").arg(status));
     }

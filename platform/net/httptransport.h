@@ -6,7 +6,10 @@
 #include "net/net_export.h"
 #include "wire/transport.h"
 
+#include <QList>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QUrl>
 #include <memory>
 
@@ -38,6 +41,11 @@ public:
     // that a test can give the transport answers the way Qt hands them over.
     void setNetworkAccess(std::unique_ptr<QNetworkAccessManager> nam);
 
+    // HTTPS instead of HTTP: the server's certificate must come from an authority of caFile (PEM;
+    // the system's authorities when empty) and name the host connected to. A certificate that
+    // fails either check ends the call; there is no way to accept it anyway. Takes effect at open().
+    void setTls(bool https, const QString &caFile = {});
+
     void open(const QString &host, int port) override;
     void close() override;
     LoginReply login(const QString &operador, const QString &password) override;
@@ -63,11 +71,18 @@ private:
     // One sending of an encoded call.
     CallReply callOnce(const QString &token, const QByteArray &request, const QString &key);
     // The failure of a call whose connection failed or ended before the whole answer came.
-    TransportError communicationFailure(QNetworkReply::NetworkError error) const;
+    TransportError communicationFailure(QNetworkReply::NetworkError error,
+                                        const QList<QSslError> &tlsErrors = {}) const;
     std::unique_ptr<QNetworkAccessManager> m_nam;
     QString m_host;
     int m_port = 0;
     int m_timeoutMs = 300000;
+    bool m_https = false;
+    QString m_caFile;
+    QList<QSslCertificate> m_authorities; // read from m_caFile at open()
 };
+
+// Why the server's certificate was refused, in the user's words (the first error Qt gave).
+SUP_NET_EXPORT QString certificateFailureText(const QList<QSslError> &errors, const QString &host);
 
 } // namespace sup

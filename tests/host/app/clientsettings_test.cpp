@@ -70,6 +70,27 @@ TEST(ClientSettings, IniFileThenCommandLineWins)
     EXPECT_TRUE(overridden->demoLogin);
 }
 
+// Plain HTTP unless the settings say https; the CA file is relative to the INI file.
+TEST(ClientSettings, SchemeAndAuthoritiesOfTheServer)
+{
+    const auto plain = parse({});
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->serverHttps);
+    EXPECT_TRUE(plain->serverCaFile.isEmpty());
+    QTemporaryDir dir;
+    const QString ini = writeIni(dir, "[Server]\nHost=erp.example\nScheme=HTTPS\nCAFile=ac.pem\n");
+    const auto fromIni = parse({"--config", ini});
+    ASSERT_TRUE(fromIni);
+    EXPECT_TRUE(fromIni->serverHttps);
+    EXPECT_EQ(fromIni->serverCaFile, dir.filePath("ac.pem"));
+    const auto overridden = parse({"--config", ini, "--scheme", "http"});
+    ASSERT_TRUE(overridden);
+    EXPECT_FALSE(overridden->serverHttps);
+    QString error;
+    EXPECT_FALSE(parse({"--config", writeIni(dir, "[Server]\nScheme=tls\n")}, &error));
+    EXPECT_TRUE(error.contains("Protocolo do servidor inválido")) << error.toStdString();
+}
+
 TEST(ClientSettings, ScreenshotOpensTheMainScreen)
 {
     const auto s = parse({"--screenshot", "shot.png"});
@@ -103,14 +124,16 @@ TEST_P(ClientSettingsBad, RefusedWithAClearText)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClientSettingsBad,
-    ::testing::Values(BadCase{"PortNotANumber", {"--port", "x"}, "Porta do servidor inválida"},
-                      BadCase{"PortZero", {"--port", "0"}, "Porta do servidor inválida"},
-                      BadCase{"PortTooLarge", {"--port", "70000"}, "Porta do servidor inválida"},
-                      BadCase{"TwoDatabases", {"--sqlite", "a", "--pg", "b"}, "não ambos"},
-                      BadCase{"MissingIni", {"--config", "/nonexistent/x.ini"}, "não encontrado"},
-                      BadCase{"DemoWithoutOperator", {"--demo"}, "Operador da demonstração"},
-                      BadCase{"UnknownOption", {"--password", "x"}, "password"},
-                      BadCase{"Positional", {"extra"}, "Argumento desconhecido"}),
+    ::testing::Values(
+        BadCase{"PortNotANumber", {"--port", "x"}, "Porta do servidor inválida"},
+        BadCase{"PortZero", {"--port", "0"}, "Porta do servidor inválida"},
+        BadCase{"PortTooLarge", {"--port", "70000"}, "Porta do servidor inválida"},
+        BadCase{"TwoDatabases", {"--sqlite", "a", "--pg", "b"}, "não ambos"},
+        BadCase{"MissingIni", {"--config", "/nonexistent/x.ini"}, "não encontrado"},
+        BadCase{"DemoWithoutOperator", {"--demo"}, "Operador da demonstração"},
+        BadCase{"UnknownOption", {"--password", "x"}, "password"},
+        BadCase{"Positional", {"extra"}, "Argumento desconhecido"},
+        BadCase{"SchemeNeitherHttpNorHttps", {"--scheme", "ftp"}, "Protocolo do servidor inválido"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ClientSettings, IniWithBadPortOrTwoDatabases)

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace sup;
 
@@ -177,12 +178,16 @@ public:
                     m_request += s->readAll();
                     if (!requestComplete(m_request))
                         return;
-                    m_request.clear();
+                    const QByteArray request = std::exchange(m_request, {});
                     m_answer(s);
+                    if (onRequest)
+                        onRequest(request);
                 });
         });
     }
     int port() const { return m_listener.serverPort(); }
+    // Sees each whole request after its answer was written.
+    std::function<void(const QByteArray &)> onRequest;
 
 private:
     QTcpServer m_listener;
@@ -224,10 +229,13 @@ TEST(HttpReply, StatusAndBodyGiveTheReplyOrTheRightFailure)
         {"ok", 200, ok, false, true, "valor"},
         {"error body on 200", 200, refused, false, false, "Não pode."},
         {"error body on 500", 500, refused, false, false, "Não pode."},
-        {"call reply on 502", 502, ok, true, false,
-         "O servidor de aplicação respondeu HTTP 502 sem texto de erro."},
-        {"text on 502", 502, "Bad Gateway", true, false,
-         "O servidor de aplicação respondeu HTTP 502 sem texto de erro."},
+        {"call reply on 409", 409, ok, true, false,
+         "O servidor de aplicação respondeu HTTP 409 sem texto de erro."},
+        {"text on 500", 500, "Internal", true, false,
+         "O servidor de aplicação respondeu HTTP 500 sem texto de erro."},
+        // A proxy's own answer is sent again (below); when every attempt gets it, the call fails.
+        {"text on 502 every time", 502, "Bad Gateway", true, false,
+         "Falha de comunicação com o servidor de aplicação 127.0.0.1:"},
         {"not JSON on 200", 200, "<html>", true, false, "Resposta inválida do servidor de aplicação: "},
         {"result cut on 200", 200, ok.left(ok.size() - 3), true, false,
          "Resposta inválida do servidor de aplicação: "},
@@ -254,6 +262,41 @@ TEST(HttpReply, StatusAndBodyGiveTheReplyOrTheRightFailure)
             ASSERT_TRUE(c.raises) << e.message().toStdString();
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.text))) << e.message().toStdString();
         }
+    }
+}
+
+// A proxy answers 502, 503 or 504 with a text of its own when the server it chose died under
+// the call or none is up: the call is sent again with the same request key and the buyer gets
+// the answer of the next server.
+TEST(HttpReply, ProxysOwnFailureIsSentAgainWithTheSameKey)
+{
+    const QByteArray ok = encodeCallReply(CallReply{true, Variant(QStringLiteral("valor")), {}, {}, {}});
+    for (int status : {502, 503, 504}) {
+        SCOPED_TRACE(status);
+        QList<QByteArray> keys;
+        LoopbackPeer peer([&](QTcpSocket *s) {
+            const bool first = keys.isEmpty();
+            keys << QByteArray(); // filled below from the request the peer kept
+            const QByteArray body = first ? QByteArray("<html>proxy</html>") : ok;
+            s->write("HTTP/1.1 " + QByteArray::number(first ? status : 200) +
+                     " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        });
+        peer.onRequest = [&](const QByteArray &request) {
+            const qsizetype at = request.toLower().indexOf("idempotency-key:");
+            if (at >= 0 && !keys.isEmpty())
+                keys.last() = request.mid(at + 16, request.indexOf('\r', at) - at - 16).trimmed();
+        };
+        HttpTransport t;
+        t.setTimeoutMs(5000);
+        t.open(QStringLiteral("127.0.0.1"), peer.port());
+        const CallRequest req{
+            QStringLiteral("Sup03600.rdmCtrlPedColeta"), QStringLiteral("SetObsItmPedCol"), {}};
+        const CallReply r = t.call(QStringLiteral("0123456789abcdef"), req);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.result, Variant(QStringLiteral("valor")));
+        ASSERT_EQ(keys.size(), 2);
+        EXPECT_FALSE(keys[0].isEmpty());
+        EXPECT_EQ(keys[0], keys[1]);
     }
 }
 

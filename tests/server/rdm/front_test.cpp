@@ -477,6 +477,93 @@ TEST_F(FrontTest, WrongLoginsFromOneAddressMakeItWait)
     EXPECT_FALSE(login("127.0.0.8").empty());
 }
 
+// The login throttle counts the client's address: behind a trusted proxy the one it appended
+// to X-Forwarded-For, elsewhere the peer's, whatever the header says. Each row's wrong logins
+// lock one address; the probes say who is locked out (429) and who still logs in (200).
+TEST_F(FrontTest, ForwardedForIsBelievedOnlyFromTrustedProxies)
+{
+    struct Probe
+    {
+        const char *from;
+        const char *forwardedFor; // nullptr: no header
+        int status;
+    };
+    struct Row
+    {
+        const char *what;
+        QStringList proxies;
+        const char *from;
+        const char *forwardedFor;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Row> rows = {
+        {"behind the proxy",
+         {"127.0.0.9"},
+         "127.0.0.9",
+         "10.1.1.1",
+         {{"127.0.0.9", "10.1.1.1", 429}, {"127.0.0.9", "10.1.1.2", 200}, {"127.0.0.9", nullptr, 200}}},
+        {"spoofed from a client without proxies",
+         {},
+         "127.0.0.10",
+         "10.2.2.1",
+         {{"127.0.0.10", "10.2.2.9", 429}, {"127.0.0.10", nullptr, 429}, {"127.0.0.11", "10.2.2.1", 200}}},
+        {"spoofed from a client that is not the proxy",
+         {"127.0.0.9"},
+         "127.0.0.12",
+         "10.3.3.1",
+         {{"127.0.0.12", nullptr, 429}, {"127.0.0.9", "10.3.3.1", 200}}},
+        {"a client's own header before the proxy's entry",
+         {"127.0.0.9", "127.0.0.19"},
+         "127.0.0.9",
+         "10.4.4.7, 10.4.4.1, 127.0.0.19",
+         {{"127.0.0.9", "10.4.4.1", 429}, {"127.0.0.9", "10.4.4.7", 200}}},
+        {"not an address in the list",
+         {"127.0.0.9"},
+         "127.0.0.9",
+         "10.5.5.1, nonsense",
+         {{"127.0.0.9", nullptr, 429}, {"127.0.0.9", "10.5.5.1", 200}}},
+    };
+    auto request = [](const std::string &pw, const char *forwardedFor) {
+        std::string r = RawHttp::post("/login", R"({"operador":"OP1","senha":")" + pw + R"("})");
+        if (forwardedFor)
+            r.insert(r.find("\r\n") + 2, std::string("X-Forwarded-For: ") + forwardedFor + "\r\n");
+        return r;
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        start([&](server::ServerSettings &s) {
+            s.loginFailuresPerAddress = 2;
+            s.trustedProxies = row.proxies;
+        });
+        for (int i = 0; i < 2; ++i) {
+            RawHttp c(server->port(), row.from);
+            EXPECT_EQ(c.exchange(request("errada", row.forwardedFor)).status, 401);
+        }
+        for (const Probe &p : row.probes) {
+            SCOPED_TRACE(std::string(p.from) + " " + (p.forwardedFor ? p.forwardedFor : "-"));
+            RawHttp c(server->port(), p.from);
+            EXPECT_EQ(c.exchange(request("senha-op1", p.forwardedFor)).status, p.status);
+        }
+    }
+}
+
+// A proxy carries many clients: its connections are bounded by the total only.
+TEST_F(FrontTest, TrustedProxyIsNotHeldToConnectionsPerAddress)
+{
+    start([](server::ServerSettings &s) {
+        s.maxPerAddress = 2;
+        s.trustedProxies = {QStringLiteral("127.0.0.9")};
+    });
+    std::vector<std::unique_ptr<RawHttp>> held;
+    for (int i = 0; i < 5; ++i)
+        held.push_back(std::make_unique<RawHttp>(server->port(), "127.0.0.9"));
+    for (auto &c : held)
+        EXPECT_EQ(c->exchange(RawHttp::get("/health")).status, 200);
+    RawHttp a(server->port(), "127.0.0.13"), b(server->port(), "127.0.0.13"),
+        third(server->port(), "127.0.0.13");
+    EXPECT_EQ(third.exchange(RawHttp::get("/health"), 3000).status, 503);
+}
+
 TEST_F(FrontTest, LoginQueueIsBounded)
 {
     start([](server::ServerSettings &s) {

@@ -105,6 +105,18 @@ TEST(HttpRequestReader, FieldsOfTheRequest)
         server::readRequest("GET / HTTP/1.1\r\nConnection: close\r\n\r\n", kLimits).request.keepAlive);
 }
 
+// Every proxy on the way may add its own X-Forwarded-For: they are one list in the order sent,
+// and the list is written back as one header.
+TEST(HttpRequestReader, ForwardedForHeadersJoinInOrder)
+{
+    const HttpRead r = server::readRequest(
+        "GET /health HTTP/1.1\r\nX-Forwarded-For: 10.0.0.1, 10.0.0.2\r\nx-forwarded-for:10.0.0.3\r\n\r\n",
+        kLimits);
+    ASSERT_EQ(r.state, State::Complete);
+    EXPECT_EQ(r.request.forwardedFor, "10.0.0.1, 10.0.0.2, 10.0.0.3");
+    EXPECT_EQ(server::readRequest(server::writeRequest(r.request), kLimits).request, r.request);
+}
+
 // Every seed is a whole request that the harness takes without a fault, and reads back to
 // itself once written again.
 TEST(HttpRequestReader, SeedsPassTheHarness)

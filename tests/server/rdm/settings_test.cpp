@@ -127,6 +127,26 @@ TEST(ServerSettings, IniFileUnderTheCommandLine)
     EXPECT_THROW(parse({"--config", ini}), SettingsError);
 }
 
+// Proxies are numeric addresses, kept in inet_ntop's spelling; none by default; commas in the
+// INI file read as a list.
+TEST(ServerSettings, TrustedProxies)
+{
+    EXPECT_TRUE(parse({"--sqlite", "a"}).trustedProxies.isEmpty());
+    EXPECT_EQ(parse({"--sqlite", "a", "--trusted-proxies", "127.0.0.1, 0:0::1 10.0.0.2"}).trustedProxies,
+              QStringList({"127.0.0.1", "::1", "10.0.0.2"}));
+    for (const char *bad : {"proxy.local", "127.0.0.1,300.1.1.1", "10.0.0.0/8"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(parse({"--sqlite", "a", "--trusted-proxies", bad}), SettingsError);
+    }
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("server.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[server]\nsqlite=a\ntrusted-proxies=10.0.0.1, 10.0.0.2\n");
+    f.close();
+    EXPECT_EQ(parse({"--config", ini}).trustedProxies, QStringList({"10.0.0.1", "10.0.0.2"}));
+}
+
 // A password on the command line is readable by every local user (/proc/PID/cmdline): --pg with
 // one is refused with a text that names the safe places; the same string in the INI file, and
 // strings without a password, are taken.
