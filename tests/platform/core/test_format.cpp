@@ -61,6 +61,10 @@ const FloatCase kFloatCases[] = {
     {"#,##0.00;(#,##0.00);zero", -5.0, "(5,00)"},
     {"#,##0.00;(#,##0.00);zero", 0.001, "zero"},
     {"#,##0.00;;zero", -5.0, "-5,00"},
+    // optional decimals only
+    {"#,##0.###", 40.0, "40"},
+    {"#,##0.###", 1234.5, "1.234,5"},
+    {"#,##0.###", 0.0625, "0,063"},
 };
 
 TEST(FormatFloat, PatternsOfTheSystem)
