@@ -143,7 +143,6 @@ QString ServerSettings::usage()
         "usage: sup036-server [--config FILE] [--address A] [--port N] (--sqlite FILE | --pg CONNINFO)\n"
         "                     [--session-lifetime SECONDS] [--max-request BYTES] [--threads N]\n"
         "                     [--call-queue N] [--keepalive-requests N]\n"
-        "                     [--call-queue N] [--keepalive-requests N]\n"
         "                     [--header-timeout S] [--idle-timeout S] [--min-body-rate BYTES/S]\n"
         "                     [--max-connections N] [--max-per-address N] [--max-buffered BYTES]\n"
         "                     [--login-threads N] [--login-queue N] [--login-failures-per-address N]\n"
