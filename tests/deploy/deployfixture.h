@@ -13,6 +13,8 @@
 #include <QTextStream>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,6 +22,21 @@
 #include <unistd.h>
 
 namespace sup::test {
+
+// True once cond holds, false when it has not within seconds. A server process writes its call
+// log from a thread of its own, so a line may land a little after the call's answer: what a test
+// reads in another process's log it waits for.
+inline bool within(const std::function<bool()> &cond, int seconds = 60)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (cond())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 // A port nobody listens on now (the kernel's pick for a socket bound to port 0).
 inline int freePort()

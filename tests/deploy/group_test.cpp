@@ -159,7 +159,10 @@ TEST_F(Group, HealthChecksTakeAServerOutAndBackIn)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(CheckResultServ(net->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(),
                   1);
-    EXPECT_GE(servers[1]->log().count(QStringLiteral("GetParamGeral")), before + 10);
+    EXPECT_TRUE(test::within([&] {
+        return servers[1]->log().count(QStringLiteral("GetParamGeral")) >= before + 10;
+    })) << servers[1]->log().count(QStringLiteral("GetParamGeral"))
+        << " of " << before + 10;
     QString why;
     ASSERT_TRUE(servers[0]->start(&why)) << why.toStdString();
     ASSERT_TRUE(proxySays(QStringLiteral("sup036_servers/app1 is UP"))) << proxy.log().toStdString();
@@ -171,7 +174,9 @@ TEST_F(Group, HealthChecksTakeAServerOutAndBackIn)
         EXPECT_EQ(
             CheckResultServ(other->call(QStringLiteral("GetParamGeral")), true, 0).toPacket().rowCount(), 1);
     }
-    EXPECT_GT(servers[0]->log().count(QStringLiteral("GetParamGeral")), backBefore);
+    EXPECT_TRUE(
+        test::within([&] { return servers[0]->log().count(QStringLiteral("GetParamGeral")) > backBefore; }));
+    test::within([&] { return logins() >= 1; });
     EXPECT_EQ(logins(), 1);
 }
 
@@ -290,6 +295,7 @@ TEST_F(Group, ServerKilledMidwayLosesAndRepeatsNoWrite)
     }
     EXPECT_EQ(std::stol(pgValue(pg->connInfo(), "SELECT COUNT(*) FROM PEDCOLETA")), ordersBefore + rows);
     // Nobody logged in again: one login per buyer in the two servers' logs.
+    test::within([&] { return logins() >= clients; });
     EXPECT_EQ(logins(), clients);
     std::printf("fail-over: %d buyers, %.0f s, %ld reads and %ld writes (%ld orders) through the proxy, "
                 "%.1f calls/s; server 1 killed after %ld of its calls; %d requests sent again by the proxy, "

@@ -53,8 +53,11 @@ $have"
   # The server carries nothing of the client's room, and every library it needs is beside it.
   tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
   dpkg-deb --extract "$(server_deb)" "$tmp/server"
-  if ldd "$tmp/server/usr/lib/sup036-server/sup036-server" | grep -E 'not found|libsup_net'; then fail "the server's libraries"; fi
-  ldd "$tmp/server/usr/lib/sup036-server/sup036-server" | grep -q "$tmp/server/usr/lib/sup036-server/libsup_core.so" \
+  # ldd's output is read whole first: "grep -q" stops at its match, and with pipefail the
+  # writer it leaves behind (ldd, killed by SIGPIPE) would fail the check now and then.
+  libs=$(ldd "$tmp/server/usr/lib/sup036-server/sup036-server")
+  if grep -E 'not found|libsup_net' <<<"$libs"; then fail "the server's libraries"; fi
+  grep -qF "$tmp/server/usr/lib/sup036-server/libsup_core.so" <<<"$libs" \
     || fail "the server does not load the libraries beside it"
   # The control files: the scripts executable, /etc files kept as configuration.
   dpkg-deb --control "$(server_deb)" "$tmp/control"
@@ -106,7 +109,8 @@ install)
     said=$(systemd-analyze verify /usr/lib/systemd/system/sup036-server.service 2>&1) || fail "the installed unit: $said"
     [ -z "$said" ] || fail "the installed unit: $said"
   fi
-  /usr/bin/sup036-server --help | grep -q -- --trusted-proxies || fail "sup036-server --help"
+  help=$(/usr/bin/sup036-server --help)
+  grep -q -- --trusted-proxies <<<"$help" || fail "sup036-server --help"
   # The store as the service makes it: the user's own, from the installed settings file.
   export SUP_DEMO_PASSWORD=senha-do-pacote
   ( umask 077; runuser -u sup036 -- /usr/bin/sup036-server --config /etc/sup036/server.ini --init-store --demo ) \

@@ -107,6 +107,9 @@ TEST_F(ClientOverTls, RightAuthorityAndHostPassOthersAreRefusedInPortuguese)
                 CheckResultServ(net.call(QStringLiteral("GetParamGeral")), true, 0).toPacket();
             EXPECT_EQ(p.rowCount(), 1);
             net.disconnect();
+            // Its login line in the log before the next row counts the lines.
+            EXPECT_TRUE(test::within(
+                [&] { return s_server->log().count(QStringLiteral(" login ")) > loginsBefore; }));
             continue;
         }
         try {
