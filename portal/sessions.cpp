@@ -98,16 +98,20 @@ void SessionManager::purgeLocked(std::chrono::steady_clock::time_point now)
 
 LoginThrottle::LoginThrottle(int maxFailures, std::chrono::seconds lockTime, SessionManager::Clock clock,
                              std::chrono::seconds window)
-    : m_maxFailures(maxFailures), m_lockTime(lockTime), m_window(window),
-      m_clock(defaultClock(std::move(clock)))
+    : m_rule{maxFailures, lockTime, window}, m_clock(defaultClock(std::move(clock)))
 {
+}
+
+qint64 LoginThrottle::now() const
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(m_clock().time_since_epoch()).count();
 }
 
 bool LoginThrottle::locked(const QString &supplier)
 {
     std::lock_guard lock(m_mutex);
     auto it = m_entries.find(supplier);
-    return it != m_entries.end() && it->failures >= m_maxFailures && m_clock() < it->lockedUntil;
+    return it != m_entries.end() && it->locked(m_rule, now());
 }
 
 void LoginThrottle::failed(const QString &supplier)
@@ -115,16 +119,7 @@ void LoginThrottle::failed(const QString &supplier)
     std::lock_guard lock(m_mutex);
     if (m_entries.size() > 100000)
         m_entries.clear();
-    Entry &e = m_entries[supplier];
-    const auto now = m_clock();
-    if (e.failures >= m_maxFailures && now >= e.lockedUntil)
-        e.failures = 0;
-    if (m_window.count() > 0 && e.failures > 0 && e.failures < m_maxFailures &&
-        now - e.lastFailure > m_window)
-        e.failures = 0;
-    e.lastFailure = now;
-    if (++e.failures >= m_maxFailures)
-        e.lockedUntil = now + m_lockTime;
+    m_entries[supplier].fail(m_rule, now());
 }
 
 void LoginThrottle::succeeded(const QString &supplier)

@@ -4,6 +4,8 @@
 // belongs to one supplier and expires after a period without pages: every accepted page renews
 // it. The token (32 random bytes, 64 hexadecimal digits) is handed to the browser once; the table
 // keeps only its hash, so a memory dump does not hand out live tokens.
+#include "rdm/sessions.h"
+
 #include <QHash>
 #include <QString>
 #include <chrono>
@@ -60,18 +62,13 @@ public:
     void succeeded(const QString &supplier);
 
 private:
-    struct Entry
-    {
-        int failures = 0;
-        std::chrono::steady_clock::time_point lockedUntil;
-        std::chrono::steady_clock::time_point lastFailure;
-    };
-    int m_maxFailures;
-    std::chrono::seconds m_lockTime;
-    std::chrono::seconds m_window;
+    qint64 now() const; // seconds of the clock
+
+    // The rule and its count are the buyers' ones (server/rdm/sessions.h), kept here in memory.
+    rdm::ThrottleRule m_rule;
     SessionManager::Clock m_clock;
     std::mutex m_mutex;
-    QHash<QString, Entry> m_entries;
+    QHash<QString, rdm::ThrottleState> m_entries;
 };
 
 } // namespace sup::portal

@@ -94,13 +94,7 @@ protected:
     // Waits until the proxy's own log says the line (it writes server state changes at once).
     bool proxySays(const QString &line, int seconds = 60)
     {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            if (proxy.log().contains(line))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return test::within([&] { return proxy.log().contains(line); }, seconds);
     }
 
     int logins() const
